@@ -1,0 +1,38 @@
+# One static library per subsystem, one test program per subsystem.
+#
+# Sources are collected from the subsystem's folder (and its subfolders), so adding a file needs
+# no edit here; CONFIGURE_DEPENDS makes Ninja notice new files.
+
+set(VELLOMARINE_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+
+# vellomarine_subsystem(NAME folder LINKS targets... [PCH headers...])
+function(vellomarine_subsystem name)
+  cmake_parse_arguments(ARG "" "" "LINKS;PCH" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  add_library(${name} STATIC ${sources})
+  add_library(vellomarine::${name} ALIAS ${name})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+  target_compile_options(${name} PRIVATE ${VELLOMARINE_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+  if(ARG_PCH)
+    target_precompile_headers(${name} PRIVATE ${ARG_PCH})
+  endif()
+endfunction()
+
+# vellomarine_tests(NAME LINKS targets...)
+# Test data is read by relative path from the project root, so tests run there.
+function(vellomarine_tests name)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  add_executable(${name}_tests ${sources})
+  target_compile_options(${name}_tests PRIVATE ${VELLOMARINE_WARNINGS})
+  target_include_directories(${name}_tests PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+  target_link_libraries(${name}_tests PRIVATE ${ARG_LINKS} test_support GTest::gtest GTest::gmock)
+  target_precompile_headers(${name}_tests PRIVATE <gtest/gtest.h>)
+  gtest_discover_tests(${name}_tests
+    WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    DISCOVERY_TIMEOUT 60)
+endfunction()

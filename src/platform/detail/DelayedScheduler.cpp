@@ -1,0 +1,89 @@
+#include "platform/detail/DelayedScheduler.h"
+
+#include "platform/Clock.h"
+#include "platform/DispatchQueue.h"
+#include "platform/QualityOfService.h"
+
+#include <chrono>
+
+namespace platform::detail {
+
+DelayedScheduler& DelayedScheduler::shared()
+{
+    // Leaked on purpose: the timer thread may still wait when static destructors run.
+    static auto* scheduler = new DelayedScheduler;
+    return *scheduler;
+}
+
+DelayedScheduler::DelayedScheduler()
+{
+    m_thread = std::thread([this] {
+        configureCurrentThread("vellomarine.timer", QualityOfService::userInteractive);
+        run();
+    });
+    m_thread.detach();
+}
+
+void DelayedScheduler::schedule(double deadline, std::weak_ptr<DispatchQueue> queue,
+                                std::shared_ptr<WorkItem> item)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_entries.push(Entry{deadline, m_sequence++, std::move(queue), std::move(item)});
+    }
+    m_wake.notify_one();
+}
+
+std::vector<DelayedScheduler::Entry> DelayedScheduler::takeDue(double now)
+{
+    std::vector<Entry> due;
+    while (!m_entries.empty() && m_entries.top().deadline <= now) {
+        due.push_back(m_entries.top());
+        m_entries.pop();
+    }
+    return due;
+}
+
+void DelayedScheduler::fireDue()
+{
+    std::vector<Entry> due;
+    {
+        std::lock_guard lock(m_mutex);
+        due = takeDue(processClock().now());
+    }
+    // Posting happens outside the lock: a queue may schedule more delayed work while we post.
+    for (auto& entry : due) {
+        if (entry.item->isCancelled())
+            continue;
+        if (auto queue = entry.queue.lock())
+            queue->async(std::move(entry.item));
+    }
+}
+
+void DelayedScheduler::clockChanged()
+{
+    m_wake.notify_one();
+}
+
+void DelayedScheduler::run()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        const Clock& clock = processClock();
+        if (m_entries.empty() || clock.isManual()) {
+            m_wake.wait(lock);
+        } else {
+            const double wait = m_entries.top().deadline - clock.now();
+            if (wait > 0) {
+                m_wake.wait_for(lock, std::chrono::duration<double>(wait));
+            }
+        }
+        if (processClock().isManual())
+            continue;
+        lock.unlock();
+        fireDue();
+        lock.lock();
+    }
+}
+
+} // namespace platform::detail
