@@ -1,0 +1,86 @@
+#include "core/Uuid.h"
+
+#include <random>
+
+namespace core {
+namespace {
+
+constexpr bool isDashPosition(std::size_t i)
+{
+    return i == 8 || i == 13 || i == 18 || i == 23;
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+Uuid Uuid::random()
+{
+    // Identities only need to be unique, not secret: a per-thread generator seeded once.
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    Uuid uuid;
+    for (std::size_t i = 0; i < 16; i += 8) {
+        std::uint64_t word = generator();
+        for (std::size_t j = 0; j < 8; ++j, word >>= 8)
+            uuid.m_bytes[i + j] = static_cast<std::uint8_t>(word);
+    }
+    uuid.m_bytes[6] = static_cast<std::uint8_t>((uuid.m_bytes[6] & 0x0F) | 0x40); // version 4
+    uuid.m_bytes[8] = static_cast<std::uint8_t>((uuid.m_bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
+    return uuid;
+}
+
+std::optional<Uuid> Uuid::parse(std::string_view text)
+{
+    if (text.size() != 36)
+        return std::nullopt;
+    Uuid uuid;
+    std::size_t byte = 0;
+    for (std::size_t i = 0; i < 36;) {
+        if (isDashPosition(i)) {
+            if (text[i] != '-')
+                return std::nullopt;
+            ++i;
+            continue;
+        }
+        const int high = hexValue(text[i]);
+        const int low = hexValue(text[i + 1]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        uuid.m_bytes[byte++] = static_cast<std::uint8_t>(high << 4 | low);
+        i += 2;
+    }
+    return uuid;
+}
+
+std::string Uuid::toString() const
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(36);
+    for (std::size_t i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            text.push_back('-');
+        text.push_back(kDigits[m_bytes[i] >> 4]);
+        text.push_back(kDigits[m_bytes[i] & 0x0F]);
+    }
+    return text;
+}
+
+} // namespace core
+
+std::size_t std::hash<core::Uuid>::operator()(const core::Uuid& uuid) const noexcept
+{
+    std::size_t value = 0;
+    for (const std::uint8_t byte : uuid.bytes())
+        value = value * 131 + byte;
+    return value;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace pipeline {
+
+/// The working storage format: 16-bit float, the precision of kept textures between stages.
+using Half = _Float16;
+
+/// A width × height buffer of half-float RGBA pixels, premultiplied, in extended linear sRGB
+/// (the working format). Row 0 is the bottom row, matching the engine's y-up coordinates; each
+/// row holds 4 × width values, tightly packed.
+///
+/// Thread safety: no internal locking. A texture being written by a render must not be read
+/// until the work that writes it has completed (see the command queue's ordering rules).
+class Texture {
+public:
+    /// A texture of at least 1 × 1 pixels, all zero (transparent black).
+    Texture(int width, int height);
+
+    static std::shared_ptr<Texture> make(int width, int height)
+    {
+        return std::make_shared<Texture>(width, height);
+    }
+
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    std::size_t byteCount() const { return m_pixels.size() * sizeof(Half); }
+
+    /// The first value of row `y` (0 = bottom); 4 × width values follow.
+    Half* row(int y) { return m_pixels.data() + static_cast<std::size_t>(y) * rowLength(); }
+    const Half* row(int y) const { return m_pixels.data() + static_cast<std::size_t>(y) * rowLength(); }
+
+private:
+    std::size_t rowLength() const { return static_cast<std::size_t>(m_width) * 4; }
+
+    int m_width;
+    int m_height;
+    std::vector<Half> m_pixels;
+};
+
+} // namespace pipeline
