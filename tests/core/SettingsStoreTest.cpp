@@ -1,0 +1,253 @@
+#include "core/settings/AtomicWrite.h"
+#include "core/settings/SettingsStore.h"
+#include "platform/Clock.h"
+#include "platform/SerialQueue.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace core;
+using testing_support::readText;
+using testing_support::TempFolder;
+using testing_support::writeText;
+
+namespace {
+
+std::vector<std::string> fileNamesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+/// A store on its own queue, so a test can wait for exactly the writes it caused.
+struct FileStore {
+    explicit FileStore(const std::filesystem::path& file)
+        : queue(platform::SerialQueue::make("vellomarine.test-settings", platform::QualityOfService::utility))
+        , store(SettingsStore::openFile("test.domain", file, queue))
+    {
+    }
+    void waitForQueuedWrites() { queue->sync([] {}); }
+
+    std::shared_ptr<platform::SerialQueue> queue;
+    std::shared_ptr<SettingsStore> store;
+};
+
+} // namespace
+
+TEST(AtomicWrite, ReplacesTheWholeFileAndLeavesNoTemporaryFile)
+{
+    TempFolder folder;
+    const auto file = folder / "settings.json";
+    writeText(file, "an old and much longer content than the new one");
+
+    ASSERT_TRUE(writeFileAtomically(file, "new"));
+
+    EXPECT_EQ(readText(file), "new");
+    EXPECT_EQ(fileNamesIn(folder.path()), std::vector<std::string>{"settings.json"});
+}
+
+TEST(AtomicWrite, FailureIsReportedWithThePathAndLeavesNoTemporaryFile)
+{
+    TempFolder folder;
+    // A non-empty folder where the file should go: the final rename cannot replace it.
+    const auto target = folder / "settings.json";
+    writeText(target / "inside", "kept");
+
+    const auto written = writeFileAtomically(target, "new");
+
+    ASSERT_FALSE(written);
+    EXPECT_NE(written.error().find(target.string()), std::string::npos) << written.error();
+    EXPECT_EQ(fileNamesIn(folder.path()), std::vector<std::string>{"settings.json"});
+    EXPECT_EQ(readText(target / "inside"), "kept");
+
+    const auto missingFolder = writeFileAtomically(folder / "missing" / "settings.json", "new");
+    EXPECT_FALSE(missingFolder);
+}
+
+TEST(SettingsStore, ValuesKeepTheirKindsThroughTheFile)
+{
+    TempFolder folder;
+    const auto file = folder / "domain.json";
+    const std::vector<std::uint8_t> bytes{0x00, 0xFF, 0x10, 0x00};
+    {
+        FileStore written(file);
+        written.store->setString("name", "Ada");
+        written.store->setNumber("thumbSize", 220);
+        written.store->setNumber("brushFlow", 0.35);
+        written.store->setBoolean("sidebarHidden", false);
+        written.store->setStringList("folders", {"/photos/a", "/photos/ü"});
+        written.store->setData("installID", bytes);
+        written.store->setObject("exportSettings", {{"format", "jpeg"}, {"quality", 90}});
+        ASSERT_TRUE(written.store->flush());
+    }
+
+    FileStore reread(file);
+    const SettingsStore& store = *reread.store;
+    EXPECT_EQ(store.string("name"), "Ada");
+    EXPECT_EQ(store.number("thumbSize"), 220.0);
+    EXPECT_EQ(store.number("brushFlow"), 0.35);
+    EXPECT_EQ(store.boolean("sidebarHidden"), false);
+    EXPECT_EQ(store.stringList("folders"), (std::vector<std::string>{"/photos/a", "/photos/ü"}));
+    EXPECT_EQ(store.data("installID"), bytes);
+    EXPECT_EQ(store.object("exportSettings"), (nlohmann::json{{"format", "jpeg"}, {"quality", 90}}));
+}
+
+TEST(SettingsStore, TypedReadsOfAnotherKindGiveNone)
+{
+    auto store = SettingsStore::makeInMemory("test.domain");
+    store->setString("text", "1.5");
+    store->setString("base64Text", "AAEC");
+    store->setNumber("number", 1);
+    store->setBoolean("flag", true);
+    store->setObject("mixedList", nlohmann::json::array({"a", 1}));
+
+    EXPECT_FALSE(store->number("text")) << "a text is not a number, even one that looks like it";
+    EXPECT_FALSE(store->number("flag"));
+    EXPECT_FALSE(store->boolean("number"));
+    EXPECT_FALSE(store->boolean("text"));
+    EXPECT_FALSE(store->string("number"));
+    EXPECT_FALSE(store->stringList("mixedList"));
+    EXPECT_FALSE(store->stringList("text"));
+    EXPECT_FALSE(store->data("base64Text")) << "only values stored as data read as data";
+    EXPECT_FALSE(store->object("absent"));
+    EXPECT_FALSE(store->number("absent"));
+    EXPECT_TRUE(store->object("mixedList"));
+}
+
+TEST(SettingsStore, RemoveAndNullRemoveKeysAndRefusedNumbersKeepThePreviousValue)
+{
+    auto store = SettingsStore::makeInMemory("test.domain");
+    store->setNumber("a", 1);
+    store->setNumber("b", 2);
+    store->setNumber("c", 3);
+
+    store->remove("a");
+    store->setObject("b", nullptr);
+    store->setNumber("c", std::numeric_limits<double>::quiet_NaN());
+    store->setNumber("c", std::numeric_limits<double>::infinity());
+
+    EXPECT_EQ(store->keys(), std::vector<std::string>{"c"});
+    EXPECT_EQ(store->number("c"), 3.0);
+
+    store->removeAll();
+    EXPECT_TRUE(store->keys().empty());
+    EXPECT_TRUE(store->flush()) << "an in-memory domain has nothing to write";
+    EXPECT_FALSE(store->file());
+}
+
+TEST(SettingsStore, ABurstOfChangesIsWrittenOnceAfterTheDelay)
+{
+    platform::ManualClock clock;
+    platform::ScopedClockOverride useClock(clock);
+    TempFolder folder;
+    const auto file = folder / "domain.json";
+    FileStore settings(file);
+
+    // A slider drag: one stored value per step.
+    for (int step = 1; step <= 100; ++step) {
+        settings.store->setNumber("brushSize", step);
+        clock.advance(0.004);
+    }
+    settings.waitForQueuedWrites();
+    EXPECT_EQ(settings.store->writeCount(), 0);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(settings.store->number("brushSize"), 100.0) << "reads see every change at once";
+
+    clock.advance(SettingsStore::kWriteDelaySeconds - 0.4 + 0.01);
+    settings.waitForQueuedWrites();
+    EXPECT_EQ(settings.store->writeCount(), 1);
+    EXPECT_EQ(nlohmann::json::parse(readText(file)).at("brushSize"), 100);
+
+    // The next burst schedules the next write.
+    settings.store->setNumber("brushSize", 7);
+    clock.advance(SettingsStore::kWriteDelaySeconds);
+    settings.waitForQueuedWrites();
+    EXPECT_EQ(settings.store->writeCount(), 2);
+    EXPECT_EQ(nlohmann::json::parse(readText(file)).at("brushSize"), 7);
+}
+
+TEST(SettingsStore, UnchangedValuesAndFlushedChangesCauseNoFurtherWrite)
+{
+    platform::ManualClock clock;
+    platform::ScopedClockOverride useClock(clock);
+    TempFolder folder;
+    FileStore settings(folder / "domain.json");
+
+    settings.store->setBoolean("colourAssessment", true);
+    ASSERT_TRUE(settings.store->flush());
+    EXPECT_EQ(settings.store->writeCount(), 1);
+
+    settings.store->setBoolean("colourAssessment", true);
+    ASSERT_TRUE(settings.store->flush());
+    clock.advance(SettingsStore::kWriteDelaySeconds);
+    settings.waitForQueuedWrites();
+    EXPECT_EQ(settings.store->writeCount(), 1) << "the delayed write found nothing new";
+}
+
+TEST(SettingsStore, ReleasingTheStoreWritesWhatIsPending)
+{
+    platform::ManualClock clock;
+    platform::ScopedClockOverride useClock(clock);
+    TempFolder folder;
+    const auto file = folder / "domain.json";
+    {
+        FileStore settings(file);
+        settings.store->setString("profileName", "Ada");
+    }
+    EXPECT_EQ(nlohmann::json::parse(readText(file)).at("profileName"), "Ada");
+}
+
+TEST(SettingsStore, AFailedWriteIsReportedAndRetriedByTheNextFlush)
+{
+    TempFolder folder;
+    const auto file = folder / "later" / "domain.json";
+    FileStore settings(file);
+    settings.store->setNumber("thumbSize", 300);
+
+    const auto failed = settings.store->flush();
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(settings.store->writeCount(), 0);
+
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_TRUE(settings.store->flush());
+    EXPECT_EQ(nlohmann::json::parse(readText(file)).at("thumbSize"), 300);
+}
+
+TEST(SettingsStore, ADamagedFileReadsAsEmptyAndIsKeptAside)
+{
+    struct Case {
+        const char* name;
+        std::string content;
+    };
+    const Case cases[] = {
+        {"not JSON", "thumbSize = 220"},
+        {"cut short", R"({"thumbSize": 22)"},
+        {"empty", ""},
+        {"an array", R"(["folders"])"},
+        {"a bare value", "42"},
+        {"binary", std::string("\x00\xff\xfe{", 4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const auto file = folder / "domain.json";
+        writeText(file, c.content);
+
+        FileStore settings(file);
+        EXPECT_TRUE(settings.store->keys().empty());
+        auto aside = file;
+        aside += ".corrupt";
+        EXPECT_EQ(readText(aside), c.content);
+
+        settings.store->setNumber("thumbSize", 220);
+        ASSERT_TRUE(settings.store->flush());
+        EXPECT_EQ(nlohmann::json::parse(readText(file)).at("thumbSize"), 220);
+    }
+}
