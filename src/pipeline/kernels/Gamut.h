@@ -1,0 +1,40 @@
+#pragma once
+
+#include "pipeline/kernels/detail/KernelMath.h"
+
+#include <algorithm>
+
+namespace pipeline::kernels {
+
+/// `qvGamut`: brings colours outside Display P3 inside it, towards grey at constant luminance.
+///
+/// In linear P3, the colour p is seen as grey L (its luminance, clamped to [0, 1]) plus an
+/// offset d = p − L. The offset is scaled by the largest k ≤ 1 that keeps every channel in
+/// [0, 1], and the result taken back to linear sRGB. Colours already inside P3 (k ≥ 1) are
+/// returned bit-for-bit unchanged, so an untouched image passes through exactly.
+///
+/// Domain: extended linear sRGB; alpha kept. Premultiplied colour is treated as colour (the
+/// [0, 1] box is the box of opaque pixels).
+///
+/// Immutable, any thread.
+struct qvGamut {
+    Rgba operator()(const Rgba& s) const
+    {
+        using namespace detail;
+        const Vec3 c = rgbOf(s);
+        const float luma = clamp01(luminance(c));
+        const Vec3 d = kP3FromSrgb * c - luma;
+        const float hi = maxComponent(d);
+        const float lo = minComponent(d);
+        float k = 1.0f;
+        if (hi > 0.0f)
+            k = std::min(k, (1.0f - luma) / hi);
+        if (lo < 0.0f)
+            k = std::min(k, -luma / lo);
+        if (k >= 1.0f)
+            return s;
+        return withAlpha(kSrgbFromP3 * (d * k + luma), s.a);
+    }
+};
+
+} // namespace pipeline::kernels

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "pipeline/kernels/detail/KernelMath.h"
+
+namespace pipeline::kernels {
+
+/// `qvOutputGamut`: maps colours into an output space's [0, 1] box by reducing Oklab chroma at
+/// constant lightness and hue, rather than clipping channels (which shifts hue).
+///
+/// `toOutput` (rows r0, r1, r2) takes a working colour into the output space's linear values:
+/// the identity for sRGB, the sRGB → Display P3 matrix for P3. A colour within the box (0.0005
+/// tolerance, `qvOutside`) is returned unchanged; otherwise 14 bisection steps find the
+/// largest chroma scale in [0, 1] that fits (to 2^-14). Lightness at or below 0 gives black;
+/// at or above 1 no chroma can fit, so the colour is left as it is (the output clips it).
+///
+/// Domain: extended linear sRGB; alpha kept. The result stays in the working space.
+///
+/// Immutable, any thread.
+struct qvOutputGamut {
+    qvOutputGamut(Vec3 r0, Vec3 r1, Vec3 r2)
+        : m_toOutput{r0, r1, r2}
+    {
+    }
+
+    Rgba operator()(const Rgba& s) const
+    {
+        using namespace detail;
+        const Vec3 c = rgbOf(s);
+        if (qvOutside(c, m_toOutput) <= 0.0f)
+            return s;
+        const Vec3 lab = qvToLab(c);
+        if (lab.x <= 0.0f)
+            return {0.0f, 0.0f, 0.0f, s.a};
+        if (lab.x >= 1.0f)
+            return s;
+        float lo = 0.0f;
+        float hi = 1.0f;
+        for (int i = 0; i < 14; ++i) {
+            const float mid = (lo + hi) * 0.5f;
+            if (qvOutside(qvToRGB(lab.x, lab.y * mid, lab.z * mid), m_toOutput) > 0.0f)
+                hi = mid;
+            else
+                lo = mid;
+        }
+        return withAlpha(qvToRGB(lab.x, lab.y * lo, lab.z * lo), s.a);
+    }
+
+private:
+    Mat3 m_toOutput;
+};
+
+} // namespace pipeline::kernels

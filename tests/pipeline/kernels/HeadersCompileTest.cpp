@@ -1,0 +1,17 @@
+// Each kernel header stands alone: included first, one per translation unit would be ideal, but
+// including them all together here also catches clashes between their helpers.
+#include "pipeline/kernels/Colour.h"
+#include "pipeline/kernels/Gamut.h"
+#include "pipeline/kernels/Grain.h"
+#include "pipeline/kernels/GuidedFilter.h"
+#include "pipeline/kernels/Local.h"
+#include "pipeline/kernels/Marks.h"
+#include "pipeline/kernels/Masks.h"
+#include "pipeline/kernels/Mono.h"
+#include "pipeline/kernels/OutputGamut.h"
+#include "pipeline/kernels/RawColour.h"
+#include "pipeline/kernels/RawGain.h"
+#include "pipeline/kernels/SceneHaze.h"
+#include "pipeline/kernels/SceneShoulder.h"
+#include "pipeline/kernels/SceneTone.h"
+#include "pipeline/kernels/VellomarineTone.h"
