@@ -1,0 +1,251 @@
+#include "core/Sidecar.h"
+
+#include "core/JsonText.h"
+#include "core/RecipeJson.h"
+#include "core/settings/AtomicWrite.h"
+#include "core/settings/RunMode.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace core {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kSidecarExtension = ".json";
+constexpr std::string_view kFavoritesFile = "favorites.json";
+
+std::string quotedName(const fs::path& path)
+{
+    return "\u201C" + path.filename().string() + "\u201D";
+}
+
+SidecarError folderUnavailable(const fs::path& photoFolder)
+{
+    fs::path folder = photoFolder;
+    if (!folder.has_filename())
+        folder = folder.parent_path(); // "/photos/" names the folder "photos"
+    return {SidecarError::Kind::folderUnavailable, quotedName(folder) + " isn't available. Is its drive connected?",
+            "missing photo folder " + photoFolder.string()};
+}
+
+SidecarError unreadable(const fs::path& file, const std::string& why)
+{
+    return {SidecarError::Kind::unreadable, "The file " + quotedName(file) + " couldn't be read.",
+            file.string() + ": " + why};
+}
+
+SidecarError writeFailed(const fs::path& file, const std::string& why)
+{
+    return {SidecarError::Kind::writeFailed, "The file " + quotedName(file) + " couldn't be saved.",
+            file.string() + ": " + why};
+}
+
+std::expected<std::string, SidecarError> readBytes(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return std::unexpected(unreadable(file, std::strerror(errno)));
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad())
+        return std::unexpected(unreadable(file, "read error"));
+    return bytes.str();
+}
+
+/// The file's content modification date, when the file system reports one.
+std::optional<Date> modificationDate(const fs::path& file)
+{
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0)
+        return std::nullopt;
+    return Date{static_cast<double>(info.st_mtim.tv_sec) + static_cast<double>(info.st_mtim.tv_nsec) * 1e-9};
+}
+
+/// The edit date a sidecar's "editedAt" holds, else the file's modification date.
+std::optional<Date> editDate(const std::string& bytes, const fs::path& file)
+{
+    const auto object = parseJsonText(bytes);
+    if (object && object->is_object()) {
+        if (const auto found = object->find("editedAt"); found != object->end()) {
+            if (const auto seconds = jsonNumber(*found); seconds && std::isfinite(*seconds))
+                return Date{*seconds};
+        }
+    }
+    return modificationDate(file);
+}
+
+/// The photo file name a sidecar name stands for, or nothing when the name is not a sidecar.
+std::optional<std::string> photoNameOf(const std::string& name)
+{
+    if (!name.ends_with(kSidecarExtension) || name.starts_with('.') || name == kFavoritesFile)
+        return std::nullopt;
+    std::string photoName = name.substr(0, name.size() - kSidecarExtension.size());
+    if (photoName.find('.') == std::string::npos)
+        return std::nullopt; // photo files always have an extension
+    return photoName;
+}
+
+/// The process version an existing file was written for; 1 when it names none.
+std::int64_t writtenProcessVersion(const std::string& bytes)
+{
+    const auto object = parseJsonText(bytes);
+    if (!object || !object->is_object())
+        return 1;
+    const auto found = object->find("processVersion");
+    if (found == object->end())
+        return 1;
+    if (found->is_number_integer())
+        return found->get<std::int64_t>();
+    return 1;
+}
+
+fs::path backupFileFor(const fs::path& sidecarFile, std::int64_t processVersion)
+{
+    fs::path backup = sidecarFile;
+    backup += ".v" + std::to_string(processVersion) + "-backup";
+    return backup;
+}
+
+/// Refuses to replace a file this program cannot read back, and backs up older versions once.
+std::expected<void, SidecarError> protectExistingFile(const fs::path& file)
+{
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(file, error)))
+        return {};
+    auto bytes = readBytes(file);
+    if (!bytes)
+        return std::unexpected(bytes.error());
+    if (auto recipe = decodeRecipe(*bytes); !recipe) {
+        return std::unexpected(SidecarError{SidecarError::Kind::notARecipe, recipe.error().message(),
+                                            file.string() + ": " + recipe.error().path});
+    }
+    const std::int64_t version = writtenProcessVersion(*bytes);
+    if (version >= Adjustments::kProcessVersion)
+        return {};
+    const fs::path backup = backupFileFor(file, version);
+    if (fs::exists(fs::symlink_status(backup, error)))
+        return {}; // each old version is backed up once
+    if (auto written = writeFileAtomically(backup, *bytes); !written)
+        return std::unexpected(writeFailed(backup, written.error()));
+    return {};
+}
+
+std::expected<std::string, SidecarError> sidecarBytes(const Adjustments& recipe, Date editedAt,
+                                                      const fs::path& file)
+{
+    auto object = recipeToJson(recipe.sanitized());
+    if (!object)
+        return std::unexpected(writeFailed(file, object.error().message()));
+    (*object)["editedAt"] = editedAt.secondsSince1970;
+    // nlohmann's objects keep their keys sorted, at every level.
+    return object->dump(2) + "\n";
+}
+
+} // namespace
+
+Sidecar::Sidecar()
+    : m_sandboxRoot(sandboxRoot())
+{
+}
+
+Sidecar::Sidecar(std::optional<fs::path> sandboxRoot)
+    : m_sandboxRoot(std::move(sandboxRoot))
+{
+}
+
+fs::path Sidecar::directory(const fs::path& photoFolder) const
+{
+    if (m_sandboxRoot)
+        return folderStorageName(*m_sandboxRoot, photoFolder);
+    return photoFolder / kFolderName;
+}
+
+fs::path Sidecar::fileFor(const fs::path& photo) const
+{
+    return directory(photo.parent_path()) / (photo.filename().string() + std::string(kSidecarExtension));
+}
+
+std::expected<void, SidecarError> Sidecar::requireFolder(const fs::path& photoFolder)
+{
+    std::error_code error;
+    if (!fs::is_directory(photoFolder, error))
+        return std::unexpected(folderUnavailable(photoFolder));
+    return {};
+}
+
+std::expected<Sidecar::FolderEdits, SidecarError> Sidecar::readFolder(const fs::path& photoFolder) const
+{
+    const fs::path folder = directory(photoFolder);
+    std::error_code error;
+    fs::directory_iterator listing(folder, error);
+    if (error) {
+        if (error == std::errc::no_such_file_or_directory) {
+            if (auto present = requireFolder(photoFolder); !present)
+                return std::unexpected(present.error());
+            return FolderEdits{};
+        }
+        return std::unexpected(unreadable(folder, error.message()));
+    }
+
+    FolderEdits result;
+    for (const auto& entry : listing) {
+        const auto photoName = photoNameOf(entry.path().filename().string());
+        if (!photoName)
+            continue;
+        const fs::path photo = photoFolder / *photoName;
+        auto bytes = readBytes(entry.path());
+        if (!bytes) {
+            result.errors[photo] = bytes.error().message;
+            continue;
+        }
+        auto recipe = decodeRecipe(*bytes);
+        if (!recipe) {
+            result.errors[photo] = recipe.error().message();
+            continue;
+        }
+        if (recipe->isDefaultEdit())
+            continue;
+        result.edits[photo] = std::move(*recipe);
+        if (const auto date = editDate(*bytes, entry.path()))
+            result.editDates[photo] = *date;
+    }
+    return result;
+}
+
+std::expected<void, SidecarError> Sidecar::write(const Adjustments& recipe, const fs::path& photo,
+                                                 Date editedAt) const
+{
+    if (auto present = requireFolder(photo.parent_path()); !present)
+        return present;
+    const fs::path file = fileFor(photo);
+    if (auto protectedFile = protectExistingFile(file); !protectedFile)
+        return protectedFile;
+
+    if (recipe.isDefaultEdit()) {
+        std::error_code error;
+        fs::remove(file, error);
+        if (error && error != std::errc::no_such_file_or_directory)
+            return std::unexpected(writeFailed(file, error.message()));
+        return {};
+    }
+
+    std::error_code error;
+    fs::create_directories(file.parent_path(), error);
+    if (error)
+        return std::unexpected(writeFailed(file.parent_path(), error.message()));
+    auto bytes = sidecarBytes(recipe, editedAt, file);
+    if (!bytes)
+        return std::unexpected(bytes.error());
+    if (auto written = writeFileAtomically(file, *bytes); !written)
+        return std::unexpected(writeFailed(file, written.error()));
+    return {};
+}
+
+} // namespace core

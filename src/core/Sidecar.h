@@ -1,0 +1,76 @@
+#pragma once
+
+#include "core/Adjustments.h"
+#include "core/Date.h"
+
+#include <expected>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace core {
+
+/// Why a sidecar operation failed. `message` is shown to the user; `detail` goes to the log.
+struct SidecarError {
+    enum class Kind {
+        folderUnavailable, ///< the photo folder is missing or not a folder (a disconnected drive)
+        unreadable,        ///< an existing file could not be read or listed
+        notARecipe,        ///< an existing file is damaged or written by a newer version
+        writeFailed,       ///< a file or folder could not be written or deleted
+    };
+    Kind kind;
+    std::string message;
+    std::string detail;
+};
+
+/// The JSON files that hold the photos' edits: one per edited photo, named after the photo with
+/// ".json" appended, in the hidden folder ".quorvane" inside the photo's folder (in the test
+/// sandbox, in a per-folder storage folder under the sandbox root instead). The photos themselves
+/// are never written.
+///
+/// Writing protects edits made by newer versions (such files are never overwritten or deleted)
+/// and keeps a one-time backup ("NAME.json.v11-backup") of a file written for an older process
+/// version. Every file is written atomically.
+///
+/// Thread safety: no state beyond the sandbox root; calls are plain file-system work. The
+/// library runs all writes on one serial queue so that two writes of one file never overlap.
+class Sidecar {
+public:
+    /// The name of the hidden folder inside a photo folder.
+    static constexpr const char* kFolderName = ".quorvane";
+
+    /// Sidecars of this process: in the sandbox when the process runs in one.
+    Sidecar();
+    /// Sidecars for a chosen sandbox root, or beside the photos when there is none.
+    explicit Sidecar(std::optional<std::filesystem::path> sandboxRoot);
+
+    struct FolderEdits {
+        std::map<std::filesystem::path, Adjustments> edits;
+        std::map<std::filesystem::path, Date> editDates;
+        std::map<std::filesystem::path, std::string> errors; ///< the failure's text per photo
+    };
+
+    /// The sidecar folder of `photoFolder`. Touches no file.
+    std::filesystem::path directory(const std::filesystem::path& photoFolder) const;
+    /// The sidecar file of the photo at `photo`.
+    std::filesystem::path fileFor(const std::filesystem::path& photo) const;
+
+    /// Succeeds when `photoFolder` exists and is a folder.
+    static std::expected<void, SidecarError> requireFolder(const std::filesystem::path& photoFolder);
+
+    /// Every edit of a folder, keyed by photo path. Default edits and names that are not a
+    /// photo's sidecar are skipped; a damaged file lands in `errors` without stopping the rest.
+    /// Fails only when the sidecar folder cannot be listed (a missing photo folder included).
+    std::expected<FolderEdits, SidecarError> readFolder(const std::filesystem::path& photoFolder) const;
+
+    /// Stores the edit of the photo at `photo`, or deletes its file when `recipe` is a default
+    /// edit. On failure the existing file is left as it was.
+    std::expected<void, SidecarError> write(const Adjustments& recipe, const std::filesystem::path& photo,
+                                            Date editedAt) const;
+
+private:
+    std::optional<std::filesystem::path> m_sandboxRoot;
+};
+
+} // namespace core

@@ -1,0 +1,201 @@
+#include "core/Sidecar.h"
+
+#include "core/settings/RunMode.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+using core::Adjustments;
+using core::Date;
+using core::Sidecar;
+using testing_support::readText;
+using testing_support::TempFolder;
+using testing_support::writeText;
+namespace fs = std::filesystem;
+
+namespace {
+
+Adjustments exposureEdit(double exposure)
+{
+    Adjustments recipe;
+    recipe.exposure = exposure;
+    return recipe;
+}
+
+class SidecarFiles : public ::testing::Test {
+protected:
+    TempFolder m_temp;
+    fs::path m_photos = m_temp / "Photos";
+    fs::path m_photo = m_photos / "IMG_0042.CR3";
+    fs::path m_file = m_photos / ".quorvane" / "IMG_0042.CR3.json";
+    Sidecar m_sidecar{std::nullopt};
+
+    void SetUp() override { fs::create_directories(m_photos); }
+};
+
+} // namespace
+
+TEST_F(SidecarFiles, SavingAnEditCreatesTheHiddenFolderAndASortedFile)
+{
+    ASSERT_TRUE(m_sidecar.write(exposureEdit(1.5), m_photo, Date{86400}));
+    ASSERT_TRUE(fs::exists(m_file));
+    EXPECT_EQ(m_sidecar.fileFor(m_photo), m_file);
+
+    const std::string text = readText(m_file);
+    const auto object = nlohmann::json::parse(text);
+    EXPECT_EQ(object["exposure"], 1.5);
+    EXPECT_EQ(object["editedAt"], 86400.0);
+    EXPECT_LT(text.find("\"black\""), text.find("\"blackAndWhite\""));
+    EXPECT_LT(text.find("\"editedAt\""), text.find("\"exposure\""));
+    EXPECT_NE(text.find('\n'), std::string::npos) << "pretty-printed";
+    EXPECT_TRUE(fs::is_empty(m_photos / ".quorvane") == false);
+}
+
+TEST_F(SidecarFiles, MaskKeysAreSortedToo)
+{
+    Adjustments recipe;
+    recipe.masks.push_back(core::LocalMask{});
+    ASSERT_TRUE(m_sidecar.write(recipe, m_photo, Date{1}));
+    const std::string text = readText(m_file);
+    EXPECT_LT(text.find("\"amount\""), text.find("\"components\""));
+}
+
+TEST_F(SidecarFiles, DefaultEditDeletesTheFileOrCreatesNothing)
+{
+    ASSERT_TRUE(m_sidecar.write(Adjustments{}, m_photo, Date{1}));
+    EXPECT_FALSE(fs::exists(m_photos / ".quorvane")) << "no folder for a default edit";
+
+    ASSERT_TRUE(m_sidecar.write(exposureEdit(1), m_photo, Date{1}));
+    ASSERT_TRUE(m_sidecar.write(Adjustments{}, m_photo, Date{2}));
+    EXPECT_FALSE(fs::exists(m_file));
+}
+
+TEST_F(SidecarFiles, OlderVersionsAreBackedUpOnceBeforeBeingReplaced)
+{
+    const std::string v11 = R"({"processVersion": 11, "exposure": 0.5})";
+    writeText(m_file, v11);
+
+    ASSERT_TRUE(m_sidecar.write(exposureEdit(1), m_photo, Date{1}));
+    const fs::path backup = m_photos / ".quorvane" / "IMG_0042.CR3.json.v11-backup";
+    EXPECT_EQ(readText(backup), v11);
+
+    ASSERT_TRUE(m_sidecar.write(exposureEdit(2), m_photo, Date{2}));
+    EXPECT_EQ(readText(backup), v11) << "the file is now version 12: no second backup";
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_photos / ".quorvane"), fs::directory_iterator{}), 2);
+}
+
+TEST_F(SidecarFiles, AFileWithoutVersionIsBackedUpAsVersionOneEvenWhenReset)
+{
+    const std::string old = R"({"exposure": 0.5})";
+    writeText(m_file, old);
+    ASSERT_TRUE(m_sidecar.write(Adjustments{}, m_photo, Date{1}));
+    EXPECT_FALSE(fs::exists(m_file));
+    EXPECT_EQ(readText(m_photos / ".quorvane" / "IMG_0042.CR3.json.v1-backup"), old);
+}
+
+TEST_F(SidecarFiles, FilesItCannotReadBackAreNeverReplacedOrDeleted)
+{
+    struct Case {
+        const char* name;
+        const char* content;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"newer version", R"({"processVersion": 13, "exposure": 1})", "This edit needs a newer Vellomarine."},
+        {"damaged file", R"({"exposure": )", "The data couldn't be read because it isn't in the correct format."},
+        {"not finite", R"({"exposure": 1e999})", "Adjustment must be finite."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeText(m_file, c.content);
+        for (const Adjustments& recipe : {exposureEdit(2), Adjustments{}}) {
+            const auto result = m_sidecar.write(recipe, m_photo, Date{1});
+            ASSERT_FALSE(result.has_value());
+            EXPECT_EQ(result.error().message, c.message);
+            EXPECT_EQ(readText(m_file), c.content);
+        }
+    }
+}
+
+TEST_F(SidecarFiles, MissingPhotoFolderFailsWithTheDriveMessageAndWritesNothing)
+{
+    const fs::path gone = m_temp / "Card" / "DCIM";
+    const auto result = m_sidecar.write(exposureEdit(1), gone / "a.jpg", Date{1});
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().message, "\u201CDCIM\u201D isn't available. Is its drive connected?");
+    EXPECT_FALSE(fs::exists(m_temp / "Card"));
+
+    writeText(m_temp / "plain", "x");
+    EXPECT_FALSE(Sidecar::requireFolder(m_temp / "plain").has_value()) << "a plain file is not a folder";
+    const auto read = m_sidecar.readFolder(gone);
+    ASSERT_FALSE(read.has_value());
+    EXPECT_EQ(read.error().kind, core::SidecarError::Kind::folderUnavailable);
+}
+
+TEST_F(SidecarFiles, ReadingAFolderCollectsEditsDatesAndErrors)
+{
+    const fs::path hidden = m_photos / ".quorvane";
+    ASSERT_TRUE(m_sidecar.write(exposureEdit(1), m_photos / "a.jpg", Date{86400}));
+    writeText(hidden / "b.jpg.json", R"({"contrast": 20})");                    // no editedAt
+    writeText(hidden / "c.jpg.json", R"({"contrast": 20, "editedAt": "soon"})"); // not a number
+    writeText(hidden / "d.jpg.json", R"({"processVersion": 13})");
+    writeText(hidden / "e.jpg.json", "garbage");
+    writeText(hidden / "favorites.json", R"(["a.jpg"])");
+    writeText(hidden / ".hidden.jpg.json", R"({"contrast": 20})");
+    writeText(hidden / "notes.json", R"({"contrast": 20})");
+    writeText(hidden / "f.jpg.json", R"({"exposure": 0})"); // a default edit
+    writeText(hidden / "g.jpg.json.v11-backup", R"({"contrast": 20})");
+
+    const auto read = m_sidecar.readFolder(m_photos);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->edits.size(), 3u);
+    EXPECT_EQ(read->edits.at(m_photos / "a.jpg").exposure, 1);
+    EXPECT_EQ(read->edits.at(m_photos / "b.jpg").contrast, 20);
+    EXPECT_EQ(read->editDates.at(m_photos / "a.jpg"), Date{86400});
+    const auto modified = fs::last_write_time(hidden / "b.jpg.json");
+    const double seconds = std::chrono::duration<double>(
+        std::chrono::file_clock::to_sys(modified).time_since_epoch()).count();
+    EXPECT_NEAR(read->editDates.at(m_photos / "b.jpg").secondsSince1970, seconds, 1e-3);
+    EXPECT_TRUE(read->editDates.contains(m_photos / "c.jpg"));
+
+    ASSERT_EQ(read->errors.size(), 2u);
+    EXPECT_EQ(read->errors.at(m_photos / "d.jpg"), "This edit needs a newer Vellomarine.");
+    EXPECT_TRUE(read->errors.contains(m_photos / "e.jpg"));
+}
+
+TEST_F(SidecarFiles, AFolderWithoutSidecarsReadsEmpty)
+{
+    const auto read = m_sidecar.readFolder(m_photos);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_TRUE(read->edits.empty());
+    EXPECT_TRUE(read->errors.empty());
+}
+
+TEST_F(SidecarFiles, RoundTripKeepsMasksAndSanitises)
+{
+    Adjustments recipe = exposureEdit(9); // clamped on writing
+    core::LocalMask mask;
+    mask.components.push_back(core::MaskComponent{});
+    recipe.masks.push_back(mask);
+    ASSERT_TRUE(m_sidecar.write(recipe, m_photo, Date{5}));
+    const auto read = m_sidecar.readFolder(m_photos);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->edits.at(m_photo), recipe.sanitized());
+}
+
+TEST(SidecarSandbox, EditsGoUnderTheSandboxRootNeverBesideThePhotos)
+{
+    TempFolder temp;
+    const fs::path photos = temp / "Photos";
+    const fs::path sandbox = temp / "sandbox";
+    fs::create_directories(photos);
+    const Sidecar sidecar{sandbox};
+
+    ASSERT_TRUE(sidecar.write(exposureEdit(1), photos / "a.jpg", Date{1}));
+    EXPECT_FALSE(fs::exists(photos / ".quorvane"));
+    const fs::path expected = core::folderStorageName(sandbox, photos) / "a.jpg.json";
+    EXPECT_TRUE(fs::exists(expected));
+    EXPECT_EQ(sidecar.readFolder(photos)->edits.size(), 1u);
+}
