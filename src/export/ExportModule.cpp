@@ -1,0 +1,1 @@
+// The export library needs one source to exist before its first files land.
