@@ -1,0 +1,208 @@
+#include "pipeline/io/ImageLimits.h"
+#include "pipeline/io/detail/FormatDecoders.h"
+
+#include <libheif/heif.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace pipeline::io::detail {
+namespace {
+
+struct ContextFreer {
+    void operator()(heif_context* context) const { heif_context_free(context); }
+};
+struct HandleReleaser {
+    void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
+};
+using ContextPtr = std::unique_ptr<heif_context, ContextFreer>;
+using HandlePtr = std::unique_ptr<heif_image_handle, HandleReleaser>;
+
+void initialiseLibheifOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { heif_init(nullptr); });
+}
+
+ImageFileError heifError(const std::string& what, const heif_error& error)
+{
+    const bool unsupported = error.code == heif_error_Unsupported_filetype || error.code == heif_error_Unsupported_feature;
+    const bool tooLarge = error.code == heif_error_Memory_allocation_error
+        || error.subcode == heif_suberror_Security_limit_exceeded;
+    const auto kind = tooLarge ? ImageFileError::Kind::TooLarge
+        : unsupported          ? ImageFileError::Kind::Unsupported
+                               : ImageFileError::Kind::Corrupt;
+    return {kind, what + ": " + (error.message ? error.message : "libheif error")};
+}
+
+// The primary image of the file. libheif reads the boxes only; image data stays on disk until
+// an image is decoded. Its size limit refuses oversized images before any allocation.
+std::expected<HandlePtr, ImageFileError> openPrimary(const std::filesystem::path& file, ContextPtr& context)
+{
+    initialiseLibheifOnce();
+    context.reset(heif_context_alloc());
+    if (!context)
+        return std::unexpected(ImageFileError{ImageFileError::Kind::Corrupt, file.string() + ": libheif cannot start"});
+    heif_context_set_maximum_image_size_limit(context.get(), static_cast<int>(kMaxImageSide));
+    if (heif_error error = heif_context_read_from_file(context.get(), file.c_str(), nullptr); error.code != heif_error_Ok)
+        return std::unexpected(heifError(file.string(), error));
+    heif_image_handle* handle = nullptr;
+    if (heif_error error = heif_context_get_primary_image_handle(context.get(), &handle); error.code != heif_error_Ok)
+        return std::unexpected(heifError(file.string(), error));
+    return HandlePtr(handle);
+}
+
+// The largest thumbnail whose long edge reaches minimumLongEdge and whose shape is the image's.
+HandlePtr suitableThumbnail(heif_image_handle* primary, int minimumLongEdge, int fullWidth, int fullHeight)
+{
+    const int count = heif_image_handle_get_number_of_thumbnails(primary);
+    std::vector<heif_item_id> ids(static_cast<std::size_t>(std::max(count, 0)));
+    heif_image_handle_get_list_of_thumbnail_IDs(primary, ids.data(), count);
+    HandlePtr best;
+    for (heif_item_id id : ids) {
+        heif_image_handle* candidate = nullptr;
+        if (heif_image_handle_get_thumbnail(primary, id, &candidate).code != heif_error_Ok)
+            continue;
+        HandlePtr thumbnail(candidate);
+        const int width = heif_image_handle_get_width(candidate);
+        const int height = heif_image_handle_get_height(candidate);
+        if (std::max(width, height) < minimumLongEdge || !thumbnailMatchesAspect(width, height, fullWidth, fullHeight))
+            continue;
+        if (!best || width > heif_image_handle_get_width(best.get()))
+            best = std::move(thumbnail);
+    }
+    return best;
+}
+
+// Colour of an image without an ICC profile, from its nclx box; codes of ITU-T H.273.
+ColorEncoding encodingFromNclx(const heif_image_handle* handle)
+{
+    ColorEncoding encoding;
+    heif_color_profile_nclx* nclx = nullptr;
+    if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok || !nclx)
+        return encoding;
+    if (nclx->color_primaries == heif_color_primaries_SMPTE_EG_432_1)
+        encoding.primaries = ColorEncoding::Primaries::DisplayP3;
+    else if (nclx->color_primaries == heif_color_primaries_ITU_R_BT_2020_2_and_2100_0)
+        encoding.primaries = ColorEncoding::Primaries::Bt2020;
+    switch (nclx->transfer_characteristics) {
+    case heif_transfer_characteristic_linear: encoding.transfer = ColorEncoding::Transfer::Linear; break;
+    case heif_transfer_characteristic_ITU_R_BT_709_5:
+    case heif_transfer_characteristic_ITU_R_BT_601_6:
+    case heif_transfer_characteristic_ITU_R_BT_2020_2_10bit:
+    case heif_transfer_characteristic_ITU_R_BT_2020_2_12bit: encoding.transfer = ColorEncoding::Transfer::Bt709; break;
+    default: break; // sRGB, unspecified, and HDR curves we do not map
+    }
+    heif_nclx_color_profile_free(nclx);
+    return encoding;
+}
+
+std::vector<std::uint8_t> iccProfileOf(const heif_image_handle* handle)
+{
+    const auto type = heif_image_handle_get_color_profile_type(handle);
+    if (type != heif_color_profile_type_prof && type != heif_color_profile_type_rICC)
+        return {};
+    std::vector<std::uint8_t> profile(heif_image_handle_get_raw_color_profile_size(handle));
+    if (profile.empty() || heif_image_handle_get_raw_color_profile(handle, profile.data()).code != heif_error_Ok)
+        return {};
+    return profile;
+}
+
+// Decodes to interleaved RGB(A), 8 bits or 16-bit little-endian for deeper images; libheif
+// applies the container's rotation, mirroring and crop (ignore_transformations stays false).
+std::expected<StoredImage, ImageFileError> decodeHandle(heif_image_handle* handle, const std::string& what)
+{
+    const int width = heif_image_handle_get_width(handle);
+    const int height = heif_image_handle_get_height(handle);
+    if (auto fits = checkImageSize(width, height, what); !fits)
+        return std::unexpected(fits.error());
+    const bool alpha = heif_image_handle_has_alpha_channel(handle);
+    const bool deep = heif_image_handle_get_luma_bits_per_pixel(handle) > 8;
+    const heif_chroma chroma = deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+                                    : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+    heif_image* decoded = nullptr;
+    if (heif_error error = heif_decode_image(handle, &decoded, heif_colorspace_RGB, chroma, nullptr);
+        error.code != heif_error_Ok)
+        return std::unexpected(heifError(what, error));
+    std::shared_ptr<heif_image> owner(decoded, heif_image_release);
+
+    StoredImage image;
+    image.width = heif_image_get_primary_width(decoded);
+    image.height = heif_image_get_primary_height(decoded);
+    image.sampleType = deep ? SampleType::UInt16 : SampleType::UInt8;
+    image.samplesPerPixel = alpha ? 4 : 3;
+    image.alphaIndex = alpha ? 3 : -1;
+    int stride = 0;
+    image.pixels = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
+    image.rowBytes = static_cast<std::size_t>(stride);
+    image.owner = owner;
+    if (!image.pixels || image.width <= 0 || image.height <= 0)
+        return std::unexpected(ImageFileError{ImageFileError::Kind::Corrupt, what + ": libheif gave no pixels"});
+    if (deep) {
+        // Samples hold the coded bit depth (10 or 12 bits); stretch them to the 16-bit range.
+        const int bits = heif_image_get_bits_per_pixel_range(decoded, heif_channel_interleaved);
+        if (bits > 8 && bits < 16) {
+            auto* mutablePixels = heif_image_get_plane(decoded, heif_channel_interleaved, &stride);
+            for (int y = 0; y < image.height; ++y) {
+                auto* samples = reinterpret_cast<std::uint16_t*>(mutablePixels + static_cast<std::size_t>(y) * stride);
+                for (int i = 0; i < image.width * image.samplesPerPixel; ++i)
+                    samples[i] = static_cast<std::uint16_t>((samples[i] << (16 - bits)) | (samples[i] >> (2 * bits - 16)));
+            }
+        }
+    }
+    image.iccProfile = iccProfileOf(handle);
+    if (image.iccProfile.empty())
+        image.encoding = encodingFromNclx(handle);
+    return image;
+}
+
+} // namespace
+
+bool thumbnailMatchesAspect(int width, int height, int fullWidth, int fullHeight)
+{
+    if (width <= 0 || height <= 0 || fullWidth <= 0 || fullHeight <= 0)
+        return false;
+    const double ratio = double(width) / height;
+    const double fullRatio = double(fullWidth) / fullHeight;
+    return std::abs(ratio / fullRatio - 1.0) <= 0.02;
+}
+
+std::expected<ImageProbe, ImageFileError> probeHeif(const std::filesystem::path& file)
+{
+    ContextPtr context;
+    auto handle = openPrimary(file, context);
+    if (!handle)
+        return std::unexpected(handle.error());
+    const int width = heif_image_handle_get_width(handle->get());
+    const int height = heif_image_handle_get_height(handle->get());
+    if (width <= 0 || height <= 0)
+        return std::unexpected(ImageFileError{ImageFileError::Kind::Corrupt, file.string() + ": HEIF image without a size"});
+    return ImageProbe{ImageFormat::Heif, width, height, 1};
+}
+
+std::expected<StoredImage, ImageFileError> decodeHeif(const std::filesystem::path& file, int thumbnailMinimumLongEdge,
+                                                      bool& usedThumbnail, int& fullWidth, int& fullHeight)
+{
+    usedThumbnail = false;
+    ContextPtr context;
+    auto primary = openPrimary(file, context);
+    if (!primary)
+        return std::unexpected(primary.error());
+    fullWidth = heif_image_handle_get_width(primary->get());
+    fullHeight = heif_image_handle_get_height(primary->get());
+    if (thumbnailMinimumLongEdge > 0) {
+        if (HandlePtr thumbnail = suitableThumbnail(primary->get(), thumbnailMinimumLongEdge, fullWidth, fullHeight)) {
+            auto image = decodeHandle(thumbnail.get(), file.string());
+            if (image) {
+                usedThumbnail = true;
+                return image;
+            }
+        }
+    }
+    return decodeHandle(primary->get(), file.string());
+}
+
+} // namespace pipeline::io::detail

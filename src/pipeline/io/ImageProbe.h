@@ -1,0 +1,45 @@
+#pragma once
+
+#include "pipeline/io/ImageFileError.h"
+#include "pipeline/io/ImageFormat.h"
+#include "pipeline/io/Orientation.h"
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+
+namespace pipeline::io {
+
+/// A photo's size and orientation read from its header alone: no pixel data is decoded.
+struct ImageProbe {
+    ImageFormat format = ImageFormat::Unknown;
+    int storedWidth = 0;
+    int storedHeight = 0;
+    /// The orientation a decoder applies (1–8). HEIF files report 1 with their stored size
+    /// already upright: libheif applies the container's rotation and mirroring itself, and
+    /// their EXIF orientation, which repeats those transforms, is ignored.
+    int orientation = 1;
+
+    int width() const { return orientationSwapsAxes(orientation) ? storedHeight : storedWidth; }
+    int height() const { return orientationSwapsAxes(orientation) ? storedWidth : storedHeight; }
+};
+
+/// Reads the header of a JPEG, PNG, TIFF or HEIF file. Errors: the file cannot be read, it is not
+/// one of those formats, or its header is damaged or ends before the image size.
+std::expected<ImageProbe, ImageFileError> probeImageFile(const std::filesystem::path& file);
+
+/// An oriented pixel size (width and height after the orientation is applied).
+struct PixelSize {
+    double width = 0;
+    double height = 0;
+
+    friend bool operator==(const PixelSize&, const PixelSize&) = default;
+};
+
+/// The oriented size of a probed image: (height, width) for the quarter-turn orientations.
+PixelSize sourcePixelSize(const ImageProbe& probe);
+
+/// The oriented pixel size of a file, or nothing when it cannot be probed; reads only the header.
+std::optional<PixelSize> filePixelSize(const std::filesystem::path& file);
+
+} // namespace pipeline::io

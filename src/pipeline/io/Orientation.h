@@ -1,0 +1,39 @@
+#pragma once
+
+namespace pipeline::io {
+
+/// The EXIF/TIFF orientation code (1–8): how the stored pixels must be turned or mirrored to
+/// stand upright. 1 is "as stored"; 5–8 turn the picture by a quarter turn, so the upright
+/// width is the stored height. Codes outside 1–8 in a file are read as 1.
+inline int sanitizedOrientation(long code)
+{
+    return code >= 1 && code <= 8 ? static_cast<int>(code) : 1;
+}
+
+inline bool orientationSwapsAxes(int orientation) { return orientation >= 5; }
+
+/// Where stored pixel (x, y) of a storedWidth × storedHeight image lands in the upright image;
+/// both with y counted from the top row.
+struct UprightMapping {
+    int orientation = 1;
+    int storedWidth = 0;
+    int storedHeight = 0;
+
+    void map(int x, int y, int& u, int& v) const
+    {
+        const int w = storedWidth;
+        const int h = storedHeight;
+        switch (orientation) {
+        case 2: u = w - 1 - x; v = y; return;         // mirrored left to right
+        case 3: u = w - 1 - x; v = h - 1 - y; return; // half turn
+        case 4: u = x; v = h - 1 - y; return;         // mirrored top to bottom
+        case 5: u = y; v = x; return;                 // transposed
+        case 6: u = h - 1 - y; v = x; return;         // stored row 0 is the right edge
+        case 7: u = h - 1 - y; v = w - 1 - x; return; // transverse
+        case 8: u = y; v = w - 1 - x; return;         // stored row 0 is the left edge
+        default: u = x; v = y; return;
+        }
+    }
+};
+
+} // namespace pipeline::io

@@ -1,0 +1,262 @@
+#include "pipeline/io/ImageLimits.h"
+#include "pipeline/io/detail/FormatDecoders.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace pipeline::io::detail {
+namespace {
+
+// libtiff's own allocations per call (strip buffers, tag arrays); ours are checked separately.
+constexpr tmsize_t kMaxLibraryAllocation = tmsize_t(512) << 20;
+
+struct TiffCloser {
+    void operator()(TIFF* tiff) const { TIFFClose(tiff); }
+};
+using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
+
+// Per-handle handlers: libtiff's default ones print to stderr; ours keep the first error's text
+// for the ImageFileError and drop warnings (unknown tags are common in camera files).
+int onTiffError(TIFF*, void* userData, const char* module, const char* format, va_list arguments)
+{
+    auto* message = static_cast<std::string*>(userData);
+    if (!message->empty())
+        return 1;
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    *message = std::string(module ? module : "libtiff") + ": " + text;
+    return 1;
+}
+
+int onTiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+// Opened with memory mapping off ("m"): a mapped file on a drive that goes away would fault.
+TiffPtr openTiff(const std::filesystem::path& file, std::string& lastError)
+{
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, onTiffError, &lastError);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, onTiffWarning, nullptr);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxLibraryAllocation);
+    TiffPtr tiff(TIFFOpenExt(file.c_str(), "rm", options));
+    TIFFOpenOptionsFree(options);
+    return tiff;
+}
+
+ImageFileError tiffError(const std::string& what, const std::string& message)
+{
+    return {ImageFileError::Kind::Corrupt, what + ": " + (message.empty() ? "unreadable TIFF" : message)};
+}
+
+struct TiffLayout {
+    std::uint32_t width = 0, height = 0;
+    std::uint16_t samplesPerPixel = 1, bitsPerSample = 1, sampleFormat = SAMPLEFORMAT_UINT;
+    std::uint16_t photometric = PHOTOMETRIC_MINISBLACK, planar = PLANARCONFIG_CONTIG, orientation = ORIENTATION_TOPLEFT;
+    std::uint16_t extraCount = 0;
+    const std::uint16_t* extraTypes = nullptr;
+};
+
+TiffLayout readLayout(TIFF* tiff)
+{
+    TiffLayout layout;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &layout.width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &layout.height);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &layout.samplesPerPixel);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &layout.bitsPerSample);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &layout.sampleFormat);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &layout.planar);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &layout.orientation);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &layout.extraCount, &layout.extraTypes);
+    TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &layout.photometric);
+    return layout;
+}
+
+// The sample type we read directly, or nothing when libtiff's 8-bit RGBA reader must do it.
+std::optional<SampleType> directSampleType(const TiffLayout& layout)
+{
+    const bool colourModel = layout.photometric == PHOTOMETRIC_MINISBLACK || layout.photometric == PHOTOMETRIC_RGB;
+    const int colourChannels = layout.photometric == PHOTOMETRIC_RGB ? 3 : 1;
+    if (!colourModel || layout.samplesPerPixel < colourChannels)
+        return std::nullopt;
+    if (layout.sampleFormat == SAMPLEFORMAT_UINT && layout.bitsPerSample == 8)
+        return SampleType::UInt8;
+    if (layout.sampleFormat == SAMPLEFORMAT_UINT && layout.bitsPerSample == 16)
+        return SampleType::UInt16;
+    if (layout.sampleFormat == SAMPLEFORMAT_IEEEFP && layout.bitsPerSample == 16)
+        return SampleType::Float16;
+    if (layout.sampleFormat == SAMPLEFORMAT_IEEEFP && layout.bitsPerSample == 32)
+        return SampleType::Float32;
+    return std::nullopt;
+}
+
+// Brings associated (premultiplied) alpha back to straight alpha, which the converter expects.
+template <typename Sample>
+void unassociateAlpha(StoredImage& image, std::uint8_t* pixels, float fullScale)
+{
+    for (int y = 0; y < image.height; ++y) {
+        auto* samples = reinterpret_cast<Sample*>(pixels + static_cast<std::size_t>(y) * image.rowBytes);
+        for (int x = 0; x < image.width; ++x, samples += image.samplesPerPixel) {
+            const float alpha = static_cast<float>(samples[image.alphaIndex]);
+            if (alpha <= 0)
+                continue;
+            for (int c = 0; c < image.colorChannels; ++c)
+                samples[c] = static_cast<Sample>(std::min(fullScale, static_cast<float>(samples[c]) * fullScale / alpha));
+        }
+    }
+}
+
+void unassociate(StoredImage& image, std::uint8_t* pixels)
+{
+    switch (image.sampleType) {
+    case SampleType::UInt8: unassociateAlpha<std::uint8_t>(image, pixels, 255.0f); break;
+    case SampleType::UInt16: unassociateAlpha<std::uint16_t>(image, pixels, 65535.0f); break;
+    case SampleType::Float16: unassociateAlpha<_Float16>(image, pixels, 1.0f); break;
+    case SampleType::Float32: unassociateAlpha<float>(image, pixels, 1.0f); break;
+    }
+}
+
+// Copies one decoded strip or tile (bw × bh samples of one plane, or of all planes when
+// contiguous) into the interleaved image.
+void copyBlock(const std::uint8_t* block, std::uint32_t bx, std::uint32_t by, std::uint32_t bw, std::uint32_t bh,
+               int plane, bool separate, StoredImage& image, std::uint8_t* pixels)
+{
+    const std::size_t sampleBytes = bytesPerSample(image.sampleType);
+    const std::size_t blockPixelBytes = separate ? sampleBytes : sampleBytes * image.samplesPerPixel;
+    const std::uint32_t columns = std::min<std::uint32_t>(bw, image.width - bx);
+    const std::uint32_t rows = std::min<std::uint32_t>(bh, image.height - by);
+    for (std::uint32_t row = 0; row < rows; ++row) {
+        const std::uint8_t* from = block + static_cast<std::size_t>(row) * bw * blockPixelBytes;
+        std::uint8_t* to = pixels + (by + row) * image.rowBytes + bx * sampleBytes * image.samplesPerPixel;
+        if (!separate) {
+            std::memcpy(to, from, columns * blockPixelBytes);
+            continue;
+        }
+        for (std::uint32_t x = 0; x < columns; ++x)
+            std::memcpy(to + (x * image.samplesPerPixel + plane) * sampleBytes, from + x * sampleBytes, sampleBytes);
+    }
+}
+
+// Reads strips as blocks the width of the image, tiles as they are.
+bool readBlocks(TIFF* tiff, const TiffLayout& layout, StoredImage& image, std::uint8_t* pixels)
+{
+    const bool tiled = TIFFIsTiled(tiff);
+    const bool separate = layout.planar == PLANARCONFIG_SEPARATE;
+    std::uint32_t bw = layout.width;
+    std::uint32_t bh = 0;
+    if (tiled) {
+        TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &bw);
+        TIFFGetField(tiff, TIFFTAG_TILELENGTH, &bh);
+    } else {
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &bh);
+        bh = std::min(bh, layout.height);
+    }
+    const tmsize_t blockBytes = tiled ? TIFFTileSize(tiff) : TIFFStripSize(tiff);
+    const std::size_t needed = std::size_t(bw) * bh * bytesPerSample(image.sampleType) * (separate ? 1 : image.samplesPerPixel);
+    if (bw == 0 || bh == 0 || blockBytes <= 0 || static_cast<std::size_t>(blockBytes) < needed)
+        return false;
+    std::vector<std::uint8_t> block(static_cast<std::size_t>(blockBytes));
+    const int planes = separate ? layout.samplesPerPixel : 1;
+    for (int plane = 0; plane < planes; ++plane) {
+        for (std::uint32_t by = 0; by < layout.height; by += bh) {
+            for (std::uint32_t bx = 0; bx < layout.width; bx += bw) {
+                const tmsize_t got = tiled
+                    ? TIFFReadEncodedTile(tiff, TIFFComputeTile(tiff, bx, by, 0, plane), block.data(), blockBytes)
+                    : TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, by, plane), block.data(), blockBytes);
+                if (got < 0)
+                    return false;
+                copyBlock(block.data(), bx, by, bw, bh, plane, separate, image, pixels);
+            }
+        }
+    }
+    return true;
+}
+
+std::expected<StoredImage, ImageFileError> decodeDirect(TIFF* tiff, const TiffLayout& layout, SampleType type,
+                                                        const std::string& what, const std::string& lastError)
+{
+    StoredImage image;
+    image.width = static_cast<int>(layout.width);
+    image.height = static_cast<int>(layout.height);
+    image.sampleType = type;
+    image.samplesPerPixel = layout.samplesPerPixel;
+    image.colorChannels = layout.photometric == PHOTOMETRIC_RGB ? 3 : 1;
+    const bool hasAlpha = layout.extraCount > 0 && layout.samplesPerPixel > image.colorChannels
+        && (layout.extraTypes[0] == EXTRASAMPLE_ASSOCALPHA || layout.extraTypes[0] == EXTRASAMPLE_UNASSALPHA);
+    image.alphaIndex = hasAlpha ? image.colorChannels : -1;
+    if (type == SampleType::Float16 || type == SampleType::Float32)
+        image.encoding.transfer = ColorEncoding::Transfer::Linear; // float images hold linear light
+    std::uint8_t* pixels = allocatePixels(image);
+    if (!readBlocks(tiff, layout, image, pixels))
+        return std::unexpected(tiffError(what, lastError));
+    if (hasAlpha && layout.extraTypes[0] == EXTRASAMPLE_ASSOCALPHA)
+        unassociate(image, pixels);
+    return image;
+}
+
+// Palette, YCbCr, CMYK, bilevel and odd bit depths: libtiff's reader turns them into 8-bit RGBA
+// (alpha associated). Asking for the file's own orientation keeps the stored row order.
+std::expected<StoredImage, ImageFileError> decodeThroughRgba(TIFF* tiff, const TiffLayout& layout,
+                                                             const std::string& what, const std::string& lastError)
+{
+    char message[1024] = {};
+    if (!TIFFRGBAImageOK(tiff, message))
+        return std::unexpected(ImageFileError{ImageFileError::Kind::Unsupported, what + ": " + message});
+    StoredImage image;
+    image.width = static_cast<int>(layout.width);
+    image.height = static_cast<int>(layout.height);
+    image.samplesPerPixel = 4;
+    image.alphaIndex = 3;
+    std::uint8_t* pixels = allocatePixels(image);
+    if (!TIFFReadRGBAImageOriented(tiff, layout.width, layout.height, reinterpret_cast<std::uint32_t*>(pixels),
+                                   layout.orientation, 0))
+        return std::unexpected(tiffError(what, lastError));
+    unassociate(image, pixels);
+    return image;
+}
+
+} // namespace
+
+std::expected<ImageProbe, ImageFileError> probeTiff(const std::filesystem::path& file)
+{
+    std::string lastError;
+    const TiffPtr tiff = openTiff(file, lastError);
+    if (!tiff)
+        return std::unexpected(tiffError(file.string(), lastError));
+    const TiffLayout layout = readLayout(tiff.get());
+    if (layout.width == 0 || layout.height == 0 || layout.width > INT32_MAX || layout.height > INT32_MAX)
+        return std::unexpected(tiffError(file.string(), "TIFF without a usable image size"));
+    return ImageProbe{ImageFormat::Tiff, static_cast<int>(layout.width), static_cast<int>(layout.height),
+                      sanitizedOrientation(layout.orientation)};
+}
+
+std::expected<StoredImage, ImageFileError> decodeTiff(const std::filesystem::path& file)
+{
+    const std::string what = file.string();
+    std::string lastError;
+    const TiffPtr tiff = openTiff(file, lastError);
+    if (!tiff)
+        return std::unexpected(tiffError(what, lastError));
+    const TiffLayout layout = readLayout(tiff.get());
+    if (auto fits = checkImageSize(layout.width, layout.height, what); !fits)
+        return std::unexpected(fits.error());
+
+    const std::optional<SampleType> direct = directSampleType(layout);
+    auto image = direct ? decodeDirect(tiff.get(), layout, *direct, what, lastError)
+                        : decodeThroughRgba(tiff.get(), layout, what, lastError);
+    if (!image)
+        return image;
+    image->orientation = sanitizedOrientation(layout.orientation);
+    std::uint32_t profileLength = 0;
+    void* profile = nullptr;
+    if (TIFFGetField(tiff.get(), TIFFTAG_ICCPROFILE, &profileLength, &profile) && profile)
+        image->iccProfile.assign(static_cast<const std::uint8_t*>(profile),
+                                 static_cast<const std::uint8_t*>(profile) + profileLength);
+    return image;
+}
+
+} // namespace pipeline::io::detail

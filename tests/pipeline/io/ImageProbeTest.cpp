@@ -1,0 +1,88 @@
+#include "pipeline/io/ImageProbe.h"
+
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace pipeline::io {
+namespace {
+
+const std::filesystem::path kTestData = "../shared/testdata";
+
+std::vector<char> fileBytes(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const std::filesystem::path& file, const char* data, std::size_t count)
+{
+    std::ofstream out(file, std::ios::binary);
+    out.write(data, static_cast<std::streamsize>(count));
+}
+
+struct ProbeCase {
+    const char* file;
+    ImageFormat format;
+    int orientation;
+    double width; // upright
+    double height;
+};
+
+TEST(ImageProbe, ReadsUprightSizesOfSamplePhotos)
+{
+    const ProbeCase cases[] = {
+        {"jpeg/canon_sx60hs_rot90.jpg", ImageFormat::Jpeg, 6, 1536, 2048},
+        {"jpeg/canon_eos_1300d.jpg", ImageFormat::Jpeg, 1, 5184, 3456},
+        {"jpeg/olympus_fe230_gps.jpg", ImageFormat::Jpeg, 1, 2304, 3072},
+        {"heic/apple_iphone13promax_rot90.heic", ImageFormat::Heif, 1, 3024, 4032},
+        {"heic/samsung_sm_g975f.heic", ImageFormat::Heif, 1, 3024, 4032},
+        {"png/exif_chunk_after_idat_1x1.png", ImageFormat::Png, 1, 1, 1},
+        {"tiff/fujifilm_mx2900.tif", ImageFormat::Tiff, 1, 640, 480},
+        {"tiff/dji_xt2_thermal16_gps.tiff", ImageFormat::Tiff, 1, 640, 512},
+    };
+    for (const ProbeCase& expected : cases) {
+        SCOPED_TRACE(expected.file);
+        const auto probe = probeImageFile(kTestData / expected.file);
+        ASSERT_TRUE(probe.has_value()) << probe.error().detail;
+        EXPECT_EQ(probe->format, expected.format);
+        EXPECT_EQ(probe->orientation, expected.orientation);
+        EXPECT_EQ(filePixelSize(kTestData / expected.file), (PixelSize{expected.width, expected.height}));
+    }
+}
+
+TEST(ImageProbe, QuarterTurnOrientationsSwapTheStoredSize)
+{
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        const ImageProbe probe{ImageFormat::Jpeg, 4000, 6000, orientation};
+        const PixelSize expected = orientation >= 5 ? PixelSize{6000, 4000} : PixelSize{4000, 6000};
+        EXPECT_EQ(sourcePixelSize(probe), expected) << "orientation " << orientation;
+    }
+}
+
+TEST(ImageProbe, DamagedOrForeignFilesAreUnknown)
+{
+    testing_support::TempFolder folder;
+    const auto jpeg = fileBytes(kTestData / "jpeg/canon_sx60hs_rot90.jpg");
+    const auto heic = fileBytes(kTestData / "heic/samsung_sm_g975f.heic");
+    const auto tiff = fileBytes(kTestData / "tiff/fujifilm_mx2900.tif");
+    writeBytes(folder / "cut-in-exif.jpg", jpeg.data(), 100);
+    writeBytes(folder / "cut-in-header.heic", heic.data(), 600);
+    writeBytes(folder / "cut-in-header.tif", tiff.data(), 12);
+    writeBytes(folder / "empty.jpg", "", 0);
+    testing_support::writeText(folder / "text.jpg", "this is not a photo\n");
+
+    for (const char* name : {"cut-in-exif.jpg", "cut-in-header.heic", "cut-in-header.tif", "empty.jpg", "text.jpg",
+                             "missing.jpg"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(probeImageFile(folder / name).has_value());
+        EXPECT_EQ(filePixelSize(folder / name), std::nullopt);
+    }
+}
+
+} // namespace
+} // namespace pipeline::io
