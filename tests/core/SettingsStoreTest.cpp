@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace core;
@@ -250,4 +253,44 @@ TEST(SettingsStore, ADamagedFileReadsAsEmptyAndIsKeptAside)
         ASSERT_TRUE(settings.store->flush());
         EXPECT_EQ(nlohmann::json::parse(readText(file)).at("thumbSize"), 220);
     }
+}
+
+TEST(SettingsStore, FlushFromWorkOnTheWritingQueueDoesNotWaitForItself)
+{
+    TempFolder folder;
+    const auto file = folder / "domain.json";
+    FileStore settings(file);
+    settings.store->setNumber("canvasWidth", 1800);
+
+    std::expected<void, std::string> flushed;
+    settings.queue->sync([&] { flushed = settings.store->flush(); });
+
+    ASSERT_TRUE(flushed);
+    EXPECT_EQ(nlohmann::json::parse(readText(file)).at("canvasWidth"), 1800);
+}
+
+TEST(SettingsStore, ChangesFromManyThreadsAllReachTheFile)
+{
+    TempFolder folder;
+    const auto file = folder / "domain.json";
+    FileStore settings(file);
+
+    std::vector<std::thread> writers;
+    for (int writer = 0; writer < 4; ++writer) {
+        writers.emplace_back([&, writer] {
+            for (int i = 0; i < 200; ++i) {
+                settings.store->setNumber("key" + std::to_string(writer) + "." + std::to_string(i % 20), i);
+                if (i % 50 == 0)
+                    (void)settings.store->flush();
+            }
+        });
+    }
+    for (auto& writer : writers)
+        writer.join();
+    ASSERT_TRUE(settings.store->flush());
+
+    const auto onDisk = nlohmann::json::parse(readText(file));
+    EXPECT_EQ(onDisk.size(), 80u);
+    for (const auto& key : settings.store->keys())
+        EXPECT_EQ(onDisk.at(key), *settings.store->object(key)) << key;
 }

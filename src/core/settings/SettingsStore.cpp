@@ -263,7 +263,10 @@ std::expected<void, std::string> SettingsStore::flush()
 {
     if (!m_file)
         return {};
-    Q_ASSERT_X(!m_queue->isCurrent(), "SettingsStore::flush", "called from the settings queue");
+    // Work already running on the settings queue writes directly: waiting for the queue there
+    // would wait for itself.
+    if (m_queue->isCurrent())
+        return writeIfDirty();
     std::expected<void, std::string> result;
     // Through the queue, so the flush is ordered with delayed writes already running there.
     m_queue->sync([&] { result = writeIfDirty(); });

@@ -37,9 +37,8 @@ namespace core {
 /// as empty, and is first moved aside as "<file>.corrupt" so that the next write cannot destroy
 /// what might still be recovered by hand.
 ///
-/// Thread safety: every method may be called from any thread. `flush()` waits for the settings
-/// queue and must not be called from work running on it. Owned by `shared_ptr`; destroying the
-/// last reference writes what is not yet on disk.
+/// Thread safety: every method may be called from any thread; `flush()` blocks until the file is
+/// written. Owned by `shared_ptr`; destroying the last reference writes what is not yet on disk.
 class SettingsStore : public std::enable_shared_from_this<SettingsStore> {
 public:
     static constexpr double kWriteDelaySeconds = 0.5;
