@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -103,18 +104,20 @@ TEST(FitCropRect, FullImageShrinksToTheLargestCentredFit)
 {
     struct Case {
         const char* name;
-        double width, height, angleDegrees;
+        double width, height, straightenDegrees;
     } const cases[] = {
-        {"landscape, 1 degree", 6000, 4000, 1},
-        {"landscape, -1 degree", 6000, 4000, -1},
-        {"landscape, 10 degrees", 6000, 4000, 10},
-        {"landscape, 45 degrees", 6000, 4000, 45},
-        {"portrait, -7.5 degrees", 4000, 6000, -7.5},
-        {"square, 30 degrees", 1000, 1000, 30},
+        {"landscape, straighten 1", 6000, 4000, 1},
+        {"landscape, straighten -1", 6000, 4000, -1},
+        {"landscape, straighten 10", 6000, 4000, 10},
+        {"landscape, straighten 45", 6000, 4000, 45},
+        {"landscape, straighten -45", 6000, 4000, -45},
+        {"portrait, straighten -7.5", 4000, 6000, -7.5},
+        {"square, straighten 30", 1000, 1000, 30},
+        {"small image, straighten 20", 40, 30, 20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const double angle = degrees(c.angleDegrees);
+        const double angle = core::cropRotationRadians(c.straightenDegrees);
         const Rect full{0, 0, c.width, c.height};
         const Rect fitted = core::fitCropRect(full, c.width, c.height, angle);
 
@@ -122,8 +125,10 @@ TEST(FitCropRect, FullImageShrinksToTheLargestCentredFit)
         EXPECT_LT(fitted.width, c.width);
         EXPECT_NEAR(fitted.midX(), c.width / 2, 1e-6);
         EXPECT_NEAR(fitted.midY(), c.height / 2, 1e-6);
-        // 24 bisection steps pin the shrink fraction to 2^-24 of the side.
-        const double expectedWidth = largestCentredScale(c.width, c.height, angle) * c.width;
+        // 24 bisection steps pin the shrink fraction to 2^-24, so the width to 2^-24 of the side
+        // (the one-pixel floor aside).
+        const double expectedWidth =
+            std::max(largestCentredScale(c.width, c.height, angle) * c.width, 1.0);
         EXPECT_NEAR(fitted.width, expectedWidth, c.width * 0x1p-23);
         EXPECT_EQ(core::fitCropRect(fitted, c.width, c.height, angle), fitted);
     }
