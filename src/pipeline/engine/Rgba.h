@@ -21,3 +21,14 @@ struct Vec2 {
 };
 
 } // namespace pipeline
+
+namespace pipeline {
+
+// Spans of pixels are handed to conversions as plain float arrays.
+static_assert(sizeof(Rgba) == 4 * sizeof(float), "Rgba must be four packed floats");
+
+constexpr Rgba operator+(const Rgba& p, const Rgba& q) { return {p.r + q.r, p.g + q.g, p.b + q.b, p.a + q.a}; }
+constexpr Rgba operator-(const Rgba& p, const Rgba& q) { return {p.r - q.r, p.g - q.g, p.b - q.b, p.a - q.a}; }
+constexpr Rgba operator*(const Rgba& p, float s) { return {p.r * s, p.g * s, p.b * s, p.a * s}; }
+
+} // namespace pipeline

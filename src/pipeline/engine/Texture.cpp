@@ -5,10 +5,25 @@
 namespace pipeline {
 
 Texture::Texture(int width, int height)
-    : m_width(std::max(1, width))
-    , m_height(std::max(1, height))
+    : m_width(std::max(0, width))
+    , m_height(std::max(0, height))
     , m_pixels(static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height) * 4, Half(0))
 {
+}
+
+Rgba Texture::pixel(int x, int y) const
+{
+    const Half* p = row(y) + static_cast<std::size_t>(x) * 4;
+    return {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]), static_cast<float>(p[3])};
+}
+
+void Texture::setPixel(int x, int y, const Rgba& value)
+{
+    Half* p = row(y) + static_cast<std::size_t>(x) * 4;
+    p[0] = static_cast<Half>(value.r);
+    p[1] = static_cast<Half>(value.g);
+    p[2] = static_cast<Half>(value.b);
+    p[3] = static_cast<Half>(value.a);
 }
 
 } // namespace pipeline

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pipeline/engine/Rgba.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -18,7 +20,8 @@ using Half = _Float16;
 /// until the work that writes it has completed (see the command queue's ordering rules).
 class Texture {
 public:
-    /// A texture of at least 1 × 1 pixels, all zero (transparent black).
+    /// A texture of width × height pixels, all zero (transparent black). Negative sides count
+    /// as 0; a texture with a zero side holds no pixels (renders into it do nothing).
     Texture(int width, int height);
 
     static std::shared_ptr<Texture> make(int width, int height)
@@ -29,6 +32,11 @@ public:
     int width() const { return m_width; }
     int height() const { return m_height; }
     std::size_t byteCount() const { return m_pixels.size() * sizeof(Half); }
+    bool isEmpty() const { return m_pixels.empty(); }
+
+    /// One pixel, converted to float; (x, y) must lie inside. For tests and probes, not loops.
+    Rgba pixel(int x, int y) const;
+    void setPixel(int x, int y, const Rgba& value);
 
     /// The first value of row `y` (0 = bottom); 4 × width values follow.
     Half* row(int y) { return m_pixels.data() + static_cast<std::size_t>(y) * rowLength(); }

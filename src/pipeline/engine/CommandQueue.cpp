@@ -1,0 +1,87 @@
+#include "pipeline/engine/CommandQueue.h"
+
+#include "pipeline/engine/CommandBuffer.h"
+#include "pipeline/engine/detail/CommandExecutor.h"
+
+#include <thread>
+
+namespace pipeline {
+
+std::shared_ptr<CommandQueue> CommandQueue::make(std::string label, platform::QualityOfService qos)
+{
+    return std::make_shared<CommandQueue>(std::move(label), qos);
+}
+
+CommandQueue::CommandQueue(std::string label, platform::QualityOfService qos)
+    : m_label(label)
+    , m_executor(std::make_shared<detail::CommandExecutor>(std::move(label), qos))
+{
+}
+
+std::shared_ptr<CommandBuffer> CommandQueue::commandBuffer()
+{
+    if (m_executor->isShutDown()) {
+        return nullptr;
+    }
+    ++m_buffersMade;
+    return std::make_shared<CommandBuffer>(m_executor);
+}
+
+void CommandQueue::shutDown()
+{
+    m_executor->shutDown();
+}
+
+bool CommandQueue::isShutDown() const
+{
+    return m_executor->isShutDown();
+}
+
+namespace detail {
+
+void CommandExecutor::submit(std::shared_ptr<CommandBuffer> buffer)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_pending.push_back(std::move(buffer));
+        if (m_draining) {
+            return;
+        }
+        m_draining = true;
+    }
+    std::thread([self = shared_from_this()] { self->drain(); }).detach();
+}
+
+void CommandExecutor::shutDown()
+{
+    std::lock_guard lock(m_mutex);
+    m_shutDown = true;
+}
+
+bool CommandExecutor::isShutDown() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_shutDown;
+}
+
+void CommandExecutor::drain()
+{
+    platform::configureCurrentThread(m_label.c_str(), m_qos);
+    for (;;) {
+        std::shared_ptr<CommandBuffer> next;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_pending.empty()) {
+                m_draining = false;
+                return;
+            }
+            next = std::move(m_pending.front());
+            m_pending.pop_front();
+        }
+        next->execute();
+    }
+}
+
+} // namespace detail
+
+} // namespace pipeline

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "pipeline/engine/Image.h"
+#include "pipeline/engine/Rect.h"
+#include "pipeline/engine/Rgba.h"
+#include "pipeline/engine/Tile.h"
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+namespace pipeline {
+
+class SpanNode;
+
+/// One operation of the image graph. A node answers three questions: its extent; for each input,
+/// which input pixels a given output region needs (`regionOfInterest`); and how to make output
+/// pixels from input pixels (`SpanNode` or `RegionNode`).
+///
+/// Nodes are immutable after construction and shared across threads; they hold no caches. Input
+/// pixels outside an input's extent are transparent; the render engine trims every region of
+/// interest to the input's extent, so nodes need not do so.
+class ImageNode {
+public:
+    ImageNode(const Rect& extent, std::vector<Image> inputs);
+    virtual ~ImageNode() = default;
+    ImageNode(const ImageNode&) = delete;
+    ImageNode& operator=(const ImageNode&) = delete;
+
+    const Rect& extent() const { return m_extent; }
+    /// The pixels the extent touches (rounded outwards).
+    const IntRect& pixelExtent() const { return m_pixelExtent; }
+    const std::vector<Image>& inputs() const { return m_inputs; }
+
+    /// The pixels of input `index` needed to fill `output`.
+    virtual IntRect regionOfInterest(std::size_t index, const IntRect& output) const = 0;
+
+    /// Non-null for nodes that make any run of pixels of one row on demand (colour kernels,
+    /// crops, shifts): chains of them run fused, span by span, without tiles between them.
+    virtual const SpanNode* asSpanNode() const { return nullptr; }
+
+private:
+    Rect m_extent;
+    IntRect m_pixelExtent;
+    std::vector<Image> m_inputs;
+};
+
+/// Gives a span node the pixels of its inputs. The render engine implements it: an input that
+/// is itself a span node computes its span on the spot, any other input is read from the tile
+/// the engine rendered for it.
+class SpanReader {
+public:
+    virtual ~SpanReader() = default;
+    /// Fills `count` (at most `kMaxSpan`) pixels of row `y` of `input` from column `x`.
+    virtual void read(const Image& input, int x, int y, int count, Rgba* out) = 0;
+};
+
+/// A node computed a row run at a time. `produceSpan` zeroes what lies outside the extent and
+/// hands only the inside part to `fillSpan`.
+class SpanNode : public ImageNode {
+public:
+    /// The longest run asked for at once: small enough that a run of every input stays in the
+    /// first-level cache, long enough that the per-run call costs nothing.
+    static constexpr int kMaxSpan = 128;
+
+    using ImageNode::ImageNode;
+
+    const SpanNode* asSpanNode() const override { return this; }
+
+    /// Fills `count` (≤ kMaxSpan) pixels of row `y` from column `x`.
+    void produceSpan(SpanReader& reader, int x, int y, int count, Rgba* out) const;
+
+protected:
+    /// Fills a run that lies wholly inside the pixel extent.
+    virtual void fillSpan(SpanReader& reader, int x, int y, int count, Rgba* out) const = 0;
+};
+
+/// A node that needs a neighbourhood of its inputs: the engine renders each input's region of
+/// interest into a tile first, then asks the node to fill an output tile.
+class RegionNode : public ImageNode {
+public:
+    using ImageNode::ImageNode;
+
+    /// Fills `output` (its whole region) from `inputs`, one tile per input, each covering the
+    /// input's region of interest for output.region() trimmed to that input's pixel extent.
+    virtual void renderTile(std::span<const Tile> inputs, Tile& output) const = 0;
+};
+
+} // namespace pipeline

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "pipeline/engine/Texture.h"
+
+#include <cstddef>
+
+namespace pipeline::detail {
+
+// Conversions between the working storage format (half float) and float arithmetic. They run
+// on every pixel read from or written to a texture, so they use the CPU's F16C instructions
+// where it has them (chosen once at run time; the binary still runs on CPUs without them).
+// Both paths round to nearest even and agree bit for bit.
+
+void halfToFloat(const Half* source, float* destination, std::size_t count);
+void floatToHalf(const float* source, Half* destination, std::size_t count);
+
+/// True when the F16C path is in use (reported by the benchmarks).
+bool usesHardwareHalfConversion();
+
+} // namespace pipeline::detail

@@ -1,0 +1,202 @@
+#include "pipeline/engine/detail/TileRenderer.h"
+
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace pipeline::detail {
+
+namespace {
+
+class TileSink final : public RowSink {
+public:
+    explicit TileSink(Tile& tile) : m_tile(tile) {}
+    void put(int x, int y, int count, const Rgba* pixels) override
+    {
+        std::memcpy(&m_tile.at(x, y), pixels, sizeof(Rgba) * static_cast<std::size_t>(count));
+    }
+
+private:
+    Tile& m_tile;
+};
+
+// The input regions of interest of a node, trimmed to each input's pixel extent.
+IntRect inputRegion(const ImageNode& node, std::size_t index, const IntRect& output)
+{
+    const ImageNode& input = *node.inputs()[index].node();
+    return node.regionOfInterest(index, output).intersected(input.pixelExtent());
+}
+
+// A chain of span nodes ends at nodes that are not: those are rendered into tiles before the
+// chain runs. The same node reached along two paths gets one tile covering both regions.
+class FusedSpans final : public SpanReader {
+public:
+    void collectLeaves(const ImageNode& node, const IntRect& region)
+    {
+        if (region.isEmpty()) {
+            return;
+        }
+        if (node.asSpanNode() == nullptr) {
+            addLeaf(node, region);
+            return;
+        }
+        for (std::size_t i = 0; i < node.inputs().size(); ++i) {
+            collectLeaves(*node.inputs()[i].node(), inputRegion(node, i, region));
+        }
+    }
+
+    void renderLeaves()
+    {
+        for (Leaf& leaf : m_leaves) {
+            leaf.tile = renderTile(*leaf.node, leaf.region);
+        }
+    }
+
+    void read(const Image& input, int x, int y, int count, Rgba* out) override
+    {
+        const ImageNode& node = *input.node();
+        if (const SpanNode* span = node.asSpanNode()) {
+            span->produceSpan(*this, x, y, count, out);
+            return;
+        }
+        copyFromTile(tileOf(node), x, y, count, out);
+    }
+
+private:
+    void addLeaf(const ImageNode& node, const IntRect& region)
+    {
+        for (Leaf& leaf : m_leaves) {
+            if (leaf.node == &node) {
+                leaf.region = leaf.region.united(region);
+                return;
+            }
+        }
+        m_leaves.push_back({&node, region, {}});
+    }
+
+    const Tile* tileOf(const ImageNode& node) const
+    {
+        for (const Leaf& leaf : m_leaves) {
+            if (leaf.node == &node) {
+                return &leaf.tile;
+            }
+        }
+        return nullptr;
+    }
+
+    static void copyFromTile(const Tile* tile, int x, int y, int count, Rgba* out)
+    {
+        std::fill_n(out, count, Rgba{});
+        if (tile == nullptr) {
+            return;
+        }
+        const IntRect& r = tile->region();
+        if (y < r.y || y >= r.top()) {
+            return;
+        }
+        const int begin = std::clamp(r.x, x, x + count);
+        const int end = std::clamp(r.right(), begin, x + count);
+        if (end > begin) {
+            std::memcpy(out + (begin - x), &tile->at(begin, y), sizeof(Rgba) * static_cast<std::size_t>(end - begin));
+        }
+    }
+
+    struct Leaf {
+        const ImageNode* node;
+        IntRect region;
+        Tile tile;
+    };
+    std::vector<Leaf> m_leaves;
+};
+
+void runSpans(const SpanNode& node, const IntRect& region, RowSink& sink)
+{
+    FusedSpans spans;
+    spans.collectLeaves(node, region);
+    spans.renderLeaves();
+    std::array<Rgba, SpanNode::kMaxSpan> buffer;
+    for (int y = region.y; y < region.top(); ++y) {
+        for (int x = region.x; x < region.right(); x += SpanNode::kMaxSpan) {
+            const int count = std::min(SpanNode::kMaxSpan, region.right() - x);
+            node.produceSpan(spans, x, y, count, buffer.data());
+            sink.put(x, y, count, buffer.data());
+        }
+    }
+}
+
+void fillRegionNode(const RegionNode& node, Tile& output)
+{
+    std::vector<Tile> inputs;
+    inputs.reserve(node.inputs().size());
+    for (std::size_t i = 0; i < node.inputs().size(); ++i) {
+        inputs.push_back(renderTile(*node.inputs()[i].node(), inputRegion(node, i, output.region())));
+    }
+    node.renderTile(inputs, output);
+}
+
+void renderOneTile(const ImageNode& node, const IntRect& region, RowSink& sink)
+{
+    if (const SpanNode* span = node.asSpanNode()) {
+        runSpans(*span, region, sink);
+        return;
+    }
+    Tile output(region);
+    fillRegionNode(static_cast<const RegionNode&>(node), output);
+    for (int y = region.y; y < region.top(); ++y) {
+        sink.put(region.x, y, region.width, output.row(y));
+    }
+}
+
+std::vector<IntRect> splitIntoTiles(const IntRect& region)
+{
+    std::vector<IntRect> tiles;
+    for (int y = region.y; y < region.top(); y += kTileRows) {
+        for (int x = region.x; x < region.right(); x += kTileColumns) {
+            tiles.push_back({x, y, std::min(kTileColumns, region.right() - x), std::min(kTileRows, region.top() - y)});
+        }
+    }
+    return tiles;
+}
+
+// A region needed by a neighbourhood node is split only when it is much bigger than one tile:
+// splitting a slightly oversized region would render the margins of its own inputs twice.
+bool isWorthSplitting(const IntRect& region)
+{
+    return region.pixelCount() > 4 * static_cast<std::int64_t>(kTileRows) * kTileColumns;
+}
+
+} // namespace
+
+void renderRegion(const ImageNode& node, const IntRect& region, RowSink& sink)
+{
+    if (region.isEmpty()) {
+        return;
+    }
+    const std::vector<IntRect> tiles = splitIntoTiles(region);
+    if (tiles.size() == 1) {
+        renderOneTile(node, tiles.front(), sink);
+        return;
+    }
+    tbb::parallel_for(std::size_t(0), tiles.size(), [&](std::size_t i) { renderOneTile(node, tiles[i], sink); });
+}
+
+Tile renderTile(const ImageNode& node, const IntRect& region)
+{
+    Tile tile(region);
+    if (region.isEmpty()) {
+        return tile;
+    }
+    if (node.asSpanNode() == nullptr && !isWorthSplitting(region)) {
+        fillRegionNode(static_cast<const RegionNode&>(node), tile);
+        return tile;
+    }
+    TileSink sink(tile);
+    renderRegion(node, region, sink);
+    return tile;
+}
+
+} // namespace pipeline::detail
