@@ -1,0 +1,185 @@
+// Box blur, Lanczos scaling and the reductions against obvious references.
+
+#include "EngineTestSupport.h"
+
+#include "pipeline/engine/AreaReductions.h"
+#include "pipeline/engine/BoxBlurNode.h"
+
+#include <cmath>
+#include <numbers>
+
+using namespace pipeline;
+using engine_test::expectImage;
+using engine_test::imageOf;
+using engine_test::patternPixel;
+
+namespace {
+
+Rgba patternOrZero(int x, int y, int width, int height)
+{
+    return (x >= 0 && y >= 0 && x < width && y < height) ? patternPixel(x, y) : Rgba{};
+}
+
+// The blur straight from its definition: the mean of the (2n + 1)² square.
+Rgba bruteForceBox(int x, int y, int n, int width, int height)
+{
+    Rgba sum{};
+    for (int j = -n; j <= n; ++j) {
+        for (int i = -n; i <= n; ++i) {
+            sum = sum + patternOrZero(x + i, y + j, width, height);
+        }
+    }
+    return sum * (1.0f / float((2 * n + 1) * (2 * n + 1)));
+}
+
+double lanczos3(double t)
+{
+    if (t == 0) {
+        return 1;
+    }
+    if (std::abs(t) >= 3) {
+        return 0;
+    }
+    const double p = std::numbers::pi * t;
+    return 3 * std::sin(p) * std::sin(p / 3) / (p * p);
+}
+
+// Separable Lanczos-3 straight from its definition, over every input pixel.
+Rgba bruteForceLanczos(int ox, int oy, double scale, int width, int height)
+{
+    const double stretch = std::min(scale, 1.0);
+    const auto weights = [&](int o, int size) {
+        std::vector<double> w(static_cast<std::size_t>(size));
+        double sum = 0;
+        for (int j = 0; j < size; ++j) {
+            w[static_cast<std::size_t>(j)] = lanczos3((j + 0.5 - (o + 0.5) / scale) * stretch);
+            sum += w[static_cast<std::size_t>(j)];
+        }
+        // Normalised over the taps the filter reaches, which may lie beyond the image (zero).
+        double reach = 0;
+        const double centre = (o + 0.5) / scale;
+        for (int j = int(std::floor(centre - 3 / stretch)) - 1; j <= int(std::ceil(centre + 3 / stretch)) + 1; ++j) {
+            reach += lanczos3((j + 0.5 - centre) * stretch);
+        }
+        for (double& v : w) {
+            v /= reach;
+        }
+        return w;
+    };
+    const auto wx = weights(ox, width);
+    const auto wy = weights(oy, height);
+    double r = 0, g = 0, b = 0, a = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const double w = wx[static_cast<std::size_t>(x)] * wy[static_cast<std::size_t>(y)];
+            const Rgba p = patternPixel(x, y);
+            r += w * p.r;
+            g += w * p.g;
+            b += w * p.b;
+            a += w * p.a;
+        }
+    }
+    return {float(r), float(g), float(b), float(a)};
+}
+
+} // namespace
+
+TEST(BoxBlur, RadiusRoundsToTheNearestWholePixel)
+{
+    struct Case {
+        double radius;
+        int pixels;
+    };
+    for (const Case c : {Case{0, 0}, Case{0.49, 0}, Case{0.5, 1}, Case{1, 1}, Case{1.49, 1}, Case{2.5, 3}, Case{12, 12}}) {
+        SCOPED_TRACE(c.radius);
+        EXPECT_EQ(boxBlurPixelRadius(c.radius), c.pixels);
+    }
+}
+
+TEST(BoxBlur, MatchesTheMeanOfTheSquare)
+{
+    constexpr int kWidth = 37, kHeight = 23;
+    const Image image = imageOf(kWidth, kHeight, patternPixel);
+    for (const double radius : {1.0, 2.6, 7.0}) {
+        SCOPED_TRACE(radius);
+        const int n = boxBlurPixelRadius(radius);
+        const Image blurred = image.boxBlurred(radius);
+        EXPECT_EQ(blurred.extent(), (Rect{double(-n), double(-n), double(kWidth + 2 * n), double(kHeight + 2 * n)}));
+        expectImage(blurred, {-n - 1, -n - 1, kWidth + 2 * n + 2, kHeight + 2 * n + 2},
+                    [&](int x, int y) { return bruteForceBox(x, y, n, kWidth, kHeight); }, 1e-5f);
+    }
+}
+
+TEST(BoxBlur, LargeImagesSplitIntoTilesGiveTheSameResult)
+{
+    // Several tiles in both directions, so tile margins and seams are exercised.
+    constexpr int kWidth = 1100, kHeight = 600;
+    const Image blurred = imageOf(kWidth, kHeight, patternPixel).clampedToExtent().boxBlurred(12);
+    const auto pixels = engine_test::render(blurred, {0, 0, kWidth, kHeight});
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{511, 255}, std::pair{512, 256}, std::pair{1099, 599}, std::pair{700, 300}}) {
+        Rgba sum{};
+        for (int j = -12; j <= 12; ++j) {
+            for (int i = -12; i <= 12; ++i) {
+                sum = sum + patternPixel(std::clamp(x + i, 0, kWidth - 1), std::clamp(y + j, 0, kHeight - 1));
+            }
+        }
+        EXPECT_TRUE(engine_test::near(pixels[static_cast<std::size_t>(y * kWidth + x)], sum * (1.0f / 625), 1e-4f))
+            << "at (" << x << ", " << y << ")";
+    }
+}
+
+TEST(BoxBlur, InvalidRadiiGiveNoImageAndZeroGivesTheInput)
+{
+    const Image image = imageOf(4, 3, patternPixel);
+    EXPECT_EQ(image.boxBlurred(0.2).node(), image.node());
+    EXPECT_TRUE(image.boxBlurred(-1).isNull());
+    EXPECT_TRUE(image.boxBlurred(std::nan("")).isNull());
+    EXPECT_TRUE(image.boxBlurred(1e9).isNull());
+}
+
+TEST(LanczosScale, MatchesTheDirectFilter)
+{
+    constexpr int kWidth = 24, kHeight = 18;
+    const Image image = imageOf(kWidth, kHeight, patternPixel);
+    for (const double scale : {0.5, 0.37, 1.6}) {
+        SCOPED_TRACE(scale);
+        const Image scaled = image.lanczosScaled(scale, 1.0);
+        const IntRect out = scaled.extent().integral();
+        expectImage(scaled, out, [&](int x, int y) { return bruteForceLanczos(x, y, scale, kWidth, kHeight); }, 2e-4f);
+    }
+}
+
+TEST(LanczosScale, KeepsAFlatImageFlatAndScalesTheExtentByAspect)
+{
+    const Image flat = Image::constant({0.25f, 0.5f, 2.0f, 1.0f}).cropped({0, 0, 40, 30}).clampedToExtent();
+    const Image scaled = flat.lanczosScaled(0.3, 2.0);
+    expectImage(scaled, {0, 0, 20, 9}, [](int, int) { return Rgba{0.25f, 0.5f, 2.0f, 1.0f}; }, 1e-5f);
+    const Image sized = imageOf(40, 30, patternPixel).lanczosScaled(0.5, 1.5);
+    EXPECT_EQ(sized.extent(), (Rect{0, 0, 30, 15}));
+    EXPECT_TRUE(sized.lanczosScaled(0, 1).isNull());
+    EXPECT_TRUE(sized.lanczosScaled(1, -1).isNull());
+}
+
+TEST(AreaReductions, HistogramCountsEachChannelIntoItsBins)
+{
+    // Four pixels: red 0, 0.3, 0.6, 1.0 (1.0 falls into the last bin); green all 0.5.
+    const float reds[4] = {0.0f, 0.3f, 0.6f, 1.0f};
+    const Image image = imageOf(4, 1, [&](int x, int) { return Rgba{reds[x], 0.5f, -1.0f, 1.0f}; });
+    const Image histogram = areaHistogram(image, image.extent(), 4, 1.0f);
+    EXPECT_EQ(histogram.extent(), (Rect{0, 0, 4, 1}));
+    const auto bins = engine_test::render(histogram, {0, 0, 4, 1});
+    EXPECT_TRUE(engine_test::near(bins[0], {0.25f, 0.0f, 1.0f, 0.0f}, 1e-6f));
+    EXPECT_TRUE(engine_test::near(bins[1], {0.25f, 0.0f, 0.0f, 0.0f}, 1e-6f));
+    EXPECT_TRUE(engine_test::near(bins[2], {0.25f, 1.0f, 0.0f, 0.0f}, 1e-6f));
+    EXPECT_TRUE(engine_test::near(bins[3], {0.25f, 0.0f, 0.0f, 1.0f}, 1e-6f));
+}
+
+TEST(AreaReductions, AverageCountsPixelsOutsideTheImageAsTransparent)
+{
+    const Image image = imageOf(2, 1, [](int x, int) { return Rgba{float(x + 1), 2.0f, 0.0f, 1.0f}; });
+    const auto inside = engine_test::render(areaAverage(image, image.extent()), {0, 0, 1, 1});
+    EXPECT_TRUE(engine_test::near(inside[0], {1.5f, 2.0f, 0.0f, 1.0f}, 1e-6f));
+    const auto wider = engine_test::render(areaAverage(image, {0, 0, 4, 1}), {0, 0, 1, 1});
+    EXPECT_TRUE(engine_test::near(wider[0], {0.75f, 1.0f, 0.0f, 0.5f}, 1e-6f));
+    EXPECT_TRUE(areaAverage(image, {}).isNull());
+}

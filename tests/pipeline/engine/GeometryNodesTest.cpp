@@ -1,0 +1,92 @@
+// Crop, clamp, shifts and affine transforms against obvious references.
+
+#include "EngineTestSupport.h"
+
+#include <numbers>
+
+using namespace pipeline;
+using engine_test::coordinatePixel;
+using engine_test::expectImage;
+using engine_test::imageOf;
+
+namespace {
+
+Image tiny()
+{
+    return imageOf(4, 3, coordinatePixel);
+}
+
+bool inside(int x, int y, const IntRect& r)
+{
+    return x >= r.x && x < r.right() && y >= r.y && y < r.top();
+}
+
+} // namespace
+
+TEST(GeometryNodes, CropKeepsTouchedPixelsAndClearsTheRest)
+{
+    const Image crop = tiny().cropped({1.5, 0, 2, 2});
+    expectImage(crop, {-1, -1, 6, 5}, [](int x, int y) { return inside(x, y, {1, 0, 3, 2}) ? coordinatePixel(x, y) : Rgba{}; }, 0);
+}
+
+TEST(GeometryNodes, CropOfCropIsTheSmallerCrop)
+{
+    const Image twice = tiny().cropped({0, 0, 3, 3}).cropped({1, 1, 5, 5});
+    EXPECT_EQ(twice.extent(), (Rect{1, 1, 2, 2}));
+    expectImage(twice, {0, 0, 4, 3}, [](int x, int y) { return inside(x, y, {1, 1, 2, 2}) ? coordinatePixel(x, y) : Rgba{}; }, 0);
+}
+
+TEST(GeometryNodes, CropCoveringTheExtentIsTheSameImage)
+{
+    const Image image = tiny();
+    EXPECT_EQ(image.cropped({-5, -5, 20, 20}).node(), image.node());
+}
+
+TEST(GeometryNodes, ClampRepeatsTheNearestEdgePixel)
+{
+    expectImage(tiny().clampedToExtent(), {-3, -2, 10, 8},
+                [](int x, int y) { return coordinatePixel(std::clamp(x, 0, 3), std::clamp(y, 0, 2)); }, 0);
+}
+
+TEST(GeometryNodes, WholePixelShiftCopiesExactly)
+{
+    const Image moved = tiny().translated(3, -2).translated(-1, 1);
+    expectImage(moved, {0, -2, 8, 6},
+                [](int x, int y) { return inside(x - 2, y + 1, {0, 0, 4, 3}) ? coordinatePixel(x - 2, y + 1) : Rgba{}; }, 0);
+}
+
+TEST(GeometryNodes, IdentityTransformReturnsTheSameImage)
+{
+    const Image image = tiny();
+    EXPECT_EQ(image.transformed({}).node(), image.node());
+    EXPECT_TRUE(image.transformed(AffineTransform::scale(0, 1)).isNull());
+}
+
+TEST(GeometryNodes, HalfPixelShiftAveragesNeighbours)
+{
+    // Clamped first, so that the edges do not fade.
+    const Image moved = tiny().clampedToExtent().translated(0.5, 0).cropped({1, 0, 3, 3});
+    expectImage(moved, {1, 0, 3, 3}, [](int x, int y) { return (coordinatePixel(x - 1, y) + coordinatePixel(x, y)) * 0.5f; }, 1e-5f);
+}
+
+TEST(GeometryNodes, QuarterTurnAboutTheCentreMovesPixelsExactly)
+{
+    // A 4 × 4 image turned by 90° counter-clockwise about (2, 2): pixel (x, y) lands on (3 − y, x).
+    const Image square = imageOf(4, 4, coordinatePixel);
+    const AffineTransform turn = AffineTransform::translation(-2, -2)
+                                     .then(AffineTransform::rotation(std::numbers::pi / 2))
+                                     .then(AffineTransform::translation(2, 2));
+    expectImage(square.transformed(turn), {0, 0, 4, 4}, [](int x, int y) { return coordinatePixel(y, 3 - x); }, 1e-4f);
+}
+
+TEST(GeometryNodes, ChainedTransformsResampleOnce)
+{
+    const Image image = tiny().clampedToExtent();
+    const Image twoSteps = image.translated(0.25, 0).translated(0.25, 0);
+    const Image oneStep = image.translated(0.5, 0);
+    const auto once = engine_test::render(oneStep, {0, 0, 4, 3});
+    const auto twice = engine_test::render(twoSteps, {0, 0, 4, 3});
+    for (std::size_t i = 0; i < once.size(); ++i) {
+        EXPECT_TRUE(engine_test::near(twice[i], once[i], 1e-5f));
+    }
+}
