@@ -1,0 +1,210 @@
+#include "ReferenceMath.h"
+
+#include "pipeline/kernels/Colour.h"
+#include "pipeline/kernels/Gamut.h"
+#include "pipeline/kernels/Mono.h"
+#include "pipeline/kernels/OutputGamut.h"
+
+#include <cmath>
+#include <numbers>
+
+using namespace kernels_test;
+using pipeline::Rgba;
+namespace k = pipeline::kernels;
+
+namespace {
+
+double p3Min(D3 c) { return minOf(apply(kToP3, c)); }
+
+bool outsideP3(double L, double a, double b, double k) { return p3Min(toRgb(L, a * k, b * k)) < 0; }
+
+D3 qvColourRef(const Rgba& s, double angle, double sat, double vib)
+{
+    const D3 lab = toLab(rgb(s));
+    const double chroma = std::hypot(lab.y, lab.z);
+    if (chroma < 0.000001 || lab.x <= 0)
+        return rgb(s);
+    const double L = lab.x;
+    const double a = std::cos(angle) * lab.y - std::sin(angle) * lab.z;
+    const double b = std::sin(angle) * lab.y + std::cos(angle) * lab.z;
+    const double c = std::min(chroma / 0.3, 1.0);
+    const double h = std::atan2(b, a);
+    const double skin = vib > 0 ? 0.65 * std::exp(-(h - 0.87) * (h - 0.87) / 0.12) : 0.0;
+    double k = std::max(1 + sat + vib * (1 - std::pow(c, std::abs(vib))) * (1 - skin), 0.0);
+    if (k > 1) {
+        double lo = 1, hi = k;
+        if (outsideP3(L, a, b, 1)) {
+            hi = 1;
+        } else if (outsideP3(L, a, b, k)) {
+            for (int i = 0; i < 10; ++i) {
+                const double mid = (lo + hi) / 2;
+                (outsideP3(L, a, b, mid) ? hi : lo) = mid;
+            }
+            const double soft = 1 + 0.8 * (lo - 1), room = lo - soft;
+            if (k > soft)
+                k = soft + room * (1 - std::exp(-(k - soft) / std::max(room, 0.000001)));
+        }
+        if (hi == 1)
+            k = 1;
+    }
+    if (p3Min(rgb(s)) >= 0 && outsideP3(L, a, b, k)) {
+        double lo = 0, hi = k;
+        for (int i = 0; i < 12; ++i) {
+            const double mid = (lo + hi) / 2;
+            (outsideP3(L, a, b, mid) ? hi : lo) = mid;
+        }
+        k = lo;
+    }
+    return toRgb(L, a * k, b * k);
+}
+
+D3 qvGamutRef(const Rgba& s)
+{
+    const double L = clamp01(luminance(rgb(s)));
+    const D3 d = apply(kToP3, rgb(s)) + (-L);
+    double k = 1;
+    if (maxOf(d) > 0)
+        k = std::min(k, (1 - L) / maxOf(d));
+    if (minOf(d) < 0)
+        k = std::min(k, -L / minOf(d));
+    return k >= 1 ? rgb(s) : apply(kFromP3, d * k + L);
+}
+
+double outside(D3 c, const M3& rows)
+{
+    const D3 t = apply(rows, c);
+    return std::max(-0.0005 - minOf(t), maxOf(t) - 1.0005);
+}
+
+D3 qvOutputGamutRef(const Rgba& s, const M3& rows)
+{
+    if (outside(rgb(s), rows) <= 0)
+        return rgb(s);
+    const D3 lab = toLab(rgb(s));
+    if (lab.x <= 0)
+        return {};
+    if (lab.x >= 1)
+        return rgb(s);
+    double lo = 0, hi = 1;
+    for (int i = 0; i < 14; ++i) {
+        const double mid = (lo + hi) / 2;
+        (outside(toRgb(lab.x, lab.y * mid, lab.z * mid), rows) > 0 ? hi : lo) = mid;
+    }
+    return toRgb(lab.x, lab.y * lo, lab.z * lo);
+}
+
+k::Vec3 row(const D3& r) { return {float(r.x), float(r.y), float(r.z)}; }
+
+} // namespace
+
+TEST(QvColour, MatchesReferenceForHueSaturationAndVibrance)
+{
+    struct Params {
+        float angle, sat, vib;
+    };
+    const float quarter = std::numbers::pi_v<float> / 2;
+    const Params params[] = {{0, 0.5f, 0}, {0, -0.6f, 0}, {0, 0, 0.8f}, {0, 0, -0.7f}, {quarter * 0.3f, 0, 0},
+                             {-quarter, 0.4f, 0.4f}, {quarter, 1.0f, 1.0f}, {0, -1.0f, 0}, {0, 2.0f, 0}};
+    for (const Params& p : params) {
+        const k::qvColour kernel(p.angle, p.sat, p.vib);
+        for (const Sample& sample : colourTable()) {
+            SCOPED_TRACE(testing::Message() << sample.name << " angle " << p.angle << " sat " << p.sat << " vib " << p.vib);
+            expectNear(kernel(sample.pixel), qvColourRef(sample.pixel, p.angle, p.sat, p.vib), sample.pixel.a, 5e-4);
+        }
+    }
+}
+
+TEST(QvColour, BoostsStayInsideDisplayP3AndRotationsAreBroughtBack)
+{
+    const float quarter = std::numbers::pi_v<float> / 2;
+    for (const k::qvColour& kernel : {k::qvColour(0, 2.0f, 0), k::qvColour(0, 0, 1.0f), k::qvColour(quarter, 0, 0),
+                                      k::qvColour(-quarter, 0.8f, 0.5f)}) {
+        for (const Sample& sample : colourTable()) {
+            if (p3Min(rgb(sample.pixel)) < 0)
+                continue;
+            EXPECT_GE(p3Min(rgb(kernel(sample.pixel))), -2e-4) << sample.name;
+        }
+    }
+}
+
+TEST(QvColour, GreysAndBlackPassUnchanged)
+{
+    const k::qvColour kernel(0.5f, 1.0f, 1.0f);
+    for (const Rgba& s : {Rgba{0, 0, 0, 1}, Rgba{0.18f, 0.18f, 0.18f, 1}, Rgba{-0.1f, -0.1f, -0.1f, 1}, Rgba{3, 3, 3, 1}})
+        EXPECT_TRUE(isBitIdentical(kernel(s), s)) << s.r;
+}
+
+TEST(QvMono, IsTheCubeOfOklabLightness)
+{
+    for (const Sample& sample : colourTable()) {
+        const double L = toLab(rgb(sample.pixel)).x;
+        expectNear(k::qvMono{}(sample.pixel), D3{L * L * L, L * L * L, L * L * L}, sample.pixel.a, 1e-5);
+    }
+}
+
+TEST(QvGamut, LeavesColoursInsideDisplayP3BitForBit)
+{
+    // Pure white sits on P3's boundary, and the seven-digit matrix puts it a hair outside.
+    const Rgba inside[] = {{0, 0, 0, 1}, {0.18f, 0.18f, 0.18f, 1}, {0.99f, 0.99f, 0.99f, 1}, {0.9f, 0.02f, 0.01f, 1},
+                           {-0.08f, 0.6f, 0.55f, 1}, {0.2f, 0.1f, 0.05f, 0.5f}, {0.45f, 0.25f, 0.16f, 1}};
+    for (const Rgba& s : inside) {
+        ASSERT_GE(p3Min(rgb(s)), 0.0);
+        EXPECT_TRUE(isBitIdentical(k::qvGamut{}(s), s)) << s.r << " " << s.g << " " << s.b;
+    }
+}
+
+TEST(QvGamut, BringsOutsideColoursIntoP3AtConstantLuminance)
+{
+    const Rgba outside[] = {{-0.2f, 0.9f, -0.05f, 1}, {1.8f, 1.6f, 1.4f, 1}, {0.05f, -0.1f, 0.9f, 1},
+                            {1.2f, 0.1f, 0.05f, 1}, {-0.05f, 0.0f, 0.01f, 1}};
+    for (const Rgba& s : outside) {
+        SCOPED_TRACE(testing::Message() << s.r << " " << s.g << " " << s.b);
+        const Rgba result = k::qvGamut{}(s);
+        expectNear(result, qvGamutRef(s), s.a, 1e-5);
+        const D3 p3 = apply(kToP3, rgb(result));
+        EXPECT_GE(minOf(p3), -1e-5);
+        EXPECT_LE(maxOf(p3), 1 + 1e-5);
+        if (luminance(rgb(s)) >= 0 && luminance(rgb(s)) <= 1) {
+            EXPECT_NEAR(luminance(rgb(result)), luminance(rgb(s)), 1e-5);
+        }
+    }
+}
+
+TEST(QvOutputGamut, MatchesReferenceInSrgbAndDisplayP3)
+{
+    for (const M3& rows : {kIdentity3, kToP3}) {
+        const k::qvOutputGamut kernel(row(rows[0]), row(rows[1]), row(rows[2]));
+        for (const Sample& sample : colourTable()) {
+            SCOPED_TRACE(testing::Message() << sample.name << (&rows == &kIdentity3 ? " sRGB" : " P3"));
+            const Rgba result = kernel(sample.pixel);
+            expectNear(result, qvOutputGamutRef(sample.pixel, rows), sample.pixel.a, 5e-4);
+            if (toLab(rgb(sample.pixel)).x < 1) {
+                EXPECT_LE(outside(rgb(result), rows), 1e-4);
+            }
+        }
+    }
+}
+
+TEST(QvOutputGamut, EdgesOfLightness)
+{
+    const k::qvOutputGamut srgb({1, 0, 0}, {0, 1, 0}, {0, 0, 1});
+    struct Case {
+        const char* name;
+        Rgba in;
+        bool unchanged;
+    };
+    const Case cases[] = {
+        {"inside", {0.5f, 0.2f, 0.9f, 1}, true},
+        {"within the tolerance", {1.0004f, -0.0004f, 0.5f, 1}, true},
+        {"above white and outside", {2.0f, 1.5f, 0.9f, 1}, true},
+        {"non-positive lightness", {-0.1f, -0.05f, -0.02f, 0.7f}, false},
+    };
+    for (const Case& c : cases) {
+        const Rgba result = srgb(c.in);
+        if (c.unchanged) {
+            EXPECT_TRUE(isBitIdentical(result, c.in)) << c.name;
+        } else {
+            EXPECT_EQ(result, (Rgba{0, 0, 0, 0.7f})) << c.name;
+        }
+    }
+}
