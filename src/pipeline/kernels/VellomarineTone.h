@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pipeline/engine/Rect.h"
 #include "pipeline/kernels/detail/KernelMath.h"
 
 #include <algorithm>
@@ -29,14 +30,9 @@ struct vellomarineTone {
     /// Number of sampler inputs: src, original, guide.
     static constexpr std::size_t kInputCount = 3;
 
-    /// The region each input must provide for an output region (any rectangle type, in
-    /// working-space pixels): exactly the same rectangle, since every sampler is read at the
-    /// output position only, so tiles need no margins.
-    template <class Rect>
-    static Rect regionOfInterest(std::size_t /*inputIndex*/, const Rect& outputRect)
-    {
-        return outputRect;
-    }
+    /// The region each input must provide for an output region: exactly the same rectangle,
+    /// since every sampler is read at the output position only, so tiles need no margins.
+    static Rect regionOfInterest(std::size_t /*inputIndex*/, const Rect& outputRect) { return outputRect; }
 
     explicit vellomarineTone(Vec4 p)
         : m_brightness(p.x)

@@ -1,9 +1,15 @@
 #include "ReferenceMath.h"
 
+#include "pipeline/engine/GeneralKernel.h"
+#include "pipeline/engine/Image.h"
+#include "pipeline/engine/RenderContext.h"
 #include "pipeline/kernels/GuidedFilter.h"
 #include "pipeline/kernels/VellomarineTone.h"
 
+#include <array>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 using namespace kernels_test;
 using pipeline::Rgba;
@@ -115,11 +121,7 @@ TEST(VellomarineTone, SamplesEveryInputAtTheOutputPositionAndAsksForTheSameRegio
         EXPECT_EQ(sampler->reads, 1);
     }
 
-    struct Box {
-        double x, y, width, height;
-        bool operator==(const Box&) const = default;
-    };
-    const Box tile{256, 128, 512, 384};
+    const pipeline::Rect tile{256, 128, 512, 384};
     for (std::size_t input = 0; input < k::vellomarineTone::kInputCount; ++input)
         EXPECT_EQ(k::vellomarineTone::regionOfInterest(input, tile), tile);
 }
@@ -131,4 +133,36 @@ TEST(VellomarineTone, ZeroParametersReturnTheSampleExactlyAndSkipTheOtherInputs)
     for (const Sample& sample : colourTable())
         EXPECT_TRUE(isBitIdentical(kernel(FixedSampler{sample.pixel}, original, guide, {}), sample.pixel)) << sample.name;
     EXPECT_EQ(original.reads + guide.reads, 0);
+}
+
+TEST(VellomarineTone, RendersThroughTheEngineAsAGeneralKernel)
+{
+    // A 4 × 3 image, its darker original and a flattening guide: the engine's result must be the
+    // kernel's own at every pixel centre.
+    const int width = 4, height = 3;
+    auto src = std::make_shared<std::vector<Rgba>>();
+    for (int i = 0; i < width * height; ++i)
+        src->push_back({0.02f + 0.07f * float(i), 0.05f + 0.03f * float(i % 4), 0.1f, 1});
+    auto original = std::make_shared<std::vector<Rgba>>(*src);
+    for (Rgba& p : *original)
+        p = {p.r * 0.7f, p.g * 0.7f, p.b * 0.7f, 1};
+    const pipeline::Image srcImage = pipeline::Image::fromPixels(src, width, height);
+    const pipeline::Image originalImage = pipeline::Image::fromPixels(original, width, height);
+    const pipeline::Image guideImage = pipeline::Image::constant({0.4f, -1.5f, 0, 1});
+
+    const k::vellomarineTone kernel({0.3f, 0.8f, 1, 0});
+    const pipeline::Image toned = pipeline::applyGeneralKernel(
+        kernel, srcImage.extent(), std::array<pipeline::Image, 3>{srcImage, originalImage, guideImage},
+        &k::vellomarineTone::regionOfInterest);
+    const auto context = pipeline::RenderContext::make({"kernels-test"});
+    const std::vector<Rgba> pixels = context->renderPixels(toned, {0, 0, width, height});
+    ASSERT_EQ(pixels.size(), src->size());
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::size_t i = std::size_t(y * width + x);
+            const Rgba expected = kernel(FixedSampler{(*src)[i]}, FixedSampler{(*original)[i]},
+                                         FixedSampler{{0.4f, -1.5f, 0, 1}}, Vec2{float(x) + 0.5f, float(y) + 0.5f});
+            expectNear(pixels[i], rgb(expected), 1, 1e-6);
+        }
+    }
 }
