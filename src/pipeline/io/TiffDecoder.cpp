@@ -213,7 +213,7 @@ std::expected<StoredImage, ImageFileError> decodeThroughRgba(TIFF* tiff, const T
     image.alphaIndex = 3;
     std::uint8_t* pixels = allocatePixels(image);
     if (!TIFFReadRGBAImageOriented(tiff, layout.width, layout.height, reinterpret_cast<std::uint32_t*>(pixels),
-                                   layout.orientation, 0))
+                                   layout.orientation, 1 /* stop on error */))
         return std::unexpected(tiffError(what, lastError));
     unassociate(image, pixels);
     return image;
