@@ -57,19 +57,21 @@ StoredResult decodeJpegFile(const std::filesystem::path& file, const DecodeOptio
     const auto bytes = readWholeFile(file);
     if (!bytes)
         return std::unexpected(bytes.error());
-    if (options.allowEmbeddedThumbnail && options.minimumLongEdge > 0) {
-        const JpegHeader header = readJpegHeader(*bytes);
-        const int orientation = sanitizedOrientation(readExif(header.exif).orientation.value_or(1));
-        const bool swaps = orientationSwapsAxes(orientation);
-        const int fullWidth = swaps ? header.height : header.width;
-        const int fullHeight = swaps ? header.width : header.height;
-        if (header.hasFrame) {
-            if (auto thumbnail = jpegThumbnail(*bytes, options.minimumLongEdge, orientation, fullWidth, fullHeight,
-                                               file.string()))
-                return StoredDecode{std::move(*thumbnail), fullWidth, fullHeight, true};
-        }
+    // The full size comes from the header: a DCT-scaled decode is smaller.
+    const JpegHeader header = readJpegHeader(*bytes);
+    const int orientation = sanitizedOrientation(readExif(header.exif).orientation.value_or(1));
+    const bool swaps = orientationSwapsAxes(orientation);
+    const int fullWidth = swaps ? header.height : header.width;
+    const int fullHeight = swaps ? header.width : header.height;
+    if (header.hasFrame && options.allowEmbeddedThumbnail && options.minimumLongEdge > 0) {
+        if (auto thumbnail = jpegThumbnail(*bytes, options.minimumLongEdge, orientation, fullWidth, fullHeight,
+                                           file.string()))
+            return StoredDecode{std::move(*thumbnail), fullWidth, fullHeight, true};
     }
-    return whole(detail::decodeJpeg(*bytes, options.minimumLongEdge, file.string()));
+    auto image = detail::decodeJpeg(*bytes, options.minimumLongEdge, file.string());
+    if (!image)
+        return std::unexpected(image.error());
+    return StoredDecode{std::move(*image), fullWidth, fullHeight, false};
 }
 
 StoredResult decodeStored(const std::filesystem::path& file, ImageFormat format, const DecodeOptions& options)

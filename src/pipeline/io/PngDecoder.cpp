@@ -26,6 +26,7 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 struct PngFailure {
     std::jmp_buf jump;
     char message[256];
+    bool exceededLimits; // libpng says so only in a warning before its "Invalid IHDR data" error
 };
 
 [[noreturn]] void onPngError(png_structp png, png_const_charp message)
@@ -35,7 +36,11 @@ struct PngFailure {
     std::longjmp(failure->jump, 1);
 }
 
-void onPngWarning(png_structp, png_const_charp) {}
+void onPngWarning(png_structp png, png_const_charp message)
+{
+    if (std::strstr(message, "exceeds user limit"))
+        static_cast<PngFailure*>(png_get_error_ptr(png))->exceededLimits = true;
+}
 
 class PngReader {
 public:
@@ -51,6 +56,7 @@ public:
 
     bool isValid() const { return m_png && m_info; }
     const char* message() const { return m_failure.message; }
+    bool exceededLimits() const { return m_failure.exceededLimits; }
 
     /// Reads the header, sets up the transforms and describes `image`; false on a libpng error.
     bool readHeader(std::FILE* file, StoredImage& image);
@@ -178,7 +184,7 @@ std::expected<StoredImage, ImageFileError> decodePng(const std::filesystem::path
         return std::unexpected(ImageFileError{ImageFileError::Kind::Corrupt, what + ": libpng cannot start"});
     StoredImage image;
     if (!reader.readHeader(stream.get(), image)) {
-        const bool tooLarge = std::strstr(reader.message(), "exceeds user limit") != nullptr;
+        const bool tooLarge = reader.exceededLimits();
         return std::unexpected(ImageFileError{tooLarge ? ImageFileError::Kind::TooLarge : ImageFileError::Kind::Corrupt,
                                               what + ": " + reader.message()});
     }
