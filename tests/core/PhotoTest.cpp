@@ -137,6 +137,22 @@ TEST(Photo, EntriesThatAreNoPhotosGiveNothing)
     }
 }
 
+TEST(Photo, SymbolicLinkIsJudgedByItsTarget)
+{
+    TempFolder folder;
+    writeText(folder / "store" / "IMG_9.ORF", "123");
+    std::filesystem::create_directories(folder / "store" / "folder.jpg");
+    std::filesystem::create_directories(folder / "shown");
+    std::filesystem::create_symlink(folder / "store" / "IMG_9.ORF", folder / "shown" / "IMG_9.ORF");
+    std::filesystem::create_symlink(folder / "store" / "folder.jpg", folder / "shown" / "folder.jpg");
+
+    const auto photo = Photo::fromDirectoryEntry(folder / "shown" / "IMG_9.ORF", folder / "shown");
+    ASSERT_TRUE(photo);
+    EXPECT_EQ(photo->url, folder / "shown" / "IMG_9.ORF");
+    EXPECT_EQ(photo->fileSize, 3);
+    EXPECT_FALSE(Photo::fromDirectoryEntry(folder / "shown" / "folder.jpg", folder / "shown"));
+}
+
 TEST(Photo, UnreadableEntryIsStillAPhotoWithUnknownFacts)
 {
     TempFolder folder;
