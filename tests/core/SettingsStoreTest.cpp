@@ -56,6 +56,20 @@ TEST(AtomicWrite, ReplacesTheWholeFileAndLeavesNoTemporaryFile)
     EXPECT_EQ(fileNamesIn(folder.path()), std::vector<std::string>{"settings.json"});
 }
 
+TEST(AtomicWrite, KeepsThePermissionsOfTheFileItReplaces)
+{
+    TempFolder folder;
+    const auto file = folder / "shared.json";
+    writeText(file, "old");
+    const auto groupReadable = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                               std::filesystem::perms::group_read;
+    std::filesystem::permissions(file, groupReadable);
+
+    ASSERT_TRUE(writeFileAtomically(file, "new"));
+
+    EXPECT_EQ(std::filesystem::status(file).permissions(), groupReadable);
+}
+
 TEST(AtomicWrite, FailureIsReportedWithThePathAndLeavesNoTemporaryFile)
 {
     TempFolder folder;

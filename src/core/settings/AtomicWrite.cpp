@@ -1,10 +1,13 @@
 #include "core/settings/AtomicWrite.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 namespace core {
 namespace {
@@ -29,6 +32,29 @@ bool writeAll(int fd, std::string_view bytes)
     return true;
 }
 
+/// The process's file-creation mask, read without changing it (umask() itself would have to set
+/// it, racing with other threads creating files).
+mode_t currentUmask()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("Umask:"))
+            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    }
+    return 022;
+}
+
+/// The permissions the new file gets: those of the file it replaces, else what an ordinary
+/// create would give. mkostemp alone would make every file readable by its owner only.
+mode_t permissionsFor(const std::filesystem::path& file)
+{
+    struct stat existing {};
+    if (::stat(file.c_str(), &existing) == 0)
+        return existing.st_mode & 07777;
+    return 0666 & ~currentUmask();
+}
+
 /// Makes the rename itself durable; a failure here does not undo a finished replacement.
 void syncFolder(const std::filesystem::path& folder)
 {
@@ -50,14 +76,13 @@ std::expected<void, std::string> writeFileAtomically(const std::filesystem::path
     if (fd < 0)
         return std::unexpected(failure("cannot create a temporary file beside", file, errno));
 
-    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    const bool written = ::fchmod(fd, permissionsFor(file)) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
     const int writeError = errno;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed) {
         ::unlink(temporary.c_str());
         return std::unexpected(failure("cannot write", temporary, written ? errno : writeError));
     }
-    // The file keeps mkostemp's owner-only permissions: what the program stores is the user's own.
     if (::rename(temporary.c_str(), file.c_str()) != 0) {
         const int renameError = errno;
         ::unlink(temporary.c_str());
