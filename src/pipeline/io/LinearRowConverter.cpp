@@ -137,21 +137,23 @@ void LinearRowConverter::buildTables(const StoredImage& image, cmsHPROFILE profi
     }
 }
 
-void LinearRowConverter::convert(const std::uint8_t* row, float* rgba) const
+void LinearRowConverter::convert(const std::uint8_t* row, float* rgba, int count) const
 {
+    if (count < 0)
+        count = m_width;
     switch (m_path) {
-    case Path::Tables: colourByTables(row, rgba); break;
-    case Path::LinearFloat: colourLinearFloat(row, rgba); break;
-    case Path::Lcms: cmsDoTransform(m_transform.get(), row, rgba, static_cast<cmsUInt32Number>(m_width)); break;
+    case Path::Tables: colourByTables(row, rgba, count); break;
+    case Path::LinearFloat: colourLinearFloat(row, rgba, count); break;
+    case Path::Lcms: cmsDoTransform(m_transform.get(), row, rgba, static_cast<cmsUInt32Number>(count)); break;
     }
-    applyAlpha(row, rgba);
+    applyAlpha(row, rgba, count);
 }
 
-void LinearRowConverter::colourByTables(const std::uint8_t* row, float* rgba) const
+void LinearRowConverter::colourByTables(const std::uint8_t* row, float* rgba, int count) const
 {
     const int step = m_samplesPerPixel;
     const auto decode = [&](auto* samples) {
-        for (int x = 0; x < m_width; ++x, samples += step, rgba += 4) {
+        for (int x = 0; x < count; ++x, samples += step, rgba += 4) {
             const float r = m_tables[0][samples[0]];
             if (m_colorChannels == 1) {
                 rgba[0] = rgba[1] = rgba[2] = r;
@@ -175,10 +177,10 @@ void LinearRowConverter::colourByTables(const std::uint8_t* row, float* rgba) co
         decode(reinterpret_cast<const std::uint16_t*>(row));
 }
 
-void LinearRowConverter::colourLinearFloat(const std::uint8_t* row, float* rgba) const
+void LinearRowConverter::colourLinearFloat(const std::uint8_t* row, float* rgba, int count) const
 {
     const std::size_t pixelBytes = m_samplesPerPixel * bytesPerSample(m_type);
-    for (int x = 0; x < m_width; ++x, row += pixelBytes, rgba += 4) {
+    for (int x = 0; x < count; ++x, row += pixelBytes, rgba += 4) {
         for (int c = 0; c < 3; ++c) {
             const int index = m_colorChannels == 1 ? 0 : c;
             rgba[c] = m_type == SampleType::Float32 ? sampleAsFloat<float>(row, index)
@@ -187,15 +189,15 @@ void LinearRowConverter::colourLinearFloat(const std::uint8_t* row, float* rgba)
     }
 }
 
-void LinearRowConverter::applyAlpha(const std::uint8_t* row, float* rgba) const
+void LinearRowConverter::applyAlpha(const std::uint8_t* row, float* rgba, int count) const
 {
     if (m_alphaIndex < 0) {
-        for (int x = 0; x < m_width; ++x)
+        for (int x = 0; x < count; ++x)
             rgba[4 * x + 3] = 1.0f;
         return;
     }
     const std::size_t pixelBytes = m_samplesPerPixel * bytesPerSample(m_type);
-    for (int x = 0; x < m_width; ++x, row += pixelBytes, rgba += 4) {
+    for (int x = 0; x < count; ++x, row += pixelBytes, rgba += 4) {
         float alpha = 0;
         switch (m_type) {
         case SampleType::UInt8: alpha = row[m_alphaIndex] / 255.0f; break;

@@ -20,8 +20,8 @@ class LinearRowConverter {
 public:
     explicit LinearRowConverter(const StoredImage& image);
 
-    /// Writes image.width pixels (4 floats each) to `rgba`.
-    void convert(const std::uint8_t* storedRow, float* rgba) const;
+    /// Writes `count` pixels (4 floats each) to `rgba`; `count` defaults to the image's width.
+    void convert(const std::uint8_t* storedPixels, float* rgba, int count = -1) const;
 
     /// Why an embedded profile was not used; empty when it was (or there was none).
     const std::string& note() const { return m_note; }
@@ -30,9 +30,9 @@ private:
     enum class Path { Tables, LinearFloat, Lcms };
 
     void buildTables(const StoredImage& image, cmsHPROFILE profile);
-    void colourByTables(const std::uint8_t* row, float* rgba) const;
-    void colourLinearFloat(const std::uint8_t* row, float* rgba) const;
-    void applyAlpha(const std::uint8_t* row, float* rgba) const;
+    void colourByTables(const std::uint8_t* row, float* rgba, int count) const;
+    void colourLinearFloat(const std::uint8_t* row, float* rgba, int count) const;
+    void applyAlpha(const std::uint8_t* row, float* rgba, int count) const;
 
     int m_width = 0;
     SampleType m_type = SampleType::UInt8;

@@ -34,6 +34,23 @@ struct UprightMapping {
         default: u = x; v = y; return;
         }
     }
+
+    /// The inverse of `map`: the stored pixel shown at upright (u, v).
+    void storedPosition(int u, int v, int& x, int& y) const
+    {
+        const int w = storedWidth;
+        const int h = storedHeight;
+        switch (orientation) {
+        case 2: x = w - 1 - u; y = v; return;
+        case 3: x = w - 1 - u; y = h - 1 - v; return;
+        case 4: x = u; y = h - 1 - v; return;
+        case 5: x = v; y = u; return;
+        case 6: x = v; y = h - 1 - u; return;
+        case 7: x = w - 1 - v; y = h - 1 - u; return;
+        case 8: x = w - 1 - v; y = u; return;
+        default: x = u; y = v; return;
+        }
+    }
 };
 
 } // namespace pipeline::io

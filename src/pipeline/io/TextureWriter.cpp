@@ -8,6 +8,7 @@
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace pipeline::io {
@@ -89,6 +90,41 @@ void placeRow(float* rgba, int r, const UprightMapping& mapping, Texture& textur
     }
 }
 
+// Copies the stored pixels of upright row v (top-down) into one contiguous run, so that a
+// quarter-turned image converts and stores whole rows instead of scattering single pixels.
+void gatherUprightRow(const StoredImage& image, const UprightMapping& mapping, int v, int uprightWidth,
+                      std::uint8_t* out)
+{
+    const std::size_t pixelBytes = image.samplesPerPixel * bytesPerSample(image.sampleType);
+    int x = 0;
+    int y = 0;
+    for (int u = 0; u < uprightWidth; ++u, out += pixelBytes) {
+        mapping.storedPosition(u, v, x, y);
+        const std::uint8_t* from = image.row(y) + x * pixelBytes;
+        if (pixelBytes == 3) {
+            out[0] = from[0], out[1] = from[1], out[2] = from[2];
+            continue;
+        }
+        std::memcpy(out, from, pixelBytes);
+    }
+}
+
+void writeTurnedByGathering(const StoredImage& image, const LinearRowConverter& converter,
+                            const UprightMapping& mapping, Texture& texture)
+{
+    const int width = texture.width();
+    const std::size_t pixelBytes = image.samplesPerPixel * bytesPerSample(image.sampleType);
+    tbb::parallel_for(tbb::blocked_range<int>(0, texture.height(), kRowsPerTask), [&](const tbb::blocked_range<int>& rows) {
+        std::vector<std::uint8_t> gathered(static_cast<std::size_t>(width) * pixelBytes);
+        std::vector<float> rgba(static_cast<std::size_t>(width) * 4);
+        for (int v = rows.begin(); v != rows.end(); ++v) {
+            gatherUprightRow(image, mapping, v, width, gathered.data());
+            converter.convert(gathered.data(), rgba.data(), width);
+            detail::storeHalves(rgba.data(), texture.row(texture.height() - 1 - v), rgba.size());
+        }
+    });
+}
+
 } // namespace
 
 void uprightReducedSize(const StoredImage& image, int reductionFactor, int& width, int& height)
@@ -112,6 +148,10 @@ std::shared_ptr<Texture> writeTexture(const StoredImage& image, int reductionFac
         *note = converter.note();
     const UprightMapping mapping{sanitizedOrientation(image.orientation), reducedLength(image.width, factor),
                                  reducedLength(image.height, factor)};
+    if (factor == 1 && orientationSwapsAxes(mapping.orientation)) {
+        writeTurnedByGathering(image, converter, mapping, *texture);
+        return texture;
+    }
 
     tbb::parallel_for(tbb::blocked_range<int>(0, mapping.storedHeight, kRowsPerTask),
                       [&](const tbb::blocked_range<int>& rows) {

@@ -118,14 +118,20 @@ TEST(ImageDecoder, AppliesEveryExifOrientation)
                 fixtures::writeJpeg(file, blockPattern(), expected.orientation);
             else
                 fixtures::writePng(file, blockPattern(), expected.orientation);
-            const auto decoded = decodeImageFile(file);
-            ASSERT_TRUE(decoded.has_value()) << decoded.error().detail;
             const bool turned = expected.orientation >= 5;
-            EXPECT_EQ(decoded->texture->width(), turned ? 16 : 24);
-            EXPECT_EQ(decoded->texture->height(), turned ? 24 : 16);
             EXPECT_EQ(filePixelSize(file), (PixelSize{turned ? 16.0 : 24.0, turned ? 24.0 : 16.0}));
-            expectPixel(cornerPixel(*decoded->texture, expected.red), {1, 0, 0, 1}, 0.02f);
-            expectPixel(cornerPixel(*decoded->texture, expected.blue), {0, 0, 1, 1}, 0.02f);
+            // Full size, and halved by averaging (which orients reduced rows its own way).
+            for (int scale : {1, 2}) {
+                SCOPED_TRACE("reduced by " + std::to_string(scale));
+                DecodeOptions options;
+                options.minimumLongEdge = scale == 1 ? 0 : 12;
+                const auto decoded = decodeImageFile(file, options);
+                ASSERT_TRUE(decoded.has_value()) << decoded.error().detail;
+                EXPECT_EQ(decoded->texture->width(), (turned ? 16 : 24) / scale);
+                EXPECT_EQ(decoded->texture->height(), (turned ? 24 : 16) / scale);
+                expectPixel(cornerPixel(*decoded->texture, expected.red), {1, 0, 0, 1}, 0.02f);
+                expectPixel(cornerPixel(*decoded->texture, expected.blue), {0, 0, 1, 1}, 0.02f);
+            }
         }
     }
 }
