@@ -208,3 +208,19 @@ TEST(QvOutputGamut, EdgesOfLightness)
         }
     }
 }
+
+TEST(QvCbrt, MatchesTheSignedCubeRootAcrossMagnitudes)
+{
+    using pipeline::kernels::detail::qvCbrt;
+    for (double magnitude = 1e-30; magnitude < 1e30; magnitude *= 1.7) {
+        for (double sign : {1.0, -1.0}) {
+            const float x = float(sign * magnitude);
+            EXPECT_NEAR(qvCbrt(x), std::cbrt(double(x)), 1e-6 * std::cbrt(magnitude)) << x;
+        }
+    }
+    EXPECT_EQ(qvCbrt(0.0f), 0.0f);
+    EXPECT_EQ(qvCbrt(-27.0f), -3.0f);
+    EXPECT_EQ(qvCbrt(INFINITY), INFINITY);
+    EXPECT_EQ(qvCbrt(-INFINITY), -INFINITY);
+    EXPECT_TRUE(std::isnan(qvCbrt(NAN)));
+}

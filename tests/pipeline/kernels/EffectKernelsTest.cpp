@@ -136,6 +136,9 @@ TEST(VellomarineGrain, MatchesReferenceAtExactGrainSizesAndScales)
 TEST(VellomarineGrain, NoiseHelpersStayInTheirRanges)
 {
     using namespace pipeline::kernels::detail;
+    for (float x : {-2.5f, -1.0f, -0.0f, 0.0f, 0.75f, 12345.5f, -8388607.5f, 8388608.0f, 3e9f, -3e9f})
+        EXPECT_EQ(floorFast(x), std::floor(x)) << x;
+    EXPECT_TRUE(std::isnan(floorFast(NAN)));
     for (int i = 0; i < 4000; ++i) {
         const float x = float(i) * 1.37f - 900.0f, y = float(i % 97) * 3.11f + float(i) * 0.5f;
         const float h = qvHash(std::floor(x), std::floor(y));

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 // Maths shared by the kernels: small float vectors, the shader-style helpers (smoothstep, mix,
 // clamp), luminance and norm, the colour matrices, Oklab, and the few named helpers that more
@@ -75,7 +77,17 @@ inline float smoothstep(float e0, float e1, float x)
 
 constexpr float mix(float a, float b, float t) { return a + (b - a) * t; }
 constexpr Vec3 mix(Vec3 a, Vec3 b, float t) { return a + (b - a) * t; }
-inline float fract(float x) { return x - std::floor(x); }
+/// floor without a library call (plain x86-64 has no rounding instruction before SSE4.1): the
+/// grain noise takes several per pixel. Floats of magnitude 2^23 and above, infinities and NaN
+/// are their own floor.
+inline float floorFast(float x)
+{
+    if (!(std::abs(x) < 8388608.0f))
+        return x;
+    const float t = static_cast<float>(static_cast<std::int32_t>(x));
+    return t > x ? t - 1.0f : t;
+}
+inline float fract(float x) { return x - floorFast(x); }
 constexpr float sign(float x) { return x > 0.0f ? 1.0f : (x < 0.0f ? -1.0f : 0.0f); }
 
 // --- luminance, norm, log luminance ----------------------------------------------------------
@@ -134,8 +146,26 @@ inline float qvOutside(Vec3 x, const Mat3& toOutput)
 
 // --- Oklab (Björn Ottosson, 2020: the published linear-sRGB matrices) --------------------------
 
-/// Cube root that keeps the sign, so negative (out-of-gamut) values pass.
-inline float qvCbrt(float x) { return sign(x) * std::pow(std::abs(x), 1.0f / 3.0f); }
+/// Cube root that keeps the sign, so negative (out-of-gamut) values pass: sign(x)·|x|^(1/3).
+/// Three per Oklab conversion make it the colour kernels' hot spot, so instead of pow it starts
+/// from an exponent-thirding bit estimate (within 4 %) and refines with two Halley steps
+/// (cubic convergence: about one float ulp). Zero, tiny, huge and non-finite values take pow.
+inline float qvCbrt(float x)
+{
+    const float a = std::abs(x);
+    if (!(a > 1e-24f && a < 1e24f))
+        return sign(x) * std::pow(a, 1.0f / 3.0f);
+    std::uint32_t bits;
+    std::memcpy(&bits, &a, sizeof bits);
+    bits = bits / 3u + 709921077u; // 709921077 = (127 − 127/3)·2^23, the thirded exponent bias
+    float y;
+    std::memcpy(&y, &bits, sizeof y);
+    for (int i = 0; i < 2; ++i) {
+        const float y3 = y * y * y;
+        y = y * (y3 + 2.0f * a) / (2.0f * y3 + a);
+    }
+    return x < 0.0f ? -y : y;
+}
 
 /// Linear sRGB → Oklab (L, a, b).
 inline Vec3 qvToLab(Vec3 c)
@@ -212,8 +242,8 @@ inline float qvHash(float px, float py)
 /// Smoothly interpolated value noise over the integer lattice, centred on 0 (in [−0.5, 0.5)).
 inline float qvValueNoise(float px, float py)
 {
-    const float ix = std::floor(px);
-    const float iy = std::floor(py);
+    const float ix = floorFast(px);
+    const float iy = floorFast(py);
     float fx = px - ix;
     float fy = py - iy;
     fx = fx * fx * (3.0f - 2.0f * fx);
