@@ -1,0 +1,158 @@
+#include "pipeline/graph/Pipeline.h"
+
+#include "core/CropGeometry.h"
+#include "pipeline/engine/ColorKernel.h"
+#include "pipeline/engine/GeneralKernel.h"
+#include "pipeline/graph/AnalysisMaps.h"
+#include "pipeline/graph/SceneToneStages.h"
+#include "pipeline/kernels/Colour.h"
+#include "pipeline/kernels/Gamut.h"
+#include "pipeline/kernels/Grain.h"
+#include "pipeline/kernels/Mono.h"
+#include "pipeline/kernels/OutputGamut.h"
+#include "pipeline/kernels/VellomarineTone.h"
+#include "pipeline/kernels/Vignette.h"
+#include "pipeline/masks/LocalMasks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace pipeline {
+namespace {
+
+using core::Adjustments;
+using kernels::Vec3;
+using kernels::Vec4;
+
+float sliderUnit(double value)
+{
+    return static_cast<float>(value / 100.0);
+}
+
+/// A stage whose kernel yields nothing leaves the image as it was.
+Image orKeep(const Image& result, const Image& image)
+{
+    return result.isNull() ? image : result;
+}
+
+template <class Kernel>
+Image applyToImage(const Image& image, Kernel kernel)
+{
+    return orKeep(applyColorKernel(std::move(kernel), image.extent(), std::array{image}), image);
+}
+
+bool hasAnyTableValue(const Adjustments& a)
+{
+    const auto& rows = core::AdjustmentSpec::all();
+    return std::any_of(rows.begin(), rows.end(), [&](const core::AdjustmentSpec& spec) { return a.*spec.keyPath != 0; });
+}
+
+Image applyHaze(const Image& image, const Adjustments& a, const std::optional<ToneMaps>& maps, bool isRaw)
+{
+    if (isRaw || a.dehaze == 0 || !maps || maps->haze.isNull())
+        return image;
+    const float m = std::max({maps->airlight[0], maps->airlight[1], maps->airlight[2]});
+    const float divisor = std::max(m, 1.0f);
+    const std::array<float, 3> air{maps->airlight[0] / divisor, maps->airlight[1] / divisor, maps->airlight[2] / divisor};
+    return applySceneHaze(image, maps->haze, a.dehaze, air);
+}
+
+Image applyClarityAndBrightness(const Image& image, const Image& input, const Adjustments& a,
+                                const std::optional<ToneMaps>& maps)
+{
+    if (a.clarity == 0 && a.brightness == 0)
+        return image;
+    const bool hasGuide = maps && !maps->guide.isNull();
+    const Image guide = hasGuide ? maps->guide : image;
+    const kernels::vellomarineTone tone(Vec4{sliderUnit(a.brightness), sliderUnit(a.clarity), hasGuide ? 1.0f : 0.0f, 0});
+    return orKeep(applyGeneralKernel(tone, image.extent(), std::array{image, input, guide}, sameRegion), image);
+}
+
+Image applyLocalMaskStage(const Image& image, const Image& input, const Adjustments& a,
+                          const std::optional<ToneMaps>& maps)
+{
+    if (std::none_of(a.masks.begin(), a.masks.end(), isMaskEffective))
+        return image;
+    return applyLocalMasks(image, a.masks, maps ? maps->guide : Image{}, input);
+}
+
+Image applyColour(const Image& image, const Adjustments& a)
+{
+    if (a.hue == 0 && a.saturation == 0 && a.vibrance == 0)
+        return image;
+    const auto angle = static_cast<float>(a.hue / 100 * std::numbers::pi / 2);
+    return applyToImage(image, kernels::qvColour(angle, sliderUnit(a.saturation), sliderUnit(a.vibrance)));
+}
+
+Image applyVignette(const Image& image, const Rect& inputExtent, const Adjustments& a)
+{
+    if (a.vignette == 0)
+        return image;
+    const Rect& e = inputExtent;
+    const double theta = a.straighten * -std::numbers::pi / 180;
+    core::Rect crop = core::cropRect(a, e.width, e.height);
+    if (!core::cropRectFits(crop, e.width, e.height, theta))
+        crop = core::fitCropRect(crop, e.width, e.height, theta);
+    const pipeline::Vec2 centre{static_cast<float>(e.x + e.width / 2), static_cast<float>(e.y + e.height / 2)};
+    const Vec4 cropVector{static_cast<float>(crop.x + crop.width / 2 - e.width / 2),
+                          static_cast<float>(crop.y + crop.height / 2 - e.height / 2),
+                          static_cast<float>(crop.width / 2), static_cast<float>(crop.height / 2)};
+    const pipeline::Vec2 turn{static_cast<float>(std::cos(theta)), static_cast<float>(std::sin(theta))};
+    return orKeep(applyColorKernel(kernels::qvVignette(centre, cropVector, turn, sliderUnit(a.vignette)), e,
+                                   std::array{image}),
+                  image);
+}
+
+Image applyGrain(const Image& image, const Adjustments& a, double scale)
+{
+    if (!(a.grain > 0))
+        return image;
+    const Rect e = image.extent();
+    const double longSide = std::max(e.width, e.height);
+    // Grain size in full-resolution pixels: 0.36 up to 1800 pixels, 1.2 at 6000, the same at
+    // every render scale.
+    const double size = 1.2 * std::max(longSide / std::max(scale, 0.0001) / 6000, 0.3);
+    const double g = a.grainSize / 100;
+    Vec3 weights{static_cast<float>(0.35 + std::max(-g, 0.0)), static_cast<float>(1.35 - std::abs(g)),
+                 static_cast<float>(0.35 + std::max(g, 0.0))};
+    const float length = std::sqrt(weights.x * weights.x + weights.y * weights.y + weights.z * weights.z);
+    weights = Vec3{weights.x / length, weights.y / length, weights.z / length};
+    const Vec4 parameters{sliderUnit(a.grain), static_cast<float>(size), static_cast<float>(scale), 0};
+    return applyToImage(image, kernels::vellomarineGrain(parameters, weights));
+}
+
+} // namespace
+
+Image Pipeline::apply(const Image& input, const Adjustments& a, const std::optional<ToneMaps>& givenMaps, bool isRaw,
+                      double scale)
+{
+    std::optional<ToneMaps> maps;
+    if (a.needsAnalysis(isRaw))
+        maps = givenMaps ? givenMaps : std::optional<ToneMaps>(bitmapToneMaps(input));
+
+    Image image = applyHaze(input, a, maps, isRaw);
+    image = applyClarityAndBrightness(image, input, a, maps);
+    if (!isRaw)
+        image = applyBitmapSceneTone(image, a, maps);
+    image = applyLocalMaskStage(image, input, a, maps);
+    image = applyColour(image, a);
+    if (a.blackAndWhite != 0)
+        image = applyToImage(image, kernels::qvMono{});
+    image = applyVignette(image, input.extent(), a);
+    image = applyGrain(image, a, scale);
+    if (!isRaw && (!a.masks.empty() || hasAnyTableValue(a)))
+        image = applyToImage(image, kernels::qvGamut{});
+    return image;
+}
+
+Image Pipeline::convertOutput(const Image& image, OutputSpace space)
+{
+    const bool p3 = space == OutputSpace::displayP3;
+    const Vec3 r0 = p3 ? Vec3{0.8224621f, 0.177538f, 0} : Vec3{1, 0, 0};
+    const Vec3 r1 = p3 ? Vec3{0.0331941f, 0.9668058f, 0} : Vec3{0, 1, 0};
+    const Vec3 r2 = p3 ? Vec3{0.0170827f, 0.0723974f, 0.9105199f} : Vec3{0, 0, 1};
+    return applyToImage(image, kernels::qvOutputGamut(r0, r1, r2));
+}
+
+} // namespace pipeline
