@@ -11,7 +11,9 @@ namespace pipeline::kernels {
 /// In linear P3, the colour p is seen as grey L (its luminance, clamped to [0, 1]) plus an
 /// offset d = p − L. The offset is scaled by the largest k ≤ 1 that keeps every channel in
 /// [0, 1], and the result taken back to linear sRGB. Colours already inside P3 (k ≥ 1) are
-/// returned bit-for-bit unchanged, so an untouched image passes through exactly.
+/// returned bit-for-bit unchanged, so an untouched image passes through exactly. Pure white lies
+/// on P3's boundary: through the seven-digit matrix it reads a hair outside and moves by less
+/// than 1e-6, which half-float storage rounds away.
 ///
 /// Domain: extended linear sRGB; alpha kept. Premultiplied colour is treated as colour (the
 /// [0, 1] box is the box of opaque pixels).

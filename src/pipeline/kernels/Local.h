@@ -16,7 +16,7 @@ namespace pipeline::kernels {
 /// clarity from the guide (as `vellomarineTone`, detail of the original image against the
 /// guide's base); contrast as a rational S-curve on the display value about the pivot 0.46,
 /// slope 2^(1.2·contrast·w) there, gain at most 64×; saturation as a linear push from
-/// luminance, channels floored at 0. Coverage ≤ 0 returns the pixel exactly unchanged.
+/// luminance, channels floored at 0. Coverage ≤ 0 (or NaN) returns the pixel exactly unchanged.
 ///
 /// Inputs: s (the image), m (coverage in red), g (guide: red a, green b), o (the original,
 /// pre-graph image). Parameters p = (exposure in stops, temperature, tint, contrast),

@@ -184,7 +184,7 @@ TEST(QvLocal, MatchesReferenceForEachControlAndAllTogether)
 TEST(QvLocal, NoCoverageReturnsTheSampleUnchanged)
 {
     const k::qvLocal kernel({1.0f, 0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f, 0.5f});
-    for (float coverage : {0.0f, -0.3f}) {
+    for (float coverage : {0.0f, -0.3f, NAN}) {
         for (const Sample& sample : colourTable()) {
             const Rgba result = kernel(sample.pixel, {coverage, 0, 0, 1}, {0.5f, -1, 0, 1}, {0.2f, 0.2f, 0.2f, 1});
             EXPECT_TRUE(isBitIdentical(result, sample.pixel)) << sample.name << " coverage " << coverage;
