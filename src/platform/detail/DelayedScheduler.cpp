@@ -58,11 +58,38 @@ void DelayedScheduler::fireDue()
         if (auto queue = entry.queue.lock())
             queue->async(std::move(entry.item));
     }
+    // Only a manual clock reaches here by `advance`; real time wakes its waiters by itself.
+    if (processClock().isManual())
+        notifyClockListeners();
 }
 
 void DelayedScheduler::clockChanged()
 {
     m_wake.notify_one();
+    notifyClockListeners();
+}
+
+std::uint64_t DelayedScheduler::addClockListener(std::function<void()> listener)
+{
+    std::lock_guard lock(m_listenerMutex);
+    const std::uint64_t id = m_nextListener++;
+    m_listeners.emplace(id, std::move(listener));
+    return id;
+}
+
+void DelayedScheduler::removeClockListener(std::uint64_t id)
+{
+    std::lock_guard lock(m_listenerMutex);
+    m_listeners.erase(id);
+}
+
+void DelayedScheduler::notifyClockListeners()
+{
+    // Held across the calls on purpose (see the header): a listener's owner can only go away
+    // after removing it, which waits here.
+    std::lock_guard lock(m_listenerMutex);
+    for (auto& [id, listener] : m_listeners)
+        listener();
 }
 
 void DelayedScheduler::run()

@@ -4,6 +4,8 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <queue>
@@ -31,6 +33,14 @@ public:
     /// The process clock was replaced: wake the timer so it re-reads the time.
     void clockChanged();
 
+    /// Timed waits on a manual clock (`ClockCondition`) cannot sleep on a real timer: they sleep
+    /// until woken, and these listeners wake them whenever a manual process clock advances or
+    /// the process clock is replaced. Listeners run on the thread that moved the clock, outside
+    /// the scheduler's lock, and must not add or remove listeners. Removal waits for a running
+    /// call to end, so a listener may capture its owner until the owner removes it.
+    std::uint64_t addClockListener(std::function<void()> listener);
+    void removeClockListener(std::uint64_t id);
+
 private:
     struct Entry {
         double deadline;
@@ -48,6 +58,7 @@ private:
     DelayedScheduler();
     void run();
     std::vector<Entry> takeDue(double now);
+    void notifyClockListeners();
 
     // m_mutex guards m_entries and m_sequence.
     std::mutex m_mutex;
@@ -55,6 +66,11 @@ private:
     std::priority_queue<Entry, std::vector<Entry>, Later> m_entries;
     std::uint64_t m_sequence = 0;
     std::thread m_thread;
+
+    // m_listenerMutex guards m_listeners and m_nextListener; it is held while listeners run.
+    std::mutex m_listenerMutex;
+    std::map<std::uint64_t, std::function<void()>> m_listeners;
+    std::uint64_t m_nextListener = 1;
 };
 
 } // namespace platform::detail

@@ -1,0 +1,69 @@
+#include "platform/Clock.h"
+#include "platform/ClockCondition.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+
+using namespace platform;
+
+namespace {
+
+// Generous bound for a thread to finish after it has been released; not a timing assertion.
+constexpr auto kReleasedWithin = std::chrono::seconds(10);
+
+class ClockConditionTest : public ::testing::Test {
+protected:
+    /// Blocks in `waitUntil(deadline)` on another thread; `m_waiting` tells when it sleeps.
+    std::future<void> waitOnce(double deadline)
+    {
+        return std::async(std::launch::async, [this, deadline] {
+            std::unique_lock lock(m_condition.mutex());
+            m_waiting = true;
+            m_condition.waitUntil(lock, deadline);
+            m_waiting = false;
+        });
+    }
+
+    void waitUntilAsleep()
+    {
+        for (;;) {
+            std::lock_guard lock(m_condition.mutex());
+            if (m_waiting)
+                return;
+        }
+    }
+
+    ManualClock m_clock{100.0};
+    ScopedClockOverride m_override{m_clock};
+    ClockCondition m_condition;
+    bool m_waiting = false; // guarded by m_condition's mutex
+};
+
+} // namespace
+
+TEST_F(ClockConditionTest, TimedWaitEndsWhenTheManualClockPassesTheDeadline)
+{
+    auto waiter = waitOnce(100.5);
+    waitUntilAsleep();
+
+    m_clock.advance(0.5);
+    EXPECT_EQ(waiter.wait_for(kReleasedWithin), std::future_status::ready);
+}
+
+TEST_F(ClockConditionTest, BroadcastWakesAWaiterBeforeItsDeadline)
+{
+    auto waiter = waitOnce(1e9);
+    waitUntilAsleep();
+
+    m_condition.broadcast();
+    EXPECT_EQ(waiter.wait_for(kReleasedWithin), std::future_status::ready);
+}
+
+TEST_F(ClockConditionTest, DeadlineInThePastReturnsAtOnce)
+{
+    std::unique_lock lock(m_condition.mutex());
+    m_condition.waitUntil(lock, 99.0);
+    EXPECT_TRUE(lock.owns_lock());
+}
