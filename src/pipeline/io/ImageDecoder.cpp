@@ -8,6 +8,7 @@
 #include "pipeline/io/detail/IoLog.h"
 
 #include <algorithm>
+#include <exception>
 #include <new>
 
 namespace pipeline::io {
@@ -135,6 +136,9 @@ std::expected<DecodedImage, ImageFileError> decodeImageFile(const std::filesyste
         result = decode(file, options);
     } catch (const std::bad_alloc&) {
         result = std::unexpected(ImageFileError{ImageFileError::Kind::TooLarge, file.string() + ": out of memory"});
+    } catch (const std::exception& error) {
+        // The libraries are C APIs, but libheif and lcms2 are C++ inside: nothing may escape a file.
+        result = std::unexpected(ImageFileError{ImageFileError::Kind::Corrupt, file.string() + ": " + error.what()});
     }
     if (!result)
         qCWarning(lcImageFiles, "%s", result.error().detail.c_str());

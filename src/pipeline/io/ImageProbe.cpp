@@ -3,9 +3,13 @@
 #include "pipeline/io/FileBytes.h"
 #include "pipeline/io/detail/FormatDecoders.h"
 
+#include <exception>
+
 namespace pipeline::io {
 
-std::expected<ImageProbe, ImageFileError> probeImageFile(const std::filesystem::path& file)
+namespace {
+
+std::expected<ImageProbe, ImageFileError> probe(const std::filesystem::path& file)
 {
     const auto leading = readFilePrefix(file, kFormatSniffBytes);
     if (!leading)
@@ -18,6 +22,17 @@ std::expected<ImageProbe, ImageFileError> probeImageFile(const std::filesystem::
     case ImageFormat::Unknown: break;
     }
     return std::unexpected(ImageFileError{ImageFileError::Kind::Unsupported, file.string() + ": not a JPEG, PNG, TIFF or HEIF file"});
+}
+
+} // namespace
+
+std::expected<ImageProbe, ImageFileError> probeImageFile(const std::filesystem::path& file)
+{
+    try {
+        return probe(file);
+    } catch (const std::exception& error) { // nothing a library throws may escape a file
+        return std::unexpected(ImageFileError{ImageFileError::Kind::Corrupt, file.string() + ": " + error.what()});
+    }
 }
 
 PixelSize sourcePixelSize(const ImageProbe& probe)
