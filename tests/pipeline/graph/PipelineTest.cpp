@@ -1,0 +1,198 @@
+#include "GraphTestSupport.h"
+
+#include "core/CropGeometry.h"
+#include "pipeline/engine/ColorKernel.h"
+#include "pipeline/engine/GeneralKernel.h"
+#include "pipeline/graph/AnalysisMaps.h"
+#include "pipeline/graph/Pipeline.h"
+#include "pipeline/graph/SceneToneStages.h"
+#include "pipeline/io/ImageDecoder.h"
+#include "pipeline/kernels/Colour.h"
+#include "pipeline/kernels/Gamut.h"
+#include "pipeline/kernels/Grain.h"
+#include "pipeline/kernels/Mono.h"
+#include "pipeline/kernels/OutputGamut.h"
+#include "pipeline/kernels/SceneHaze.h"
+#include "pipeline/kernels/VellomarineTone.h"
+#include "pipeline/kernels/Vignette.h"
+
+#include <filesystem>
+#include <functional>
+#include <numbers>
+
+using namespace pipeline;
+using core::Adjustments;
+using graph_test::gradientImage;
+using graph_test::maxDifference;
+using graph_test::render;
+
+namespace {
+
+template <class Kernel, class... Inputs>
+Image byHand(const Image& image, Kernel kernel, const Inputs&... more)
+{
+    return applyColorKernel(std::move(kernel), image.extent(), std::array<Image, 1 + sizeof...(Inputs)>{image, more...});
+}
+
+Image gamut(const Image& image)
+{
+    return byHand(image, kernels::qvGamut{});
+}
+
+} // namespace
+
+TEST(Pipeline, UntouchedBitmapComesBackAsTheSameImage)
+{
+    const Image input = gradientImage(40, 30);
+    const Image output = Pipeline::apply(input, Adjustments{}, std::nullopt, false, 1.0);
+    EXPECT_EQ(output.node(), input.node()) << "no stage may touch an untouched bitmap";
+    EXPECT_EQ(Pipeline::apply(input, Adjustments{}, std::nullopt, true, 1.0).node(), input.node());
+}
+
+TEST(Pipeline, UntouchedTestPhotosPassThroughBitForBit)
+{
+    for (const auto& folder : {"jpeg", "heic", "png", "tiff"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path("../shared/testdata") / folder)) {
+            SCOPED_TRACE(entry.path().string());
+            const auto decoded = io::decodeImageFile(entry.path(), io::DecodeOptions{256, false});
+            ASSERT_TRUE(decoded.has_value());
+            const Image input = Image::fromTexture(decoded->texture);
+            const Image output = Pipeline::apply(input, Adjustments{}, std::nullopt, false, 0.1);
+            EXPECT_EQ(maxDifference(render(output), render(input)), 0.0f);
+        }
+    }
+}
+
+TEST(Pipeline, AnyMaskEvenDisabledRunsTheGamutStageWhichKeepsInGamutColours)
+{
+    const Image input = gradientImage(24, 16);
+    Adjustments recipe;
+    core::LocalMask mask;
+    mask.enabled = false;
+    recipe.masks.push_back(mask);
+    const Image output = Pipeline::apply(input, recipe, std::nullopt, false, 1.0);
+    EXPECT_NE(output.node(), input.node());
+    // The gradient stays inside Display P3 apart from its extended corner.
+    const auto in = render(input);
+    const auto out = render(output);
+    std::size_t unchanged = 0;
+    for (std::size_t i = 0; i < in.size(); ++i)
+        unchanged += in[i] == out[i];
+    EXPECT_GT(unchanged, in.size() / 2);
+}
+
+// Each row turns one stage on and builds what the graph should produce with the kernels.
+TEST(Pipeline, EachStageMatchesItsKernelsAppliedByHand)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Adjustments&)> edit;
+        std::function<Image(const Image&)> expected;
+        bool isRaw = false;
+    };
+    const Image input = gradientImage(48, 32);
+    const Rect e = input.extent();
+    const Case cases[] = {
+        {"saturation and vibrance", [](Adjustments& a) { a.saturation = 40; a.vibrance = -20; a.hue = 10; },
+         [](const Image& i) { return gamut(byHand(i, kernels::qvColour(0.1f * std::numbers::pi_v<float> / 2, 0.4f, -0.2f))); }},
+        {"black and white", [](Adjustments& a) { a.blackAndWhite = 1; },
+         [](const Image& i) { return gamut(byHand(i, kernels::qvMono{})); }},
+        {"vignette without crop", [](Adjustments& a) { a.vignette = -60; },
+         [&](const Image& i) {
+             return gamut(byHand(i, kernels::qvVignette({24, 16}, kernels::Vec4{0, 0, 24, 16}, {1, 0}, -0.6f)));
+         }},
+        {"grain", [](Adjustments& a) { a.grain = 50; },
+         [](const Image& i) {
+             const float w = 1 / std::sqrt(0.35f * 0.35f * 2 + 1.35f * 1.35f);
+             // 48 pixels at scale 1: size = 1.2 × max(48 / 6000, 0.3).
+             return gamut(byHand(i, kernels::vellomarineGrain(kernels::Vec4{0.5f, 0.36f, 1, 0},
+                                                               kernels::Vec3{0.35f * w, 1.35f * w, 0.35f * w})));
+         }},
+        {"brightness without analysis", [](Adjustments& a) { a.brightness = 30; },
+         [&](const Image& i) {
+             return gamut(applyGeneralKernel(kernels::vellomarineTone(kernels::Vec4{0.3f, 0, 0, 0}), e,
+                                             std::array{i, i, i}, sameRegion));
+         }},
+        {"contrast on the bitmap scene road", [](Adjustments& a) { a.contrast = 35; },
+         [](const Image& i) {
+             Adjustments a;
+             a.contrast = 35;
+             return gamut(applyBitmapSceneTone(i, a, std::nullopt));
+         }},
+        {"raw images skip gamut and scene tone", [](Adjustments& a) { a.contrast = 35; a.saturation = 20; },
+         [](const Image& i) { return byHand(i, kernels::qvColour(0, 0.2f, 0)); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Adjustments recipe;
+        c.edit(recipe);
+        const Image output = Pipeline::apply(input, recipe, std::nullopt, c.isRaw, 1.0);
+        EXPECT_LE(maxDifference(render(output), render(c.expected(input))), 1e-6f);
+    }
+}
+
+TEST(Pipeline, HazeTakesTheAirlightDividedByItsLargestChannelAboveOne)
+{
+    const Image input = gradientImage(32, 24);
+    const Image hazeMap = Image::constant({0.5f, 0.1f, 0.0f, 1}).cropped({0, 0, 8, 6});
+    struct Case {
+        std::array<float, 3> airlight;
+        kernels::Vec3 passed;
+    };
+    for (const Case& c : {Case{{2, 1, 0.5f}, {1, 0.5f, 0.25f}}, Case{{0.8f, 0.6f, 0.4f}, {0.8f, 0.6f, 0.4f}}}) {
+        SCOPED_TRACE(c.airlight[0]);
+        Adjustments recipe;
+        recipe.dehaze = 40;
+        ToneMaps maps{bitmapToneMaps(input).guide, hazeMap, c.airlight, {}, std::nullopt};
+        const Image output = Pipeline::apply(input, recipe, maps, false, 1.0);
+        const Image expected = gamut(applyColorKernel(kernels::sceneHaze(0.4f, c.passed), input.extent(),
+                                                      std::array{input, placeAnalysisMap(hazeMap, input.extent())}));
+        EXPECT_LE(maxDifference(render(output), render(expected)), 1e-6f);
+
+        EXPECT_EQ(Pipeline::apply(input, recipe, maps, true, 1.0).node(), input.node()) << "RAW images get no haze here";
+    }
+}
+
+TEST(Pipeline, VignetteFollowsAFittedCropWhenTheStraightenedCropDoesNotFit)
+{
+    const Image input = gradientImage(60, 40);
+    Adjustments recipe;
+    recipe.vignette = 50;
+    recipe.straighten = 10;
+    const double theta = -10 * std::numbers::pi / 180;
+    const core::Rect fitted = core::fitCropRect(core::cropRect(recipe, 60, 40), 60, 40, theta);
+    ASSERT_LT(fitted.width, 60);
+    const Image expected = gamut(byHand(
+        input, kernels::qvVignette({30, 20},
+                                   kernels::Vec4{float(fitted.x + fitted.width / 2 - 30), float(fitted.y + fitted.height / 2 - 20),
+                                                 float(fitted.width / 2), float(fitted.height / 2)},
+                                   {float(std::cos(theta)), float(std::sin(theta))}, 0.5f)));
+    EXPECT_LE(maxDifference(render(Pipeline::apply(input, recipe, std::nullopt, false, 1)), render(expected)), 1e-6f);
+}
+
+TEST(Pipeline, GrainSizeDependsOnTheFullResolutionNotTheRenderScale)
+{
+    // 1500 pixels rendered at scale 0.25 is a 6000-pixel photo: size 1.2 either way.
+    const Image small = gradientImage(1500, 10);
+    Adjustments recipe;
+    recipe.grain = 50;
+    const float w = 1 / std::sqrt(0.35f * 0.35f * 2 + 1.35f * 1.35f);
+    const Image expected = byHand(small, kernels::vellomarineGrain(kernels::Vec4{0.5f, 1.2f, 0.25f, 0},
+                                                                   kernels::Vec3{0.35f * w, 1.35f * w, 0.35f * w}));
+    EXPECT_LE(maxDifference(render(Pipeline::apply(small, recipe, std::nullopt, true, 0.25)), render(expected)), 1e-6f);
+}
+
+TEST(Pipeline, ConvertOutputKeepsColoursInsideTheUnitCubeForSRGB)
+{
+    const Image input = byHand(gradientImage(20, 20), kernels::qvGamut{}).cropped({0, 0, 20, 10});
+    const auto before = render(input);
+    const auto after = render(Pipeline::convertOutput(input, OutputSpace::sRGB));
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        const auto& p = before[i];
+        if (p.r >= 0 && p.r <= 1 && p.g >= 0 && p.g <= 1 && p.b >= 0 && p.b <= 1)
+            EXPECT_EQ(after[i], p) << i;
+    }
+    EXPECT_EQ(rawValue(OutputSpace::displayP3), "displayP3");
+    EXPECT_EQ(outputSpaceFromRawValue("sRGB"), OutputSpace::sRGB);
+    EXPECT_FALSE(outputSpaceFromRawValue("srgb").has_value());
+}
