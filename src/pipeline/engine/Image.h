@@ -52,7 +52,8 @@ public:
     Image transformed(const AffineTransform& transform) const;
     Image translated(double dx, double dy) const { return transformed(AffineTransform::translation(dx, dy)); }
     /// Resampled with a Lanczos (a = 3) filter: width × scale × aspectRatio, height × scale.
-    /// Downscaling widens the filter so that it also smooths (no aliasing).
+    /// Downscaling widens the filter so that it also smooths (no aliasing). Null for factors
+    /// below 1/4096 or not finite; factors of 1 return the image itself.
     Image lanczosScaled(double scale, double aspectRatio = 1.0) const;
     /// Each pixel the mean of the (2n + 1) × (2n + 1) square around it, n = radius rounded to the
     /// nearest whole number (halves up); see BoxBlurNode.h.
