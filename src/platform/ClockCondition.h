@@ -14,8 +14,9 @@ namespace platform {
 /// a broadcast or until the clock moves (`ManualClock::advance` wakes every condition), so tests
 /// move virtual time instead of sleeping. Waits may end early: callers test their state again.
 ///
-/// Thread safety: any thread. Never advance a manual clock while holding one of these mutexes:
-/// the wake-up takes the same mutex. Owned by whoever guards state with it; it must outlive its
+/// Thread safety: any thread. Never advance a manual clock, nor create or destroy another
+/// condition, while holding one of these mutexes: the clock's wake-up takes the same mutex while
+/// it holds the list of conditions. Owned by whoever guards state with it; it must outlive its
 /// waiters.
 class ClockCondition {
 public:
