@@ -42,6 +42,14 @@ struct FileStore {
     std::shared_ptr<SettingsStore> store;
 };
 
+/// Virtual time for the delayed writes. Never destroyed: the dispatch layer's timer thread may
+/// still look at the clock for a moment after the override that installed it has ended.
+platform::ManualClock& virtualClock()
+{
+    static auto* clock = new platform::ManualClock;
+    return *clock;
+}
+
 } // namespace
 
 TEST(AtomicWrite, ReplacesTheWholeFileAndLeavesNoTemporaryFile)
@@ -161,7 +169,7 @@ TEST(SettingsStore, RemoveAndNullRemoveKeysAndRefusedNumbersKeepThePreviousValue
 
 TEST(SettingsStore, ABurstOfChangesIsWrittenOnceAfterTheDelay)
 {
-    platform::ManualClock clock;
+    platform::ManualClock& clock = virtualClock();
     platform::ScopedClockOverride useClock(clock);
     TempFolder folder;
     const auto file = folder / "domain.json";
@@ -192,7 +200,7 @@ TEST(SettingsStore, ABurstOfChangesIsWrittenOnceAfterTheDelay)
 
 TEST(SettingsStore, UnchangedValuesAndFlushedChangesCauseNoFurtherWrite)
 {
-    platform::ManualClock clock;
+    platform::ManualClock& clock = virtualClock();
     platform::ScopedClockOverride useClock(clock);
     TempFolder folder;
     FileStore settings(folder / "domain.json");
@@ -210,7 +218,7 @@ TEST(SettingsStore, UnchangedValuesAndFlushedChangesCauseNoFurtherWrite)
 
 TEST(SettingsStore, ReleasingTheStoreWritesWhatIsPending)
 {
-    platform::ManualClock clock;
+    platform::ManualClock& clock = virtualClock();
     platform::ScopedClockOverride useClock(clock);
     TempFolder folder;
     const auto file = folder / "domain.json";
