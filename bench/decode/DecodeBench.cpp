@@ -5,12 +5,18 @@
 // conversion alone (texture allocation, sRGB → linear, half-float store, orientation).
 // DecodeImageFile is the whole road: read, decode, convert. Its goal: within 1.5× of the
 // fresh-buffer decode plus the conversion.
+//
+// Large buffers come from fresh mmap pages, so every run pays for first touching them; in a
+// virtual machine that lazily backs guest memory this can cost more than the decode. The
+// "WarmHeap" runs, registered last, keep freed memory in the heap (mallopt) so that they time
+// the computation alone, as on a machine where page faults are cheap.
 #include "pipeline/io/FileBytes.h"
 #include "pipeline/io/ImageDecoder.h"
 #include "pipeline/io/TextureWriter.h"
 #include "pipeline/io/detail/FormatDecoders.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <turbojpeg.h>
 
 #include <memory>
@@ -89,6 +95,27 @@ void BM_DecodeImageFile(benchmark::State& state)
     reportPixels(state, width, height);
 }
 
+void keepFreedMemory()
+{
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+}
+
+// Times `body` with freed memory kept in the heap, so that later runs reuse touched pages.
+template <typename Benchmark>
+void warmHeap(benchmark::State& state, Benchmark body)
+{
+    keepFreedMemory();
+    body(state);
+}
+
+void BM_WarmHeap_TurboJpegDecodeFreshBuffer(benchmark::State& state)
+{
+    warmHeap(state, [](benchmark::State& s) { decodeWithTurboJpeg(s, true); });
+}
+void BM_WarmHeap_ConvertToTexture(benchmark::State& state) { warmHeap(state, BM_ConvertToTexture); }
+void BM_WarmHeap_DecodeImageFile(benchmark::State& state) { warmHeap(state, BM_DecodeImageFile); }
+
 } // namespace
 
 BENCHMARK(BM_TurboJpegDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -96,3 +123,7 @@ BENCHMARK(BM_TurboJpegDecodeFreshBuffer)->Unit(benchmark::kMillisecond)->UseReal
 BENCHMARK(BM_ConvertToTexture)->Unit(benchmark::kMillisecond)->UseRealTime();
 // 0: every pixel; 640: a thumbnail-sized decode (DCT scaling to 1/8).
 BENCHMARK(BM_DecodeImageFile)->Arg(0)->Arg(640)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Repetitions: the first run of each warms the heap; read the later ones (or the median).
+BENCHMARK(BM_WarmHeap_TurboJpegDecodeFreshBuffer)->Iterations(3)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WarmHeap_ConvertToTexture)->Iterations(3)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WarmHeap_DecodeImageFile)->Arg(0)->Iterations(3)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
