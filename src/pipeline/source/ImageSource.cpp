@@ -1,0 +1,259 @@
+#include "pipeline/source/ImageSource.h"
+
+#include "core/CropGeometry.h"
+#include "pipeline/engine/ColorFilters.h"
+#include "pipeline/engine/ColorKernel.h"
+#include "pipeline/engine/CropGeometry.h"
+#include "pipeline/graph/Pipeline.h"
+#include "pipeline/graph/SceneToneStages.h"
+#include "pipeline/io/ImageDecoder.h"
+#include "pipeline/io/ImageProbe.h"
+#include "pipeline/kernels/RawColour.h"
+#include "pipeline/raw/RawScale.h"
+#include "pipeline/source/RawToneFilter.h"
+#include "pipeline/source/WhiteBalanceFilter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace pipeline {
+namespace {
+
+using core::Adjustments;
+
+bool hasToneControl(const Adjustments& e)
+{
+    return e.shadows != 0 || e.highlights != 0 || e.dehaze != 0 || e.white != 0 || e.black != 0;
+}
+
+/// The RAW tone filter for a development, or none when it would change nothing.
+std::optional<RawToneFilter> makeRawToneFilter(const Adjustments& edit, const Image& linear,
+                                               const std::optional<ToneMaps>& maps, float gain)
+{
+    if (!hasToneControl(edit) && edit.contrast == 0 && linear.isNull())
+        return std::nullopt;
+    const Image guide = maps ? maps->guide : Image{};
+    const Image haze = maps ? maps->haze : Image{};
+    const auto airlight = maps ? maps->airlight : std::array<float, 3>{1, 1, 1};
+    // The guide's shift travels in the maps' scene-guide slot's stead: our maps carry none yet.
+    const auto endpoints = sceneEndpoints(maps ? maps->endpoints : std::nullopt, static_cast<float>(edit.exposure),
+                                          edit.shadows, edit.highlights);
+    return RawToneFilter(edit, guide, 0.0f, haze, airlight, linear, linear.isNull() ? 1.0f : gain, endpoints);
+}
+
+RawDecoder::LinearSpaceFilter asLinearSpaceFilter(std::optional<RawToneFilter> filter)
+{
+    if (!filter)
+        return {};
+    return [filter = std::move(*filter)](const Image& linear) { return filter.apply(linear); };
+}
+
+/// A bitmap decoded upright and scaled to `scale` of its full size, origin (0, 0).
+Image decodeScaledBitmap(const std::filesystem::path& url, double scale, double& fullWidth, double& fullHeight)
+{
+    io::DecodeOptions options;
+    if (scale < 1) {
+        const auto probe = io::filePixelSize(url);
+        if (probe)
+            options.minimumLongEdge = static_cast<int>(std::ceil(std::max(probe->width, probe->height) * scale));
+    }
+    const auto decoded = io::decodeImageFile(url, options);
+    if (!decoded)
+        return {};
+    fullWidth = decoded->fullWidth;
+    fullHeight = decoded->fullHeight;
+    Image image = Image::fromTexture(decoded->texture);
+    const Rect e = image.extent();
+    const double targetWidth = fullWidth * scale;
+    const double targetHeight = fullHeight * scale;
+    if (scale != 1 && (targetWidth != e.width || targetHeight != e.height)) {
+        // One Lanczos pass from whatever the decoder's reduction gave to the exact size.
+        const double scaleY = targetHeight / e.height;
+        image = image.lanczosScaled(scaleY, (targetWidth / e.width) / scaleY);
+    }
+    const Rect scaled = image.extent();
+    return image.translated(-scaled.x, -scaled.y);
+}
+
+} // namespace
+
+Image applyRawColour(const Image& image, const Image& reference)
+{
+    return applyColorKernel(kernels::rawColour{}, image.extent(), std::array{image, reference});
+}
+
+ImageSource::~ImageSource() = default;
+
+std::unique_ptr<ImageSource> ImageSource::open(const std::filesystem::path& url, const OpenOptions& options)
+{
+    std::unique_ptr<ImageSource> source(new ImageSource);
+    source->m_url = url;
+    const bool opened = options.isRaw ? source->openRaw(options) : source->openBitmap(options);
+    if (!opened)
+        return nullptr;
+    return source;
+}
+
+bool ImageSource::openRaw(const OpenOptions& options)
+{
+    auto decoder = RawDecoder::open(m_url);
+    if (!decoder)
+        return false;
+    m_raw = std::move(*decoder);
+    const double s = clampedRawScale(options.scale);
+    // The decoder knows the upright size from the file itself; no second parse is needed.
+    const PixelSize fileSize = m_raw->nativeSize();
+    m_raw->setScaleFactor(rawScaleFactorFor(s, options.targetLongEdge, fileSize));
+    m_raw->setDraftMode(options.draftMode);
+    const auto output = m_raw->outputImage();
+    if (!output)
+        return false;
+    const Rect outputExtent = output->extent();
+    if (s == 1) {
+        m_extent = outputExtent;
+    } else {
+        const PixelSize size = rawExtentSizeFor(s, fileSize);
+        const double width = options.outputSize ? (*options.outputSize)[0] : size.width;
+        const double height = options.outputSize ? (*options.outputSize)[1] : size.height;
+        m_rawOutputScale = {width / outputExtent.width, height / outputExtent.height};
+        m_extent = Rect{0, 0, width, height};
+    }
+    m_pixelScale = s;
+    m_asShot = readAsShot(*m_raw);
+    return true;
+}
+
+bool ImageSource::openBitmap(const OpenOptions& options)
+{
+    double fullWidth = 0;
+    double fullHeight = 0;
+    m_bitmap = decodeScaledBitmap(m_url, std::min(options.scale, 1.0), fullWidth, fullHeight);
+    if (m_bitmap.isNull())
+        return false;
+    m_extent = m_bitmap.extent();
+    m_pixelScale = std::min(options.scale, 1.0);
+    return true;
+}
+
+Image ImageSource::stage(const Adjustments& edit, bool scaleToOutput, bool preview, bool captureLinear)
+{
+    m_lastStageIsSettledFit = false;
+    const Adjustments clean = edit.sanitized();
+    return isRaw() ? stageRaw(clean, scaleToOutput, preview, captureLinear) : stageBitmap(clean);
+}
+
+Image ImageSource::stageBitmap(const Adjustments& edit) const
+{
+    Image image = m_bitmap;
+    if (image.isNull())
+        return {};
+    if (edit.exposure != 0)
+        image = exposureAdjusted(image, static_cast<float>(edit.exposure));
+    if (edit.temperature != 0 || edit.tint != 0) {
+        const float neutral = neutralTemperatureFor(m_asShot.temperature, edit.temperature);
+        image = whiteBalanced(image, neutral, edit.tint);
+    }
+    return image;
+}
+
+std::optional<ToneMaps> ImageSource::rawToneMaps(const Adjustments& edit, bool /*preview*/)
+{
+    if (!hasToneControl(edit))
+        return std::nullopt;
+    // The RAW tone analysis of the file plugs in here; until it does, developments proceed
+    // without maps (guides are then computed from the linear image itself).
+    return std::nullopt;
+}
+
+Image ImageSource::developRaw(const Adjustments& edit, const std::optional<ToneMaps>& maps)
+{
+    m_raw->setLinearSpaceFilter(asLinearSpaceFilter(makeRawToneFilter(edit, Image{}, maps, 1.0f)));
+    const auto output = m_raw->outputImage();
+    return output ? *output : Image{};
+}
+
+Image ImageSource::stageRaw(const Adjustments& edit, bool scaleToOutput, bool preview, bool captureLinear)
+{
+    const RawKey key = applyRawControls(*m_raw, m_asShot, edit);
+    const bool scaled = m_rawOutputScale != std::array<double, 2>{1, 1};
+    const bool reduced = (preview || captureLinear) && scaled;
+    const bool hasLinear = false;
+    const auto maps = rawToneMaps(edit, preview);
+    const bool mapsMatch = !hasToneControl(edit) || maps.has_value();
+    const std::array<float, 10> stageKey{m_raw->exposure(), key[0], key[1], key[2],
+                                         static_cast<float>(edit.contrast), static_cast<float>(edit.white),
+                                         static_cast<float>(edit.black), static_cast<float>(edit.dehaze),
+                                         reduced ? 1.0f : 0.0f, mapsMatch ? 1.0f : 0.0f};
+
+    // Lifted shadows keep the colour of a development without them; it is made once per key.
+    if (edit.shadows > 0 && !(m_referenceKey == stageKey && m_referenceUsesLinearCache == hasLinear)) {
+        Adjustments reference = edit;
+        reference.highlights = 0;
+        reference.shadows = 0;
+        const Image referenceImage = developRaw(reference, maps);
+        if (referenceImage.isNull())
+            return {};
+        m_referenceImage = referenceImage;
+        m_referenceKey = stageKey;
+        m_referenceUsesLinearCache = hasLinear;
+    }
+    Image image = developRaw(edit, maps);
+    if (image.isNull())
+        return {};
+    if (edit.shadows == 0 && edit.highlights == 0) {
+        m_referenceImage = image;
+        m_referenceKey = stageKey;
+        m_referenceUsesLinearCache = hasLinear;
+    }
+    if (edit.shadows > 0) {
+        if (m_referenceImage.isNull())
+            return {};
+        image = applyRawColour(image, m_referenceImage);
+    }
+    m_lastStageIsSettledFit = reduced && hasLinear && mapsMatch;
+    if (scaleToOutput && scaled && !(reduced && hasLinear)) {
+        const double scaleY = m_rawOutputScale[1];
+        image = image.clampedToExtent().lanczosScaled(scaleY, m_rawOutputScale[0] / scaleY).cropped(m_extent);
+    }
+    return image;
+}
+
+Image ImageSource::finishEdit(const Image& developed, const Adjustments& edit)
+{
+    if (developed.isNull())
+        return {};
+    const Adjustments clean = edit.sanitized();
+    // The photo analysis plugs in here; until it does, the filter graph computes the guides it
+    // needs from the developed image itself.
+    const Image filtered = Pipeline::apply(developed, clean, std::nullopt, isRaw(), m_pixelScale);
+    const Rect e = filtered.extent();
+    const double angle = -clean.straighten * std::numbers::pi / 180;
+    core::Rect rect = core::cropRect(clean, e.width, e.height);
+    if (!core::cropRectFits(rect, e.width, e.height, angle))
+        rect = core::fitCropRect(rect, e.width, e.height, angle);
+    return applyCropGeometry(filtered, CropGeometry{e.width, e.height, angle, rect, false});
+}
+
+Image ImageSource::renderEdited(const Adjustments& edit)
+{
+    return finishEdit(stage(edit), edit);
+}
+
+Image ImageSource::renderForExport(const Adjustments& edit)
+{
+    return finishEdit(stage(edit), edit);
+}
+
+std::optional<std::array<double, 2>> ImageSource::pickWhiteBalance(Vec2 point)
+{
+    if (!isRaw())
+        return std::nullopt;
+    m_raw->setNeutralLocation(Vec2{static_cast<float>(point.x / m_rawOutputScale[0]),
+                                   static_cast<float>(point.y / m_rawOutputScale[1])});
+    const double temperatureShift = 1'000'000.0 / m_asShot.temperature - 1'000'000.0 / m_raw->neutralTemperature();
+    const double tintOffset = m_raw->neutralTint() - m_asShot.tint;
+    return std::array{temperatureShift, tintOffset};
+}
+
+} // namespace pipeline

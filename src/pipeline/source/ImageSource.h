@@ -1,0 +1,101 @@
+#pragma once
+
+#include "core/Adjustments.h"
+#include "pipeline/engine/Image.h"
+#include "pipeline/graph/ToneMaps.h"
+#include "pipeline/raw/RawControls.h"
+#include "pipeline/raw/RawDecoder.h"
+
+#include <array>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <optional>
+
+namespace pipeline {
+
+/// One photo file opened for development at a chosen scale. A RAW file develops through our RAW
+/// decoder, whose linear space runs the RAW tone filter; any other file is decoded upright once
+/// and scaled at opening. `stage` develops a recipe's RAW-level controls into a scene-referred
+/// image in the working space; `renderForExport` and `renderEdited` add the filter graph and the
+/// crop.
+///
+/// Thread contract: no lock. Every development changes the decoder's controls and the source's
+/// reference image, so the owner runs them one at a time; the returned images are immutable.
+/// Edges: a file that cannot be opened gives no source; failures of development are absent
+/// results (null images), never exceptions.
+class ImageSource {
+public:
+    static constexpr double kLargestLongEdge = std::numeric_limits<double>::max();
+
+    struct OpenOptions {
+        bool isRaw = false;
+        bool draftMode = false;
+        /// An exact output size (RAW refinement only); otherwise the scaled file size.
+        std::optional<std::array<double, 2>> outputSize;
+        double scale = 1;
+        double targetLongEdge = kLargestLongEdge;
+    };
+
+    /// The source, or null when the file cannot be opened.
+    static std::unique_ptr<ImageSource> open(const std::filesystem::path& url, const OpenOptions& options);
+    ~ImageSource();
+
+    const std::filesystem::path& url() const { return m_url; }
+    bool isRaw() const { return m_raw != nullptr; }
+    /// The rectangle of developed images, origin (0, 0).
+    const Rect& extent() const { return m_extent; }
+    /// Size of the developed image relative to the file's full pixel size.
+    double pixelScale() const { return m_pixelScale; }
+    float asShotTemperature() const { return m_asShot.temperature; }
+    float asShotTint() const { return m_asShot.tint; }
+    float defaultSharpness() const { return m_asShot.defaultSharpness; }
+    bool supportsSharpness() const { return m_asShot.supportsSharpness; }
+    /// Factor from the decoder's output size to the extent's size; (1, 1) for bitmaps.
+    const std::array<double, 2>& rawOutputScale() const { return m_rawOutputScale; }
+    /// Whether the last RAW development was a settled reduced fit from a linear cache.
+    bool lastStageIsSettledFit() const { return m_lastStageIsSettledFit; }
+
+    /// The recipe's development: exposure and white balance (and for RAW files sharpness and
+    /// the RAW tone controls). Null when development fails. With `scaleToOutput` false a RAW
+    /// development keeps the decoder's output size.
+    Image stage(const core::Adjustments& edit, bool scaleToOutput = true, bool preview = false,
+                bool captureLinear = false);
+
+    /// Developed, edited, straightened and cropped, for thumbnails and quick previews.
+    Image renderEdited(const core::Adjustments& edit);
+    /// Developed, edited, straightened and cropped, for exports.
+    Image renderForExport(const core::Adjustments& edit);
+
+    /// The (temperature shift, tint offset) that balances for the grey at `point` of the
+    /// developed image; none for bitmaps.
+    std::optional<std::array<double, 2>> pickWhiteBalance(Vec2 point);
+
+private:
+    ImageSource() = default;
+    bool openRaw(const OpenOptions& options);
+    bool openBitmap(const OpenOptions& options);
+    Image stageBitmap(const core::Adjustments& edit) const;
+    Image stageRaw(const core::Adjustments& edit, bool scaleToOutput, bool preview, bool captureLinear);
+    Image developRaw(const core::Adjustments& edit, const std::optional<ToneMaps>& maps);
+    std::optional<ToneMaps> rawToneMaps(const core::Adjustments& edit, bool preview);
+    Image finishEdit(const Image& developed, const core::Adjustments& edit);
+
+    std::filesystem::path m_url;
+    std::unique_ptr<RawDecoder> m_raw;
+    Image m_bitmap;
+    std::array<double, 2> m_rawOutputScale{1, 1};
+    std::optional<std::array<float, 10>> m_referenceKey;
+    Image m_referenceImage;
+    bool m_referenceUsesLinearCache = false;
+    bool m_lastStageIsSettledFit = false;
+    Rect m_extent;
+    double m_pixelScale = 1;
+    RawAsShot m_asShot{6500, 0, 0, false};
+};
+
+/// The `rawColour` kernel over the image's extent: keeps the reference's colour in shadows
+/// that a later stage lifted.
+Image applyRawColour(const Image& image, const Image& reference);
+
+} // namespace pipeline
