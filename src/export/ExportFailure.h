@@ -1,0 +1,65 @@
+#pragma once
+
+#include "core/ExportError.h"
+
+#include <optional>
+#include <string>
+#include <system_error>
+
+namespace exporting {
+
+/// Why one photo was not exported: cancelled, one of the writer's own errors (`core::ExportError`),
+/// or a file-system error of the final move, passed on with the system's message.
+///
+/// `detail()` is for the log (paths, library messages); `userText()` is what the user sees after
+/// the file name. A cancellation is not a failure to show: the run neither counts nor lists it.
+class ExportFailure {
+public:
+    enum class Kind {
+        cancelled,
+        exportError,
+        fileSystem,
+    };
+
+    static ExportFailure cancelled() { return ExportFailure(Kind::cancelled, {}, {}, {}); }
+    static ExportFailure of(core::ExportError error, std::string detail)
+    {
+        return ExportFailure(Kind::exportError, error, {}, std::move(detail));
+    }
+    static ExportFailure fileSystem(std::error_code code, std::string detail)
+    {
+        return ExportFailure(Kind::fileSystem, {}, code, std::move(detail));
+    }
+
+    Kind kind() const { return m_kind; }
+    bool isCancelled() const { return m_kind == Kind::cancelled; }
+    /// The writer's own error, when that is what happened.
+    std::optional<core::ExportError> exportError() const { return m_error; }
+    std::error_code errorCode() const { return m_code; }
+    const std::string& detail() const { return m_detail; }
+
+    /// The text for the user: the `ExportError`'s text, the system's message for a file-system
+    /// error, empty for a cancellation.
+    std::string userText() const
+    {
+        switch (m_kind) {
+        case Kind::cancelled: return {};
+        case Kind::exportError: return std::string(core::userText(*m_error));
+        case Kind::fileSystem: return m_code.message() + ".";
+        }
+        return {};
+    }
+
+private:
+    ExportFailure(Kind kind, std::optional<core::ExportError> error, std::error_code code, std::string detail)
+        : m_kind(kind), m_error(error), m_code(code), m_detail(std::move(detail))
+    {
+    }
+
+    Kind m_kind;
+    std::optional<core::ExportError> m_error;
+    std::error_code m_code;
+    std::string m_detail;
+};
+
+} // namespace exporting

@@ -1,0 +1,90 @@
+#include "export/ExportMetadata.h"
+
+#include "export/detail/ExportLog.h"
+#include "export/detail/MetadataFile.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace exporting {
+
+namespace {
+
+// Fields of the main image's TIFF directory that describe the photo rather than its encoding.
+constexpr std::array<std::string_view, 12> kTiffFields = {
+    "Make", "Model", "Software", "DateTime", "Artist", "Copyright", "ImageDescription", "HostComputer",
+    "DocumentName", "XResolution", "YResolution", "ResolutionUnit"};
+
+bool isCopied(const Exiv2::Exifdatum& datum)
+{
+    const std::string group = datum.groupName();
+    if (group == "Image")
+        return std::ranges::find(kTiffFields, datum.tagName()) != kTiffFields.end();
+    if (group == "Photo")
+        return datum.tagName() != "MakerNote" && datum.tagName() != "InteroperabilityTag";
+    return group == "GPSInfo";
+}
+
+std::vector<std::uint8_t> encodeExif(const Exiv2::ExifData& exif)
+{
+    Exiv2::Blob blob;
+    Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, exif);
+    return blob;
+}
+
+void setOrientationNormal(Exiv2::ExifData& exif)
+{
+    exif["Exif.Image.Orientation"] = std::uint16_t(1);
+}
+
+void setPixelDimensions(Exiv2::ExifData& exif, int width, int height)
+{
+    exif["Exif.Photo.PixelXDimension"] = std::uint32_t(width);
+    exif["Exif.Photo.PixelYDimension"] = std::uint32_t(height);
+}
+
+} // namespace
+
+ExportMetadata orientationOnlyMetadata()
+{
+    try {
+        Exiv2::ExifData exif;
+        setOrientationNormal(exif);
+        return {encodeExif(exif), {}};
+    } catch (const std::exception& error) {
+        qCWarning(lcExport, "orientation block not encoded: %s", error.what());
+        return {};
+    }
+}
+
+ExportMetadata exportMetadata(const std::filesystem::path& source, int width, int height)
+{
+    const auto image = detail::openMetadata(source);
+    if (!image)
+        return orientationOnlyMetadata();
+    try {
+        Exiv2::ExifData copied;
+        bool hasExifFields = false;
+        for (const Exiv2::Exifdatum& datum : image->exifData()) {
+            if (!isCopied(datum))
+                continue;
+            copied.add(datum);
+            hasExifFields = hasExifFields || datum.groupName() == "Photo";
+        }
+        setOrientationNormal(copied);
+        if (hasExifFields)
+            setPixelDimensions(copied, width, height);
+        ExportMetadata metadata{encodeExif(copied), {}};
+        if (!image->iptcData().empty()) {
+            const Exiv2::DataBuf iptc = Exiv2::IptcParser::encode(image->iptcData());
+            metadata.iptc.assign(iptc.pData_, iptc.pData_ + iptc.size_);
+        }
+        return metadata;
+    } catch (const std::exception& error) {
+        qCInfo(lcExport, "%s: metadata not copied: %s", source.c_str(), error.what());
+        return orientationOnlyMetadata();
+    }
+}
+
+} // namespace exporting

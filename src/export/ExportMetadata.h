@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+namespace exporting {
+
+/// The metadata written with an exported image, as encoded blocks the encoders embed as they are.
+struct ExportMetadata {
+    /// EXIF in TIFF structure (no "Exif" prefix): always present, with orientation 1 (normal),
+    /// because the written pixels are already upright.
+    std::vector<std::uint8_t> exif;
+    /// IPTC-IIM records of the source, empty when it has none.
+    std::vector<std::uint8_t> iptc;
+};
+
+/// Only the orientation: what a file exported without metadata carries.
+ExportMetadata orientationOnlyMetadata();
+
+/// The source's camera metadata for an image of `width` × `height` written from it: the TIFF
+/// fields of the main image (camera make and model, software, dates, artist, copyright,
+/// resolution), every EXIF field except the maker note (lens, exposure, dates…), every GPS field,
+/// and the IPTC records. The orientation becomes 1 and the EXIF pixel dimensions become the
+/// written size. Image-structure fields, thumbnails and maker notes are never copied (they
+/// describe the source's encoding, not the written file). A source that cannot be read gives
+/// `orientationOnlyMetadata()`; exiv2's exceptions are caught here, per file.
+ExportMetadata exportMetadata(const std::filesystem::path& source, int width, int height);
+
+} // namespace exporting

@@ -1,0 +1,155 @@
+#include "export/ExportWriter.h"
+
+#include "export/DateStamp.h"
+#include "export/ExportBorder.h"
+#include "export/ExportMetadata.h"
+#include "export/ExportNames.h"
+#include "export/FilePlacement.h"
+#include "export/PixelResize.h"
+#include "export/detail/Encoders.h"
+#include "export/detail/ExportLog.h"
+#include "export/detail/IccProfiles.h"
+
+#include <cerrno>
+#include <cmath>
+#include <unistd.h>
+
+namespace exporting {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool isCancelled(const ExportJob& job)
+{
+    return job.isCancelled && job.isCancelled();
+}
+
+std::unexpected<ExportFailure> fail(core::ExportError error, const ExportJob& job, const std::string& why)
+{
+    qCInfo(lcExport, "%s: %s", job.output.c_str(), why.c_str());
+    return std::unexpected(ExportFailure::of(error, job.output.string() + ": " + why));
+}
+
+fs::file_status entryStatus(const fs::path& path)
+{
+    std::error_code ignored;
+    return fs::symlink_status(path, ignored);
+}
+
+// Resize, stamp and border, in this order: the stamp sits inside the picture, and the long edge
+// includes the border.
+std::expected<RenderedPhoto, ExportFailure> finishPixels(RenderedPhoto photo, const ExportJob& job)
+{
+    if (const auto size = scaledSizeForLongEdge(photo.size(), job.longEdge, job.borderFraction)) {
+        auto resized = lanczosResize(photo, *size);
+        if (!resized)
+            return fail(core::ExportError::renderFailed, job, "no memory to resize");
+        photo = std::move(*resized);
+    }
+    if (job.dateStamp != DateStampStyle::none) {
+        if (const auto date = DateStamp::captureDate(job.source)) {
+            if (const auto text = DateStamp::text(*date, job.dateStamp))
+                DateStamp::apply(*text, photo);
+        }
+    }
+    if (job.borderFraction > 0) {
+        auto framed = addBorder(photo, job.borderFraction);
+        if (!framed)
+            return fail(core::ExportError::renderFailed, job, "no memory for the border");
+        photo = std::move(*framed);
+    }
+    return photo;
+}
+
+std::expected<void, std::string> encode(const RenderedPhoto& photo, const ExportJob& job, int descriptor,
+                                        const fs::path& temp)
+{
+    const ExportMetadata metadata =
+        job.includeMetadata ? exportMetadata(job.source, photo.width(), photo.height()) : orientationOnlyMetadata();
+    const detail::EncodeInput input{photo, detail::iccProfile(photo.space()), metadata, encoderQuality(job.quality)};
+    switch (job.format) {
+    case ExportFormat::jpeg: return detail::encodeJpeg(input, descriptor);
+    case ExportFormat::heic: return detail::encodeHeic(input, descriptor);
+    case ExportFormat::tiff: return detail::encodeTiff(input, descriptor, temp);
+    case ExportFormat::png: return detail::encodePng(input, descriptor);
+    }
+    return std::unexpected(std::string("unknown format"));
+}
+
+// Writes the temporary file completely and durably: a crash after the move never leaves an
+// empty or partial file under the final name.
+std::expected<void, ExportFailure> writeTemp(const RenderedPhoto& photo, const ExportJob& job, const fs::path& temp)
+{
+    const auto descriptor = createTempFile(temp);
+    if (!descriptor)
+        return fail(core::ExportError::writeFailed, job, "cannot create " + temp.string() + ": " + descriptor.error().message());
+    auto encoded = encode(photo, job, *descriptor, temp);
+    if (encoded && ::fsync(*descriptor) != 0)
+        encoded = std::unexpected(std::string("fsync: ") + std::error_code(errno, std::generic_category()).message());
+    if (::close(*descriptor) != 0 && encoded)
+        encoded = std::unexpected(std::string("close: ") + std::error_code(errno, std::generic_category()).message());
+    if (!encoded)
+        return fail(core::ExportError::writeFailed, job, encoded.error());
+    return {};
+}
+
+std::expected<void, ExportFailure> moveIntoPlace(const fs::path& temp, const ExportJob& job)
+{
+    const fs::file_status existing = entryStatus(job.output);
+    if (job.replace && fs::exists(existing)) {
+        // Only a plain file is replaced; a link or folder that took its place meanwhile is not.
+        if (!fs::is_regular_file(existing))
+            return fail(core::ExportError::writeFailed, job, "the existing entry is not a plain file");
+        if (auto moved = moveReplacing(temp, job.output); !moved)
+            return std::unexpected(ExportFailure::fileSystem(moved.error(), job.output.string() + ": " + moved.error().message()));
+        return {};
+    }
+    const auto moved = moveWithoutReplacing(temp, job.output);
+    if (moved)
+        return {};
+    if (moved.error() == std::errc::file_exists)
+        return fail(core::ExportError::writeFailed, job, "appeared while writing; not replaced");
+    qCInfo(lcExport, "%s: %s", job.output.c_str(), moved.error().message().c_str());
+    return std::unexpected(ExportFailure::fileSystem(moved.error(), job.output.string() + ": " + moved.error().message()));
+}
+
+} // namespace
+
+double encoderQuality(double quality)
+{
+    if (!std::isfinite(quality))
+        return 0.85;
+    return std::clamp(quality, 0.0, 1.0);
+}
+
+std::expected<void, ExportFailure> checkOutput(const ExportJob& job)
+{
+    if (resolvedPath(job.output) == resolvedPath(job.source))
+        return fail(core::ExportError::writeFailed, job, "is the source photo itself");
+    if (!job.replace && fs::exists(entryStatus(job.output)))
+        return fail(core::ExportError::writeFailed, job, "exists and may not be replaced");
+    return {};
+}
+
+std::expected<void, ExportFailure> writeExport(RenderedPhoto photo, const ExportJob& job)
+{
+    if (auto checked = checkOutput(job); !checked)
+        return checked;
+    if (isCancelled(job))
+        return std::unexpected(ExportFailure::cancelled());
+    auto finished = finishPixels(std::move(photo), job);
+    if (!finished)
+        return std::unexpected(finished.error());
+    if (isCancelled(job))
+        return std::unexpected(ExportFailure::cancelled());
+
+    const fs::path temp = tempFileFor(job.output, job.format);
+    auto result = writeTemp(*finished, job, temp);
+    if (result)
+        result = moveIntoPlace(temp, job);
+    removeTempFile(temp); // after a successful move nothing is left under this name
+    return result;
+}
+
+} // namespace exporting
