@@ -7,8 +7,9 @@
 namespace platform {
 namespace {
 
-SystemClock g_systemClock;
-std::atomic<Clock*> g_clock{&g_systemClock};
+// Never destroyed: the timer thread may read the clock while static destructors run at exit.
+SystemClock* const g_systemClock = new SystemClock;
+std::atomic<Clock*> g_clock{g_systemClock};
 
 } // namespace
 
