@@ -2,6 +2,7 @@
 // emptier and the notification.
 
 #include "pipeline/admission/RenderWork.h"
+#include "pipeline/masks/BrushRaster.h"
 
 #include "platform/NotificationCenter.h"
 
@@ -10,8 +11,13 @@ namespace pipeline {
 RenderWork& RenderWork::shared()
 {
     // Leaked on purpose: background jobs may still finish while the process exits.
-    static auto* gate = new std::shared_ptr<RenderWork>(
-        make(platform::physicalMemoryBytes(), platform::makeSystemMemoryPressureSource()));
+    static auto* gate = [] {
+        auto* shared = new std::shared_ptr<RenderWork>(
+            make(platform::physicalMemoryBytes(), platform::makeSystemMemoryPressureSource()));
+        // Brush rasters are the one pipeline cache the gate empties itself when pressure begins.
+        (*shared)->setBrushRasterEmptier([] { BrushRaster::shared().removeAll(); });
+        return shared;
+    }();
     return **gate;
 }
 
