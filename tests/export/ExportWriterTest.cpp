@@ -1,0 +1,222 @@
+#include "export/ExportWriter.h"
+
+#include "ExportTestPixels.h"
+#include "WrittenFiles.h"
+#include "support/TempFolder.h"
+
+#include <exiv2/exiv2.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace fs = std::filesystem;
+using exporting::ExportFormat;
+using exporting::ExportJob;
+using testing_support::TempFolder;
+
+namespace {
+
+const fs::path kGpsPhoto = "../shared/testdata/jpeg/apple_iphone6plus_gps.jpg";
+const fs::path kRotatedPhoto = "../shared/testdata/jpeg/canon_sx60hs_rot90.jpg";
+
+ExportJob jobFor(const fs::path& output, ExportFormat format, const fs::path& source = kGpsPhoto)
+{
+    ExportJob job;
+    job.source = source;
+    job.output = output;
+    job.format = format;
+    return job;
+}
+
+std::optional<export_test::FileFacts> readWritten(const fs::path& file, ExportFormat format)
+{
+    switch (format) {
+    case ExportFormat::jpeg: return export_test::readJpeg(file);
+    case ExportFormat::heic: return export_test::readHeic(file);
+    case ExportFormat::tiff: return export_test::readTiff(file);
+    case ExportFormat::png: return export_test::readPng(file);
+    }
+    return std::nullopt;
+}
+
+Exiv2::ExifData decodeExif(const std::vector<std::uint8_t>& block)
+{
+    Exiv2::ExifData exif;
+    if (!block.empty())
+        Exiv2::ExifParser::decode(exif, block.data(), std::uint32_t(block.size()));
+    return exif;
+}
+
+std::string exifText(const Exiv2::ExifData& exif, const char* key)
+{
+    const auto entry = exif.findKey(Exiv2::ExifKey(key));
+    return entry == exif.end() ? std::string() : entry->toString();
+}
+
+} // namespace
+
+TEST(ExportWriter, EachFormatOpensWithItsLibrary)
+{
+    struct Case {
+        ExportFormat format;
+        const char* file;
+        int bits;
+    };
+    for (const Case c : {Case{ExportFormat::jpeg, "photo.jpg", 8}, Case{ExportFormat::png, "photo.png", 16},
+                         Case{ExportFormat::tiff, "photo.tif", 16}, Case{ExportFormat::heic, "photo.heic", 8}}) {
+        SCOPED_TRACE(c.file);
+        TempFolder temp;
+        const ExportJob job = jobFor(temp / c.file, c.format);
+        ASSERT_TRUE(exporting::writeExport(export_test::gradientPhoto(240, 160), job));
+        const auto facts = readWritten(job.output, c.format);
+        ASSERT_TRUE(facts);
+        EXPECT_EQ(facts->width, 240);
+        EXPECT_EQ(facts->height, 160);
+        EXPECT_EQ(facts->bitsPerChannel, c.bits);
+        EXPECT_EQ(facts->channels, 3); // no alpha
+        EXPECT_EQ(export_test::profileDescription(facts->iccProfile), "sRGB IEC61966-2.1");
+        EXPECT_EQ(export_test::folderEntries(temp.path()), std::vector<std::string>{c.file});
+    }
+}
+
+TEST(ExportWriter, DisplayP3FilesCarryTheirProfile)
+{
+    for (const ExportFormat format : exporting::kAllFormats) {
+        SCOPED_TRACE(rawValue(format));
+        TempFolder temp;
+        const ExportJob job = jobFor(temp / ("p3." + std::string(exporting::fileExtension(format))), format);
+        auto photo = export_test::solidPhoto(64, 48, 30000, 20000, 10000, exporting::OutputSpace::displayP3);
+        ASSERT_TRUE(exporting::writeExport(std::move(photo), job));
+        EXPECT_EQ(export_test::profileDescription(readWritten(job.output, format)->iccProfile), "Display P3");
+    }
+}
+
+TEST(ExportWriter, SixteenBitFormatsKeepSixteenBitValues)
+{
+    TempFolder temp;
+    const ExportJob job = jobFor(temp / "deep.png", ExportFormat::png);
+    ASSERT_TRUE(exporting::writeExport(export_test::solidPhoto(8, 8, 12345, 257, 65534), job));
+    const QImage read(QString::fromStdString(job.output.string()));
+    ASSERT_EQ(read.format(), QImage::Format_RGBX64);
+    const QRgba64 pixel = read.pixelColor(3, 3).rgba64();
+    EXPECT_EQ(pixel.red(), 12345);
+    EXPECT_EQ(pixel.green(), 257);
+    EXPECT_EQ(pixel.blue(), 65534);
+}
+
+TEST(ExportWriter, CopiesCameraLensExposureAndGps)
+{
+    for (const ExportFormat format : {ExportFormat::jpeg, ExportFormat::heic, ExportFormat::png, ExportFormat::tiff}) {
+        SCOPED_TRACE(rawValue(format));
+        TempFolder temp;
+        const ExportJob job = jobFor(temp / ("meta." + std::string(exporting::fileExtension(format))), format);
+        ASSERT_TRUE(exporting::writeExport(export_test::gradientPhoto(120, 160), job));
+        Exiv2::ExifData exif;
+        if (format == ExportFormat::tiff) {
+            auto image = Exiv2::ImageFactory::open(job.output.string());
+            image->readMetadata();
+            exif = image->exifData();
+        } else {
+            exif = decodeExif(readWritten(job.output, format)->exif);
+        }
+        EXPECT_EQ(exifText(exif, "Exif.Image.Make"), "Apple");
+        EXPECT_EQ(exifText(exif, "Exif.Image.Model"), "iPhone 6 Plus");
+        EXPECT_EQ(exifText(exif, "Exif.Photo.LensModel"), "iPhone 6 Plus back camera 4.15mm f/2.2");
+        EXPECT_EQ(exifText(exif, "Exif.Photo.ExposureTime"), "1/30");
+        EXPECT_EQ(exifText(exif, "Exif.Photo.FNumber"), "11/5");
+        EXPECT_EQ(exifText(exif, "Exif.Photo.ISOSpeedRatings"), "32");
+        EXPECT_EQ(exifText(exif, "Exif.Photo.DateTimeOriginal"), "2014:10:31 13:32:37");
+        EXPECT_FALSE(exifText(exif, "Exif.GPSInfo.GPSLatitude").empty());
+        EXPECT_FALSE(exifText(exif, "Exif.GPSInfo.GPSLongitude").empty());
+        EXPECT_EQ(exifText(exif, "Exif.Image.Orientation"), "1");
+        EXPECT_EQ(exifText(exif, "Exif.Photo.PixelXDimension"), "120");
+        EXPECT_EQ(exifText(exif, "Exif.Photo.PixelYDimension"), "160");
+        EXPECT_EQ(exifText(exif, "Exif.Photo.MakerNote"), "");
+    }
+}
+
+TEST(ExportWriter, RotatedSourceIsWrittenUpright)
+{
+    TempFolder temp;
+    const ExportJob job = jobFor(temp / "upright.jpg", ExportFormat::jpeg, kRotatedPhoto);
+    ASSERT_TRUE(exporting::writeExport(export_test::gradientPhoto(150, 200), job));
+    const auto exif = decodeExif(export_test::readJpeg(job.output)->exif);
+    EXPECT_EQ(exifText(exif, "Exif.Image.Orientation"), "1");
+    EXPECT_EQ(exifText(exif, "Exif.Photo.PixelXDimension"), "150");
+    EXPECT_EQ(exifText(exif, "Exif.Photo.PixelYDimension"), "200");
+    EXPECT_EQ(exifText(exif, "Exif.Image.Model"), "Canon PowerShot SX60 HS");
+}
+
+TEST(ExportWriter, WithoutMetadataOnlyTheOrientationIsWritten)
+{
+    TempFolder temp;
+    ExportJob job = jobFor(temp / "bare.jpg", ExportFormat::jpeg);
+    job.includeMetadata = false;
+    ASSERT_TRUE(exporting::writeExport(export_test::gradientPhoto(64, 64), job));
+    const auto exif = decodeExif(export_test::readJpeg(job.output)->exif);
+    ASSERT_EQ(exif.count(), 1);
+    EXPECT_EQ(exif.begin()->key(), "Exif.Image.Orientation");
+    EXPECT_EQ(exif.begin()->toLong(), 1);
+}
+
+TEST(ExportWriter, ResizeAndBorderSetTheWrittenSize)
+{
+    struct Case {
+        const char* name;
+        std::optional<int> longEdge;
+        double border;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"resize off", std::nullopt, 0, 600, 400},
+        {"to a long edge of 300", 300, 0, 300, 200},
+        {"never enlarged", 800, 0, 600, 400},
+        {"the border counts in the long edge", 240, 0.1, 240, 173}, // 200×133 + 20 on each side
+        {"border without resize", std::nullopt, 0.05, 660, 460},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder temp;
+        ExportJob job = jobFor(temp / "sized.png", ExportFormat::png);
+        job.longEdge = c.longEdge;
+        job.borderFraction = c.border;
+        ASSERT_TRUE(exporting::writeExport(export_test::gradientPhoto(600, 400), job));
+        const auto facts = export_test::readPng(job.output);
+        EXPECT_EQ(facts->width, c.width);
+        EXPECT_EQ(facts->height, c.height);
+    }
+}
+
+TEST(ExportWriter, DateStampIsDrawnInsideTheBorder)
+{
+    TempFolder temp;
+    ExportJob job = jobFor(temp / "stamped.png", ExportFormat::png);
+    job.dateStamp = exporting::DateStampStyle::dayMonthYear;
+    job.borderFraction = 0.05;
+    ASSERT_TRUE(exporting::writeExport(export_test::solidPhoto(600, 400, 0, 0, 0), job));
+    const QImage read(QString::fromStdString(job.output.string()));
+    // Stamp: inset 20 from the picture's corner, which lies 30 inside the file's corner.
+    QRect orange;
+    for (int y = 30; y < 430; ++y)
+        for (int x = 30; x < 630; ++x)
+            if (read.pixelColor(x, y).red() > 0)
+                orange |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(orange.isNull());
+    EXPECT_NEAR(orange.right() + 1, 630 - 20, 1);
+    EXPECT_NEAR(orange.bottom() + 1, 430 - 20, 1);
+    EXPECT_EQ(read.pixelColor(5, 5), QColor(Qt::white));
+}
+
+TEST(ExportWriter, EncoderQualityIsClamped)
+{
+    struct Case {
+        double quality, expected;
+    };
+    for (const Case c : {Case{0.92, 0.92}, {1.2, 1.0}, {-0.5, 0.0}, {std::numeric_limits<double>::quiet_NaN(), 0.85},
+                         {std::numeric_limits<double>::infinity(), 0.85}}) {
+        SCOPED_TRACE(c.quality);
+        EXPECT_DOUBLE_EQ(exporting::encoderQuality(c.quality), c.expected);
+    }
+}

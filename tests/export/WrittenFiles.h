@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace export_test {
+
+/// What a written file says about itself, read back with the format's own library.
+struct FileFacts {
+    int width = 0;
+    int height = 0;
+    int bitsPerChannel = 0;
+    int channels = 0;
+    std::vector<std::uint8_t> iccProfile;
+    std::vector<std::uint8_t> exif; ///< TIFF-structured EXIF block, when the file has one
+};
+
+std::optional<FileFacts> readJpeg(const std::filesystem::path& file);
+std::optional<FileFacts> readPng(const std::filesystem::path& file);
+std::optional<FileFacts> readTiff(const std::filesystem::path& file);
+/// The primary image of a HEIF file.
+std::optional<FileFacts> readHeic(const std::filesystem::path& file);
+
+/// The description text of an ICC profile, empty when it cannot be read.
+std::string profileDescription(const std::vector<std::uint8_t>& profile);
+
+/// The names in `folder`, sorted.
+std::vector<std::string> folderEntries(const std::filesystem::path& folder);
+
+} // namespace export_test
