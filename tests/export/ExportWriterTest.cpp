@@ -220,3 +220,39 @@ TEST(ExportWriter, EncoderQualityIsClamped)
         EXPECT_DOUBLE_EQ(exporting::encoderQuality(c.quality), c.expected);
     }
 }
+
+TEST(ExportWriter, CopiesIptcRecordsIntoJpegAndTiff)
+{
+    TempFolder temp;
+    const fs::path source = temp / "captioned.jpg";
+    fs::copy_file("../shared/testdata/jpeg/pentax_ist_d.jpg", source);
+    {
+        auto image = Exiv2::ImageFactory::open(source.string());
+        image->readMetadata();
+        image->iptcData()["Iptc.Application2.Caption"] = std::string("Harbour at dawn");
+        image->iptcData()["Iptc.Application2.City"] = std::string("Bergen");
+        image->writeMetadata();
+    }
+    for (const ExportFormat format : {ExportFormat::jpeg, ExportFormat::tiff}) {
+        SCOPED_TRACE(rawValue(format));
+        const ExportJob job = jobFor(temp / ("out." + std::string(exporting::fileExtension(format))), format, source);
+        ASSERT_TRUE(exporting::writeExport(export_test::gradientPhoto(64, 48), job));
+        auto written = Exiv2::ImageFactory::open(job.output.string());
+        written->readMetadata();
+        const auto& iptc = written->iptcData();
+        const auto caption = iptc.findKey(Exiv2::IptcKey("Iptc.Application2.Caption"));
+        ASSERT_NE(caption, iptc.end());
+        EXPECT_EQ(caption->toString(), "Harbour at dawn");
+        EXPECT_EQ(iptc.findKey(Exiv2::IptcKey("Iptc.Application2.City"))->toString(), "Bergen");
+    }
+}
+
+TEST(ExportWriter, UnreadableSourceMetadataStillWritesTheFile)
+{
+    TempFolder temp;
+    testing_support::writeText(temp / "broken.jpg", "\xFF\xD8 not really a JPEG");
+    const ExportJob job = jobFor(temp / "out.jpg", ExportFormat::jpeg, temp / "broken.jpg");
+    ASSERT_TRUE(exporting::writeExport(export_test::gradientPhoto(64, 48), job));
+    const auto exif = decodeExif(export_test::readJpeg(job.output)->exif);
+    EXPECT_EQ(exif.count(), 1); // the orientation alone
+}

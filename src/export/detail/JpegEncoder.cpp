@@ -1,5 +1,7 @@
 #include "export/detail/Encoders.h"
 
+#include "export/detail/ExportLog.h"
+
 #include <turbojpeg.h>
 
 #include <algorithm>
@@ -29,8 +31,12 @@ void appendSegment(Bytes& out, std::uint8_t marker, std::string_view header, con
 void appendExif(Bytes& out, const Bytes& exif)
 {
     static constexpr std::string_view kHeader("Exif\0\0", 6);
-    if (exif.empty() || exif.size() + kHeader.size() > kMaxSegmentPayload)
+    if (exif.empty())
         return;
+    if (exif.size() + kHeader.size() > kMaxSegmentPayload) {
+        qCInfo(lcExport, "EXIF block of %zu bytes exceeds one JPEG segment; not written", exif.size());
+        return;
+    }
     appendSegment(out, 0xE1, kHeader, exif.data(), exif.size());
 }
 
@@ -61,8 +67,10 @@ void appendIptc(Bytes& out, const Bytes& iptc)
     if (resource.size() % 2 != 0)
         resource.push_back(0);
     static constexpr std::string_view kHeader("Photoshop 3.0\0", 14);
-    if (resource.size() + kHeader.size() > kMaxSegmentPayload)
+    if (resource.size() + kHeader.size() > kMaxSegmentPayload) {
+        qCInfo(lcExport, "IPTC block of %zu bytes exceeds one JPEG segment; not written", iptc.size());
         return;
+    }
     appendSegment(out, 0xED, kHeader, resource.data(), resource.size());
 }
 

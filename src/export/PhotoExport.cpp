@@ -1,0 +1,162 @@
+#include "export/PhotoExport.h"
+
+#include "pipeline/admission/RenderWork.h"
+#include "pipeline/engine/RenderContext.h"
+#include "pipeline/engine/RenderEngine.h"
+#include "pipeline/engine/WorkEstimate.h"
+#include "pipeline/graph/Pipeline.h"
+#include "pipeline/io/ImageProbe.h"
+#include "pipeline/source/ImageSource.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace exporting {
+namespace {
+
+using pipeline::Image;
+
+constexpr int kBandRows = 256;
+
+/// Linear sRGB to linear Display P3.
+constexpr float kToDisplayP3[3][3] = {{0.8224621f, 0.1775380f, 0.0f},
+                                      {0.0331941f, 0.9668058f, 0.0f},
+                                      {0.0170827f, 0.0723974f, 0.9105199f}};
+
+std::uint16_t encoded(float linear)
+{
+    // Both output spaces use the sRGB transfer curve.
+    const float v = std::clamp(linear, 0.0f, 1.0f);
+    const float curve = v <= 0.0031308f ? 12.92f * v : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
+    return static_cast<std::uint16_t>(std::lround(curve * 65535.0f));
+}
+
+void encodeRow(const std::vector<pipeline::Rgba>& band, int bandRow, int width, bool displayP3,
+               std::span<std::uint16_t> out)
+{
+    for (int x = 0; x < width; ++x) {
+        pipeline::Rgba p = band[static_cast<std::size_t>(bandRow) * width + x];
+        if (p.a > 0 && p.a < 1) {
+            p.r /= p.a;
+            p.g /= p.a;
+            p.b /= p.a;
+        }
+        float r = p.r, g = p.g, b = p.b;
+        if (displayP3) {
+            r = kToDisplayP3[0][0] * p.r + kToDisplayP3[0][1] * p.g + kToDisplayP3[0][2] * p.b;
+            g = kToDisplayP3[1][0] * p.r + kToDisplayP3[1][1] * p.g + kToDisplayP3[1][2] * p.b;
+            b = kToDisplayP3[2][0] * p.r + kToDisplayP3[2][1] * p.g + kToDisplayP3[2][2] * p.b;
+        }
+        out[4 * x] = encoded(r);
+        out[4 * x + 1] = encoded(g);
+        out[4 * x + 2] = encoded(b);
+        out[4 * x + 3] = 65535;
+    }
+}
+
+/// Keeps a job counted in the render gate and a batch of the export context open for its life.
+class AdmittedJob {
+public:
+    explicit AdmittedJob(std::int64_t estimate) : m_estimate(estimate) { pipeline::RenderEngine::shared().beginBatch(); }
+    ~AdmittedJob()
+    {
+        pipeline::RenderEngine::shared().endBatch();
+        pipeline::RenderWork::shared().finish(m_estimate);
+    }
+    AdmittedJob(const AdmittedJob&) = delete;
+    AdmittedJob& operator=(const AdmittedJob&) = delete;
+
+private:
+    std::int64_t m_estimate;
+};
+
+Image resizedForLongEdge(const Image& image, const ExportJob& job)
+{
+    if (!job.longEdge || *job.longEdge < 1)
+        return image;
+    const pipeline::Rect e = image.extent();
+    const double longest = std::max(e.width, e.height);
+    const double scale = (*job.longEdge / (2 * job.borderFraction + 1)) / longest;
+    if (!(scale < 1))
+        return image; // never enlarged
+    return image.lanczosScaled(scale, 1.0);
+}
+
+std::expected<void, ExportFailure> exportWriter(const PhotoExport& request, const ExportJob& job)
+{
+    if (auto checked = checkOutput(job); !checked)
+        return checked;
+    if (job.isCancelled && job.isCancelled())
+        return std::unexpected(ExportFailure::cancelled());
+
+    pipeline::ImageSource::OpenOptions options;
+    options.isRaw = request.photo.isRaw;
+    auto source = pipeline::ImageSource::open(request.photo.url, options);
+    if (!source)
+        return std::unexpected(ExportFailure::of(core::ExportError::unreadable, request.photo.url.string()));
+    if (!pipeline::RenderWork::shared().waitQuiet(job.isCancelled))
+        return std::unexpected(ExportFailure::cancelled());
+
+    const Image developed = source->renderForExport(request.recipe);
+    if (developed.isNull())
+        return std::unexpected(ExportFailure::of(core::ExportError::renderFailed, "development gave no image"));
+    const auto space = request.colourSpace == OutputSpace::displayP3 ? pipeline::OutputSpace::displayP3
+                                                                     : pipeline::OutputSpace::sRGB;
+    const Image output = pipeline::Pipeline::convertOutput(resizedForLongEdge(developed, job), space);
+    if (!pipeline::RenderWork::shared().waitQuiet(job.isCancelled))
+        return std::unexpected(ExportFailure::cancelled());
+
+    auto photo = renderSixteenBit(output, request.colourSpace);
+    source.reset(); // the decoded file is no longer needed while encoding
+    if (!photo)
+        return std::unexpected(ExportFailure::of(core::ExportError::renderFailed, "no pixels rendered"));
+    ExportJob writeJob = job;
+    writeJob.longEdge.reset(); // resized above, before rendering
+    return writeExport(std::move(*photo), writeJob);
+}
+
+} // namespace
+
+bool neverCancelled()
+{
+    return false;
+}
+
+std::optional<RenderedPhoto> renderSixteenBit(const Image& image, OutputSpace space)
+{
+    const pipeline::IntRect rect = image.extent().integral();
+    if (rect.isEmpty())
+        return std::nullopt;
+    auto photo = RenderedPhoto::make(rect.width, rect.height, space);
+    if (!photo)
+        return std::nullopt;
+    const auto& context = *pipeline::RenderEngine::shared().exportContext();
+    const bool displayP3 = space == OutputSpace::displayP3;
+    // Bands from the top: engine rows count upwards, the photo's rows downwards.
+    for (int top = 0; top < rect.height; top += kBandRows) {
+        const int rows = std::min(kBandRows, rect.height - top);
+        const pipeline::IntRect band{rect.x, rect.y + rect.height - top - rows, rect.width, rows};
+        const auto pixels = context.renderPixels(image, band);
+        for (int i = 0; i < rows; ++i)
+            encodeRow(pixels, rows - 1 - i, rect.width, displayP3, photo->row(top + i));
+    }
+    return photo;
+}
+
+std::expected<void, ExportFailure> admitAndExport(const PhotoExport& request)
+{
+    ExportJob job = request.job;
+    job.source = request.photo.url;
+    const std::int64_t estimate = pipeline::estimatedWorkBytes(pipeline::io::filePixelSize(request.photo.url));
+    auto& gate = pipeline::RenderWork::shared();
+    if (auto admitted = gate.admit(estimate, job.isCancelled); !admitted) {
+        if (admitted.error() == pipeline::RenderWork::Refusal::cancelled)
+            return std::unexpected(ExportFailure::cancelled());
+        return std::unexpected(ExportFailure::of(core::ExportError::renderFailed, "too large to render"));
+    }
+    const AdmittedJob counted(estimate);
+    return exportWriter(request, job);
+}
+
+} // namespace exporting
