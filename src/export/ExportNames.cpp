@@ -21,8 +21,9 @@ bool entryExists(const fs::path& path)
 {
     std::error_code error;
     const fs::file_status status = fs::symlink_status(path, error);
-    // An entry we cannot inspect (no permission on the folder) is treated as taken.
-    return error ? error != std::errc::no_such_file_or_directory : fs::exists(status);
+    // An entry that cannot be inspected (no folder, no permission) counts as free: counting on
+    // would never end, and the writer's final move refuses any entry that does exist.
+    return !error && fs::exists(status);
 }
 
 } // namespace

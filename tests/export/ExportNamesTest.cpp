@@ -102,3 +102,11 @@ TEST(ExportNames, ProtectsASourceReachedThroughALinkedFolder)
     ExportNames names(temp / "photos", "jpg", true, {sources.begin(), sources.end()});
     EXPECT_EQ(names.unique("IMG_1").url, temp / "photos" / "IMG_1 (2).jpg");
 }
+
+TEST(ExportNames, AFolderThatCannotBeReadStillGivesAName)
+{
+    TempFolder temp;
+    testing_support::writeText(temp / "file.txt", "not a folder");
+    ExportNames names(temp / "file.txt" / "out", "jpg", false, {});
+    EXPECT_EQ(names.unique("IMG_1"), (exporting::ExportTarget{temp / "file.txt" / "out" / "IMG_1.jpg", false}));
+}
