@@ -1,0 +1,109 @@
+#include "pipeline/raw/BaseRendering.h"
+
+#include "pipeline/kernels/SceneShoulder.h"
+#include "pipeline/raw/RawOrientation.h"
+#include "pipeline/engine/detail/HalfConversion.h"
+
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace pipeline {
+
+namespace {
+
+constexpr int kStripRows = 32;
+
+float lumaOf(const float* p)
+{
+    return 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2];
+}
+
+/// Float RGBA and luminance of linear rows [r0 − 1, r1 + 1), edge rows repeated outward.
+class StripRows {
+public:
+    StripRows(const Texture& linear, int r0, int r1)
+        : m_width(linear.width()), m_first(r0 - 1), m_count(r1 - r0 + 2),
+          m_rgba(static_cast<std::size_t>(m_count) * m_width * 4), m_luma(static_cast<std::size_t>(m_count) * m_width)
+    {
+        for (int i = 0; i < m_count; ++i) {
+            const int source = std::clamp(m_first + i, 0, linear.height() - 1);
+            float* rgba = m_rgba.data() + static_cast<std::size_t>(i) * m_width * 4;
+            detail::halfToFloat(linear.row(source), rgba, static_cast<std::size_t>(m_width) * 4);
+            float* luma = m_luma.data() + static_cast<std::size_t>(i) * m_width;
+            for (int x = 0; x < m_width; ++x)
+                luma[x] = lumaOf(rgba + 4 * x);
+        }
+    }
+
+    const float* rgba(int row) const { return m_rgba.data() + static_cast<std::size_t>(row - m_first) * m_width * 4; }
+    const float* luma(int row) const { return m_luma.data() + static_cast<std::size_t>(row - m_first) * m_width; }
+
+private:
+    int m_width;
+    int m_first;
+    int m_count;
+    std::vector<float> m_rgba;
+    std::vector<float> m_luma;
+};
+
+/// Luminance minus its 3 × 3 binomial blur at column x; columns repeat at the edges.
+float highPass(const StripRows& rows, int row, int x, int width)
+{
+    const int left = std::max(x - 1, 0);
+    const int right = std::min(x + 1, width - 1);
+    auto blurredRow = [&](const float* l) { return l[left] + 2 * l[x] + l[right]; };
+    const float blurred = (blurredRow(rows.luma(row - 1)) + 2 * blurredRow(rows.luma(row)) + blurredRow(rows.luma(row + 1)))
+        * (1.0f / 16.0f);
+    return rows.luma(row)[x] - blurred;
+}
+
+void renderRow(const StripRows& rows, int row, int width, const BaseRenderSettings& s, float* out)
+{
+    const float* in = rows.rgba(row);
+    const kernels::sceneToBitmap shoulder;
+    for (int x = 0; x < width; ++x) {
+        const float* p = in + 4 * x;
+        const float detail = s.sharpnessAmount > 0 ? s.sharpnessAmount * highPass(rows, row, x, width) : 0.0f;
+        const Rgba scene{std::max(p[0] + detail, 0.0f) * s.baselineGain, std::max(p[1] + detail, 0.0f) * s.baselineGain,
+                         std::max(p[2] + detail, 0.0f) * s.baselineGain, 1.0f};
+        const Rgba display = shoulder(scene);
+        std::memcpy(out + 4 * x, &display, sizeof display);
+    }
+}
+
+} // namespace
+
+std::shared_ptr<Texture> renderBase(const Texture& linear, const BaseRenderSettings& settings)
+{
+    const int width = linear.width();
+    const int height = linear.height();
+    const bool swap = swapsAxes(settings.orientation);
+    auto target = std::make_shared<Texture>(swap ? height : width, swap ? width : height);
+    const UprightPlacement placement{settings.orientation, width, height};
+    const int uprightHeight = target->height();
+
+    tbb::parallel_for(tbb::blocked_range<int>(0, height, kStripRows), [&](const tbb::blocked_range<int>& strip) {
+        const StripRows rows(linear, strip.begin(), strip.end());
+        std::vector<float> pixels(static_cast<std::size_t>(width) * 4);
+        std::vector<Half> halves(pixels.size());
+        for (int row = strip.begin(); row != strip.end(); ++row) {
+            renderRow(rows, row, width, settings, pixels.data());
+            detail::floatToHalf(pixels.data(), halves.data(), halves.size());
+            // Texture rows count from the bottom; the placement counts from the top.
+            const int storedY = height - 1 - row;
+            for (int x = 0; x < width; ++x) {
+                int u = 0;
+                int v = 0;
+                placement.place(x, storedY, u, v);
+                std::memcpy(target->row(uprightHeight - 1 - v) + 4 * static_cast<std::size_t>(u),
+                            halves.data() + 4 * static_cast<std::size_t>(x), 4 * sizeof(Half));
+            }
+        }
+    });
+    return target;
+}
+
+} // namespace pipeline

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "pipeline/engine/Texture.h"
+
+#include <memory>
+
+namespace pipeline {
+
+/// The decoder's own look after the linear-space hook, in one pass over the linear image:
+/// sharpening, the DNG baseline exposure, the scene-to-display shoulder (`sceneToBitmap`) and
+/// the turn upright.
+struct BaseRenderSettings {
+    /// Sharpening: the luminance high-pass (centre minus a 3 × 3 binomial blur) times this amount
+    /// is added equally to red, green and blue, so neutral stays neutral. 0 skips it.
+    float sharpnessAmount = 0;
+    /// Linear gain of the baseline exposure (2^EV); 1 without one.
+    float baselineGain = 1;
+    /// EXIF orientation code of the stored image.
+    int orientation = 1;
+};
+
+/// Renders `linear` (stored frame, row 0 = bottom) into a new upright texture. Rows run in
+/// parallel (oneTBB); any thread, no locks; `linear` is only read.
+std::shared_ptr<Texture> renderBase(const Texture& linear, const BaseRenderSettings& settings);
+
+} // namespace pipeline

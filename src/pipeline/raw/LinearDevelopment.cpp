@@ -1,0 +1,45 @@
+#include "pipeline/raw/LinearDevelopment.h"
+
+#include <algorithm>
+
+namespace pipeline {
+
+LinearDevelopSettings LinearDevelopSettings::make(const RawMosaic& mosaic, int reduction, bool draft,
+                                                  CameraRgb multipliers, float exposureGain)
+{
+    LinearDevelopSettings s;
+    s.reduction = std::max(reduction, 1);
+    s.draft = draft;
+    const double perChannel[3] = {multipliers.r, multipliers.g, multipliers.b};
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 2; ++x) {
+            s.black[y][x] = mosaic.blackAt(x, y);
+            const double range = std::max(mosaic.whiteLevel() - s.black[y][x], 1.0f);
+            s.cellGain[y][x] = static_cast<float>(perChannel[mosaic.colourAt(x, y)] / range);
+        }
+    }
+    s.clipLevel = static_cast<float>(std::min({multipliers.r, multipliers.g, multipliers.b}));
+    const Matrix3& m = mosaic.colour().srgbFromCamera();
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            s.srgbFromCamera[i][j] = static_cast<float>(m[i][j] * exposureGain);
+    return s;
+}
+
+int reducedSide(int side, int reduction)
+{
+    return std::max(side / std::max(reduction, 1), 1);
+}
+
+std::shared_ptr<Texture> developLinear(const RawMosaic& mosaic, const LinearDevelopSettings& settings)
+{
+    auto target = std::make_shared<Texture>(reducedSide(mosaic.width(), settings.reduction),
+                                            reducedSide(mosaic.height(), settings.reduction));
+    if (settings.reduction == 1)
+        detail::demosaicFullSize(mosaic, settings, *target);
+    else
+        detail::binMosaic(mosaic, settings, *target);
+    return target;
+}
+
+} // namespace pipeline

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "pipeline/engine/Texture.h"
+#include "pipeline/raw/RawMosaic.h"
+
+#include <array>
+#include <memory>
+
+namespace pipeline {
+
+/// Everything one development of a mosaic into scene-linear sRGB needs, resolved once so that
+/// the row loops are plain arithmetic.
+///
+/// Per photosite: v = min((raw − black) · cellGain, clipLevel), where cellGain folds the
+/// normalisation to the white level and the white-balance multiplier of the cell's colour.
+/// Clipping after white balance at the least-boosted channel's saturation keeps blown
+/// highlights neutral. Then the demosaiced camera RGB goes through `srgbFromCamera`, which
+/// already carries the exposure gain.
+struct LinearDevelopSettings {
+    /// 1 demosaics at full size; 2, 4, 8 … average reduction × reduction blocks of photosites.
+    int reduction = 1;
+    /// At full size: bilinear instead of the gradient-corrected demosaic.
+    bool draft = false;
+    /// Indexed by pattern cell [y & 1][x & 1].
+    float black[2][2] = {};
+    float cellGain[2][2] = {};
+    float clipLevel = 1;
+    std::array<std::array<float, 3>, 3> srgbFromCamera{};
+
+    /// Settings for `mosaic` at white-balance multipliers `multipliers` (per camera channel,
+    /// green = 1) and a linear exposure gain.
+    static LinearDevelopSettings make(const RawMosaic& mosaic, int reduction, bool draft, CameraRgb multipliers,
+                                      float exposureGain);
+};
+
+/// The size of the linear image for a reduction: whole blocks only, at least 1 × 1.
+int reducedSide(int side, int reduction);
+
+/// Develops the mosaic into a texture in the stored (unturned) frame, row 0 = the stored
+/// image's bottom row, alpha 1. Runs its rows in parallel (oneTBB); any thread, no locks.
+std::shared_ptr<Texture> developLinear(const RawMosaic& mosaic, const LinearDevelopSettings& settings);
+
+namespace detail {
+// The two paths of developLinear, one file each.
+void demosaicFullSize(const RawMosaic& mosaic, const LinearDevelopSettings& settings, Texture& target);
+void binMosaic(const RawMosaic& mosaic, const LinearDevelopSettings& settings, Texture& target);
+} // namespace detail
+
+} // namespace pipeline

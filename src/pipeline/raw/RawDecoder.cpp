@@ -1,0 +1,233 @@
+#include "pipeline/raw/RawDecoder.h"
+
+#include "pipeline/engine/RenderContext.h"
+#include "pipeline/engine/Texture.h"
+#include "pipeline/raw/BaseRendering.h"
+#include "pipeline/raw/LinearDevelopment.h"
+#include "pipeline/raw/RawControls.h"
+#include "pipeline/raw/RawOrientation.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pipeline {
+
+namespace {
+
+// The largest reduction a scale factor can ask for; beyond it the image is a few pixels anyway.
+constexpr int kMaxReduction = 4096;
+// Half the side of the square measured by a neutral pick, in output pixels.
+constexpr int kNeutralPickRadius = 4;
+// Normalised levels outside which a pick cannot measure a colour.
+constexpr double kPickFloor = 1e-4;
+constexpr double kPickCeiling = 0.98;
+
+double positive(double value)
+{
+    return std::max(value, 1e-4);
+}
+
+RawError developmentError(const std::string& what)
+{
+    return RawError{RawError::Kind::corrupt, "RAW development failed: " + what};
+}
+
+} // namespace
+
+std::expected<std::unique_ptr<RawDecoder>, RawError> RawDecoder::open(const std::filesystem::path& file)
+{
+    auto mosaic = RawMosaic::open(file);
+    if (!mosaic)
+        return std::unexpected(mosaic.error());
+    return std::make_unique<RawDecoder>(std::move(*mosaic));
+}
+
+RawDecoder::RawDecoder(std::shared_ptr<const RawMosaic> mosaic)
+    : m_mosaic(std::move(mosaic))
+{
+    const TemperatureTint asShot = m_mosaic->colour().lightOfNeutral(m_mosaic->asShotNeutral());
+    m_neutralTemperature = static_cast<float>(asShot.kelvin);
+    m_neutralTint = static_cast<float>(asShot.tint);
+}
+
+RawDecoder::~RawDecoder() = default;
+
+void RawDecoder::setScaleFactor(float factor)
+{
+    if (!std::isfinite(factor))
+        return;
+    factor = std::clamp(factor, 1.0f / kMaxReduction, 1.0f);
+    if (factor == m_scaleFactor)
+        return;
+    const int before = reduction();
+    m_scaleFactor = factor;
+    if (reduction() != before)
+        invalidate();
+}
+
+int RawDecoder::reduction() const
+{
+    int k = 1;
+    while (k < kMaxReduction && m_scaleFactor * static_cast<float>(2 * k) <= 1.0f)
+        k *= 2;
+    return k;
+}
+
+void RawDecoder::setDraftMode(bool draft)
+{
+    if (draft == m_draftMode)
+        return;
+    m_draftMode = draft;
+    invalidate();
+}
+
+void RawDecoder::setExposure(float ev)
+{
+    if (!std::isfinite(ev) || ev == m_exposure)
+        return;
+    m_exposure = ev;
+    invalidate();
+}
+
+void RawDecoder::setNeutralTemperature(float kelvin)
+{
+    if (!std::isfinite(kelvin) || kelvin <= 0 || kelvin == m_neutralTemperature)
+        return;
+    m_neutralTemperature = kelvin;
+    invalidate();
+}
+
+void RawDecoder::setNeutralTint(float tint)
+{
+    if (!std::isfinite(tint) || tint == m_neutralTint)
+        return;
+    m_neutralTint = tint;
+    invalidate();
+}
+
+void RawDecoder::setSharpnessAmount(float amount)
+{
+    if (!std::isfinite(amount) || amount == m_sharpnessAmount)
+        return;
+    m_sharpnessAmount = std::max(amount, 0.0f);
+    invalidate();
+}
+
+void RawDecoder::setNeutralLocation(Vec2 point)
+{
+    const PixelSize size = outputSize();
+    if (!(point.x >= 0 && point.y >= 0 && point.x < size.width && point.y < size.height))
+        return;
+    // Output point → upright pixel counted from the top → stored pixel → photosites.
+    const int k = reduction();
+    const RawMosaic& mosaic = *m_mosaic;
+    const UprightPlacement placement{orientation(), reducedSide(mosaic.width(), k), reducedSide(mosaic.height(), k)};
+    int sx = 0;
+    int sy = 0;
+    placement.stored(static_cast<int>(point.x), size.height - 1 - static_cast<int>(point.y), sx, sy);
+    const int radius = kNeutralPickRadius * k;
+    const int cx = sx * k + k / 2;
+    const int cy = sy * k + k / 2;
+    double sum[3] = {};
+    int count[3] = {};
+    const double range = mosaic.whiteLevel();
+    for (int y = std::max(cy - radius, 0); y < std::min(cy + radius, mosaic.height()); ++y) {
+        for (int x = std::max(cx - radius, 0); x < std::min(cx + radius, mosaic.width()); ++x) {
+            const int colour = mosaic.colourAt(x, y);
+            sum[colour] += (mosaic.row(y)[x] - mosaic.blackAt(x, y)) / (range - mosaic.blackAt(x, y));
+            ++count[colour];
+        }
+    }
+    double mean[3];
+    for (int c = 0; c < 3; ++c) {
+        mean[c] = count[c] ? sum[c] / count[c] : 0.0;
+        if (mean[c] < kPickFloor || mean[c] > kPickCeiling)
+            return;
+    }
+    const TemperatureTint light = mosaic.colour().lightOfNeutral({mean[0] / mean[1], 1.0, mean[2] / mean[1]});
+    setNeutralTemperature(static_cast<float>(light.kelvin));
+    setNeutralTint(static_cast<float>(light.tint));
+}
+
+PixelSize RawDecoder::nativeSize() const
+{
+    const int w = m_mosaic->width();
+    const int h = m_mosaic->height();
+    return swapsAxes(orientation()) ? PixelSize{h, w} : PixelSize{w, h};
+}
+
+PixelSize RawDecoder::outputSize() const
+{
+    const int w = reducedSide(m_mosaic->width(), reduction());
+    const int h = reducedSide(m_mosaic->height(), reduction());
+    return swapsAxes(orientation()) ? PixelSize{h, w} : PixelSize{w, h};
+}
+
+void RawDecoder::setLinearSpaceFilter(LinearSpaceFilter filter)
+{
+    m_linearSpaceFilter = std::move(filter);
+    invalidate();
+}
+
+std::expected<std::shared_ptr<const Texture>, RawError> RawDecoder::linearTexture() const
+{
+    try {
+        const CameraRgb neutral = m_mosaic->colour().neutralOfLight({m_neutralTemperature, m_neutralTint});
+        const CameraRgb multipliers{1.0 / positive(neutral.r), 1.0, 1.0 / positive(neutral.b)};
+        const auto settings = LinearDevelopSettings::make(*m_mosaic, reduction(), m_draftMode, multipliers,
+                                                          rawExposureGain(m_exposure));
+        return developLinear(*m_mosaic, settings);
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(RawError{RawError::Kind::tooLarge, "RAW development ran out of memory"});
+    }
+}
+
+std::expected<std::shared_ptr<const Texture>, RawError> RawDecoder::outputTexture()
+{
+    if (m_output)
+        return m_output;
+    try {
+        auto linear = linearTexture();
+        if (!linear)
+            return linear;
+        const std::shared_ptr<const Texture> filtered = applyLinearSpaceFilter(std::move(*linear));
+        BaseRenderSettings settings;
+        settings.sharpnessAmount = kSharpnessSupported ? m_sharpnessAmount : 0.0f;
+        settings.baselineGain = static_cast<float>(std::exp2(m_mosaic->baselineExposure().value_or(0.0)));
+        settings.orientation = orientation();
+        m_output = renderBase(*filtered, settings);
+        return m_output;
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(RawError{RawError::Kind::tooLarge, "RAW development ran out of memory"});
+    } catch (const std::exception& e) {
+        return std::unexpected(developmentError(e.what()));
+    } catch (...) {
+        return std::unexpected(developmentError("unknown failure in the linear-space filter"));
+    }
+}
+
+std::expected<Image, RawError> RawDecoder::outputImage()
+{
+    auto texture = outputTexture();
+    if (!texture)
+        return std::unexpected(texture.error());
+    return Image::fromTexture(*texture);
+}
+
+std::shared_ptr<const Texture> RawDecoder::applyLinearSpaceFilter(std::shared_ptr<const Texture> linear)
+{
+    if (!m_linearSpaceFilter)
+        return linear;
+    const Image input = Image::fromTexture(linear);
+    const Image result = m_linearSpaceFilter(input);
+    // A filter that gives nothing, or hands its input back, costs no render.
+    if (result.isNull() || result.node() == input.node())
+        return linear;
+    if (!m_filterContext)
+        m_filterContext = RenderContext::make({.name = "RAW linear space"});
+    auto filtered = std::make_shared<Texture>(linear->width(), linear->height());
+    m_filterContext->render(result, IntRect{0, 0, linear->width(), linear->height()}, *filtered, 0, 0);
+    return filtered;
+}
+
+} // namespace pipeline

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "pipeline/engine/Image.h"
+#include "pipeline/raw/RawError.h"
+#include "pipeline/raw/RawMosaic.h"
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pipeline {
+
+class RenderContext;
+class Texture;
+
+/// A pixel size (width × height).
+struct PixelSize {
+    int width = 0;
+    int height = 0;
+    friend constexpr bool operator==(const PixelSize&, const PixelSize&) = default;
+};
+
+/// Develops one RAW file: our stand-in for the platform's RAW filter. It holds the unpacked
+/// mosaic (read once at opening; no control ever re-reads the file) and a set of controls, and
+/// makes an output image from them on request:
+///
+///   black and white levels → white balance (from the neutral temperature and tint), clipped
+///   at the least-boosted channel's saturation → demosaic (full size) or binning (reduced) →
+///   camera → linear sRGB → exposure gain → the linear-space filter → sharpening → DNG baseline
+///   exposure → `sceneToBitmap` → turned upright.
+///
+/// The linear-space filter sees the scene-linear image in the stored (unturned) frame with
+/// origin (0, 0); the output image is upright. Temperature and tint follow the DNG convention
+/// (see CameraColour); the as-shot values come from the camera's multipliers.
+///
+/// Thread contract: one thread at a time (its owner serialises developments, as the design
+/// requires of image sources); the shared mosaic is immutable. Edges: every file that cannot be
+/// read fails `open`; a development that runs out of memory or whose filter throws gives an
+/// error, never an exception.
+class RawDecoder {
+public:
+    /// Sharpening the decoder applies unless told otherwise, and whether it sharpens at all:
+    /// the platform decoder's defaults have no source here, so these are our choice (a gentle
+    /// sharpening of the luminance high-pass at half strength).
+    static constexpr float kDefaultSharpnessAmount = 0.5f;
+    static constexpr bool kSharpnessSupported = true;
+
+    /// Runs on the scene-linear image and returns the image development continues from; a null
+    /// result leaves the linear image as it was. Must keep the frame (extent from (0, 0) at the
+    /// linear image's size).
+    using LinearSpaceFilter = std::function<Image(const Image& linear)>;
+
+    static std::expected<std::unique_ptr<RawDecoder>, RawError> open(const std::filesystem::path& file);
+    explicit RawDecoder(std::shared_ptr<const RawMosaic> mosaic);
+    ~RawDecoder();
+
+    /// Reduction of the development, (0, 1]. Values at or below 1/2 bin photosites at the largest
+    /// power-of-two reduction that still reaches the factor (0.25 → 1/4, 0.3 → 1/2); above 1/2
+    /// the development is full size. The output size tells the factor in effect.
+    float scaleFactor() const { return m_scaleFactor; }
+    void setScaleFactor(float factor);
+    /// The reduction in effect: 1, 2, 4, 8 …
+    int reduction() const;
+
+    /// Draft mode: bilinear demosaic at full size (faster, softer).
+    bool draftMode() const { return m_draftMode; }
+    void setDraftMode(bool draft);
+
+    /// Exposure in EV, applied as `rawExposureGain` in linear space.
+    float exposure() const { return m_exposure; }
+    void setExposure(float ev);
+
+    /// The light the image is balanced for: neutral temperature (kelvin) and tint.
+    float neutralTemperature() const { return m_neutralTemperature; }
+    float neutralTint() const { return m_neutralTint; }
+    void setNeutralTemperature(float kelvin);
+    void setNeutralTint(float tint);
+    /// Balances for the grey at `point` of the output image (upright, origin lower left, output
+    /// pixels): sets neutral temperature and tint. A point outside, or one too dark or clipped
+    /// to measure, leaves them as they were.
+    void setNeutralLocation(Vec2 point);
+
+    float sharpnessAmount() const { return m_sharpnessAmount; }
+    void setSharpnessAmount(float amount);
+    bool isSharpnessSupported() const { return kSharpnessSupported; }
+
+    /// The upright size of a full-size development.
+    PixelSize nativeSize() const;
+    /// The upright size of the development at the current scale factor.
+    PixelSize outputSize() const;
+    /// EXIF orientation code of the stored image (1 … 8).
+    int orientation() const { return m_mosaic->orientation(); }
+
+    void setLinearSpaceFilter(LinearSpaceFilter filter);
+    const LinearSpaceFilter& linearSpaceFilter() const { return m_linearSpaceFilter; }
+
+    /// The scene-linear development before the filter: stored frame, row 0 at the bottom.
+    std::expected<std::shared_ptr<const Texture>, RawError> linearTexture() const;
+    /// The developed, upright output; kept and handed out again until a control changes.
+    std::expected<std::shared_ptr<const Texture>, RawError> outputTexture();
+    /// `outputTexture` as an engine image, extent (0, 0, outputSize).
+    std::expected<Image, RawError> outputImage();
+
+    const RawMosaic& mosaic() const { return *m_mosaic; }
+
+private:
+    std::shared_ptr<const Texture> developOutput();
+    std::shared_ptr<const Texture> applyLinearSpaceFilter(std::shared_ptr<const Texture> linear);
+    void invalidate() { m_output.reset(); }
+
+    std::shared_ptr<const RawMosaic> m_mosaic;
+    float m_scaleFactor = 1;
+    bool m_draftMode = false;
+    float m_exposure = 0;
+    float m_neutralTemperature = 6500;
+    float m_neutralTint = 0;
+    float m_sharpnessAmount = kDefaultSharpnessAmount;
+    LinearSpaceFilter m_linearSpaceFilter;
+    std::shared_ptr<RenderContext> m_filterContext; ///< made on the first filter that needs a render
+    std::shared_ptr<const Texture> m_output;         ///< the last output, until a control changes
+};
+
+} // namespace pipeline

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "pipeline/raw/CameraColour.h"
+#include "pipeline/raw/RawError.h"
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+class LibRaw;
+
+namespace pipeline {
+
+/// The unpacked Bayer mosaic of one RAW file and what developing it needs: the colour of each
+/// cell of the 2 × 2 filter pattern, black and white levels, the camera's as-shot neutral, its
+/// colour matrices, orientation and baseline exposure.
+///
+/// Owner: shared by the decoders of the file (`std::shared_ptr<const RawMosaic>`). Thread
+/// contract: the LibRaw handle is touched only inside `open`, before the mosaic is published;
+/// afterwards it merely owns the raw buffer, which is read-only, so every method is safe from
+/// any thread. Edges: a file LibRaw cannot open, a layout other than a 2 × 2 Bayer pattern
+/// with red, two greens and blue (X-Trans, Foveon, linear DNG, Fuji's rotated sensors), sizes
+/// beyond the caps and data that ends early all fail `open`; nothing throws.
+class RawMosaic {
+public:
+    /// Caps checked before LibRaw allocates the mosaic (our choice): 65535 per side, as the
+    /// other decoders, and 2^28 photosites (268 MP), a 512 MiB mosaic.
+    static constexpr int kMaxSide = 65535;
+    static constexpr std::int64_t kMaxPhotosites = std::int64_t(1) << 28;
+
+    static std::expected<std::shared_ptr<const RawMosaic>, RawError> open(const std::filesystem::path& file);
+
+    ~RawMosaic();
+    RawMosaic(const RawMosaic&) = delete;
+    RawMosaic& operator=(const RawMosaic&) = delete;
+
+    /// The developed area in stored (unturned) orientation, in photosites.
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+
+    /// Row `y` of the developed area, counted from the stored image's top; `width()` values.
+    const std::uint16_t* row(int y) const { return m_firstRow + static_cast<std::ptrdiff_t>(y) * m_rowStride; }
+
+    /// 0 red, 1 green, 2 blue for the photosite at (x, y) of the developed area.
+    int colourAt(int x, int y) const { return m_pattern[y & 1][x & 1]; }
+
+    /// Black level of the photosite's pattern cell, in raw units.
+    float blackAt(int x, int y) const { return m_black[y & 1][x & 1]; }
+    float whiteLevel() const { return m_white; }
+
+    /// The raw response to grey under the light of the shot, green = 1.
+    CameraRgb asShotNeutral() const { return m_asShotNeutral; }
+    const CameraColour& colour() const { return *m_colour; }
+
+    /// How the stored image turns upright, as an EXIF orientation code (1 … 8).
+    int orientation() const { return m_orientation; }
+    /// The DNG baseline exposure in EV, when the file has one.
+    std::optional<double> baselineExposure() const { return m_baselineExposure; }
+
+private:
+    RawMosaic() = default;
+    std::expected<void, RawError> readLayout(const std::filesystem::path& file);
+    void readColour();
+
+    std::unique_ptr<LibRaw> m_libRaw;
+    const std::uint16_t* m_firstRow = nullptr;
+    std::ptrdiff_t m_rowStride = 0;
+    int m_width = 0;
+    int m_height = 0;
+    int m_pattern[2][2] = {};
+    float m_black[2][2] = {};
+    float m_white = 1;
+    CameraRgb m_asShotNeutral;
+    std::optional<CameraColour> m_colour;
+    int m_orientation = 1;
+    std::optional<double> m_baselineExposure;
+};
+
+} // namespace pipeline

@@ -1,0 +1,207 @@
+#include "RawTestFiles.h"
+
+#include "pipeline/raw/RawControls.h"
+#include "support/TempFolder.h"
+
+#include <filesystem>
+
+using namespace pipeline;
+using raw_tests::centreOf;
+using raw_tests::develop;
+using raw_tests::meanAround;
+using raw_tests::openGenerated;
+using testing_support::DngSpec;
+using testing_support::SceneColour;
+using testing_support::TempFolder;
+
+namespace {
+
+std::shared_ptr<const Texture> linearOf(const RawDecoder& decoder)
+{
+    auto linear = decoder.linearTexture();
+    EXPECT_TRUE(linear.has_value());
+    return linear ? *linear : std::make_shared<Texture>(1, 1);
+}
+
+void expectColour(const Rgba& p, const SceneColour& c, float relative)
+{
+    EXPECT_NEAR(p.r, c.r, c.r * relative);
+    EXPECT_NEAR(p.g, c.g, c.g * relative);
+    EXPECT_NEAR(p.b, c.b, c.b * relative);
+    EXPECT_EQ(p.a, 1.0f);
+}
+
+} // namespace
+
+TEST(RawDecoder, ColouredPatchDevelopsToItsColour)
+{
+    const SceneColour colour{0.30, 0.15, 0.06};
+    TempFolder folder;
+    DngSpec spec;
+    spec.illuminantKelvin = 4200;
+    spec.scene = [&](int, int) { return colour; };
+    auto decoder = openGenerated(folder, spec);
+    ASSERT_TRUE(decoder);
+    for (auto [scale, draft] : {std::pair{1.0f, false}, {1.0f, true}, {0.5f, false}, {0.25f, false}}) {
+        SCOPED_TRACE(testing::Message() << "scale " << scale << " draft " << draft);
+        decoder->setScaleFactor(scale);
+        decoder->setDraftMode(draft);
+        expectColour(centreOf(*develop(*decoder)), colour, 0.01f);
+    }
+}
+
+TEST(RawDecoder, ExposureScalesTheLinearImageByTheGainTable)
+{
+    TempFolder folder;
+    DngSpec spec;
+    spec.scene = [](int x, int) { return SceneColour{0.02 + 0.002 * x, 0.05, 0.03}; };
+    auto decoder = openGenerated(folder, spec);
+    ASSERT_TRUE(decoder);
+    const auto before = linearOf(*decoder);
+    decoder->setExposure(1);
+    const auto after = linearOf(*decoder);
+    for (int x : {10, 30, 50}) {
+        const Rgba a = meanAround(*before, x, 20, 1);
+        const Rgba b = meanAround(*after, x, 20, 1);
+        EXPECT_NEAR(b.r / a.r, rawExposureGain(1), 0.004);
+        EXPECT_NEAR(b.g / a.g, rawExposureGain(1), 0.004);
+        EXPECT_NEAR(b.b / a.b, rawExposureGain(1), 0.004);
+    }
+}
+
+TEST(RawDecoder, BaselineExposureBrightensTheOutputOnly)
+{
+    TempFolder folder;
+    DngSpec spec;
+    spec.scene = [](int, int) { return SceneColour{0.1, 0.1, 0.1}; };
+    auto plain = openGenerated(folder, spec, "plain.dng");
+    spec.baselineExposure = 1.0;
+    auto lifted = openGenerated(folder, spec, "lifted.dng");
+    ASSERT_TRUE(plain && lifted);
+    EXPECT_NEAR(centreOf(*linearOf(*lifted)).g, centreOf(*linearOf(*plain)).g, 1e-3);
+    EXPECT_NEAR(centreOf(*develop(*lifted)).g, 2 * centreOf(*develop(*plain)).g, 2e-3);
+}
+
+TEST(RawDecoder, QuarterTurnedPhotosDevelopUpright)
+{
+    // A red mark in the stored top-left corner, grey elsewhere.
+    const auto scene = [](int x, int y) {
+        return x < 16 && y < 16 ? SceneColour{0.3, 0.02, 0.02} : SceneColour{0.1, 0.1, 0.1};
+    };
+    struct Case {
+        int orientation;
+        int markX; ///< where the mark lands upright, texture coordinates (row 0 at the bottom)
+        int markY;
+    };
+    // Stored 64 × 48; upright 48 × 64. Orientation 6 puts the stored top row on the right edge,
+    // 8 on the left edge (upside down).
+    for (const Case& c : {Case{6, 40, 56}, Case{8, 8, 8}, Case{1, 8, 40}}) {
+        SCOPED_TRACE(c.orientation);
+        TempFolder folder;
+        DngSpec spec;
+        spec.orientation = c.orientation;
+        spec.scene = scene;
+        auto decoder = openGenerated(folder, spec);
+        ASSERT_TRUE(decoder);
+        EXPECT_EQ(decoder->orientation(), c.orientation);
+        const bool turned = c.orientation != 1;
+        const PixelSize upright = turned ? PixelSize{48, 64} : PixelSize{64, 48};
+        EXPECT_EQ(decoder->nativeSize(), upright);
+        const auto output = develop(*decoder);
+        ASSERT_EQ(output->width(), upright.width);
+        ASSERT_EQ(output->height(), upright.height);
+        const Rgba mark = meanAround(*output, c.markX, c.markY);
+        EXPECT_GT(mark.r, 5 * mark.g);
+        // The linear image stays in the stored frame.
+        EXPECT_EQ(linearOf(*decoder)->width(), 64);
+    }
+}
+
+TEST(RawDecoder, QuarterScaleOfA24MegapixelFrameBinsByFour)
+{
+    TempFolder folder;
+    DngSpec spec;
+    spec.width = 6000;
+    spec.height = 4000;
+    spec.scene = [](int, int) { return SceneColour{0.2, 0.1, 0.05}; };
+    auto decoder = openGenerated(folder, spec);
+    ASSERT_TRUE(decoder);
+    decoder->setScaleFactor(0.25f);
+    EXPECT_EQ(decoder->reduction(), 4);
+    EXPECT_EQ(decoder->outputSize(), (PixelSize{1500, 1000}));
+    const auto output = develop(*decoder);
+    EXPECT_EQ(output->width(), 1500);
+    EXPECT_EQ(output->height(), 1000);
+    expectColour(centreOf(*output), {0.2, 0.1, 0.05}, 0.01f);
+
+    decoder->setScaleFactor(1024.0f / 6000); // still 1/4: never below the requested scale
+    EXPECT_EQ(decoder->reduction(), 4);
+    decoder->setScaleFactor(0.3f);
+    EXPECT_EQ(decoder->reduction(), 2);
+    decoder->setScaleFactor(0.51f);
+    EXPECT_EQ(decoder->reduction(), 1);
+}
+
+TEST(RawDecoder, LinearSpaceFilterSeesTheLinearImageAndReplacesIt)
+{
+    TempFolder folder;
+    DngSpec spec;
+    spec.orientation = 6;
+    spec.scene = [](int, int) { return SceneColour{0.1, 0.1, 0.1}; };
+    auto decoder = openGenerated(folder, spec);
+    ASSERT_TRUE(decoder);
+
+    Rect seen;
+    decoder->setLinearSpaceFilter([&](const Image& linear) {
+        seen = linear.extent();
+        return Image::constant({0.2f, 0.05f, 0.05f, 1.0f}).cropped(linear.extent());
+    });
+    const Rgba replaced = centreOf(*develop(*decoder));
+    EXPECT_EQ(seen, (Rect{0, 0, 64, 48})); // stored frame, before the turn
+    EXPECT_NEAR(replaced.r, 0.2f, 1e-3);
+    EXPECT_NEAR(replaced.g, 0.05f, 1e-3);
+
+    decoder->setLinearSpaceFilter([](const Image&) { return Image(); }); // gives nothing
+    EXPECT_NEAR(centreOf(*develop(*decoder)).r, 0.1f, 1e-3);
+    decoder->setLinearSpaceFilter({});
+    EXPECT_NEAR(centreOf(*develop(*decoder)).r, 0.1f, 1e-3);
+}
+
+TEST(RawDecoder, ControlChangesNeverReadTheFileAgain)
+{
+    TempFolder folder;
+    DngSpec spec;
+    auto decoder = openGenerated(folder, spec);
+    ASSERT_TRUE(decoder);
+    const auto first = develop(*decoder);
+    EXPECT_EQ(develop(*decoder), first); // unchanged controls: the same output
+    std::filesystem::remove(folder / "photo.dng");
+    decoder->setNeutralTemperature(3000);
+    decoder->setScaleFactor(0.5f);
+    const auto second = develop(*decoder);
+    EXPECT_NE(second, first);
+    EXPECT_GT(centreOf(*second).b, centreOf(*second).r);
+}
+
+TEST(RawDecoder, UnreadableFilesGiveAnErrorNotACrash)
+{
+    TempFolder folder;
+    DngSpec spec;
+    ASSERT_TRUE(testing_support::writeBayerDng(folder / "whole.dng", spec));
+    const auto size = std::filesystem::file_size(folder / "whole.dng");
+
+    std::filesystem::copy_file(folder / "whole.dng", folder / "truncated.dng");
+    std::filesystem::resize_file(folder / "truncated.dng", size / 2);
+    std::filesystem::copy_file(folder / "whole.dng", folder / "header-only.dng");
+    std::filesystem::resize_file(folder / "header-only.dng", 600);
+    testing_support::writeText(folder / "notes.dng", "These are my holiday notes, not a photo.\n");
+    testing_support::writeText(folder / "empty.dng", "");
+
+    for (const char* name : {"truncated.dng", "header-only.dng", "notes.dng", "empty.dng", "missing.dng"}) {
+        SCOPED_TRACE(name);
+        const auto decoder = RawDecoder::open(folder / name);
+        ASSERT_FALSE(decoder.has_value());
+        EXPECT_EQ(decoder.error().userText(), "The file couldn't be read.");
+        EXPECT_FALSE(decoder.error().detail.empty());
+    }
+}

@@ -1,0 +1,232 @@
+#include "support/DngWriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+namespace testing_support {
+
+namespace {
+
+using Matrix = std::array<double, 9>;
+
+enum TiffType : std::uint16_t { kByte = 1, kAscii = 2, kShort = 3, kLong = 4, kRational = 5, kSRational = 10 };
+
+/// One IFD built in memory: entries sorted by tag, values that do not fit in four bytes laid
+/// out after the directory, then the pixel strip.
+class TiffDirectory {
+public:
+    void add(std::uint16_t tag, TiffType type, std::uint32_t count, std::vector<std::uint8_t> bytes)
+    {
+        m_entries.push_back({tag, type, count, std::move(bytes)});
+    }
+    void shorts(std::uint16_t tag, std::initializer_list<std::uint16_t> values)
+    {
+        add(tag, kShort, static_cast<std::uint32_t>(values.size()), bytesOf(values));
+    }
+    void longs(std::uint16_t tag, std::initializer_list<std::uint32_t> values)
+    {
+        add(tag, kLong, static_cast<std::uint32_t>(values.size()), bytesOf(values));
+    }
+    void bytes(std::uint16_t tag, std::initializer_list<std::uint8_t> values)
+    {
+        add(tag, kByte, static_cast<std::uint32_t>(values.size()), std::vector<std::uint8_t>(values));
+    }
+    void ascii(std::uint16_t tag, const std::string& text)
+    {
+        std::vector<std::uint8_t> data(text.begin(), text.end());
+        data.push_back(0);
+        add(tag, kAscii, static_cast<std::uint32_t>(data.size()), std::move(data));
+    }
+    /// Signed or unsigned rationals over a fixed denominator.
+    void rationals(std::uint16_t tag, bool isSigned, const std::vector<double>& values, std::int32_t denominator)
+    {
+        std::vector<std::int32_t> parts;
+        for (double v : values) {
+            parts.push_back(static_cast<std::int32_t>(std::lround(v * denominator)));
+            parts.push_back(denominator);
+        }
+        std::vector<std::uint8_t> data(parts.size() * 4);
+        std::memcpy(data.data(), parts.data(), data.size());
+        add(tag, isSigned ? kSRational : kRational, static_cast<std::uint32_t>(values.size()), std::move(data));
+    }
+
+    /// The whole file: header, directory, outside values, strip. `stripOffsetTag` entries are
+    /// patched with the strip's place.
+    std::vector<std::uint8_t> file(const std::vector<std::uint8_t>& strip)
+    {
+        std::sort(m_entries.begin(), m_entries.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
+        const std::uint32_t directorySize = 2 + 12 * static_cast<std::uint32_t>(m_entries.size()) + 4;
+        std::uint32_t outside = 8 + directorySize;
+        for (const Entry& e : m_entries)
+            if (e.bytes.size() > 4)
+                outside += static_cast<std::uint32_t>((e.bytes.size() + 1) & ~std::size_t(1));
+        const std::uint32_t stripOffset = outside;
+        for (Entry& e : m_entries)
+            if (e.tag == kStripOffsets)
+                e.bytes = bytesOf({stripOffset});
+
+        std::vector<std::uint8_t> out{'I', 'I', 42, 0, 8, 0, 0, 0};
+        append16(out, static_cast<std::uint16_t>(m_entries.size()));
+        std::vector<std::uint8_t> values;
+        for (const Entry& e : m_entries) {
+            append16(out, e.tag);
+            append16(out, e.type);
+            append32(out, e.count);
+            if (e.bytes.size() <= 4) {
+                std::vector<std::uint8_t> inline4 = e.bytes;
+                inline4.resize(4, 0);
+                out.insert(out.end(), inline4.begin(), inline4.end());
+                continue;
+            }
+            append32(out, 8 + directorySize + static_cast<std::uint32_t>(values.size()));
+            values.insert(values.end(), e.bytes.begin(), e.bytes.end());
+            if (values.size() & 1)
+                values.push_back(0);
+        }
+        append32(out, 0);
+        out.insert(out.end(), values.begin(), values.end());
+        out.insert(out.end(), strip.begin(), strip.end());
+        return out;
+    }
+
+    static constexpr std::uint16_t kStripOffsets = 273;
+
+private:
+    struct Entry {
+        std::uint16_t tag;
+        TiffType type;
+        std::uint32_t count;
+        std::vector<std::uint8_t> bytes;
+    };
+
+    template <typename T>
+    static std::vector<std::uint8_t> bytesOf(std::initializer_list<T> values)
+    {
+        std::vector<std::uint8_t> data(values.size() * sizeof(T));
+        std::memcpy(data.data(), std::data(values), data.size());
+        return data;
+    }
+    static void append16(std::vector<std::uint8_t>& out, std::uint16_t v) { out.insert(out.end(), {std::uint8_t(v), std::uint8_t(v >> 8)}); }
+    static void append32(std::vector<std::uint8_t>& out, std::uint32_t v)
+    {
+        append16(out, std::uint16_t(v));
+        append16(out, std::uint16_t(v >> 16));
+    }
+
+    std::vector<Entry> m_entries;
+};
+
+std::array<double, 3> multiply(const Matrix& m, const std::array<double, 3>& v)
+{
+    return {m[0] * v[0] + m[1] * v[1] + m[2] * v[2], m[3] * v[0] + m[4] * v[1] + m[5] * v[2],
+            m[6] * v[0] + m[7] * v[1] + m[8] * v[2]};
+}
+
+/// Linear sRGB → the camera's white-balanced space: the camera's response to the sRGB
+/// primaries with each row scaled so that sRGB white gives (1, 1, 1).
+Matrix balancedCameraFromSrgb(const Matrix& colorMatrix)
+{
+    constexpr Matrix kXyzFromSrgb{0.412453, 0.357580, 0.180423, 0.212671, 0.715160, 0.072169,
+                                  0.019334, 0.119193, 0.950227};
+    Matrix out{};
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k)
+                out[3 * i + j] += colorMatrix[3 * i + k] * kXyzFromSrgb[3 * k + j];
+        const double sum = out[3 * i] + out[3 * i + 1] + out[3 * i + 2];
+        for (int j = 0; j < 3; ++j)
+            out[3 * i + j] /= sum;
+    }
+    return out;
+}
+
+/// The 16-bit RGGB mosaic of the spec's scene, as the strip's little-endian bytes.
+std::vector<std::uint8_t> mosaicOf(const DngSpec& spec)
+{
+    const auto neutral = cameraNeutral(spec.illuminantKelvin, spec.colorMatrix);
+    const double brightest = std::max({neutral[0], neutral[1], neutral[2]});
+    const Matrix toCamera = balancedCameraFromSrgb(spec.colorMatrix);
+    const double range = spec.whiteLevel - spec.blackLevel;
+    std::vector<std::uint8_t> strip(static_cast<std::size_t>(spec.width) * spec.height * 2);
+    for (int y = 0; y < spec.height; ++y) {
+        for (int x = 0; x < spec.width; ++x) {
+            const SceneColour c = spec.scene ? spec.scene(x, y) : SceneColour{};
+            const auto camera = multiply(toCamera, {c.r, c.g, c.b});
+            const int channel = (y & 1) + (x & 1); // R G / G B
+            const double level = std::clamp(camera[channel] * neutral[channel] / brightest * spec.exposureScale, 0.0, 1.0);
+            const auto value = static_cast<std::uint16_t>(std::lround(spec.blackLevel + level * range));
+            const std::size_t at = (static_cast<std::size_t>(y) * spec.width + x) * 2;
+            strip[at] = static_cast<std::uint8_t>(value);
+            strip[at + 1] = static_cast<std::uint8_t>(value >> 8);
+        }
+    }
+    return strip;
+}
+
+} // namespace
+
+std::array<double, 2> blackBodyChromaticity(double t)
+{
+    const double x = t <= 4000 ? -0.2661239e9 / (t * t * t) - 0.2343589e6 / (t * t) + 0.8776956e3 / t + 0.179910
+                               : -3.0258469e9 / (t * t * t) + 2.1070379e6 / (t * t) + 0.2226347e3 / t + 0.240390;
+    const double y = t <= 2222   ? -1.1063814 * x * x * x - 1.34811020 * x * x + 2.18555832 * x - 0.20219683
+                     : t <= 4000 ? -0.9549476 * x * x * x - 1.37418593 * x * x + 2.09137015 * x - 0.16748867
+                                 : 3.0817580 * x * x * x - 5.87338670 * x * x + 3.75112997 * x - 0.37001483;
+    return {x, y};
+}
+
+std::array<double, 3> cameraNeutral(double kelvin, const std::array<double, 9>& colorMatrix)
+{
+    const auto [x, y] = blackBodyChromaticity(kelvin);
+    const auto camera = multiply(colorMatrix, {x / y, 1.0, (1 - x - y) / y});
+    return {camera[0] / camera[1], 1.0, camera[2] / camera[1]};
+}
+
+bool writeBayerDng(const std::filesystem::path& file, const DngSpec& spec)
+{
+    const auto strip = mosaicOf(spec);
+    const auto neutral = cameraNeutral(spec.illuminantKelvin, spec.colorMatrix);
+    const auto width = static_cast<std::uint32_t>(spec.width);
+    const auto height = static_cast<std::uint32_t>(spec.height);
+
+    TiffDirectory ifd;
+    ifd.longs(254, {0});                                 // NewSubfileType: the main image
+    ifd.longs(256, {width});
+    ifd.longs(257, {height});
+    ifd.shorts(258, {16});                               // BitsPerSample
+    ifd.shorts(259, {1});                                // no compression
+    ifd.shorts(262, {32803});                            // PhotometricInterpretation: CFA
+    ifd.ascii(271, spec.make);
+    ifd.ascii(272, spec.model);
+    ifd.longs(TiffDirectory::kStripOffsets, {0});
+    ifd.shorts(274, {static_cast<std::uint16_t>(spec.orientation)});
+    ifd.shorts(277, {1});                                // SamplesPerPixel
+    ifd.longs(278, {height});                            // RowsPerStrip: one strip
+    ifd.longs(279, {static_cast<std::uint32_t>(strip.size())});
+    ifd.shorts(284, {1});                                // PlanarConfiguration
+    ifd.shorts(33421, {2, 2});                           // CFARepeatPatternDim
+    ifd.bytes(33422, {0, 1, 1, 2});                      // CFAPattern: R G / G B
+    ifd.bytes(50706, {1, 4, 0, 0});                      // DNGVersion
+    ifd.bytes(50707, {1, 1, 0, 0});                      // DNGBackwardVersion
+    ifd.ascii(50708, spec.make + " " + spec.model);      // UniqueCameraModel
+    ifd.bytes(50710, {0, 1, 2});                         // CFAPlaneColor
+    ifd.shorts(50711, {1});                              // CFALayout: rectangular
+    ifd.shorts(50713, {1, 1});                           // BlackLevelRepeatDim
+    ifd.longs(50714, {spec.blackLevel});
+    ifd.longs(50717, {spec.whiteLevel});
+    ifd.rationals(50721, true, {spec.colorMatrix.begin(), spec.colorMatrix.end()}, 10000); // ColorMatrix1
+    ifd.rationals(50728, false, {neutral[0], neutral[1], neutral[2]}, 1000000);           // AsShotNeutral
+    if (spec.baselineExposure)
+        ifd.rationals(50730, true, {*spec.baselineExposure}, 1000);                       // BaselineExposure
+    ifd.shorts(50778, {21});                             // CalibrationIlluminant1: D65
+
+    const auto bytes = ifd.file(strip);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+} // namespace testing_support

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace testing_support {
+
+/// A colour in linear sRGB: how a surface looks once the picture is balanced for its light.
+struct SceneColour {
+    double r = 0.18, g = 0.18, b = 0.18;
+};
+
+/// The scene at stored pixel (x, y), counted from the stored image's top-left corner.
+using DngScene = std::function<SceneColour(int x, int y)>;
+
+/// The XYZ → camera matrix of our made-up test camera (rows: red, green, blue), positive
+/// responses to every light from 2000 K to 50 000 K.
+inline constexpr std::array<double, 9> kTestColorMatrix{0.70, -0.08, -0.10, -0.40, 1.25, 0.20, -0.08, 0.22, 0.60};
+
+/// What a generated DNG holds.
+struct DngSpec {
+    int width = 64;
+    int height = 48;
+    /// The light on the scene, on the black-body locus; AsShotNeutral is made from it.
+    double illuminantKelvin = 5000;
+    int orientation = 1;
+    std::optional<double> baselineExposure;
+    std::uint16_t blackLevel = 256;
+    std::uint16_t whiteLevel = 16383;
+    /// Raw level of a white surface in the brightest channel, as a fraction of the range.
+    double exposureScale = 1.0;
+    DngScene scene;      ///< empty: 18 % grey everywhere
+    std::array<double, 9> colorMatrix = kTestColorMatrix;
+    std::string make = "Vellomarine";
+    std::string model = "Test Camera";
+};
+
+/// Writes an uncompressed 16-bit Bayer DNG (RGGB) with the tags RAW readers need: DNG version,
+/// CFA pattern and its repeat, black and white levels, ColorMatrix1 with a D65 calibration
+/// illuminant, AsShotNeutral, orientation, an optional BaselineExposure, make, model and unique
+/// camera model. Returns false when the file cannot be written.
+bool writeBayerDng(const std::filesystem::path& file, const DngSpec& spec);
+
+/// The chromaticity of a black-body light (Kim et al.'s cubic fit, 1667 … 25 000 K): an
+/// estimate independent of the isotherm table the decoder uses.
+std::array<double, 2> blackBodyChromaticity(double kelvin);
+
+/// The camera's response to a grey surface under a black-body light, green = 1.
+std::array<double, 3> cameraNeutral(double kelvin, const std::array<double, 9>& colorMatrix = kTestColorMatrix);
+
+} // namespace testing_support
