@@ -1,0 +1,215 @@
+#include "pipeline/analysis/AnalysisFile.h"
+
+#include <nlohmann/json.hpp>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace pipeline {
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "analysis planes are stored in native little-endian order");
+
+using Json = nlohmann::json;
+
+constexpr std::size_t kLengthBytes = 4;
+constexpr std::uint64_t kBytesPerPixel = sizeof(Rgba);
+
+Json valueJson(float value)
+{
+    if (std::isnan(value))
+        return "nan";
+    if (std::isinf(value))
+        return value > 0 ? "inf" : "-inf";
+    return static_cast<double>(value);
+}
+
+std::optional<float> valueFromJson(const Json& json)
+{
+    if (json.is_number()) {
+        const double value = json.get<double>();
+        // A double beyond float's range is infinite, not undefined.
+        if (std::fabs(value) > std::numeric_limits<float>::max())
+            return value > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+        return static_cast<float>(value);
+    }
+    if (!json.is_string())
+        return std::nullopt;
+    const std::string& text = json.get_ref<const std::string&>();
+    if (text == "inf")
+        return std::numeric_limits<float>::infinity();
+    if (text == "-inf")
+        return -std::numeric_limits<float>::infinity();
+    if (text == "nan")
+        return std::numeric_limits<float>::quiet_NaN();
+    return std::nullopt;
+}
+
+bool isWholePlane(const AnalysisPixels& plane)
+{
+    return plane.width >= 1 && plane.height >= 1 && plane.layout == kAnalysisPlaneLayout && plane.pixels
+        && plane.rowBytes == static_cast<std::size_t>(plane.width) * kBytesPerPixel
+        && plane.pixels->size() >= static_cast<std::size_t>(plane.width) * static_cast<std::size_t>(plane.height);
+}
+
+Json imageJson(const AnalysisMap& map)
+{
+    return Json{{"width", map.pixels.width},
+                {"height", map.pixels.height},
+                {"rowBytes", map.pixels.rowBytes},
+                {"bitmapInfo", map.pixels.layout},
+                {"data", map.data}};
+}
+
+std::optional<std::uint64_t> nonNegativeInteger(const Json& object, const char* name)
+{
+    const auto found = object.find(name);
+    if (found == object.end())
+        return std::nullopt;
+    if (found->is_number_unsigned())
+        return found->get<std::uint64_t>();
+    if (found->is_number_integer() && found->get<std::int64_t>() >= 0)
+        return static_cast<std::uint64_t>(found->get<std::int64_t>());
+    return std::nullopt;
+}
+
+// The plane described by `image` at `offset`, repacked into whole rows of pixels. Nothing when
+// the entry is malformed, not our layout, or the plane runs past the end of `bytes`.
+std::optional<AnalysisMap> decodePlane(const Json& image, std::string_view bytes, std::size_t& offset)
+{
+    if (!image.is_object())
+        return std::nullopt;
+    const auto width = nonNegativeInteger(image, "width");
+    const auto height = nonNegativeInteger(image, "height");
+    const auto rowBytes = nonNegativeInteger(image, "rowBytes");
+    const auto layout = nonNegativeInteger(image, "bitmapInfo");
+    const auto data = image.find("data");
+    if (!width || !height || !rowBytes || !layout || data == image.end() || !data->is_boolean())
+        return std::nullopt;
+    if (*width < 1 || *height < 1 || *layout != kAnalysisPlaneLayout)
+        return std::nullopt;
+    if (*width > std::numeric_limits<std::uint64_t>::max() / kBytesPerPixel || *rowBytes < *width * kBytesPerPixel)
+        return std::nullopt;
+    std::uint64_t size = 0;
+    if (__builtin_mul_overflow(*rowBytes, *height, &size) || size > bytes.size() - offset)
+        return std::nullopt;
+    // The plane lies inside the file, so both sides are far below int's range.
+    const auto w = static_cast<std::size_t>(*width);
+    const auto h = static_cast<std::size_t>(*height);
+    std::vector<Rgba> pixels(w * h);
+    for (std::size_t row = 0; row < h; ++row)
+        std::memcpy(pixels.data() + row * w, bytes.data() + offset + row * *rowBytes, w * kBytesPerPixel);
+    offset += static_cast<std::size_t>(size);
+    return makeAnalysisMap(std::move(pixels), static_cast<int>(w), static_cast<int>(h), data->get<bool>());
+}
+
+std::optional<std::vector<float>> decodeValues(const Json& values)
+{
+    std::vector<float> result;
+    result.reserve(values.size());
+    for (const Json& value : values) {
+        const auto decoded = valueFromJson(value);
+        if (!decoded)
+            return std::nullopt;
+        result.push_back(*decoded);
+    }
+    return result;
+}
+
+struct Header {
+    Json json;
+    std::size_t planesOffset = 0;
+};
+
+std::optional<Header> decodeHeader(std::string_view bytes, std::string_view key)
+{
+    if (bytes.size() < kLengthBytes + 1)
+        return std::nullopt;
+    std::uint32_t length = 0;
+    std::memcpy(&length, bytes.data(), kLengthBytes);
+    if (bytes.size() - kLengthBytes < length)
+        return std::nullopt;
+    Json header = Json::parse(bytes.substr(kLengthBytes, length), nullptr, false);
+    if (header.is_discarded() || !header.is_object())
+        return std::nullopt;
+    const auto storedKey = header.find("key");
+    const auto values = header.find("values");
+    const auto images = header.find("images");
+    if (storedKey == header.end() || !storedKey->is_string() || values == header.end() || !values->is_array()
+        || images == header.end() || !images->is_array())
+        return std::nullopt;
+    if (storedKey->get_ref<const std::string&>() != key)
+        return std::nullopt;
+    return Header{std::move(header), kLengthBytes + length};
+}
+
+} // namespace
+
+std::optional<std::string> encodeAnalysisFile(std::string_view key, const AnalysisRecord& record)
+{
+    Json values = Json::array();
+    for (const float value : record.values)
+        values.push_back(valueJson(value));
+    Json images = Json::array();
+    std::size_t planeBytes = 0;
+    for (const auto& map : record.maps) {
+        if (!map) {
+            images.push_back(nullptr);
+            continue;
+        }
+        if (!isWholePlane(map->pixels))
+            return std::nullopt;
+        images.push_back(imageJson(*map));
+        planeBytes += map->pixels.byteCount();
+    }
+    std::string header;
+    try {
+        header = Json{{"key", key}, {"values", std::move(values)}, {"images", std::move(images)}}.dump();
+    } catch (const Json::exception&) {
+        return std::nullopt; // text that is not UTF-8
+    }
+    if (header.size() > std::numeric_limits<std::uint32_t>::max())
+        return std::nullopt;
+    const auto length = static_cast<std::uint32_t>(header.size());
+    std::string file(kLengthBytes, '\0');
+    std::memcpy(file.data(), &length, kLengthBytes);
+    file.reserve(kLengthBytes + header.size() + planeBytes);
+    file += header;
+    for (const auto& map : record.maps) {
+        if (map)
+            file.append(reinterpret_cast<const char*>(map->pixels.pixels->data()), map->pixels.byteCount());
+    }
+    return file;
+}
+
+std::optional<AnalysisRecord> decodeAnalysisFile(std::string_view bytes, std::string_view key)
+{
+    try {
+        const auto header = decodeHeader(bytes, key);
+        if (!header)
+            return std::nullopt;
+        auto values = decodeValues(header->json.at("values"));
+        if (!values)
+            return std::nullopt;
+        AnalysisRecord record{{}, std::move(*values)};
+        std::size_t offset = header->planesOffset;
+        for (const Json& image : header->json.at("images")) {
+            if (image.is_null()) {
+                record.maps.emplace_back();
+                continue;
+            }
+            auto map = decodePlane(image, bytes, offset);
+            if (!map)
+                return std::nullopt;
+            record.maps.push_back(std::move(map));
+        }
+        return record;
+    } catch (const std::exception&) {
+        return std::nullopt; // a header the checks above did not foresee, or no memory for a plane
+    }
+}
+
+} // namespace pipeline
