@@ -1,5 +1,7 @@
 #include "app/MainWindow.h"
 
+#include "app/RenderCommand.h"
+
 namespace app {
 
 namespace {
@@ -14,6 +16,15 @@ MainWindow::MainWindow(QWidget* parent)
     setWindowTitle(QStringLiteral("Vellomarine"));
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     resize(1280, 800);
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_appeared)
+        return;
+    m_appeared = true; // the first appearance, once per process
+    scriptModeGuard();
 }
 
 } // namespace app

@@ -1,10 +1,29 @@
 #include "app/MainWindow.h"
+#include "app/RenderCommand.h"
 #include "platform/MainQueue.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+
+namespace {
+
+/// The render mode runs before any window exists and needs no display: text and images are
+/// drawn offscreen.
+int runHeadlessRender(int argc, char* argv[], const app::RenderArguments& arguments)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    return app::runRenderCommand(arguments);
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
+    if (const auto render = app::parseRenderArguments(argc, argv))
+        return runHeadlessRender(argc, argv, *render);
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vellomarine"));
     QApplication::setOrganizationName(QStringLiteral("Vellomarine"));

@@ -49,18 +49,4 @@ bool isLossy(ExportFormat format)
     return format == ExportFormat::jpeg || format == ExportFormat::heic;
 }
 
-std::string_view rawValue(OutputSpace space)
-{
-    return space == OutputSpace::displayP3 ? "displayP3" : "sRGB";
-}
-
-std::optional<OutputSpace> outputSpaceFromRaw(std::string_view raw)
-{
-    if (raw == "sRGB")
-        return OutputSpace::sRGB;
-    if (raw == "displayP3")
-        return OutputSpace::displayP3;
-    return std::nullopt;
-}
-
 } // namespace exporting

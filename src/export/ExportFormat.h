@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pipeline/graph/ToneMaps.h"
+
 #include <array>
 #include <optional>
 #include <string_view>
@@ -28,16 +30,8 @@ std::string_view typeIdentifier(ExportFormat format);
 /// JPEG and HEIC: 8 bits per channel with a quality; TIFF and PNG: 16 bits, lossless.
 bool isLossy(ExportFormat format);
 
-/// The colour space of written pixels. Stored as "sRGB" or "displayP3".
-///
-/// Kept here until the image pipeline offers its own output-space type; the two must then become
-/// one.
-enum class OutputSpace {
-    sRGB,
-    displayP3,
-};
-
-std::string_view rawValue(OutputSpace space);
-std::optional<OutputSpace> outputSpaceFromRaw(std::string_view raw);
+/// The colour space of written pixels: the pipeline's output space ("sRGB" or "displayP3").
+using pipeline::OutputSpace;
+using pipeline::rawValue;
 
 } // namespace exporting

@@ -195,7 +195,7 @@ std::optional<ExportSettings> ExportSettings::fromJson(const nlohmann::json& jso
     ExportSettings settings = defaults();
     settings.format = readChoice(json, "format", ExportFormat::jpeg, exportFormatFromRaw);
     settings.dateStamp = readChoice(json, "dateStamp", DateStampStyle::none, dateStampStyleFromRaw);
-    settings.colorSpace = readChoice(json, "colorSpace", OutputSpace::sRGB, outputSpaceFromRaw);
+    settings.colorSpace = readChoice(json, "colorSpace", OutputSpace::sRGB, pipeline::outputSpaceFromRawValue);
 
     FieldReader reader{json};
     reader.readNumber("quality", settings.quality);

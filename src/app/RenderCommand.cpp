@@ -1,0 +1,134 @@
+#include "app/RenderCommand.h"
+
+#include "core/RecipeJson.h"
+#include "export/PhotoExport.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <chrono>
+#include <cstdlib>
+
+namespace app {
+namespace {
+
+constexpr int kDefaultLongEdge = 1600;
+constexpr double kQuality = 0.92;
+
+std::string lowercased(std::string_view text)
+{
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    return lower;
+}
+
+/// A decimal integer with an optional sign and nothing else.
+std::optional<long long> decimalInteger(std::string_view text)
+{
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    long long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<int> longEdgeFrom(std::string_view text)
+{
+    const auto value = decimalInteger(text).value_or(kDefaultLongEdge);
+    if (value < 1)
+        return std::nullopt; // no resize
+    return static_cast<int>(std::min<long long>(value, std::numeric_limits<int>::max()));
+}
+
+core::Photo photoFor(const std::filesystem::path& input)
+{
+    core::Photo photo;
+    photo.url = std::filesystem::absolute(input);
+    photo.name = input.stem().string();
+    const std::string extension = input.extension().string();
+    photo.isRaw = !extension.empty() && core::isRawExtension(std::string_view(extension).substr(1));
+    return photo;
+}
+
+} // namespace
+
+std::optional<RenderArguments> parseRenderArguments(int argc, const char* const* argv)
+{
+    int at = 0;
+    while (at < argc && std::string_view(argv[at]) != "--render")
+        ++at;
+    if (at >= argc || argc - at - 1 < 2)
+        return std::nullopt;
+    RenderArguments arguments;
+    arguments.input = argv[at + 1];
+    arguments.output = argv[at + 2];
+    if (argc - at - 1 >= 3)
+        arguments.recipe = argv[at + 3];
+    if (argc - at - 1 >= 4)
+        arguments.longEdge = longEdgeFrom(argv[at + 4]);
+    return arguments;
+}
+
+std::optional<exporting::ExportFormat> exportFormatForFileExtension(std::string_view extension)
+{
+    const std::string lower = lowercased(extension);
+    if (lower == "jpg" || lower == "jpeg")
+        return exporting::ExportFormat::jpeg;
+    if (lower == "heic" || lower == "heif")
+        return exporting::ExportFormat::heic;
+    if (lower == "tif" || lower == "tiff")
+        return exporting::ExportFormat::tiff;
+    if (lower == "png")
+        return exporting::ExportFormat::png;
+    return std::nullopt;
+}
+
+int runRenderCommand(const RenderArguments& arguments, std::FILE* out)
+{
+    const auto fail = [out](const std::string& reason) {
+        std::fprintf(out, "error: %s\n", reason.c_str());
+        std::fflush(out);
+        return 1;
+    };
+    const auto recipe = core::decodeRecipe(arguments.recipe);
+    if (!recipe)
+        return fail(recipe.error().message());
+
+    const auto start = std::chrono::steady_clock::now();
+    exporting::PhotoExport request;
+    request.photo = photoFor(arguments.input);
+    request.recipe = *recipe;
+    const std::string extension = arguments.output.extension().string();
+    request.job.output = std::filesystem::absolute(arguments.output);
+    request.job.format = exportFormatForFileExtension(extension.empty() ? "" : extension.substr(1))
+                             .value_or(exporting::ExportFormat::jpeg);
+    request.job.replace = false;
+    request.job.longEdge = arguments.longEdge;
+    request.job.includeMetadata = true;
+    request.job.quality = kQuality;
+    request.job.borderFraction = 0;
+    request.job.dateStamp = exporting::DateStampStyle::none;
+    request.job.isCancelled = exporting::neverCancelled;
+    request.colourSpace = exporting::OutputSpace::sRGB;
+
+    if (auto written = exporting::admitAndExport(request); !written)
+        return fail(written.error().userText());
+    const double elapsedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::fprintf(out, "ok %.0f ms\n", elapsedMs);
+    std::fflush(out);
+    return 0;
+}
+
+void scriptModeGuard()
+{
+    if (!std::getenv("VELLOMARINE_SCRIPT"))
+        return;
+    std::printf("[script] FAIL: this build has no script mode; use vellomarine --render for headless renders, "
+                "or the sandbox (VELLOMARINE_SANDBOX) with the test suite\n");
+    std::fflush(stdout);
+    std::_Exit(2);
+}
+
+} // namespace app

@@ -1,0 +1,215 @@
+#include "app/RenderCommand.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <turbojpeg.h>
+#include <png.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <regex>
+
+using testing_support::TempFolder;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kJpeg = "../shared/testdata/jpeg/pentax_ist_d.jpg"; // 1536 × 1024
+
+struct ProgramRun {
+    int status = -1;
+    std::string output;
+};
+
+/// Runs the program with `arguments` (shell-quoted here) and the given environment prefix.
+ProgramRun runProgram(const std::vector<std::string>& arguments, const std::string& environment = "")
+{
+    std::string command = environment + " QT_QPA_PLATFORM=offscreen '" VELLOMARINE_EXECUTABLE "'";
+    for (const auto& argument : arguments)
+        command += " '" + argument + "'";
+    command += " 2>/dev/null";
+    ProgramRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return run;
+    std::array<char, 512> buffer{};
+    while (fgets(buffer.data(), buffer.size(), pipe))
+        run.output += buffer.data();
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::array<int, 2> jpegSize(const fs::path& file)
+{
+    const std::string bytes = testing_support::readText(file);
+    tjhandle handle = tjInitDecompress();
+    int width = 0, height = 0, subsampling = 0, colourspace = 0;
+    const int result = tjDecompressHeader3(handle, reinterpret_cast<const unsigned char*>(bytes.data()),
+                                           static_cast<unsigned long>(bytes.size()), &width, &height, &subsampling,
+                                           &colourspace);
+    tjDestroy(handle);
+    return result == 0 ? std::array{width, height} : std::array{0, 0};
+}
+
+std::array<int, 2> pngSize(const fs::path& file)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, file.c_str()))
+        return {0, 0};
+    const std::array size{static_cast<int>(image.width), static_cast<int>(image.height)};
+    png_image_free(&image);
+    return size;
+}
+
+bool startsWithJpegMarker(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    unsigned char magic[3] = {};
+    in.read(reinterpret_cast<char*>(magic), 3);
+    return magic[0] == 0xFF && magic[1] == 0xD8 && magic[2] == 0xFF;
+}
+
+bool hasTemporaryFiles(const fs::path& folder)
+{
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().starts_with(".vellomarine-export-"))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(RenderArguments, ParseAsTheCommandLineSays)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> argv;
+        bool renders;
+        std::string recipe;
+        std::optional<int> longEdge;
+    };
+    const Case cases[] = {
+        {"input and output", {"vm", "--render", "a.dng", "b.jpg"}, true, "{}", 1600},
+        {"recipe and long edge", {"vm", "--render", "a", "b", "{\"exposure\":1}", "800"}, true, "{\"exposure\":1}", 800},
+        {"zero means full size", {"vm", "--render", "a", "b", "{}", "0"}, true, "{}", std::nullopt},
+        {"negative means full size", {"vm", "--render", "a", "b", "{}", "-5"}, true, "{}", std::nullopt},
+        {"not a number gives 1600", {"vm", "--render", "a", "b", "{}", "12px"}, true, "{}", 1600},
+        {"a sign is allowed", {"vm", "--render", "a", "b", "{}", "+640"}, true, "{}", 640},
+        {"one argument starts the application", {"vm", "--render", "a"}, false, "", 1600},
+        {"no render flag", {"vm", "a", "b"}, false, "", 1600},
+        {"only the first flag counts", {"vm", "--render", "--render", "out.jpg"}, true, "{}", 1600},
+        {"exact case only", {"vm", "--Render", "a", "b"}, false, "", 1600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto parsed = app::parseRenderArguments(static_cast<int>(c.argv.size()), c.argv.data());
+        ASSERT_EQ(parsed.has_value(), c.renders);
+        if (!parsed)
+            continue;
+        EXPECT_EQ(parsed->recipe, c.recipe);
+        EXPECT_EQ(parsed->longEdge, c.longEdge);
+    }
+    const char* twice[] = {"vm", "--render", "--render", "out.jpg"};
+    EXPECT_EQ(app::parseRenderArguments(4, twice)->input, "--render");
+}
+
+TEST(RenderArguments, FormatsByExtensionInAnyCase)
+{
+    using exporting::ExportFormat;
+    EXPECT_EQ(app::exportFormatForFileExtension("JPG"), ExportFormat::jpeg);
+    EXPECT_EQ(app::exportFormatForFileExtension("heif"), ExportFormat::heic);
+    EXPECT_EQ(app::exportFormatForFileExtension("Tif"), ExportFormat::tiff);
+    EXPECT_EQ(app::exportFormatForFileExtension("png"), ExportFormat::png);
+    EXPECT_FALSE(app::exportFormatForFileExtension("webp").has_value());
+}
+
+TEST(RenderCommand, RendersAJpegThenRefusesToReplaceIt)
+{
+    TempFolder temp;
+    const fs::path output = temp / "out.jpg";
+    const ProgramRun run = runProgram({"--render", kJpeg.string(), output.string()});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(std::regex_match(run.output, std::regex("ok [0-9]+ ms\n"))) << run.output;
+    EXPECT_EQ((jpegSize(output)), (std::array{1536, 1024})) << "1536 is below the 1600 long edge: no resize";
+
+    const auto before = testing_support::readText(output);
+    const ProgramRun again = runProgram({"--render", kJpeg.string(), output.string()});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.output, "error: The file couldn't be written.\n");
+    EXPECT_EQ(testing_support::readText(output), before);
+    EXPECT_FALSE(hasTemporaryFiles(temp.path()));
+}
+
+TEST(RenderCommand, OutputsFollowTheirExtensionAndLongEdge)
+{
+    TempFolder temp;
+    struct Case {
+        const char* name;
+        std::string file;
+        std::vector<std::string> extra;
+        std::array<int, 2> size;
+        bool png;
+    };
+    const Case cases[] = {
+        {"webp gets JPEG bytes", "a.webp", {"{}", "600"}, {600, 400}, false},
+        {"zero writes full size", "b.png", {"{}", "0"}, {1536, 1024}, true},
+        {"not a number gives 1600", "c.jpg", {"{\"exposure\": 0.5}", "wide"}, {1536, 1024}, false},
+        {"a long edge shrinks the cropped photo", "d.jpg", {"{\"cropLeft\": 0.5}", "512"}, {384, 512}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments{"--render", kJpeg.string(), (temp / c.file).string()};
+        arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+        const ProgramRun run = runProgram(arguments);
+        ASSERT_EQ(run.status, 0) << run.output;
+        if (c.png) {
+            EXPECT_EQ(pngSize(temp / c.file), c.size);
+        } else {
+            EXPECT_TRUE(startsWithJpegMarker(temp / c.file));
+            EXPECT_EQ(jpegSize(temp / c.file), c.size);
+        }
+    }
+    EXPECT_FALSE(hasTemporaryFiles(temp.path()));
+}
+
+TEST(RenderCommand, BadRecipesAndUnreadableInputsWriteNothing)
+{
+    TempFolder temp;
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string recipe;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"a JSON array", kJpeg.string(), "[1, 2]", "error: The data couldn't be read because it isn't in the correct format.\n"},
+        {"not JSON", kJpeg.string(), "exposure=1", "error: The data couldn't be read because it isn't in the correct format.\n"},
+        {"a newer process version", kJpeg.string(), "{\"processVersion\": 13}", "error: This edit needs a newer Vellomarine.\n"},
+        {"a missing input", (temp / "missing.jpg").string(), "{}", "error: The file couldn't be read.\n"},
+        {"text named .jpg", "../shared/testdata/MANIFEST.md", "{}", "error: The file couldn't be read.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path output = temp / "out.jpg";
+        const ProgramRun run = runProgram({"--render", c.input, output.string(), c.recipe});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.output, c.line);
+        EXPECT_FALSE(fs::exists(output));
+    }
+    EXPECT_FALSE(hasTemporaryFiles(temp.path()));
+}
+
+TEST(RenderCommand, OneArgumentStartsTheApplicationWhoseScriptGuardEndsIt)
+{
+    // The window's first appearance runs the script guard: status 2 proves the window appeared.
+    const ProgramRun run = runProgram({"--render", "only-one"}, "VELLOMARINE_SCRIPT=");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.output.starts_with("[script] FAIL: this build has no script mode; use ")) << run.output;
+}
