@@ -4,6 +4,7 @@
 #include "pipeline/raw/RawOrientation.h"
 #include "pipeline/engine/detail/HalfConversion.h"
 
+#include <QtGlobal>
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
@@ -21,13 +22,24 @@ float lumaOf(const float* p)
     return 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2];
 }
 
+/// Per-thread scratch of the strips, kept between strips and renders: fresh pages cost more
+/// than the rendering itself on some machines.
+struct Scratch {
+    std::vector<float> rgba;
+    std::vector<float> luma;
+    std::vector<float> pixels;
+    std::vector<Half> halves;
+};
+thread_local Scratch t_scratch;
+
 /// Float RGBA and luminance of linear rows [r0 − 1, r1 + 1), edge rows repeated outward.
 class StripRows {
 public:
-    StripRows(const Texture& linear, int r0, int r1)
-        : m_width(linear.width()), m_first(r0 - 1), m_count(r1 - r0 + 2),
-          m_rgba(static_cast<std::size_t>(m_count) * m_width * 4), m_luma(static_cast<std::size_t>(m_count) * m_width)
+    StripRows(const Texture& linear, int r0, int r1, Scratch& scratch)
+        : m_width(linear.width()), m_first(r0 - 1), m_count(r1 - r0 + 2), m_rgba(scratch.rgba), m_luma(scratch.luma)
     {
+        m_rgba.resize(static_cast<std::size_t>(m_count) * m_width * 4);
+        m_luma.resize(static_cast<std::size_t>(m_count) * m_width);
         for (int i = 0; i < m_count; ++i) {
             const int source = std::clamp(m_first + i, 0, linear.height() - 1);
             float* rgba = m_rgba.data() + static_cast<std::size_t>(i) * m_width * 4;
@@ -45,8 +57,8 @@ private:
     int m_width;
     int m_first;
     int m_count;
-    std::vector<float> m_rgba;
-    std::vector<float> m_luma;
+    std::vector<float>& m_rgba;
+    std::vector<float>& m_luma;
 };
 
 /// Luminance minus its 3 × 3 binomial blur at column x; columns repeat at the edges.
@@ -76,21 +88,33 @@ void renderRow(const StripRows& rows, int row, int width, const BaseRenderSettin
 
 } // namespace
 
-std::shared_ptr<Texture> renderBase(const Texture& linear, const BaseRenderSettings& settings)
+PixelSize uprightSizeOf(const Texture& linear, int orientation)
 {
+    return swapsAxes(orientation) ? PixelSize{linear.height(), linear.width()} : PixelSize{linear.width(), linear.height()};
+}
+
+void renderBase(const Texture& linear, const BaseRenderSettings& settings, Texture& target)
+{
+    Q_ASSERT_X((PixelSize{target.width(), target.height()} == uprightSizeOf(linear, settings.orientation)),
+               "renderBase", "the target must have the upright size");
     const int width = linear.width();
     const int height = linear.height();
-    const bool swap = swapsAxes(settings.orientation);
-    auto target = std::make_shared<Texture>(swap ? height : width, swap ? width : height);
     const UprightPlacement placement{settings.orientation, width, height};
-    const int uprightHeight = target->height();
+    const int uprightHeight = target.height();
 
     tbb::parallel_for(tbb::blocked_range<int>(0, height, kStripRows), [&](const tbb::blocked_range<int>& strip) {
-        const StripRows rows(linear, strip.begin(), strip.end());
-        std::vector<float> pixels(static_cast<std::size_t>(width) * 4);
-        std::vector<Half> halves(pixels.size());
+        Scratch& scratch = t_scratch;
+        const StripRows rows(linear, strip.begin(), strip.end(), scratch);
+        std::vector<float>& pixels = scratch.pixels;
+        std::vector<Half>& halves = scratch.halves;
+        pixels.resize(static_cast<std::size_t>(width) * 4);
+        halves.resize(pixels.size());
         for (int row = strip.begin(); row != strip.end(); ++row) {
             renderRow(rows, row, width, settings, pixels.data());
+            if (settings.orientation == 1) {
+                detail::floatToHalf(pixels.data(), target.row(row), pixels.size());
+                continue;
+            }
             detail::floatToHalf(pixels.data(), halves.data(), halves.size());
             // Texture rows count from the bottom; the placement counts from the top.
             const int storedY = height - 1 - row;
@@ -98,12 +122,11 @@ std::shared_ptr<Texture> renderBase(const Texture& linear, const BaseRenderSetti
                 int u = 0;
                 int v = 0;
                 placement.place(x, storedY, u, v);
-                std::memcpy(target->row(uprightHeight - 1 - v) + 4 * static_cast<std::size_t>(u),
+                std::memcpy(target.row(uprightHeight - 1 - v) + 4 * static_cast<std::size_t>(u),
                             halves.data() + 4 * static_cast<std::size_t>(x), 4 * sizeof(Half));
             }
         }
     });
-    return target;
 }
 
 } // namespace pipeline

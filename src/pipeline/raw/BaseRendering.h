@@ -1,8 +1,7 @@
 #pragma once
 
 #include "pipeline/engine/Texture.h"
-
-#include <memory>
+#include "pipeline/raw/PixelSize.h"
 
 namespace pipeline {
 
@@ -19,8 +18,11 @@ struct BaseRenderSettings {
     int orientation = 1;
 };
 
-/// Renders `linear` (stored frame, row 0 = bottom) into a new upright texture. Rows run in
-/// parallel (oneTBB); any thread, no locks; `linear` is only read.
-std::shared_ptr<Texture> renderBase(const Texture& linear, const BaseRenderSettings& settings);
+/// The upright size of the rendering of `linear`.
+PixelSize uprightSizeOf(const Texture& linear, int orientation);
+
+/// Renders `linear` (stored frame, row 0 = bottom) into `target` (of `uprightSizeOf`, every
+/// pixel overwritten). Rows run in parallel (oneTBB); any thread, no locks; `linear` is only read.
+void renderBase(const Texture& linear, const BaseRenderSettings& settings, Texture& target);
 
 } // namespace pipeline

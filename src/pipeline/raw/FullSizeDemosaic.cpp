@@ -30,13 +30,15 @@ int mirrored(int i, int n)
     return i >= 0 && i < n ? i : (i & 1);
 }
 
-/// Normalised, white-balanced, clipped photosites of rows [y0 − 2, y1 + 2) with mirrored edges.
+/// Normalised, white-balanced, clipped photosites of rows [y0 − 2, y1 + 2) with mirrored edges,
+/// in `storage` (the calling thread's scratch, kept between strips: fresh pages cost more than
+/// the demosaic itself on some machines).
 class Plane {
 public:
-    Plane(const RawMosaic& mosaic, const LinearDevelopSettings& s, int y0, int y1)
-        : m_stride(mosaic.width() + 2 * kApron), m_firstRow(y0 - kApron),
-          m_values(static_cast<std::size_t>(m_stride) * (y1 - y0 + 2 * kApron))
+    Plane(const RawMosaic& mosaic, const LinearDevelopSettings& s, int y0, int y1, std::vector<float>& storage)
+        : m_stride(mosaic.width() + 2 * kApron), m_firstRow(y0 - kApron), m_values(storage)
     {
+        m_values.resize(static_cast<std::size_t>(m_stride) * (y1 - y0 + 2 * kApron));
         const int width = mosaic.width();
         for (int y = m_firstRow; y < y1 + kApron; ++y) {
             const int sy = mirrored(y, mosaic.height());
@@ -58,8 +60,15 @@ public:
 private:
     int m_stride;
     int m_firstRow;
-    std::vector<float> m_values;
+    std::vector<float>& m_values;
 };
+
+/// Per-thread scratch of the strips.
+struct Scratch {
+    std::vector<float> plane;
+    std::vector<float> pixels;
+};
+thread_local Scratch t_scratch;
 
 /// The 5 × 5 neighbourhood of one photosite: at(dy, dx).
 struct Window {
@@ -146,8 +155,10 @@ void demosaicFullSize(const RawMosaic& mosaic, const LinearDevelopSettings& sett
 {
     const int height = mosaic.height();
     tbb::parallel_for(tbb::blocked_range<int>(0, height, kStripRows), [&](const tbb::blocked_range<int>& rows) {
-        const Plane plane(mosaic, settings, rows.begin(), rows.end());
-        std::vector<float> pixels(4 * static_cast<std::size_t>(mosaic.width()));
+        Scratch& scratch = t_scratch;
+        const Plane plane(mosaic, settings, rows.begin(), rows.end(), scratch.plane);
+        std::vector<float>& pixels = scratch.pixels;
+        pixels.resize(4 * static_cast<std::size_t>(mosaic.width()));
         for (int y = rows.begin(); y != rows.end(); ++y) {
             if (settings.draft)
                 demosaicRow<true>(mosaic, settings, plane, y, pixels.data());

@@ -1,5 +1,7 @@
 #include "pipeline/raw/LinearDevelopment.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
 
 namespace pipeline {
@@ -31,15 +33,19 @@ int reducedSide(int side, int reduction)
     return std::max(side / std::max(reduction, 1), 1);
 }
 
-std::shared_ptr<Texture> developLinear(const RawMosaic& mosaic, const LinearDevelopSettings& settings)
+PixelSize linearSizeOf(const RawMosaic& mosaic, const LinearDevelopSettings& settings)
 {
-    auto target = std::make_shared<Texture>(reducedSide(mosaic.width(), settings.reduction),
-                                            reducedSide(mosaic.height(), settings.reduction));
+    return {reducedSide(mosaic.width(), settings.reduction), reducedSide(mosaic.height(), settings.reduction)};
+}
+
+void developLinear(const RawMosaic& mosaic, const LinearDevelopSettings& settings, Texture& target)
+{
+    Q_ASSERT_X((PixelSize{target.width(), target.height()} == linearSizeOf(mosaic, settings)), "developLinear",
+               "the target must have the linear image's size");
     if (settings.reduction == 1)
-        detail::demosaicFullSize(mosaic, settings, *target);
+        detail::demosaicFullSize(mosaic, settings, target);
     else
-        detail::binMosaic(mosaic, settings, *target);
-    return target;
+        detail::binMosaic(mosaic, settings, target);
 }
 
 } // namespace pipeline

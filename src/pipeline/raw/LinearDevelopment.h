@@ -1,10 +1,10 @@
 #pragma once
 
 #include "pipeline/engine/Texture.h"
+#include "pipeline/raw/PixelSize.h"
 #include "pipeline/raw/RawMosaic.h"
 
 #include <array>
-#include <memory>
 
 namespace pipeline {
 
@@ -36,9 +36,13 @@ struct LinearDevelopSettings {
 /// The size of the linear image for a reduction: whole blocks only, at least 1 × 1.
 int reducedSide(int side, int reduction);
 
-/// Develops the mosaic into a texture in the stored (unturned) frame, row 0 = the stored
-/// image's bottom row, alpha 1. Runs its rows in parallel (oneTBB); any thread, no locks.
-std::shared_ptr<Texture> developLinear(const RawMosaic& mosaic, const LinearDevelopSettings& settings);
+/// The linear image's size for the settings' reduction (stored frame).
+PixelSize linearSizeOf(const RawMosaic& mosaic, const LinearDevelopSettings& settings);
+
+/// Develops the mosaic into `target` (of `linearSizeOf`, every pixel overwritten) in the stored
+/// (unturned) frame, row 0 = the stored image's bottom row, alpha 1. Runs its rows in parallel
+/// (oneTBB); any thread, no locks.
+void developLinear(const RawMosaic& mosaic, const LinearDevelopSettings& settings, Texture& target);
 
 namespace detail {
 // The two paths of developLinear, one file each.

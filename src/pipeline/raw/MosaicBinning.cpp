@@ -60,15 +60,48 @@ void binRow(const RawMosaic& mosaic, const LinearDevelopSettings& s, int outputR
     floatToHalf(pixels.data(), target.row(outputHeight - 1 - outputRow), pixels.size());
 }
 
+/// Half size: each 2 × 2 cell holds one red, two greens and one blue.
+void binCellsRow(const RawMosaic& mosaic, const LinearDevelopSettings& s, int outputRow, int outputHeight,
+                 Texture& target, std::vector<float>& pixels)
+{
+    const int y = 2 * outputRow;
+    const std::uint16_t* rows[2] = {mosaic.row(y), mosaic.row(y + 1)};
+    const int colours[4] = {mosaic.colourAt(0, y), mosaic.colourAt(1, y), mosaic.colourAt(0, y + 1),
+                            mosaic.colourAt(1, y + 1)};
+    const float weight[4] = {colours[0] == 1 ? 0.5f : 1.0f, colours[1] == 1 ? 0.5f : 1.0f,
+                             colours[2] == 1 ? 0.5f : 1.0f, colours[3] == 1 ? 0.5f : 1.0f};
+    const auto& m = s.srgbFromCamera;
+    const int width = target.width();
+    for (int ox = 0; ox < width; ++ox) {
+        float camera[3] = {};
+        for (int cell = 0; cell < 4; ++cell) {
+            const int cy = cell >> 1;
+            const int cx = cell & 1;
+            const float raw = rows[cy][2 * ox + cx];
+            camera[colours[cell]] += weight[cell] * std::clamp((raw - s.black[cy][cx]) * s.cellGain[cy][cx], 0.0f, s.clipLevel);
+        }
+        float* out = pixels.data() + 4 * static_cast<std::size_t>(ox);
+        for (int i = 0; i < 3; ++i)
+            out[i] = m[i][0] * camera[0] + m[i][1] * camera[1] + m[i][2] * camera[2];
+        out[3] = 1.0f;
+    }
+    floatToHalf(pixels.data(), target.row(outputHeight - 1 - outputRow), pixels.size());
+}
+
 } // namespace
 
 void binMosaic(const RawMosaic& mosaic, const LinearDevelopSettings& settings, Texture& target)
 {
     const int height = target.height();
     tbb::parallel_for(tbb::blocked_range<int>(0, height, 8), [&](const tbb::blocked_range<int>& rows) {
-        std::vector<float> pixels(4 * static_cast<std::size_t>(target.width()));
-        for (int row = rows.begin(); row != rows.end(); ++row)
-            binRow(mosaic, settings, row, height, target, pixels);
+        thread_local std::vector<float> pixels;
+        pixels.resize(4 * static_cast<std::size_t>(target.width()));
+        for (int row = rows.begin(); row != rows.end(); ++row) {
+            if (settings.reduction == 2)
+                binCellsRow(mosaic, settings, row, height, target, pixels);
+            else
+                binRow(mosaic, settings, row, height, target, pixels);
+        }
     });
 }
 

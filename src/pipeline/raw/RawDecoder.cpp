@@ -27,6 +27,15 @@ double positive(double value)
     return std::max(value, 1e-4);
 }
 
+/// `spare` when nobody else holds it and it has the size; otherwise a new texture.
+std::shared_ptr<Texture> reusedOrNew(std::shared_ptr<Texture>& spare, PixelSize size)
+{
+    std::shared_ptr<Texture> texture = std::move(spare);
+    if (texture && texture.use_count() == 1 && texture->width() == size.width && texture->height() == size.height)
+        return texture;
+    return std::make_shared<Texture>(size.width, size.height);
+}
+
 RawError developmentError(const std::string& what)
 {
     return RawError{RawError::Kind::corrupt, "RAW development failed: " + what};
@@ -169,14 +178,28 @@ void RawDecoder::setLinearSpaceFilter(LinearSpaceFilter filter)
     invalidate();
 }
 
-std::expected<std::shared_ptr<const Texture>, RawError> RawDecoder::linearTexture() const
+void RawDecoder::invalidate()
+{
+    if (m_output)
+        m_spareOutput = std::move(m_output);
+}
+
+std::shared_ptr<Texture> RawDecoder::developLinearImage()
+{
+    const CameraRgb neutral = m_mosaic->colour().neutralOfLight({m_neutralTemperature, m_neutralTint});
+    const CameraRgb multipliers{1.0 / positive(neutral.r), 1.0, 1.0 / positive(neutral.b)};
+    const auto settings = LinearDevelopSettings::make(*m_mosaic, reduction(), m_draftMode, multipliers,
+                                                      rawExposureGain(m_exposure));
+    auto linear = reusedOrNew(m_spareLinear, linearSizeOf(*m_mosaic, settings));
+    developLinear(*m_mosaic, settings, *linear);
+    return linear;
+}
+
+std::expected<std::shared_ptr<const Texture>, RawError> RawDecoder::linearTexture()
 {
     try {
-        const CameraRgb neutral = m_mosaic->colour().neutralOfLight({m_neutralTemperature, m_neutralTint});
-        const CameraRgb multipliers{1.0 / positive(neutral.r), 1.0, 1.0 / positive(neutral.b)};
-        const auto settings = LinearDevelopSettings::make(*m_mosaic, reduction(), m_draftMode, multipliers,
-                                                          rawExposureGain(m_exposure));
-        return developLinear(*m_mosaic, settings);
+        m_spareLinear = developLinearImage();
+        return m_spareLinear;
     } catch (const std::bad_alloc&) {
         return std::unexpected(RawError{RawError::Kind::tooLarge, "RAW development ran out of memory"});
     }
@@ -187,15 +210,16 @@ std::expected<std::shared_ptr<const Texture>, RawError> RawDecoder::outputTextur
     if (m_output)
         return m_output;
     try {
-        auto linear = linearTexture();
-        if (!linear)
-            return linear;
-        const std::shared_ptr<const Texture> filtered = applyLinearSpaceFilter(std::move(*linear));
+        std::shared_ptr<Texture> linear = developLinearImage();
+        const std::shared_ptr<const Texture> filtered = applyLinearSpaceFilter(linear);
         BaseRenderSettings settings;
         settings.sharpnessAmount = kSharpnessSupported ? m_sharpnessAmount : 0.0f;
         settings.baselineGain = static_cast<float>(std::exp2(m_mosaic->baselineExposure().value_or(0.0)));
         settings.orientation = orientation();
-        m_output = renderBase(*filtered, settings);
+        auto output = reusedOrNew(m_spareOutput, uprightSizeOf(*filtered, settings.orientation));
+        renderBase(*filtered, settings, *output);
+        m_spareLinear = std::move(linear);
+        m_output = std::move(output);
         return m_output;
     } catch (const std::bad_alloc&) {
         return std::unexpected(RawError{RawError::Kind::tooLarge, "RAW development ran out of memory"});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pipeline/engine/Image.h"
+#include "pipeline/raw/PixelSize.h"
 #include "pipeline/raw/RawError.h"
 #include "pipeline/raw/RawMosaic.h"
 
@@ -14,13 +15,6 @@ namespace pipeline {
 
 class RenderContext;
 class Texture;
-
-/// A pixel size (width × height).
-struct PixelSize {
-    int width = 0;
-    int height = 0;
-    friend constexpr bool operator==(const PixelSize&, const PixelSize&) = default;
-};
 
 /// Develops one RAW file: our stand-in for the platform's RAW filter. It holds the unpacked
 /// mosaic (read once at opening; no control ever re-reads the file) and a set of controls, and
@@ -97,7 +91,7 @@ public:
     const LinearSpaceFilter& linearSpaceFilter() const { return m_linearSpaceFilter; }
 
     /// The scene-linear development before the filter: stored frame, row 0 at the bottom.
-    std::expected<std::shared_ptr<const Texture>, RawError> linearTexture() const;
+    std::expected<std::shared_ptr<const Texture>, RawError> linearTexture();
     /// The developed, upright output; kept and handed out again until a control changes.
     std::expected<std::shared_ptr<const Texture>, RawError> outputTexture();
     /// `outputTexture` as an engine image, extent (0, 0, outputSize).
@@ -106,9 +100,9 @@ public:
     const RawMosaic& mosaic() const { return *m_mosaic; }
 
 private:
-    std::shared_ptr<const Texture> developOutput();
+    std::shared_ptr<Texture> developLinearImage();
     std::shared_ptr<const Texture> applyLinearSpaceFilter(std::shared_ptr<const Texture> linear);
-    void invalidate() { m_output.reset(); }
+    void invalidate();
 
     std::shared_ptr<const RawMosaic> m_mosaic;
     float m_scaleFactor = 1;
@@ -119,7 +113,11 @@ private:
     float m_sharpnessAmount = kDefaultSharpnessAmount;
     LinearSpaceFilter m_linearSpaceFilter;
     std::shared_ptr<RenderContext> m_filterContext; ///< made on the first filter that needs a render
-    std::shared_ptr<const Texture> m_output;         ///< the last output, until a control changes
+    std::shared_ptr<Texture> m_output;               ///< the last output, until a control changes
+    // Large textures are reused when nobody else holds them any more: a 24 MP development
+    // would otherwise spend more time faulting in fresh pages than computing.
+    std::shared_ptr<Texture> m_spareLinear;
+    std::shared_ptr<Texture> m_spareOutput;
 };
 
 } // namespace pipeline

@@ -16,7 +16,7 @@ using testing_support::TempFolder;
 
 namespace {
 
-std::shared_ptr<const Texture> linearOf(const RawDecoder& decoder)
+std::shared_ptr<const Texture> linearOf(RawDecoder& decoder)
 {
     auto linear = decoder.linearTexture();
     EXPECT_TRUE(linear.has_value());
