@@ -1,0 +1,129 @@
+// RAW development of a generated 24 MP (6000 × 4000) Bayer DNG, each stage on its own:
+//
+//   OpenAndUnpack         LibRaw reads and unpacks the file (once per opened photo)
+//   HalfSizeDevelop       first development of an opened photo, binned to 3000 × 2000 upright
+//                         (includes allocating its textures)
+//   FullSizeLinear        full-size demosaic to the linear texture (the filter's input)
+//   TemperatureChange/…   re-development to the upright output after a temperature change,
+//                         mosaic kept: reduction 2 (half size) and 1 (full size)
+//
+// Goals on 8 cores: full-size linear development under 0.35 s (median); a temperature change
+// at half size under 60 ms. Timings are wall clock (the loops run on every core).
+#include "pipeline/engine/Texture.h"
+#include "pipeline/raw/RawDecoder.h"
+#include "support/DngWriter.h"
+#include "support/TempFolder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <thread>
+
+namespace {
+
+using pipeline::RawDecoder;
+
+/// The 24 MP photo, written once per run: smooth gradients with a grid of coloured patches.
+const std::filesystem::path& photo()
+{
+    static testing_support::TempFolder folder;
+    static const std::filesystem::path file = [] {
+        testing_support::DngSpec spec;
+        spec.width = 6000;
+        spec.height = 4000;
+        spec.illuminantKelvin = 4300;
+        spec.scene = [](int x, int y) {
+            const double gx = x / 6000.0;
+            const double gy = y / 4000.0;
+            const bool patch = (x / 500 + y / 500) % 3 == 0;
+            return patch ? testing_support::SceneColour{0.5 * gx, 0.3 * gy, 0.2 + 0.1 * std::sin(x * 0.01)}
+                         : testing_support::SceneColour{0.05 + gx, 0.05 + gy, 0.1};
+        };
+        const auto path = folder / "bench24mp.dng";
+        testing_support::writeBayerDng(path, spec);
+        return path;
+    }();
+    return file;
+}
+
+std::unique_ptr<RawDecoder> openPhoto()
+{
+    auto decoder = RawDecoder::open(photo());
+    return decoder ? std::move(*decoder) : nullptr;
+}
+
+void report(benchmark::State& state)
+{
+    state.counters["cores"] = double(std::thread::hardware_concurrency());
+}
+
+void OpenAndUnpack(benchmark::State& state)
+{
+    photo();
+    for (auto _ : state) {
+        auto decoder = openPhoto();
+        if (!decoder)
+            state.SkipWithError("the generated DNG did not open");
+        benchmark::DoNotOptimize(decoder);
+    }
+    report(state);
+}
+
+/// Develops to the output once per iteration; alternating the temperature makes every
+/// iteration a real development rather than the kept output. One development before the loop
+/// sets up the decoder's textures, as the first frame of a slider drag does.
+void developLoop(benchmark::State& state, float scale, bool linearOnly)
+{
+    auto decoder = openPhoto();
+    if (!decoder) {
+        state.SkipWithError("the generated DNG did not open");
+        return;
+    }
+    decoder->setScaleFactor(scale);
+    const float asShot = decoder->neutralTemperature();
+    benchmark::DoNotOptimize(linearOnly ? decoder->linearTexture() : decoder->outputTexture());
+    int i = 0;
+    for (auto _ : state) {
+        decoder->setNeutralTemperature(++i % 2 ? asShot * 0.8f : asShot);
+        if (linearOnly) {
+            auto linear = decoder->linearTexture();
+            benchmark::DoNotOptimize(linear);
+        } else {
+            auto output = decoder->outputTexture();
+            benchmark::DoNotOptimize(output);
+        }
+    }
+    report(state);
+}
+
+void HalfSizeDevelop(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto decoder = openPhoto();
+        if (!decoder) {
+            state.SkipWithError("the generated DNG did not open");
+            return;
+        }
+        decoder->setScaleFactor(0.5f);
+        state.ResumeTiming();
+        auto output = decoder->outputTexture();
+        benchmark::DoNotOptimize(output);
+    }
+    report(state);
+}
+
+void FullSizeLinear(benchmark::State& state) { developLoop(state, 1.0f, true); }
+
+void TemperatureChange(benchmark::State& state)
+{
+    developLoop(state, state.range(0) == 2 ? 0.5f : 1.0f, false);
+}
+
+} // namespace
+
+BENCHMARK(OpenAndUnpack)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(HalfSizeDevelop)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(FullSizeLinear)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(TemperatureChange)->ArgName("reduction")->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->Repetitions(5)->ReportAggregatesOnly(true);
