@@ -2,8 +2,10 @@
 
 #include "core/CropGeometry.h"
 #include "pipeline/engine/ColorFilters.h"
+#include "pipeline/analysis/PhotoAnalysis.h"
 #include "pipeline/engine/ColorKernel.h"
 #include "pipeline/engine/CropGeometry.h"
+#include "pipeline/engine/RenderEngine.h"
 #include "pipeline/graph/Pipeline.h"
 #include "pipeline/graph/SceneToneStages.h"
 #include "pipeline/io/ImageDecoder.h"
@@ -224,9 +226,14 @@ Image ImageSource::finishEdit(const Image& developed, const Adjustments& edit)
     if (developed.isNull())
         return {};
     const Adjustments clean = edit.sanitized();
-    // The photo analysis plugs in here; until it does, the filter graph computes the guides it
-    // needs from the developed image itself.
-    const Image filtered = Pipeline::apply(developed, clean, std::nullopt, isRaw(), m_pixelScale);
+    std::optional<ToneMaps> maps;
+    if (clean.needsAnalysis(isRaw())) {
+        auto analysed = analysis().canonicalAnalysis(edit, *RenderEngine::shared().exportContext(), developed.extent());
+        if (!analysed || !*analysed)
+            return {}; // an edit that needs maps is never rendered without them
+        maps = std::move(**analysed);
+    }
+    const Image filtered = Pipeline::apply(developed, clean, maps, isRaw(), m_pixelScale);
     const Rect e = filtered.extent();
     const double angle = -clean.straighten * std::numbers::pi / 180;
     core::Rect rect = core::cropRect(clean, e.width, e.height);
@@ -243,6 +250,13 @@ Image ImageSource::renderEdited(const Adjustments& edit)
 Image ImageSource::renderForExport(const Adjustments& edit)
 {
     return finishEdit(stage(edit), edit);
+}
+
+PhotoAnalysis& ImageSource::analysis()
+{
+    if (!m_analysis)
+        m_analysis = std::make_unique<PhotoAnalysis>(m_url, isRaw());
+    return *m_analysis;
 }
 
 std::optional<std::array<double, 2>> ImageSource::pickWhiteBalance(Vec2 point)

@@ -14,6 +14,8 @@
 
 namespace pipeline {
 
+class PhotoAnalysis;
+
 /// One photo file opened for development at a chosen scale. A RAW file develops through our RAW
 /// decoder, whose linear space runs the RAW tone filter; any other file is decoded upright once
 /// and scaled at opening. `stage` develops a recipe's RAW-level controls into a scene-referred
@@ -67,6 +69,9 @@ public:
     /// Developed, edited, straightened and cropped, for exports.
     Image renderForExport(const core::Adjustments& edit);
 
+    /// The photo's analysis, made on first use.
+    PhotoAnalysis& analysis();
+
     /// The (temperature shift, tint offset) that balances for the grey at `point` of the
     /// developed image; none for bitmaps.
     std::optional<std::array<double, 2>> pickWhiteBalance(Vec2 point);
@@ -82,6 +87,7 @@ private:
     Image finishEdit(const Image& developed, const core::Adjustments& edit);
 
     std::filesystem::path m_url;
+    std::unique_ptr<PhotoAnalysis> m_analysis;
     std::unique_ptr<RawDecoder> m_raw;
     Image m_bitmap;
     std::array<double, 2> m_rawOutputScale{1, 1};
