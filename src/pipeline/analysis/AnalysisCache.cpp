@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace pipeline {
@@ -15,13 +14,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// One read of the whole file: a disk hit is a few megabytes of planes.
 std::optional<std::string> readWholeFile(const fs::path& file)
 {
-    std::ifstream stream(file, std::ios::binary);
+    std::ifstream stream(file, std::ios::binary | std::ios::ate);
     if (!stream)
         return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    if (stream.bad())
+    const std::streamoff size = stream.tellg();
+    if (size < 0)
+        return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    stream.seekg(0);
+    if (!stream.read(bytes.data(), size))
         return std::nullopt;
     return bytes;
 }

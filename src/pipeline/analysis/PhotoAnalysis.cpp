@@ -67,27 +67,45 @@ std::optional<AnalysisMap> hazeMapOf(const std::optional<HazeModel>& haze)
 
 class PhotoAnalysis::Development {
 public:
-    Development(PhotoAnalysis& owner, const core::Adjustments& adjustments)
+    Development(PhotoAnalysis& owner, const core::Adjustments& adjustments, const RenderContext& context)
         : m_owner(owner)
         , m_adjustments(adjustments)
+        , m_context(context)
     {
     }
 
     /// The plain development at the source's scale; null when there is no source or it fails.
-    Image image()
+    /// When several maps need it, it is rendered once: the development itself is a lazy chain
+    /// (decode reduction, Lanczos to the source's size, white balance) that each map's own
+    /// reduction would otherwise run again.
+    Image image(bool usedAgain)
     {
         if (!m_developed) {
             ImageSource* source = m_owner.source();
             m_image = source ? source->stage(m_adjustments, true, false, false) : Image{};
             m_developed = true;
         }
+        if (usedAgain && !m_rendered && !m_image.isNull()) {
+            if (auto rendered = renderAnalysisMap(m_image, m_context, false))
+                m_image = rendered->image;
+            m_rendered = true;
+        }
         return m_image;
+    }
+
+    /// Whether the bitmap maps that come after the small image will develop the photo too.
+    bool feedsLaterMaps() const
+    {
+        const core::Adjustments& a = m_adjustments;
+        return !m_owner.m_isRaw && (a.dehaze != 0 || a.shadows != 0 || a.highlights != 0);
     }
 
 private:
     PhotoAnalysis& m_owner;
     const core::Adjustments& m_adjustments;
+    const RenderContext& m_context;
     bool m_developed = false;
+    bool m_rendered = false;
     Image m_image;
 };
 
@@ -125,7 +143,7 @@ PhotoAnalysis::canonicalAnalysis(const core::Adjustments& adjustments, const Ren
         return std::nullopt;
     const core::RawParams params = canonicalParams(adjustments);
     const std::string key = canonicalAnalysisKey(m_identity, m_isRaw, params);
-    Development development(*this, adjustments);
+    Development development(*this, adjustments, context);
     if (!(m_params && *m_params == params)) {
         if (!adoptFromCache(key) && !computeSmall(development, context))
             return std::unexpected(core::ExportError::renderFailed);
@@ -182,7 +200,7 @@ bool PhotoAnalysis::computeSmall(Development& development, const RenderContext& 
 {
     const double start = platform::processClock().now();
     std::optional<AnalysisMap> small;
-    if (const Image developed = development.image(); !developed.isNull())
+    if (const Image developed = development.image(development.feedsLaterMaps()); !developed.isNull())
         small = renderAnalysisMap(analysisDownscale(developed).image, context, false);
     core::Perf::shared().note("Canonical RAW analysis", platform::processClock().now() - start);
     if (!small)
@@ -211,15 +229,16 @@ std::expected<bool, core::ExportError> PhotoAnalysis::completeMaps(const core::A
     if (m_isRaw)
         return made;
     // These read the recipe, not the key: for a bitmap they are not part of it.
+    const bool needsSceneGuide = (a.shadows != 0 || a.highlights != 0) && !m_sceneGuide;
     if (a.dehaze != 0 && !m_haze) {
-        const Image developed = development.image();
+        const Image developed = development.image(needsSceneGuide);
         m_haze = developed.isNull() ? std::nullopt : estimateHaze(developed, context, kHazeAirlightFloor);
         if (!m_haze)
             return failed;
         made = true;
     }
-    if ((a.shadows != 0 || a.highlights != 0) && !m_sceneGuide) {
-        const Image developed = development.image();
+    if (needsSceneGuide) {
+        const Image developed = development.image(false);
         if (developed.isNull())
             return failed;
         m_sceneGuide = renderAnalysisMap(computeRawGuide(toScene(developed)), context, true);
