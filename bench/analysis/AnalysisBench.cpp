@@ -6,6 +6,8 @@
 //   cold:       a new cache on an empty folder: open the photo, develop it, compute every map;
 //   memoryHit:  a new analysis object of a cache that holds the snapshot in memory;
 //   diskHit:    a new cache on the folder a previous run wrote (a later process).
+// developOnly times what every cold analysis starts with and this code does not own: opening the
+// analysis source (DCT-reduced decode, Lanczos to 1024 pixels) and rendering its development.
 // Disk writes run on the cache's queue; the cold timing waits for none of them, as callers do.
 
 #include "pipeline/analysis/PhotoAnalysis.h"
@@ -106,8 +108,26 @@ void BM_DiskHit(benchmark::State& state)
     fs::remove_all(benchFolder());
 }
 
+void BM_DevelopOnly(benchmark::State& state)
+{
+    const auto& context = *pipeline::RenderEngine::shared().exportContext();
+    for (auto _ : state) {
+        pipeline::ImageSource::OpenOptions options;
+        options.scale = PhotoAnalysis::kSourceLongEdge / 5184;
+        options.targetLongEdge = PhotoAnalysis::kSourceLongEdge;
+        const auto source = pipeline::ImageSource::open(kPhoto, options);
+        if (!source) {
+            state.SkipWithError("the photo did not open");
+            break;
+        }
+        const pipeline::Image developed = source->stage(recipe(false));
+        benchmark::DoNotOptimize(context.renderPixels(developed, developed.extent().integral()));
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_DevelopOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Cold)->ArgName("allMaps")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MemoryHit)->ArgName("allMaps")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DiskHit)->ArgName("allMaps")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
