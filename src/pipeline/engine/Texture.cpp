@@ -4,11 +4,23 @@
 
 namespace pipeline {
 
-Texture::Texture(int width, int height)
+Texture::Texture(int width, int height, Unset)
     : m_width(std::max(0, width))
     , m_height(std::max(0, height))
-    , m_pixels(static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height) * 4, Half(0))
+    , m_count(static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height) * 4)
+    , m_pixels(new Half[m_count]) // default-initialised: no value is written
 {
+}
+
+Texture::Texture(int width, int height)
+    : Texture(width, height, Unset{})
+{
+    std::fill_n(m_pixels.get(), m_count, Half(0));
+}
+
+std::shared_ptr<Texture> Texture::makeUninitialized(int width, int height)
+{
+    return std::shared_ptr<Texture>(new Texture(width, height, Unset{}));
 }
 
 Rgba Texture::pixel(int x, int y) const

@@ -29,25 +29,34 @@ public:
         return std::make_shared<Texture>(width, height);
     }
 
+    /// A texture whose pixels are left unset, for a writer that fills every one of them (a
+    /// decoder, a whole-texture render). Skipping the zero fill lets the writer's own threads
+    /// touch the fresh memory first, which on large photos costs more than the fill itself.
+    static std::shared_ptr<Texture> makeUninitialized(int width, int height);
+
     int width() const { return m_width; }
     int height() const { return m_height; }
-    std::size_t byteCount() const { return m_pixels.size() * sizeof(Half); }
-    bool isEmpty() const { return m_pixels.empty(); }
+    std::size_t byteCount() const { return m_count * sizeof(Half); }
+    bool isEmpty() const { return m_count == 0; }
 
     /// One pixel, converted to float; (x, y) must lie inside. For tests and probes, not loops.
     Rgba pixel(int x, int y) const;
     void setPixel(int x, int y, const Rgba& value);
 
     /// The first value of row `y` (0 = bottom); 4 × width values follow.
-    Half* row(int y) { return m_pixels.data() + static_cast<std::size_t>(y) * rowLength(); }
-    const Half* row(int y) const { return m_pixels.data() + static_cast<std::size_t>(y) * rowLength(); }
+    Half* row(int y) { return m_pixels.get() + static_cast<std::size_t>(y) * rowLength(); }
+    const Half* row(int y) const { return m_pixels.get() + static_cast<std::size_t>(y) * rowLength(); }
 
 private:
+    struct Unset {};
+    Texture(int width, int height, Unset);
+
     std::size_t rowLength() const { return static_cast<std::size_t>(m_width) * 4; }
 
     int m_width;
     int m_height;
-    std::vector<Half> m_pixels;
+    std::size_t m_count;
+    std::unique_ptr<Half[]> m_pixels;
 };
 
 } // namespace pipeline

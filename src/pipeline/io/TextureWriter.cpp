@@ -142,7 +142,7 @@ std::shared_ptr<Texture> writeTexture(const StoredImage& image, int reductionFac
     int width = 0;
     int height = 0;
     uprightReducedSize(image, factor, width, height);
-    auto texture = Texture::make(width, height);
+    auto texture = Texture::makeUninitialized(width, height); // every pixel is written below
     const LinearRowConverter converter(image);
     if (note)
         *note = converter.note();

@@ -33,7 +33,7 @@ std::shared_ptr<Texture> reusedOrNew(std::shared_ptr<Texture>& spare, PixelSize 
     std::shared_ptr<Texture> texture = std::move(spare);
     if (texture && texture.use_count() == 1 && texture->width() == size.width && texture->height() == size.height)
         return texture;
-    return std::make_shared<Texture>(size.width, size.height);
+    return Texture::makeUninitialized(size.width, size.height); // developments write every pixel
 }
 
 RawError developmentError(const std::string& what)
@@ -249,7 +249,7 @@ std::shared_ptr<const Texture> RawDecoder::applyLinearSpaceFilter(std::shared_pt
         return linear;
     if (!m_filterContext)
         m_filterContext = RenderContext::make({.name = "RAW linear space"});
-    auto filtered = std::make_shared<Texture>(linear->width(), linear->height());
+    auto filtered = Texture::makeUninitialized(linear->width(), linear->height());
     m_filterContext->render(result, IntRect{0, 0, linear->width(), linear->height()}, *filtered, 0, 0);
     return filtered;
 }
