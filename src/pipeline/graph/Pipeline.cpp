@@ -2,7 +2,6 @@
 
 #include "core/CropGeometry.h"
 #include "pipeline/engine/ColorKernel.h"
-#include "pipeline/engine/GeneralKernel.h"
 #include "pipeline/graph/AnalysisMaps.h"
 #include "pipeline/graph/SceneToneStages.h"
 #include "pipeline/kernels/Colour.h"
@@ -58,15 +57,35 @@ Image applyHaze(const Image& image, const Adjustments& a, const std::optional<To
     return applySceneHaze(image, maps->haze, a.dehaze, air);
 }
 
+/// A sampler that holds the one pixel a kernel reads: the output position's own.
+struct PixelAtOutput {
+    const Rgba& pixel;
+    Rgba sample(pipeline::Vec2) const { return pixel; }
+};
+
+/// `vellomarineTone` reads every input at the output position only, so it runs as a colour
+/// kernel over the three pixels there: fused with the stages around it, rather than as a general
+/// kernel whose inputs are each rendered into a scratch tile first. The samples are the pixels a
+/// sampler returns at pixel centres.
+struct FusedTone {
+    kernels::vellomarineTone tone;
+    Rgba operator()(const Rgba& s, const Rgba& original, const Rgba& guide) const
+    {
+        return tone(PixelAtOutput{s}, PixelAtOutput{original}, PixelAtOutput{guide}, pipeline::Vec2{});
+    }
+};
+
 Image applyClarityAndBrightness(const Image& image, const Image& input, const Adjustments& a,
                                 const std::optional<ToneMaps>& maps)
 {
     if (a.clarity == 0 && a.brightness == 0)
         return image;
     const bool hasGuide = maps && !maps->guide.isNull();
-    const Image guide = hasGuide ? maps->guide : image;
+    // Without a guide the kernel never reads one; the input stands in, because a fused chain
+    // read twice is computed twice.
+    const Image guide = hasGuide ? maps->guide : input;
     const kernels::vellomarineTone tone(Vec4{sliderUnit(a.brightness), sliderUnit(a.clarity), hasGuide ? 1.0f : 0.0f, 0});
-    return orKeep(applyGeneralKernel(tone, image.extent(), std::array{image, input, guide}, sameRegion), image);
+    return orKeep(applyColorKernel(FusedTone{tone}, image.extent(), std::array{image, input, guide}), image);
 }
 
 Image applyLocalMaskStage(const Image& image, const Image& input, const Adjustments& a,
