@@ -1,4 +1,5 @@
 #include "app/RenderCommand.h"
+#include "support/DngWriter.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -212,4 +213,17 @@ TEST(RenderCommand, OneArgumentStartsTheApplicationWhoseScriptGuardEndsIt)
     const ProgramRun run = runProgram({"--render", "only-one"}, "VELLOMARINE_SCRIPT=");
     EXPECT_EQ(run.status, 2);
     EXPECT_TRUE(run.output.starts_with("[script] FAIL: this build has no script mode; use ")) << run.output;
+}
+
+TEST(RenderCommand, RendersAGeneratedRawFile)
+{
+    TempFolder temp;
+    testing_support::DngSpec spec;
+    spec.width = 320;
+    spec.height = 240;
+    ASSERT_TRUE(testing_support::writeBayerDng(temp / "raw.dng", spec));
+    const ProgramRun run = runProgram({"--render", (temp / "raw.dng").string(), (temp / "raw.jpg").string(),
+                                       "{\"exposure\": 0.3, \"shadows\": 20}"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(jpegSize(temp / "raw.jpg"), (std::array{320, 240}));
 }
