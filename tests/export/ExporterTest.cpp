@@ -1,0 +1,259 @@
+#include "export/Exporter.h"
+
+#include "ExporterFakes.h"
+#include "platform/Clock.h"
+#include "platform/MainQueue.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+namespace fs = std::filesystem;
+using exporter_testing::GatedWriter;
+using exporter_testing::pumpBriefly;
+using exporter_testing::pumpUntil;
+using exporter_testing::RecordingLog;
+using exporter_testing::RecordingUsage;
+using exporting::ExportItem;
+using exporting::Exporter;
+using exporting::ExportSettings;
+using testing_support::TempFolder;
+
+// Static: the dispatch layer's timer thread may still read the clock after a test has ended.
+platform::ManualClock& virtualClock()
+{
+    static auto* clock = new platform::ManualClock(5000.0);
+    return *clock;
+}
+
+ExportItem itemAt(const fs::path& file)
+{
+    core::Photo photo;
+    photo.url = fs::absolute(file);
+    photo.name = file.stem().string();
+    return ExportItem{photo, core::Adjustments{}};
+}
+
+/// Items for `count` photos named p0.jpg, p1.jpg… in `folder`; the gated writer never reads them.
+std::vector<ExportItem> itemsIn(const fs::path& folder, int count)
+{
+    std::vector<ExportItem> items;
+    for (int i = 0; i < count; ++i)
+        items.push_back(itemAt(folder / ("p" + std::to_string(i) + ".jpg")));
+    return items;
+}
+
+/// An exporter whose photos go through a gated writer, on the virtual clock.
+class ExporterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::mainQueue().drain();
+        m_exporter->setPhotoWriter(m_writer.writer());
+        m_settings.destination = (m_temp / "out").string();
+    }
+
+    void TearDown() override
+    {
+        // No worker may outlive the writer it calls.
+        m_writer.open();
+        if (m_exporter) {
+            EXPECT_TRUE(pumpUntil([this] { return !m_exporter->running(); }));
+        }
+        platform::mainQueue().drain();
+    }
+
+    bool awaitFinish()
+    {
+        return pumpUntil([this] { return !m_exporter->running(); });
+    }
+
+    platform::ScopedClockOverride m_override{virtualClock()};
+    TempFolder m_temp;
+    GatedWriter m_writer;
+    std::shared_ptr<RecordingLog> m_log = std::make_shared<RecordingLog>();
+    std::shared_ptr<RecordingUsage> m_usage = std::make_shared<RecordingUsage>();
+    std::unique_ptr<Exporter> m_exporter = std::make_unique<Exporter>(m_log, m_usage);
+    ExportSettings m_settings = ExportSettings::defaults();
+};
+
+TEST_F(ExporterTest, StartWithNoItemsChangesNothing)
+{
+    int notifications = 0;
+    const auto count = [&notifications] { ++notifications; };
+    QObject::connect(m_exporter.get(), &Exporter::runningChanged, count);
+    QObject::connect(m_exporter.get(), &Exporter::totalChanged, count);
+    QObject::connect(m_exporter.get(), &Exporter::finishedFolderChanged, count);
+    const auto before = m_exporter->cancellation();
+
+    m_exporter->start({}, m_settings, {});
+    platform::mainQueue().drain();
+
+    EXPECT_EQ(notifications, 0);
+    EXPECT_FALSE(m_exporter->running());
+    EXPECT_EQ(m_exporter->cancellation(), before);
+    EXPECT_TRUE(m_log->counts.empty()); // no finish
+}
+
+TEST_F(ExporterTest, CancellingMidRunSkipsTheRestAndRunsTheStopCompletionOnce)
+{
+    const double startTime = virtualClock().now();
+    m_exporter->start(itemsIn(m_temp.path(), 5), m_settings, {});
+    ASSERT_TRUE(m_exporter->running());
+    EXPECT_EQ(m_exporter->startedAt(), startTime);
+
+    // One photo written, two in flight.
+    ASSERT_TRUE(pumpUntil([this] { return m_writer.inFlight() == 2; }));
+    m_writer.release();
+    ASSERT_TRUE(pumpUntil([this] { return m_exporter->done() == 1 && m_writer.inFlight() == 2; }));
+
+    int completions = 0;
+    bool runningWhenCompleted = true;
+    m_exporter->addStopCompletion([&] {
+        ++completions;
+        runningWhenCompleted = m_exporter->running();
+    });
+    virtualClock().advance(2.5);
+    m_exporter->cancel();
+    m_writer.open();
+    ASSERT_TRUE(awaitFinish());
+    pumpBriefly();
+
+    EXPECT_EQ(m_writer.calls(), 3) << "items after the cancellation are never started";
+    EXPECT_EQ(m_exporter->done(), 1) << "photos stopped in flight are not counted";
+    EXPECT_EQ(m_exporter->total(), 5);
+    EXPECT_TRUE(m_exporter->failures().isEmpty());
+    EXPECT_TRUE(m_exporter->wasCancelled());
+    EXPECT_EQ(m_exporter->elapsed(), 2.5);
+    EXPECT_EQ(m_exporter->finishedFolder(), QString::fromStdString(m_settings.destination));
+    EXPECT_EQ(completions, 1);
+    EXPECT_FALSE(runningWhenCompleted);
+    ASSERT_EQ(m_usage->sent.size(), 1u);
+    EXPECT_EQ(m_usage->sent[0].value, 1.0);
+    EXPECT_EQ(m_log->counts, std::vector<int>{1});
+
+    // The next run starts afresh and does not call the old completion again.
+    m_exporter->start(itemsIn(m_temp.path(), 1), m_settings, {});
+    ASSERT_TRUE(awaitFinish());
+    EXPECT_EQ(completions, 1);
+    EXPECT_FALSE(m_exporter->wasCancelled());
+    EXPECT_EQ(m_exporter->done(), 1);
+}
+
+TEST_F(ExporterTest, CancelBeforeTheRunBeginsFinishesWithNothingDone)
+{
+    m_exporter->start(itemsIn(m_temp.path(), 3), m_settings, {});
+    m_exporter->cancel();
+    m_writer.open();
+    ASSERT_TRUE(awaitFinish());
+
+    EXPECT_EQ(m_exporter->done(), 0);
+    EXPECT_TRUE(m_exporter->wasCancelled());
+    EXPECT_FALSE(m_exporter->finishedFolder().isEmpty());
+    EXPECT_TRUE(m_usage->sent.empty());
+    EXPECT_EQ(m_log->counts, std::vector<int>{0});
+}
+
+TEST_F(ExporterTest, CancelAfterEveryPhotoIsDoneIsNoCancellation)
+{
+    m_exporter->start(itemsIn(m_temp.path(), 2), m_settings, {});
+    m_writer.open();
+    ASSERT_TRUE(pumpUntil([this] { return m_exporter->done() == 2; }));
+    m_exporter->cancel();
+    ASSERT_TRUE(awaitFinish());
+
+    EXPECT_FALSE(m_exporter->wasCancelled());
+    ASSERT_EQ(m_usage->sent.size(), 1u);
+    EXPECT_EQ(m_usage->sent[0].type, "Vellomarine.exported");
+    EXPECT_EQ(m_usage->sent[0].value, 2.0);
+    EXPECT_EQ(m_usage->sent[0].parameters, (std::map<std::string, std::string>{{"Export.photos", "2"}}));
+}
+
+TEST_F(ExporterTest, AtMostTwoPhotosAreInFlight)
+{
+    constexpr int kItems = 6;
+    m_exporter->start(itemsIn(m_temp.path(), kItems), m_settings, {});
+    // Each photo waits for its permit; give them out one at a time once the next photo has begun.
+    for (int released = 0; released < kItems; ++released) {
+        const int expectedCalls = std::min(released + 2, kItems);
+        ASSERT_TRUE(pumpUntil([&] { return m_writer.calls() >= expectedCalls; }));
+        m_writer.release();
+    }
+    ASSERT_TRUE(awaitFinish());
+
+    EXPECT_EQ(m_writer.maxInFlight(), 2);
+    EXPECT_EQ(m_exporter->done(), kItems);
+}
+
+TEST_F(ExporterTest, StartWhileRunningIsIgnored)
+{
+    m_exporter->start(itemsIn(m_temp.path(), 2), m_settings, {});
+    const auto firstRun = m_exporter->cancellation();
+    ExportSettings other = m_settings;
+    other.destination = (m_temp / "elsewhere").string();
+
+    m_exporter->start(itemsIn(m_temp.path() / "other", 3), other, {});
+    EXPECT_EQ(m_exporter->total(), 2);
+    EXPECT_EQ(m_exporter->cancellation(), firstRun);
+
+    m_writer.open();
+    ASSERT_TRUE(awaitFinish());
+    EXPECT_EQ(m_writer.calls(), 2);
+    EXPECT_EQ(m_exporter->done(), 2);
+    EXPECT_EQ(m_exporter->finishedFolder(), QString::fromStdString(m_settings.destination));
+    EXPECT_FALSE(fs::exists(m_temp / "elsewhere"));
+}
+
+TEST_F(ExporterTest, DestinationThatCannotBeCreatedEndsWithOneMessage)
+{
+    testing_support::writeText(m_temp / "file.txt", "not a folder");
+    for (const fs::path& destination : {m_temp / "file.txt", m_temp / "file.txt" / "out"}) {
+        SCOPED_TRACE(destination.string());
+        m_settings.destination = destination.string();
+        m_exporter->start(itemsIn(m_temp.path(), 3), m_settings, {});
+        ASSERT_TRUE(awaitFinish());
+
+        ASSERT_EQ(m_exporter->failures().size(), 1);
+        const std::string message = m_exporter->failures()[0].toStdString();
+        EXPECT_TRUE(message.starts_with("Couldn't create " + destination.string() + ": ")) << message;
+        EXPECT_EQ(m_exporter->done(), 0);
+        EXPECT_EQ(m_exporter->total(), 3);
+        EXPECT_FALSE(m_exporter->wasCancelled());
+        EXPECT_EQ(m_exporter->finishedFolder(), QString::fromStdString(destination.string()));
+    }
+    EXPECT_EQ(m_writer.calls(), 0);
+    EXPECT_TRUE(m_usage->sent.empty());
+}
+
+TEST_F(ExporterTest, MissingDestinationIsCreatedWithItsParents)
+{
+    const fs::path destination = m_temp / "a" / "b" / "c";
+    m_settings.destination = destination.string();
+    m_exporter->start(itemsIn(m_temp.path(), 1), m_settings, {});
+    m_writer.open();
+    ASSERT_TRUE(awaitFinish());
+
+    EXPECT_TRUE(fs::is_directory(destination));
+    EXPECT_TRUE(m_exporter->failures().isEmpty());
+    EXPECT_EQ(m_exporter->done(), 1);
+}
+
+TEST_F(ExporterTest, ResultsArrivingAfterTheExporterIsGoneAreDropped)
+{
+    m_exporter->start(itemsIn(m_temp.path(), 5), m_settings, {});
+    ASSERT_TRUE(pumpUntil([this] { return m_writer.inFlight() == 2; }));
+
+    m_exporter.reset();
+    m_writer.open();
+    ASSERT_TRUE(pumpUntil([this] { return m_writer.returned() == 2; }));
+    pumpBriefly(); // the two results and the finish are dropped, not delivered to a dead object
+
+    EXPECT_EQ(m_writer.calls(), 2) << "a destroyed exporter cancels its run";
+    EXPECT_TRUE(m_log->counts.empty());
+}
+
+} // namespace
