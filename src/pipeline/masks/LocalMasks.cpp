@@ -110,7 +110,9 @@ Image applyLocalMasks(const Image& image, const std::vector<core::LocalMask>& ma
         const Vec4 q{static_cast<float>(mask.highlights / 100), static_cast<float>(mask.shadows / 100),
                      guide.isNull() ? 0.0f : static_cast<float>(mask.clarity / 100),
                      static_cast<float>(mask.saturation / 100)};
-        const Image guideOrSelf = guide.isNull() ? result : guide;
+        // Without a guide the kernel never reads it (clarity is 0): the original stands in,
+        // since a chain read twice would be computed twice.
+        const Image guideOrSelf = guide.isNull() ? original : guide;
         const Image local = applyColorKernel(kernels::qvLocal(p, q), e,
                                              std::array{result, maskImage(mask, e), guideOrSelf, original});
         result = orElse(local, result);

@@ -1,7 +1,7 @@
 #include "pipeline/raw/BaseRendering.h"
 
 #include "pipeline/kernels/SceneShoulder.h"
-#include "pipeline/raw/RawOrientation.h"
+#include "pipeline/io/Orientation.h"
 #include "pipeline/engine/detail/HalfConversion.h"
 
 #include <QtGlobal>
@@ -90,7 +90,7 @@ void renderRow(const StripRows& rows, int row, int width, const BaseRenderSettin
 
 PixelSize uprightSizeOf(const Texture& linear, int orientation)
 {
-    return swapsAxes(orientation) ? PixelSize{linear.height(), linear.width()} : PixelSize{linear.width(), linear.height()};
+    return io::orientationSwapsAxes(io::sanitizedOrientation(orientation)) ? PixelSize{linear.height(), linear.width()} : PixelSize{linear.width(), linear.height()};
 }
 
 void renderBase(const Texture& linear, const BaseRenderSettings& settings, Texture& target)
@@ -99,7 +99,7 @@ void renderBase(const Texture& linear, const BaseRenderSettings& settings, Textu
                "renderBase", "the target must have the upright size");
     const int width = linear.width();
     const int height = linear.height();
-    const UprightPlacement placement{settings.orientation, width, height};
+    const io::UprightMapping placement{io::sanitizedOrientation(settings.orientation), width, height};
     const int uprightHeight = target.height();
 
     tbb::parallel_for(tbb::blocked_range<int>(0, height, kStripRows), [&](const tbb::blocked_range<int>& strip) {
@@ -121,7 +121,7 @@ void renderBase(const Texture& linear, const BaseRenderSettings& settings, Textu
             for (int x = 0; x < width; ++x) {
                 int u = 0;
                 int v = 0;
-                placement.place(x, storedY, u, v);
+                placement.map(x, storedY, u, v);
                 std::memcpy(target.row(uprightHeight - 1 - v) + 4 * static_cast<std::size_t>(u),
                             halves.data() + 4 * static_cast<std::size_t>(x), 4 * sizeof(Half));
             }

@@ -5,7 +5,7 @@
 #include "pipeline/raw/BaseRendering.h"
 #include "pipeline/raw/LinearDevelopment.h"
 #include "pipeline/raw/RawControls.h"
-#include "pipeline/raw/RawOrientation.h"
+#include "pipeline/io/Orientation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -130,10 +130,10 @@ void RawDecoder::setNeutralLocation(Vec2 point)
     // Output point → upright pixel counted from the top → stored pixel → photosites.
     const int k = reduction();
     const RawMosaic& mosaic = *m_mosaic;
-    const UprightPlacement placement{orientation(), reducedSide(mosaic.width(), k), reducedSide(mosaic.height(), k)};
+    const io::UprightMapping placement{io::sanitizedOrientation(orientation()), reducedSide(mosaic.width(), k), reducedSide(mosaic.height(), k)};
     int sx = 0;
     int sy = 0;
-    placement.stored(static_cast<int>(point.x), size.height - 1 - static_cast<int>(point.y), sx, sy);
+    placement.storedPosition(static_cast<int>(point.x), size.height - 1 - static_cast<int>(point.y), sx, sy);
     const int radius = kNeutralPickRadius * k;
     const int cx = sx * k + k / 2;
     const int cy = sy * k + k / 2;
@@ -162,19 +162,20 @@ PixelSize RawDecoder::nativeSize() const
 {
     const int w = m_mosaic->width();
     const int h = m_mosaic->height();
-    return swapsAxes(orientation()) ? PixelSize{h, w} : PixelSize{w, h};
+    return io::orientationSwapsAxes(io::sanitizedOrientation(orientation())) ? PixelSize{h, w} : PixelSize{w, h};
 }
 
 PixelSize RawDecoder::outputSize() const
 {
     const int w = reducedSide(m_mosaic->width(), reduction());
     const int h = reducedSide(m_mosaic->height(), reduction());
-    return swapsAxes(orientation()) ? PixelSize{h, w} : PixelSize{w, h};
+    return io::orientationSwapsAxes(io::sanitizedOrientation(orientation())) ? PixelSize{h, w} : PixelSize{w, h};
 }
 
-void RawDecoder::setLinearSpaceFilter(LinearSpaceFilter filter)
+void RawDecoder::setLinearSpaceFilter(LinearSpaceFilter filter, LinearSource source)
 {
     m_linearSpaceFilter = std::move(filter);
+    m_linearSource = m_linearSpaceFilter ? source : LinearSource::decoder;
     invalidate();
 }
 
@@ -210,15 +211,17 @@ std::expected<std::shared_ptr<const Texture>, RawError> RawDecoder::outputTextur
     if (m_output)
         return m_output;
     try {
-        std::shared_ptr<Texture> linear = developLinearImage();
-        const std::shared_ptr<const Texture> filtered = applyLinearSpaceFilter(linear);
+        const bool supplied = m_linearSource == LinearSource::filter;
+        std::shared_ptr<Texture> linear = supplied ? nullptr : developLinearImage();
+        const std::shared_ptr<const Texture> filtered = supplied ? renderSuppliedLinear() : applyLinearSpaceFilter(linear);
         BaseRenderSettings settings;
         settings.sharpnessAmount = kSharpnessSupported ? m_sharpnessAmount : 0.0f;
         settings.baselineGain = static_cast<float>(std::exp2(m_mosaic->baselineExposure().value_or(0.0)));
         settings.orientation = orientation();
         auto output = reusedOrNew(m_spareOutput, uprightSizeOf(*filtered, settings.orientation));
         renderBase(*filtered, settings, *output);
-        m_spareLinear = std::move(linear);
+        if (linear)
+            m_spareLinear = std::move(linear);
         m_output = std::move(output);
         return m_output;
     } catch (const std::bad_alloc&) {
@@ -247,11 +250,28 @@ std::shared_ptr<const Texture> RawDecoder::applyLinearSpaceFilter(std::shared_pt
     // A filter that gives nothing, or hands its input back, costs no render.
     if (result.isNull() || result.node() == input.node())
         return linear;
+    return renderFiltered(result, linear->width(), linear->height());
+}
+
+std::shared_ptr<const Texture> RawDecoder::renderSuppliedLinear()
+{
+    const Image supplied = m_linearSpaceFilter(Image{});
+    const Rect extent = supplied.extent();
+    const IntRect pixels = extent.integral();
+    if (supplied.isNull() || extent.isInfinite() || pixels.x != 0 || pixels.y != 0 || pixels.width < 1
+        || pixels.height < 1) {
+        throw std::runtime_error("the linear-space filter supplied no usable linear image");
+    }
+    return renderFiltered(supplied, pixels.width, pixels.height);
+}
+
+std::shared_ptr<const Texture> RawDecoder::renderFiltered(const Image& filtered, int width, int height)
+{
     if (!m_filterContext)
         m_filterContext = RenderContext::make({.name = "RAW linear space"});
-    auto filtered = Texture::makeUninitialized(linear->width(), linear->height());
-    m_filterContext->render(result, IntRect{0, 0, linear->width(), linear->height()}, *filtered, 0, 0);
-    return filtered;
+    auto texture = Texture::makeUninitialized(width, height);
+    m_filterContext->render(filtered, IntRect{0, 0, width, height}, *texture, 0, 0);
+    return texture;
 }
 
 } // namespace pipeline

@@ -46,6 +46,12 @@ public:
     /// linear image's size).
     using LinearSpaceFilter = std::function<Image(const Image& linear)>;
 
+    /// Where the linear-space filter's image comes from. `decoder`: the decoder develops its
+    /// linear image and hands it over. `filter`: the filter brings its own (a cached linear
+    /// image), so the decoder skips its development and calls the filter with a null image; the
+    /// result must start at (0, 0) and may have any size, which the output then follows.
+    enum class LinearSource { decoder, filter };
+
     static std::expected<std::unique_ptr<RawDecoder>, RawError> open(const std::filesystem::path& file);
     explicit RawDecoder(std::shared_ptr<const RawMosaic> mosaic);
     ~RawDecoder();
@@ -87,7 +93,7 @@ public:
     /// EXIF orientation code of the stored image (1 … 8).
     int orientation() const { return m_mosaic->orientation(); }
 
-    void setLinearSpaceFilter(LinearSpaceFilter filter);
+    void setLinearSpaceFilter(LinearSpaceFilter filter, LinearSource source = LinearSource::decoder);
     const LinearSpaceFilter& linearSpaceFilter() const { return m_linearSpaceFilter; }
 
     /// The scene-linear development before the filter: stored frame, row 0 at the bottom.
@@ -102,6 +108,8 @@ public:
 private:
     std::shared_ptr<Texture> developLinearImage();
     std::shared_ptr<const Texture> applyLinearSpaceFilter(std::shared_ptr<const Texture> linear);
+    std::shared_ptr<const Texture> renderSuppliedLinear();
+    std::shared_ptr<const Texture> renderFiltered(const Image& filtered, int width, int height);
     void invalidate();
 
     std::shared_ptr<const RawMosaic> m_mosaic;
@@ -112,6 +120,7 @@ private:
     float m_neutralTint = 0;
     float m_sharpnessAmount = kDefaultSharpnessAmount;
     LinearSpaceFilter m_linearSpaceFilter;
+    LinearSource m_linearSource = LinearSource::decoder;
     std::shared_ptr<RenderContext> m_filterContext; ///< made on the first filter that needs a render
     std::shared_ptr<Texture> m_output;               ///< the last output, until a control changes
     // Large textures are reused when nobody else holds them any more: a 24 MP development
