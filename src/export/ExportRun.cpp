@@ -24,9 +24,10 @@ struct RunGate {
     std::latch workers; // one count per item: its worker's, or the run's when the item is skipped
 };
 
-/// Hands `work` to the main thread. The main queue posts to the Qt event loop, and the loops of
-/// modal dialogs dispatch posted events too, so progress and the finish keep arriving while a
-/// modal dialog is open.
+/// Hands `work` to the main thread. The main queue posts to the Qt event loop, which keeps
+/// dispatching posted events while a modal dialog is open (a window-modal dialog opened with
+/// `open()` leaves the main loop running; the nested loop of `exec()` dispatches them too), so
+/// progress and the finish arrive whatever dialog the user is in.
 void postToMainRunLoop(std::function<void()> work)
 {
     platform::mainQueue().async(std::move(work));

@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/GlobalQueues.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <utility>
@@ -134,7 +135,8 @@ void Exporter::finishExport(const std::shared_ptr<core::Cancellation>& run, cons
     m_elapsed = platform::processClock().now() - m_startedAt;
     setRunning(false);
 
-    const int written = m_done - static_cast<int>(m_failures.size());
+    // A destination that could not be created leaves one message and nothing done.
+    const int written = std::max(0, m_done - static_cast<int>(m_failures.size()));
     if (written >= 1) {
         m_usage->sendUsageSignal(kExportedSignal, static_cast<double>(written),
                                  {{kPhotosParameter, std::to_string(written)}});

@@ -99,6 +99,19 @@ TEST_F(ExporterTest, StartWithNoItemsChangesNothing)
     EXPECT_TRUE(m_log->counts.empty()); // no finish
 }
 
+TEST_F(ExporterTest, AStopCompletionAddedWhileIdleRunsAtOnce)
+{
+    // No finish is coming to call it: a quit waiting for it would wait forever.
+    int completions = 0;
+    m_exporter->addStopCompletion([&completions] { ++completions; });
+    EXPECT_EQ(completions, 1);
+
+    m_exporter->start(itemsIn(m_temp.path(), 1), m_settings, {});
+    m_writer.open();
+    ASSERT_TRUE(awaitFinish());
+    EXPECT_EQ(completions, 1);
+}
+
 TEST_F(ExporterTest, CancellingMidRunSkipsTheRestAndRunsTheStopCompletionOnce)
 {
     const double startTime = virtualClock().now();
