@@ -1,6 +1,7 @@
 #pragma once
 
-// The export subsystem: settings, output names and the file writer.
+// The export subsystem: settings, output names, the file writer, the render-and-write path and
+// the export run.
 //
 // Its namespace is `exporting`, not `export`: `export` is a reserved word of C++ (modules), so the
 // subsystem cannot be named after its folder as the others are.
@@ -13,4 +14,6 @@
 #include "export/ExportNames.h"
 #include "export/ExportSettings.h"
 #include "export/ExportWriter.h"
+#include "export/Exporter.h"
+#include "export/PhotoExport.h"
 #include "export/RenderedPhoto.h"
