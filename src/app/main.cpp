@@ -1,5 +1,7 @@
 #include "app/MainWindow.h"
 #include "app/RenderCommand.h"
+#include "core/settings/RunMode.h"
+#include "export/Exporter.h"
 #include "platform/MainQueue.h"
 
 #include <QApplication>
@@ -28,7 +30,11 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Vellomarine"));
     QApplication::setOrganizationName(QStringLiteral("Vellomarine"));
     platform::mainQueue().bindToEventLoop();
+    // Settings writes are coalesced; whatever is pending goes to disk before the process ends.
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, [] { core::appDefaults().flush(); });
 
+    // The one export runner of the process; the export sheet and progress views arrive later.
+    exporting::Exporter exporter;
     app::MainWindow window;
     window.show();
     // Closing the last window quits the application.
