@@ -143,7 +143,7 @@ Matrix balancedCameraFromSrgb(const Matrix& colorMatrix)
     return out;
 }
 
-/// The 16-bit RGGB mosaic of the spec's scene, as the strip's little-endian bytes.
+/// The 16-bit RGGB mosaic of the DngSpec's scene, as the strip's little-endian bytes.
 std::vector<std::uint8_t> mosaicOf(const DngSpec& spec)
 {
     const auto neutral = cameraNeutral(spec.illuminantKelvin, spec.colorMatrix);

@@ -30,7 +30,7 @@ public:
 /// in kept textures and float arithmetic (see `workingColorSpace`).
 struct RenderContextOptions {
     std::string name;
-    /// Accepted for the design's sake; the engine keeps no intermediates between renders.
+    /// Callers may ask for it; the engine keeps no intermediates between renders yet.
     bool cacheIntermediates = false;
     /// Renders run in a low-priority task arena, so they yield the cores to the canvas.
     bool lowPriority = false;
