@@ -4,6 +4,8 @@
 #include "pipeline/engine/ColorFilters.h"
 #include "pipeline/analysis/PhotoAnalysis.h"
 #include "pipeline/engine/ColorKernel.h"
+#include "pipeline/engine/CommandBuffer.h"
+#include "pipeline/engine/CommandQueue.h"
 #include "pipeline/engine/CropGeometry.h"
 #include "pipeline/engine/RenderEngine.h"
 #include "pipeline/graph/Pipeline.h"
@@ -29,19 +31,24 @@ bool hasToneControl(const Adjustments& e)
     return e.shadows != 0 || e.highlights != 0 || e.dehaze != 0 || e.white != 0 || e.black != 0;
 }
 
+bool hasAnyToneControl(const Adjustments& e)
+{
+    return hasToneControl(e) || e.contrast != 0;
+}
+
 /// The RAW tone filter for a development, or none when it would change nothing.
 std::optional<RawToneFilter> makeRawToneFilter(const Adjustments& edit, const Image& linear,
-                                               const std::optional<ToneMaps>& maps, float gain)
+                                               const std::optional<RawToneAnalysis::Maps>& maps, float gain)
 {
-    if (!hasToneControl(edit) && edit.contrast == 0 && linear.isNull())
+    if (!hasAnyToneControl(edit) && linear.isNull())
         return std::nullopt;
     const Image guide = maps ? maps->guide : Image{};
+    const float guideShift = maps ? maps->guideShift : 0.0f;
     const Image haze = maps ? maps->haze : Image{};
     const auto airlight = maps ? maps->airlight : std::array<float, 3>{1, 1, 1};
-    // The guide's shift travels in the maps' scene-guide slot's stead: our maps carry none yet.
     const auto endpoints = sceneEndpoints(maps ? maps->endpoints : std::nullopt, static_cast<float>(edit.exposure),
                                           edit.shadows, edit.highlights);
-    return RawToneFilter(edit, guide, 0.0f, haze, airlight, linear, linear.isNull() ? 1.0f : gain, endpoints);
+    return RawToneFilter(edit, guide, guideShift, haze, airlight, linear, linear.isNull() ? 1.0f : gain, endpoints);
 }
 
 RawDecoder::LinearSpaceFilter asLinearSpaceFilter(std::optional<RawToneFilter> filter)
@@ -140,9 +147,15 @@ bool ImageSource::openBitmap(const OpenOptions& options)
 
 Image ImageSource::stage(const Adjustments& edit, bool scaleToOutput, bool preview, bool captureLinear)
 {
+    return stage(edit, scaleToOutput, nullptr, preview, captureLinear);
+}
+
+Image ImageSource::stage(const Adjustments& edit, bool scaleToOutput, RawLinearCache* linearCache, bool preview,
+                         bool captureLinear)
+{
     m_lastStageIsSettledFit = false;
     const Adjustments clean = edit.sanitized();
-    return isRaw() ? stageRaw(clean, scaleToOutput, preview, captureLinear) : stageBitmap(clean);
+    return isRaw() ? stageRaw(clean, scaleToOutput, linearCache, preview, captureLinear) : stageBitmap(clean);
 }
 
 Image ImageSource::stageBitmap(const Adjustments& edit) const
@@ -159,30 +172,62 @@ Image ImageSource::stageBitmap(const Adjustments& edit) const
     return image;
 }
 
-std::optional<ToneMaps> ImageSource::rawToneMaps(const Adjustments& edit, bool /*preview*/)
+std::optional<RawToneAnalysis::Maps> ImageSource::rawToneMaps(const Adjustments& edit, bool preview)
 {
-    if (!hasToneControl(edit))
+    if (!isRaw() || !hasToneControl(edit))
         return std::nullopt;
-    // The RAW tone analysis of the file plugs in here; until it does, developments proceed
-    // without maps (guides are then computed from the linear image itself).
-    return std::nullopt;
+    if (!m_rawToneAnalysis)
+        m_rawToneAnalysis = RawToneAnalysis::shared(m_url);
+    RawToneAnalysis::Request request;
+    request.needHaze = edit.dehaze != 0;
+    request.needEndpoints = edit.white != 0 || edit.black != 0;
+    request.acceptOtherWhiteBalance = preview;
+    request.exposure = m_raw->exposure();
+    request.temperature = m_raw->neutralTemperature();
+    request.tint = m_raw->neutralTint();
+    return m_rawToneAnalysis->produce(request);
 }
 
-Image ImageSource::developRaw(const Adjustments& edit, const std::optional<ToneMaps>& maps)
+Image ImageSource::developRaw(const Adjustments& edit, const Image& linear,
+                              const std::optional<RawToneAnalysis::Maps>& maps, float gain)
 {
-    m_raw->setLinearSpaceFilter(asLinearSpaceFilter(makeRawToneFilter(edit, Image{}, maps, 1.0f)));
+    // With a cached linear image the decoder skips its own linear development.
+    const auto source = linear.isNull() ? RawDecoder::LinearSource::decoder : RawDecoder::LinearSource::filter;
+    m_raw->setLinearSpaceFilter(asLinearSpaceFilter(makeRawToneFilter(edit, linear, maps, gain)), source);
+    ++m_rawDevelopments;
     const auto output = m_raw->outputImage();
     return output ? *output : Image{};
 }
 
-Image ImageSource::stageRaw(const Adjustments& edit, bool scaleToOutput, bool preview, bool captureLinear)
+std::optional<RawLinearCache::LinearImage> ImageSource::cachedLinear(const Adjustments& edit, const RawKey& key,
+                                                                     RawLinearCache* linearCache, bool reduced,
+                                                                     bool preview, bool captureLinear)
+{
+    if (linearCache == nullptr || !(hasAnyToneControl(edit) || preview || captureLinear))
+        return std::nullopt;
+    // Bands keep a large copy's work per buffer small; sharpening reads across band edges.
+    const bool banded = edit.sharpness == 0;
+    if (reduced) {
+        return linearCache->reducedImage(*m_raw, key, banded, [this](const Image& full) { return fitLinearImage(full); },
+                                         m_extent);
+    }
+    return linearCache->linearImage(*m_raw, key, !preview, banded);
+}
+
+Image ImageSource::stageRaw(const Adjustments& edit, bool scaleToOutput, RawLinearCache* linearCache, bool preview,
+                            bool captureLinear)
 {
     const RawKey key = applyRawControls(*m_raw, m_asShot, edit);
     const bool scaled = m_rawOutputScale != std::array<double, 2>{1, 1};
     const bool reduced = (preview || captureLinear) && scaled;
-    const bool hasLinear = false;
+    const auto linear = cachedLinear(edit, key, linearCache, reduced, preview, captureLinear);
+    const Image linearImage = linear ? linear->image : Image{};
+    const float gain = linear ? linear->gain : 1.0f;
+    const bool hasLinear = linear.has_value();
     const auto maps = rawToneMaps(edit, preview);
-    const bool mapsMatch = !hasToneControl(edit) || maps.has_value();
+    if (hasToneControl(edit) && !maps)
+        return {};
+    const bool mapsMatch = !hasToneControl(edit) || maps->matchesWhiteBalance;
     const std::array<float, 10> stageKey{m_raw->exposure(), key[0], key[1], key[2],
                                          static_cast<float>(edit.contrast), static_cast<float>(edit.white),
                                          static_cast<float>(edit.black), static_cast<float>(edit.dehaze),
@@ -193,14 +238,14 @@ Image ImageSource::stageRaw(const Adjustments& edit, bool scaleToOutput, bool pr
         Adjustments reference = edit;
         reference.highlights = 0;
         reference.shadows = 0;
-        const Image referenceImage = developRaw(reference, maps);
+        const Image referenceImage = developRaw(reference, linearImage, maps, gain);
         if (referenceImage.isNull())
             return {};
         m_referenceImage = referenceImage;
         m_referenceKey = stageKey;
         m_referenceUsesLinearCache = hasLinear;
     }
-    Image image = developRaw(edit, maps);
+    Image image = developRaw(edit, linearImage, maps, gain);
     if (image.isNull())
         return {};
     if (edit.shadows == 0 && edit.highlights == 0) {
@@ -217,6 +262,64 @@ Image ImageSource::stageRaw(const Adjustments& edit, bool scaleToOutput, bool pr
     if (scaleToOutput && scaled && !(reduced && hasLinear)) {
         const double scaleY = m_rawOutputScale[1];
         image = image.clampedToExtent().lanczosScaled(scaleY, m_rawOutputScale[0] / scaleY).cropped(m_extent);
+    }
+    return image;
+}
+
+Image ImageSource::fitLinearImage(const Image& image) const
+{
+    double width = m_extent.width;
+    double height = m_extent.height;
+    // The linear image is in the decoder's stored frame; turned orientations swap its sides.
+    if (isRaw() && m_raw->orientation() >= 5)
+        std::swap(width, height);
+    const Rect e = image.extent();
+    const double scaleY = height / e.height;
+    return image.translated(-e.x, -e.y)
+        .clampedToExtent()
+        .lanczosScaled(scaleY, (width / e.width) / scaleY)
+        .cropped(Rect{0, 0, width, height});
+}
+
+bool ImageSource::linearCacheMatches(const Adjustments& edit, const RawLinearCache& cache) const
+{
+    if (!isRaw())
+        return false;
+    const RawKey predicted = predictRawKey(m_asShot, edit.sanitized());
+    return cache.key() == predicted && (!cache.snapshot().isNull() || cache.reduced().has_value());
+}
+
+bool ImageSource::prepareReducedLinear(RawLinearCache& cache, const Adjustments& edit)
+{
+    if (!isRaw() || cache.snapshot().isNull())
+        return false;
+    const Adjustments clean = edit.sanitized();
+    const RawKey key = applyRawControls(*m_raw, m_asShot, clean);
+    if (cache.key() != key)
+        return false;
+    const auto reduced = cache.reducedImage(*m_raw, key, clean.sharpness == 0,
+                                            [this](const Image& full) { return fitLinearImage(full); }, m_extent);
+    return reduced.has_value();
+}
+
+Image ImageSource::stageCaptured(const Adjustments& edit)
+{
+    if (!isRaw())
+        return stage(edit);
+    const auto queue = CommandQueue::make("vellomarine.capture");
+    const Adjustments clean = edit.sanitized();
+    // Lets the tone analysis make its maps for the edit's own white balance first.
+    applyRawControls(*m_raw, m_asShot, clean);
+    rawToneMaps(clean, false);
+    Image image;
+    {
+        RawLinearCache cache(queue, false, false);
+        image = stage(edit, true, &cache, false, true);
+    }
+    // Every render the capture put on the queue has run once this empty buffer has.
+    if (const auto fence = queue->commandBuffer()) {
+        fence->commit();
+        fence->waitUntilCompleted();
     }
     return image;
 }
@@ -244,7 +347,7 @@ Image ImageSource::finishEdit(const Image& developed, const Adjustments& edit)
 
 Image ImageSource::renderEdited(const Adjustments& edit)
 {
-    return finishEdit(stage(edit), edit);
+    return finishEdit(stageCaptured(edit), edit);
 }
 
 Image ImageSource::renderForExport(const Adjustments& edit)

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "core/Adjustments.h"
+#include "pipeline/analysis/RawToneAnalysis.h"
 #include "pipeline/engine/Image.h"
 #include "pipeline/graph/ToneMaps.h"
 #include "pipeline/raw/RawControls.h"
 #include "pipeline/raw/RawDecoder.h"
+#include "pipeline/raw/RawLinearCache.h"
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -20,7 +23,8 @@ class PhotoAnalysis;
 /// decoder, whose linear space runs the RAW tone filter; any other file is decoded upright once
 /// and scaled at opening. `stage` develops a recipe's RAW-level controls into a scene-referred
 /// image in the working space; `renderForExport` and `renderEdited` add the filter graph and the
-/// crop.
+/// crop. RAW tone controls take their maps from the file's RAW tone analysis; a caller may hand
+/// in a RAW linear cache, whose stored linear image then stands in for the decoder's own.
 ///
 /// Thread contract: no lock. Every development changes the decoder's controls and the source's
 /// reference image, so the owner runs them one at a time; the returned images are immutable.
@@ -57,12 +61,36 @@ public:
     const std::array<double, 2>& rawOutputScale() const { return m_rawOutputScale; }
     /// Whether the last RAW development was a settled reduced fit from a linear cache.
     bool lastStageIsSettledFit() const { return m_lastStageIsSettledFit; }
+    /// How many times the decoder was asked for a development (tests and diagnostics).
+    std::uint64_t rawDevelopmentCount() const { return m_rawDevelopments; }
 
     /// The recipe's development: exposure and white balance (and for RAW files sharpness and
     /// the RAW tone controls). Null when development fails. With `scaleToOutput` false a RAW
     /// development keeps the decoder's output size.
     Image stage(const core::Adjustments& edit, bool scaleToOutput = true, bool preview = false,
                 bool captureLinear = false);
+    /// `stage` through `linearCache` (may be null), which the caller owns and uses from one
+    /// thread at a time. A preview reuses the cached linear image across exposures and accepts
+    /// tone maps made for another white balance; a preview or capture of a scaled source uses a
+    /// reduced copy at the extent's size.
+    Image stage(const core::Adjustments& edit, bool scaleToOutput, RawLinearCache* linearCache, bool preview,
+                bool captureLinear);
+    /// Develops through a temporary linear cache and returns once its renders have finished;
+    /// off the main thread only.
+    Image stageCaptured(const core::Adjustments& edit);
+
+    /// Whether `cache` holds a linear image usable for `edit` without touching the decoder.
+    bool linearCacheMatches(const core::Adjustments& edit, const RawLinearCache& cache) const;
+    /// Makes the cache's reduced copy for `edit` from its stored linear image; whether one is ready.
+    bool prepareReducedLinear(RawLinearCache& cache, const core::Adjustments& edit);
+    /// `image` (the decoder's full linear image) resampled to the extent's size in the decoder's
+    /// unturned frame, origin (0, 0).
+    Image fitLinearImage(const Image& image) const;
+
+    /// The RAW tone maps `edit` (sanitised) needs at the decoder's current controls; none when
+    /// it needs none or the analysis cannot make them. A preview accepts maps made for another
+    /// white balance.
+    std::optional<RawToneAnalysis::Maps> rawToneMaps(const core::Adjustments& edit, bool preview);
 
     /// Developed, edited, straightened and cropped, for thumbnails and quick previews.
     Image renderEdited(const core::Adjustments& edit);
@@ -81,13 +109,18 @@ private:
     bool openRaw(const OpenOptions& options);
     bool openBitmap(const OpenOptions& options);
     Image stageBitmap(const core::Adjustments& edit) const;
-    Image stageRaw(const core::Adjustments& edit, bool scaleToOutput, bool preview, bool captureLinear);
-    Image developRaw(const core::Adjustments& edit, const std::optional<ToneMaps>& maps);
-    std::optional<ToneMaps> rawToneMaps(const core::Adjustments& edit, bool preview);
+    Image stageRaw(const core::Adjustments& edit, bool scaleToOutput, RawLinearCache* linearCache, bool preview,
+                   bool captureLinear);
+    std::optional<RawLinearCache::LinearImage> cachedLinear(const core::Adjustments& edit, const RawKey& key,
+                                                            RawLinearCache* linearCache, bool reduced, bool preview,
+                                                            bool captureLinear);
+    Image developRaw(const core::Adjustments& edit, const Image& linear,
+                     const std::optional<RawToneAnalysis::Maps>& maps, float gain);
     Image finishEdit(const Image& developed, const core::Adjustments& edit);
 
     std::filesystem::path m_url;
     std::unique_ptr<PhotoAnalysis> m_analysis;
+    std::shared_ptr<RawToneAnalysis> m_rawToneAnalysis;
     std::unique_ptr<RawDecoder> m_raw;
     Image m_bitmap;
     std::array<double, 2> m_rawOutputScale{1, 1};
@@ -95,6 +128,7 @@ private:
     Image m_referenceImage;
     bool m_referenceUsesLinearCache = false;
     bool m_lastStageIsSettledFit = false;
+    std::uint64_t m_rawDevelopments = 0;
     Rect m_extent;
     double m_pixelScale = 1;
     RawAsShot m_asShot{6500, 0, 0, false};
