@@ -269,12 +269,14 @@ bool RawToneAnalysis::computeBaseMaps(const WhiteBalanceKey& key, const RenderCo
     const auto linear = d->linearTexture();
     if (!linear || !*linear || (*linear)->isEmpty())
         return false;
+    // The full linear image is not needed past this reduction; its texture stays the decoder's.
     const Image captured = Image::fromTexture(*linear);
-    auto guide = renderAnalysisMap(computeRawGuide(captured), context, true);
+    auto reduced = renderAnalysisMap(downscaleToLongEdge(captured, kReducedLongEdge), context, false);
+    auto guide = reduced ? renderAnalysisMap(computeRawGuide(reduced->image), context, true) : std::nullopt;
     if (!guide)
         return false;
     m_guide = std::move(guide);
-    m_linearForHaze = captured;
+    m_reducedLinear = std::move(reduced);
     m_small.reset();
     m_haze.reset();
     m_endpoints.reset();
@@ -298,26 +300,26 @@ RawDecoder* RawToneAnalysis::decoder()
 
 Image RawToneAnalysis::smallMap(const RenderContext& context)
 {
-    if (!m_small && !m_linearForHaze.isNull())
-        m_small = renderAnalysisMap(downscaleToLongEdge(m_linearForHaze, kSmallLongEdge), context, false);
-    releaseLinearWhenDone();
+    if (!m_small && m_reducedLinear)
+        m_small = renderAnalysisMap(downscaleToLongEdge(m_reducedLinear->image, kSmallLongEdge), context, false);
+    releaseReducedWhenDone();
     return m_small ? m_small->image : Image{};
 }
 
 bool RawToneAnalysis::hazeModel(const RenderContext& context)
 {
-    if (!m_haze && !m_linearForHaze.isNull()) {
-        m_haze = estimateHaze(m_linearForHaze, context, 0.0f);
-        releaseLinearWhenDone();
+    if (!m_haze && m_reducedLinear) {
+        m_haze = estimateHaze(m_reducedLinear->image, context, 0.0f);
+        releaseReducedWhenDone();
     }
     return m_haze.has_value();
 }
 
-void RawToneAnalysis::releaseLinearWhenDone()
+void RawToneAnalysis::releaseReducedWhenDone()
 {
-    // Everything derived from the full linear image exists: it is not needed again for this key.
+    // Everything derived from the linear image exists: it is not needed again for this key.
     if (m_small && m_haze)
-        m_linearForHaze = Image();
+        m_reducedLinear.reset();
 }
 
 void RawToneAnalysis::storeInCache(const SnapshotPointer& snapshot, const std::string& text)

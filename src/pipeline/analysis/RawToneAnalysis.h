@@ -63,6 +63,9 @@ public:
     /// The decode keeps at least this many pixels on the long side.
     static constexpr int kDecodeLongEdge = 2048;
     static constexpr double kSmallLongEdge = 256;
+    /// The guide and the haze model reduce the linear image to this size first; the small map
+    /// is made from the same reduced copy.
+    static constexpr double kReducedLongEdge = 512;
     static constexpr std::size_t kMaxSnapshots = 2;
     /// Airlight channels handed out are never below this.
     static constexpr float kMinAirlight = 0.05f;
@@ -130,7 +133,7 @@ private:
     RawDecoder* decoder();
     Image smallMap(const RenderContext& context);
     bool hazeModel(const RenderContext& context);
-    void releaseLinearWhenDone();
+    void releaseReducedWhenDone();
     void storeInCache(const SnapshotPointer& snapshot, const std::string& text);
 
     const std::filesystem::path m_url;
@@ -143,7 +146,10 @@ private:
     std::unique_ptr<RawDecoder> m_decoder;
     std::optional<WhiteBalanceKey> m_key;
     std::optional<AnalysisMap> m_guide;
-    Image m_linearForHaze;
+    // The linear image at kReducedLongEdge, rendered once and kept until the small map and the
+    // haze model exist: resampling the full image again for each map would cost more than the
+    // decode.
+    std::optional<AnalysisMap> m_reducedLinear;
     std::optional<AnalysisMap> m_small;
     std::optional<HazeModel> m_haze;
     std::optional<std::array<float, 2>> m_endpoints;
