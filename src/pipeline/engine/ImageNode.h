@@ -81,8 +81,9 @@ class RegionNode : public ImageNode {
 public:
     using ImageNode::ImageNode;
 
-    /// Fills `output` (its whole region) from `inputs`, one tile per input, each covering the
-    /// input's region of interest for output.region() trimmed to that input's pixel extent.
+    /// Fills `output` (its whole region, which lies inside the pixel extent) from `inputs`, one
+    /// tile per input, each covering the input's region of interest for output.region() trimmed
+    /// to that input's pixel extent. The output's pixels arrive unset: write every one.
     virtual void renderTile(std::span<const Tile> inputs, Tile& output) const = 0;
 };
 

@@ -144,7 +144,7 @@ void renderOneTile(const ImageNode& node, const IntRect& region, RowSink& sink)
         runSpans(*span, region, sink);
         return;
     }
-    Tile output(region);
+    Tile output = Tile::forOverwrite(region);
     fillRegionNode(static_cast<const RegionNode&>(node), output);
     for (int y = region.y; y < region.top(); ++y) {
         sink.put(region.x, y, region.width, output.row(y));
@@ -186,7 +186,8 @@ void renderRegion(const ImageNode& node, const IntRect& region, RowSink& sink)
 
 Tile renderTile(const ImageNode& node, const IntRect& region)
 {
-    Tile tile(region);
+    // Every path below writes each pixel of the region.
+    Tile tile = Tile::forOverwrite(region);
     if (region.isEmpty()) {
         return tile;
     }
