@@ -31,6 +31,10 @@ protected:
     {
         const int first = clampColumn(x);
         const int last = clampColumn(x + count - 1);
+        if (first == x && last == x + count - 1) {
+            reader.read(inputs().front(), x, clampRow(y), count, out); // inside: nothing to repeat
+            return;
+        }
         std::array<Rgba, kMaxSpan> inside;
         reader.read(inputs().front(), first, clampRow(y), last - first + 1, inside.data());
         for (int i = 0; i < count; ++i) {
