@@ -1,5 +1,7 @@
 #include "pipeline/engine/ImageNode.h"
+#include "pipeline/engine/detail/PixelLanes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -7,6 +9,10 @@
 namespace pipeline {
 
 namespace {
+
+using detail::Lanes;
+using detail::loadLanes;
+using detail::storeLanes;
 
 constexpr double kLobes = 3; // Lanczos-3: sharp, with little ringing
 // Below this a single output pixel would read thousands of taps per axis; no caller comes near.
@@ -24,7 +30,22 @@ double lanczos(double t)
     return kLobes * std::sin(pt) * std::sin(pt / kLobes) / (pt * pt);
 }
 
-/// The taps of one axis: output pixel i reads input pixels first(i) … first(i) + count − 1 with
+/// The taps of a run of outputs along one axis, limited to the input pixels a tile holds
+/// (the others are transparent and add nothing) and without the taps of zero weight at either
+/// end (the filter's reach rounded up to whole pixels). Output i reads `count(i)` inputs from
+/// `start(i)` with weights `weights(i)`.
+struct AxisTaps {
+    std::vector<int> starts;
+    std::vector<int> counts;
+    std::vector<float> allWeights; // `stride` per output
+    int stride = 0;
+
+    int start(int i) const { return starts[static_cast<std::size_t>(i)]; }
+    int count(int i) const { return counts[static_cast<std::size_t>(i)]; }
+    const float* weights(int i) const { return &allWeights[static_cast<std::size_t>(i) * static_cast<std::size_t>(stride)]; }
+};
+
+/// The filter of one axis: output pixel i reads input pixels first(i) … first(i) + count − 1 with
 /// weights that add up to 1. Downscaling by s stretches the filter by 1/s, so it also smooths.
 class AxisFilter {
 public:
@@ -34,7 +55,6 @@ public:
         m_count = static_cast<int>(std::ceil(2 * m_support)) + 1;
     }
 
-    int count() const { return m_count; }
     int first(int outputPixel) const
     {
         return static_cast<int>(std::ceil(centre(outputPixel) - m_support - 0.5));
@@ -44,28 +64,48 @@ public:
     {
         return {first(start), first(start + length - 1) + m_count};
     }
-    /// Weights of the outputs start … start + length − 1, `count()` per output.
-    std::vector<float> weights(int start, int length) const
+
+    /// The taps of outputs start … start + length − 1 that fall on inputs have … haveEnd − 1.
+    AxisTaps taps(int start, int length, int have, int haveEnd) const
     {
-        std::vector<float> w(static_cast<std::size_t>(length) * static_cast<std::size_t>(m_count));
+        AxisTaps t{std::vector<int>(static_cast<std::size_t>(length)), std::vector<int>(static_cast<std::size_t>(length)),
+                   std::vector<float>(static_cast<std::size_t>(length) * static_cast<std::size_t>(m_count)), m_count};
         for (int i = 0; i < length; ++i) {
-            const double u = centre(start + i);
             const int j0 = first(start + i);
-            double sum = 0;
-            for (int k = 0; k < m_count; ++k) {
-                const double value = lanczos((j0 + k + 0.5 - u) * m_stretch);
-                w[static_cast<std::size_t>(i * m_count + k)] = static_cast<float>(value);
-                sum += value;
+            float* w = &t.allWeights[static_cast<std::size_t>(i) * static_cast<std::size_t>(m_count)];
+            fillWeights(start + i, j0, w);
+            int kBegin = std::max(0, have - j0);
+            int kEnd = std::min(m_count, haveEnd - j0);
+            while (kBegin < kEnd && w[kBegin] == 0) {
+                ++kBegin;
             }
-            for (int k = 0; k < m_count; ++k) {
-                w[static_cast<std::size_t>(i * m_count + k)] /= static_cast<float>(sum);
+            while (kEnd > kBegin && w[kEnd - 1] == 0) {
+                --kEnd;
             }
+            t.starts[static_cast<std::size_t>(i)] = j0 + kBegin;
+            t.counts[static_cast<std::size_t>(i)] = std::max(0, kEnd - kBegin);
+            std::copy(w + kBegin, w + std::max(kBegin, kEnd), w);
         }
-        return w;
+        return t;
     }
 
 private:
     double centre(int outputPixel) const { return (outputPixel + 0.5) / m_scale; }
+
+    // The normalised weights of all m_count taps of one output, from input j0 on.
+    void fillWeights(int outputPixel, int j0, float* w) const
+    {
+        const double u = centre(outputPixel);
+        double sum = 0;
+        for (int k = 0; k < m_count; ++k) {
+            const double value = lanczos((j0 + k + 0.5 - u) * m_stretch);
+            w[k] = static_cast<float>(value);
+            sum += value;
+        }
+        for (int k = 0; k < m_count; ++k) {
+            w[k] /= static_cast<float>(sum);
+        }
+    }
 
     double m_scale;
     double m_stretch;
@@ -73,21 +113,93 @@ private:
     int m_count;
 };
 
-// Adds weight × row `y` of `tile` (columns x0 …) into `acc`; rows outside the tile are transparent.
-void addWeightedRow(std::vector<Rgba>& acc, const Tile& tile, int y, float weight)
+// Rows filtered together along x: each row's sums run in the same order as alone, but four
+// independent sums keep the adder busy where one would wait on its own latency.
+constexpr int kRowsAtOnce = 4;
+
+/// The horizontal pass over rows y … y + kRowsAtOnce − 1 of `source`, into the same rows of `rows`.
+void filterRowGroup(const Tile& source, int y, const AxisTaps& taps, Tile& rows)
 {
-    if (y < tile.region().y || y >= tile.region().top() || weight == 0) {
-        return;
+    const int haveX = source.region().x;
+    const Rgba* in[kRowsAtOnce];
+    Rgba* out[kRowsAtOnce];
+    for (int r = 0; r < kRowsAtOnce; ++r) {
+        in[r] = source.row(y + r) - haveX;
+        out[r] = rows.row(y + r);
     }
-    const float* in = &tile.row(y)->r;
-    float* sum = &acc.front().r;
-    for (std::size_t i = 0; i < acc.size() * 4; ++i) {
-        sum[i] += weight * in[i];
+    for (int i = 0; i < rows.width(); ++i) {
+        const int j = taps.start(i);
+        const float* w = taps.weights(i);
+        Lanes s0{}, s1{}, s2{}, s3{};
+        for (int k = 0; k < taps.count(i); ++k) {
+            s0 += loadLanes(in[0][j + k]) * w[k];
+            s1 += loadLanes(in[1][j + k]) * w[k];
+            s2 += loadLanes(in[2][j + k]) * w[k];
+            s3 += loadLanes(in[3][j + k]) * w[k];
+        }
+        storeLanes(out[0][i], s0);
+        storeLanes(out[1][i], s1);
+        storeLanes(out[2][i], s2);
+        storeLanes(out[3][i], s3);
+    }
+}
+
+void filterOneRow(const Tile& source, int y, const AxisTaps& taps, Tile& rows)
+{
+    const Rgba* in = source.row(y) - source.region().x;
+    Rgba* out = rows.row(y);
+    for (int i = 0; i < rows.width(); ++i) {
+        const int j = taps.start(i);
+        const float* w = taps.weights(i);
+        Lanes sum{};
+        for (int k = 0; k < taps.count(i); ++k) {
+            sum += loadLanes(in[j + k]) * w[k];
+        }
+        storeLanes(out[i], sum);
+    }
+}
+
+// Columns summed together down the rows: a block of outputs stays in registers over all taps.
+constexpr int kColumnsAtOnce = 8;
+
+/// One output row: the weighted sum of `count` consecutive rows of `rows` from `first`.
+void filterColumns(const Tile& rows, int first, int count, const float* w, Rgba* out)
+{
+    const int width = rows.width();
+    int x = 0;
+    for (; x + kColumnsAtOnce <= width; x += kColumnsAtOnce) {
+        Lanes sum[kColumnsAtOnce] = {};
+        for (int k = 0; k < count; ++k) {
+            // A zero weight adds nothing, except where it would turn an infinite input into NaN.
+            if (w[k] == 0) {
+                continue;
+            }
+            const Rgba* in = rows.row(first + k) + x;
+#pragma GCC unroll 8 // keeps the sums in registers
+            for (int c = 0; c < kColumnsAtOnce; ++c) {
+                sum[c] += loadLanes(in[c]) * w[k];
+            }
+        }
+#pragma GCC unroll 8
+        for (int c = 0; c < kColumnsAtOnce; ++c) {
+            storeLanes(out[x + c], sum[c]);
+        }
+    }
+    for (; x < width; ++x) {
+        Lanes sum{};
+        for (int k = 0; k < count; ++k) {
+            if (w[k] != 0) {
+                sum += loadLanes(rows.row(first + k)[x]) * w[k];
+            }
+        }
+        storeLanes(out[x], sum);
     }
 }
 
 /// Lanczos resampling by independent x and y scale factors; separable: along the rows first,
-/// then down the columns.
+/// then down the columns. Each pass computes its taps once per tile, limited to the input the
+/// tile has (pixels beyond it are transparent), and the horizontal pass filters only the rows
+/// the vertical pass reads.
 class LanczosScaleNode final : public RegionNode {
 public:
     LanczosScaleNode(const Image& input, double scaleX, double scaleY)
@@ -109,19 +221,14 @@ public:
 
     void renderTile(std::span<const Tile> inputs, Tile& output) const override
     {
+        const Tile& source = inputs.front();
         const IntRect& out = output.region();
-        const IntRect roi = regionOfInterest(0, out);
-        const Tile rows = filterRows(inputs.front(), out, roi);
-        const std::vector<float> weights = m_y.weights(out.y, out.height);
-        std::vector<Rgba> acc(static_cast<std::size_t>(out.width));
+        const IntRect& have = source.region();
+        const AxisTaps columns = m_y.taps(out.y, out.height, have.y, have.top());
+        const Tile rows = filterRows(source, out, columns);
         for (int y = out.y; y < out.top(); ++y) {
-            std::fill(acc.begin(), acc.end(), Rgba{});
-            const int j0 = m_y.first(y);
-            const float* w = &weights[static_cast<std::size_t>((y - out.y) * m_y.count())];
-            for (int k = 0; k < m_y.count(); ++k) {
-                addWeightedRow(acc, rows, j0 + k, w[k]);
-            }
-            std::copy(acc.begin(), acc.end(), output.row(y));
+            const int i = y - out.y;
+            filterColumns(rows, columns.start(i), columns.count(i), columns.weights(i), output.row(y));
         }
     }
 
@@ -131,28 +238,28 @@ private:
         return e.isInfinite() ? Rect::infinite() : Rect{e.x * sx, e.y * sy, e.width * sx, e.height * sy};
     }
 
-    // The horizontal pass: every input row of the region of interest, at the output's columns.
-    Tile filterRows(const Tile& source, const IntRect& out, const IntRect& roi) const
+    // The horizontal pass at the output's columns, over the input rows `columns` reads.
+    Tile filterRows(const Tile& source, const IntRect& out, const AxisTaps& columns) const
     {
-        Tile rows({out.x, roi.y, out.width, roi.height});
-        const std::vector<float> weights = m_x.weights(out.x, out.width);
-        const IntRect& have = source.region();
-        for (int y = std::max(roi.y, have.y); y < std::min(roi.top(), have.top()); ++y) {
-            const Rgba* in = source.row(y);
-            Rgba* row = rows.row(y);
-            for (int i = 0; i < out.width; ++i) {
-                const int j0 = m_x.first(out.x + i);
-                const float* w = &weights[static_cast<std::size_t>(i * m_x.count())];
-                // Taps outside the tile read transparent pixels: skip them.
-                const int kBegin = std::max(0, have.x - j0);
-                const int kEnd = std::min(m_x.count(), have.right() - j0);
-                const Rgba* tap = in + (j0 - have.x);
-                Rgba sum{};
-                for (int k = kBegin; k < kEnd; ++k) {
-                    sum = sum + tap[k] * w[k];
-                }
-                row[i] = sum;
+        int y0 = source.region().top();
+        int y1 = source.region().y;
+        for (int i = 0; i < out.height; ++i) {
+            if (columns.count(i) > 0) {
+                y0 = std::min(y0, columns.start(i));
+                y1 = std::max(y1, columns.start(i) + columns.count(i));
             }
+        }
+        Tile rows = Tile::forOverwrite({out.x, y0, out.width, std::max(0, y1 - y0)});
+        if (rows.region().isEmpty()) {
+            return rows;
+        }
+        const AxisTaps taps = m_x.taps(out.x, out.width, source.region().x, source.region().right());
+        int y = y0;
+        for (; y + kRowsAtOnce <= y1; y += kRowsAtOnce) {
+            filterRowGroup(source, y, taps, rows);
+        }
+        for (; y < y1; ++y) {
+            filterOneRow(source, y, taps, rows);
         }
         return rows;
     }
