@@ -1,6 +1,7 @@
 #include "pipeline/engine/BoxBlurNode.h"
 
 #include "pipeline/engine/ImageNode.h"
+#include "pipeline/engine/detail/PixelLanes.h"
 
 #include <cmath>
 #include <vector>
@@ -19,11 +20,10 @@ void accumulateRow(std::vector<Rgba>& sums, const Tile& tile, int y, int x0, flo
     }
     const int begin = std::max(x0, r.x);
     const int end = std::min(x0 + static_cast<int>(sums.size()), r.right());
-    const Rgba* source = tile.row(y);
-    float* acc = &sums[static_cast<std::size_t>(begin - x0)].r;
-    const float* in = &source[begin - r.x].r;
-    for (int i = 0; i < (end - begin) * 4; ++i) {
-        acc[i] += sign * in[i];
+    Rgba* acc = &sums[static_cast<std::size_t>(begin - x0)];
+    const Rgba* in = &tile.row(y)[begin - r.x];
+    for (int i = 0; i < end - begin; ++i) {
+        detail::storeLanes(acc[i], detail::loadLanes(acc[i]) + detail::loadLanes(in[i]) * sign);
     }
 }
 

@@ -90,19 +90,18 @@ private:
 
     static void copyFromTile(const Tile* tile, int x, int y, int count, Rgba* out)
     {
-        std::fill_n(out, count, Rgba{});
-        if (tile == nullptr) {
+        if (tile == nullptr || y < tile->region().y || y >= tile->region().top()) {
+            std::fill_n(out, count, Rgba{});
             return;
         }
         const IntRect& r = tile->region();
-        if (y < r.y || y >= r.top()) {
-            return;
-        }
         const int begin = std::clamp(r.x, x, x + count);
         const int end = std::clamp(r.right(), begin, x + count);
+        std::fill(out, out + (begin - x), Rgba{});
         if (end > begin) {
             std::memcpy(out + (begin - x), &tile->at(begin, y), sizeof(Rgba) * static_cast<std::size_t>(end - begin));
         }
+        std::fill(out + (end - x), out + count, Rgba{});
     }
 
     struct Leaf {
