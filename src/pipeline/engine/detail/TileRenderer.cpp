@@ -137,17 +137,80 @@ void fillRegionNode(const RegionNode& node, Tile& output)
     node.renderTile(inputs, output);
 }
 
+std::int64_t inputPixels(const RegionNode& node, const IntRect& output)
+{
+    std::int64_t pixels = 0;
+    for (std::size_t i = 0; i < node.inputs().size(); ++i) {
+        pixels += inputRegion(node, i, output).pixelCount();
+    }
+    return pixels;
+}
+
+// The input a part of a region node's output may read: a few tiles' worth stays in cache and is
+// recycled by the allocator, where a downscale's whole input would fault in fresh pages.
+constexpr std::int64_t kInputPixelsPerPart = 2 * static_cast<std::int64_t>(kTileRows) * kTileColumns;
+
+// Halves `region` (the longer side first) while its input is over budget and the halves together
+// read at most a quarter more: a downscale's input shrinks with its output, a blur's margins and
+// a reduction's whole area do not, so those stay whole.
+void splitByInput(const RegionNode& node, const IntRect& region, std::vector<IntRect>& parts)
+{
+    const std::int64_t input = inputPixels(node, region);
+    if (input <= kInputPixelsPerPart || (region.width < 2 && region.height < 2)) {
+        parts.push_back(region);
+        return;
+    }
+    IntRect first = region;
+    IntRect second = region;
+    if (region.width >= region.height) {
+        first.width = region.width / 2;
+        second.x = first.right();
+        second.width = region.width - first.width;
+    } else {
+        first.height = region.height / 2;
+        second.y = first.top();
+        second.height = region.height - first.height;
+    }
+    if ((inputPixels(node, first) + inputPixels(node, second)) * 4 > input * 5) {
+        parts.push_back(region);
+        return;
+    }
+    splitByInput(node, first, parts);
+    splitByInput(node, second, parts);
+}
+
+// Fills the parts of a region node's output in parallel, each from its own input tiles.
+void renderParts(const RegionNode& node, const std::vector<IntRect>& parts, RowSink& sink)
+{
+    const auto renderPart = [&](const IntRect& part) {
+        Tile output = Tile::forOverwrite(part);
+        fillRegionNode(node, output);
+        for (int y = part.y; y < part.top(); ++y) {
+            sink.put(part.x, y, part.width, output.row(y));
+        }
+    };
+    if (parts.size() == 1) {
+        renderPart(parts.front());
+        return;
+    }
+    tbb::parallel_for(std::size_t(0), parts.size(), [&](std::size_t i) { renderPart(parts[i]); });
+}
+
+std::vector<IntRect> partsByInput(const RegionNode& node, const IntRect& region)
+{
+    std::vector<IntRect> parts;
+    splitByInput(node, region, parts);
+    return parts;
+}
+
 void renderOneTile(const ImageNode& node, const IntRect& region, RowSink& sink)
 {
     if (const SpanNode* span = node.asSpanNode()) {
         runSpans(*span, region, sink);
         return;
     }
-    Tile output = Tile::forOverwrite(region);
-    fillRegionNode(static_cast<const RegionNode&>(node), output);
-    for (int y = region.y; y < region.top(); ++y) {
-        sink.put(region.x, y, region.width, output.row(y));
-    }
+    const auto& regionNode = static_cast<const RegionNode&>(node);
+    renderParts(regionNode, partsByInput(regionNode, region), sink);
 }
 
 std::vector<IntRect> splitIntoTiles(const IntRect& region)
@@ -190,11 +253,17 @@ Tile renderTile(const ImageNode& node, const IntRect& region)
     if (region.isEmpty()) {
         return tile;
     }
+    TileSink sink(tile);
     if (node.asSpanNode() == nullptr && !isWorthSplitting(region)) {
-        fillRegionNode(static_cast<const RegionNode&>(node), tile);
+        const auto& regionNode = static_cast<const RegionNode&>(node);
+        const std::vector<IntRect> parts = partsByInput(regionNode, region);
+        if (parts.size() == 1) {
+            fillRegionNode(regionNode, tile);
+            return tile;
+        }
+        renderParts(regionNode, parts, sink);
         return tile;
     }
-    TileSink sink(tile);
     renderRegion(node, region, sink);
     return tile;
 }
