@@ -108,6 +108,24 @@ TEST(ColorKernels, KernelsOverNeighbourhoodNodesReadTheirTiles)
     }, 1e-5f);
 }
 
+TEST(ColorKernels, AChainReadAlongSeveralPathsGivesEachReaderItsOwnPixels)
+{
+    // The doubled pattern is read as it is, shifted by a pixel, and through another kernel, in
+    // rows longer than one span: a span computed for one reader must never reach a reader that
+    // asked for other pixels.
+    const Image wide = imageOf(300, 4, patternPixel);
+    const Rect e = wide.extent();
+    const Image doubled = applyColorKernel(Double{}, e, std::array<Image, 1>{wide});
+    const Image moved = applyColorKernel(Difference{}, e, std::array<Image, 2>{doubled, doubled.translated(1, 0)});
+    const Image plusOne = applyColorKernel(AddOne{}, e, std::array<Image, 1>{doubled});
+    const Image k = applyColorKernel(Difference{}, e, std::array<Image, 2>{plusOne, moved});
+    expectImage(k, {0, 0, 300, 4}, [](int x, int y) {
+        const Rgba before = x > 0 ? patternPixel(x - 1, y) : Rgba{};
+        const Rgba doubledHere = patternPixel(x, y) * 2.0f;
+        return Rgba{doubledHere.r + 1, doubledHere.g, doubledHere.b, doubledHere.a} - (doubledHere - before * 2.0f);
+    }, 1e-5f);
+}
+
 TEST(GeneralKernels, SampleNeighboursThroughTheirRule)
 {
     const auto rule = [](std::size_t, const Rect& r) { return r.insetBy(-1, 0); };

@@ -33,6 +33,10 @@ IntRect inputRegion(const ImageNode& node, std::size_t index, const IntRect& out
 
 // A chain of span nodes ends at nodes that are not: those are rendered into tiles before the
 // chain runs. The same node reached along two paths gets one tile covering both regions.
+//
+// A span node reached along several paths keeps its last span: its readers usually ask for
+// the same run one after the other (a kernel reading an image and a map derived from it), and
+// get a copy instead of the whole chain below computed again.
 class FusedSpans final : public SpanReader {
 public:
     void collectLeaves(const ImageNode& node, const IntRect& region)
@@ -44,6 +48,7 @@ public:
             addLeaf(node, region);
             return;
         }
+        countPath(node);
         for (std::size_t i = 0; i < node.inputs().size(); ++i) {
             collectLeaves(*node.inputs()[i].node(), inputRegion(node, i, region));
         }
@@ -59,14 +64,57 @@ public:
     void read(const Image& input, int x, int y, int count, Rgba* out) override
     {
         const ImageNode& node = *input.node();
-        if (const SpanNode* span = node.asSpanNode()) {
+        const SpanNode* span = node.asSpanNode();
+        if (span == nullptr) {
+            copyFromTile(tileOf(node), x, y, count, out);
+            return;
+        }
+        KeptSpan* kept = keptSpanOf(node);
+        if (kept == nullptr) {
             span->produceSpan(*this, x, y, count, out);
             return;
         }
-        copyFromTile(tileOf(node), x, y, count, out);
+        const std::size_t bytes = sizeof(Rgba) * static_cast<std::size_t>(count);
+        if (kept->x == x && kept->y == y && kept->count == count) {
+            std::memcpy(out, kept->pixels.data(), bytes);
+            return;
+        }
+        span->produceSpan(*this, x, y, count, out);
+        std::memcpy(kept->pixels.data(), out, bytes);
+        kept->x = x;
+        kept->y = y;
+        kept->count = count;
     }
 
 private:
+    struct KeptSpan {
+        const ImageNode* node;
+        int paths = 0;
+        int x = 0, y = 0, count = 0; // count 0: nothing kept yet
+        std::array<Rgba, SpanNode::kMaxSpan> pixels;
+    };
+
+    void countPath(const ImageNode& node)
+    {
+        for (KeptSpan& kept : m_spans) {
+            if (kept.node == &node) {
+                ++kept.paths;
+                return;
+            }
+        }
+        m_spans.push_back({&node, 1});
+    }
+
+    KeptSpan* keptSpanOf(const ImageNode& node)
+    {
+        for (KeptSpan& kept : m_spans) {
+            if (kept.node == &node) {
+                return kept.paths > 1 ? &kept : nullptr;
+            }
+        }
+        return nullptr;
+    }
+
     void addLeaf(const ImageNode& node, const IntRect& region)
     {
         for (Leaf& leaf : m_leaves) {
@@ -110,6 +158,7 @@ private:
         Tile tile;
     };
     std::vector<Leaf> m_leaves;
+    std::vector<KeptSpan> m_spans;
 };
 
 void runSpans(const SpanNode& node, const IntRect& region, RowSink& sink)
