@@ -1,12 +1,61 @@
+// Affine transforms: a region node for any invertible map, and a span node for the common
+// enlargement along the axes (a small analysis map or mask placed over a photo). Both sample
+// through the same helpers, so they give the same pixels bit for bit.
+
 #include "pipeline/engine/ImageNode.h"
 #include "pipeline/engine/detail/WholePixelShift.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace pipeline {
 
 namespace {
+
+/// The two input pixels either side of a mapped coordinate along one axis and their bilinear
+/// weights. Indices are clamped into begin … end − 1 so reads stay in the buffer; a clamped
+/// tap lies outside the input (transparent) and gets weight zero.
+struct AxisTaps {
+    int first;
+    int second;
+    float firstWeight;
+    float secondWeight;
+};
+
+AxisTaps axisTaps(double coordinate, int begin, int end)
+{
+    const double f = coordinate - 0.5;
+    const double i0 = std::floor(f);
+    const float t = static_cast<float>(f - i0);
+    const int first = std::clamp(static_cast<int>(i0), begin, end - 1);
+    const int second = std::clamp(static_cast<int>(i0 + 1), begin, end - 1);
+    const float firstInside = static_cast<int>(i0) == first ? 1.0f : 0.0f;
+    const float secondInside = static_cast<int>(i0 + 1) == second ? 1.0f : 0.0f;
+    return {first, second, (1 - t) * firstInside, t * secondInside};
+}
+
+/// Bilinear interpolation of four pixels: rows `low` and `high`, each at columns x.first and x.second.
+Rgba blend(const Rgba* low, const Rgba* high, const AxisTaps& x, const AxisTaps& y)
+{
+    return (low[x.first] * x.firstWeight + low[x.second] * x.secondWeight) * y.firstWeight
+        + (high[x.first] * x.firstWeight + high[x.second] * x.secondWeight) * y.secondWeight;
+}
+
+Rect mappedExtent(const Rect& extent, const AffineTransform& transform)
+{
+    return extent.isInfinite() ? Rect::infinite() : transform.mapBounds(extent);
+}
+
+// Bilinear sampling reads the two pixel centres either side of each mapped point, so one
+// pixel of margin around the mapped output is enough.
+IntRect bilinearRegionOfInterest(const AffineTransform& inverse, const IntRect& output)
+{
+    if (output.isEmpty()) {
+        return {};
+    }
+    return inverse.mapBounds(Rect::of(output)).integral().insetBy(-1, -1);
+}
 
 /// Its input moved through an affine map, sampled bilinearly between input pixel centres.
 /// Outside the input's extent the input is transparent, so edges fade over one pixel unless the
@@ -22,63 +71,122 @@ public:
 
     const AffineTransform& transform() const { return m_transform; }
 
-    // Bilinear sampling reads the two pixel centres either side of each mapped point, so one
-    // pixel of margin around the mapped output is enough.
     IntRect regionOfInterest(std::size_t, const IntRect& output) const override
     {
-        if (output.isEmpty()) {
-            return {};
-        }
-        return m_inverse.mapBounds(Rect::of(output)).integral().insetBy(-1, -1);
+        return bilinearRegionOfInterest(m_inverse, output);
     }
 
     void renderTile(std::span<const Tile> inputs, Tile& output) const override
     {
         const Tile& source = inputs.front();
+        const IntRect& r = source.region();
         const IntRect& out = output.region();
+        if (r.isEmpty()) {
+            std::fill_n(output.row(out.y), static_cast<std::size_t>(out.pixelCount()), Rgba{});
+            return;
+        }
         for (int y = out.y; y < out.top(); ++y) {
             Rgba* row = output.row(y);
+            const double py = y + 0.5;
             for (int x = out.x; x < out.right(); ++x) {
                 const double px = x + 0.5;
-                const double py = y + 0.5;
-                row[x - out.x] = sampleBilinear(source, m_inverse.mapX(px, py), m_inverse.mapY(px, py));
+                const AxisTaps tx = axisTaps(m_inverse.mapX(px, py), r.x, r.right());
+                const AxisTaps ty = axisTaps(m_inverse.mapY(px, py), r.y, r.top());
+                row[x - out.x] = blend(source.row(ty.first) - r.x, source.row(ty.second) - r.x, tx, ty);
             }
         }
     }
 
 private:
-    static Rect mappedExtent(const Rect& extent, const AffineTransform& transform)
+    AffineTransform m_transform;
+    AffineTransform m_inverse;
+};
+
+/// The same map when it only scales (by 1 or more) and moves along the axes: each output row
+/// reads two input rows, and a run of outputs a shorter run of inputs, so it runs as a span
+/// node fused with its neighbours, without a tile of its own.
+class AxisEnlargementNode final : public SpanNode {
+public:
+    /// Outputs per run: their inputs then fit one span (at most 63 steps of ≤ 1 plus 3 pixels).
+    static constexpr int kRun = SpanNode::kMaxSpan / 2;
+
+    AxisEnlargementNode(const Image& input, const AffineTransform& transform, const AffineTransform& inverse)
+        : SpanNode(mappedExtent(input.extent(), transform), {input})
+        , m_transform(transform)
+        , m_inverse(inverse)
+        , m_inside(input.node()->pixelExtent())
     {
-        return extent.isInfinite() ? Rect::infinite() : transform.mapBounds(extent);
     }
 
-    static Rgba sampleBilinear(const Tile& source, double u, double v)
+    /// True for maps this node takes: no rotation or shear, and no axis shrunk.
+    static bool takes(const AffineTransform& inverse)
     {
-        const IntRect& r = source.region();
-        if (r.isEmpty()) {
-            return {};
+        return inverse.b == 0 && inverse.c == 0 && std::abs(inverse.a) <= 1 && std::abs(inverse.d) <= 1;
+    }
+
+    const AffineTransform& transform() const { return m_transform; }
+
+    IntRect regionOfInterest(std::size_t, const IntRect& output) const override
+    {
+        return bilinearRegionOfInterest(m_inverse, output);
+    }
+
+protected:
+    void fillSpan(SpanReader& reader, int x, int y, int count, Rgba* out) const override
+    {
+        if (m_inside.isEmpty()) {
+            std::fill_n(out, count, Rgba{});
+            return;
         }
-        const double fx = u - 0.5;
-        const double fy = v - 0.5;
-        const double x0 = std::floor(fx);
-        const double y0 = std::floor(fy);
-        const float tx = static_cast<float>(fx - x0);
-        const float ty = static_cast<float>(fy - y0);
-        // Taps beyond the tile carry zero weight or lie outside the input extent (zero anyway);
-        // clamping the index only keeps the read inside the buffer.
-        const auto column = [&](double c) { return std::clamp(static_cast<int>(c), r.x, r.right() - 1); };
-        const auto rowOf = [&](double c) { return std::clamp(static_cast<int>(c), r.y, r.top() - 1); };
-        const int xa = column(x0), xb = column(x0 + 1), ya = rowOf(y0), yb = rowOf(y0 + 1);
-        const auto weight = [&](double c, int clamped) { return static_cast<int>(c) == clamped ? 1.0f : 0.0f; };
-        const float wxa = (1 - tx) * weight(x0, xa), wxb = tx * weight(x0 + 1, xb);
-        const float wya = (1 - ty) * weight(y0, ya), wyb = ty * weight(y0 + 1, yb);
-        return (source.at(xa, ya) * wxa + source.at(xb, ya) * wxb) * wya
-            + (source.at(xa, yb) * wxa + source.at(xb, yb) * wxb) * wyb;
+        const double py = y + 0.5;
+        // With no shear the row taps are the same along the whole run.
+        const AxisTaps ty = axisTaps(m_inverse.mapY(x + 0.5, py), m_inside.y, m_inside.top());
+        for (int start = x; start < x + count; start += kRun) {
+            fillRun(reader, start, std::min(kRun, x + count - start), py, ty, out + (start - x));
+        }
+    }
+
+private:
+    void fillRun(SpanReader& reader, int x, int count, double py, const AxisTaps& ty, Rgba* out) const
+    {
+        // Clamped taps move monotonically along the run (backwards for a mirror image).
+        const AxisTaps left = columnTaps(x, py);
+        const AxisTaps right = columnTaps(x + count - 1, py);
+        const int begin = std::min(left.first, right.first);
+        const int width = std::max(left.second, right.second) + 1 - begin;
+        std::array<Rgba, kMaxSpan> low;
+        std::array<Rgba, kMaxSpan> high;
+        reader.read(inputs().front(), begin, ty.first, width, low.data());
+        if (ty.second != ty.first) {
+            reader.read(inputs().front(), begin, ty.second, width, high.data());
+        } else {
+            std::copy_n(low.data(), width, high.data());
+        }
+        for (int i = 0; i < count; ++i) {
+            out[i] = blend(low.data() - begin, high.data() - begin, columnTaps(x + i, py), ty);
+        }
+    }
+
+    AxisTaps columnTaps(int x, double py) const
+    {
+        return axisTaps(m_inverse.mapX(x + 0.5, py), m_inside.x, m_inside.right());
     }
 
     AffineTransform m_transform;
     AffineTransform m_inverse;
+    IntRect m_inside;
 };
+
+const AffineTransform* resamplingOf(const ImageNode* node)
+{
+    if (const auto* affine = dynamic_cast<const AffineNode*>(node)) {
+        return &affine->transform();
+    }
+    if (const auto* enlargement = dynamic_cast<const AxisEnlargementNode*>(node)) {
+        return &enlargement->transform();
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -91,12 +199,15 @@ Image Image::transformed(const AffineTransform& transform) const
         return detail::shiftedByWholePixels(*this, static_cast<int>(transform.tx), static_cast<int>(transform.ty));
     }
     // Two resamplings in a row blur twice; one through the composed map blurs once.
-    if (const auto* inner = dynamic_cast<const AffineNode*>(m_node.get())) {
-        return inner->inputs().front().transformed(inner->transform().then(transform));
+    if (const AffineTransform* inner = resamplingOf(m_node.get())) {
+        return m_node->inputs().front().transformed(inner->then(transform));
     }
     const auto inverse = transform.inverted();
     if (!inverse) {
         return {};
+    }
+    if (AxisEnlargementNode::takes(*inverse)) {
+        return Image(std::make_shared<AxisEnlargementNode>(*this, transform, *inverse));
     }
     return Image(std::make_shared<AffineNode>(*this, transform, *inverse));
 }

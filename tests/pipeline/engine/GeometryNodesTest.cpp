@@ -2,7 +2,9 @@
 
 #include "EngineTestSupport.h"
 
+#include <cmath>
 #include <numbers>
+#include <vector>
 
 using namespace pipeline;
 using engine_test::coordinatePixel;
@@ -88,5 +90,65 @@ TEST(GeometryNodes, ChainedTransformsResampleOnce)
     const auto twice = engine_test::render(twoSteps, {0, 0, 4, 3});
     for (std::size_t i = 0; i < once.size(); ++i) {
         EXPECT_TRUE(engine_test::near(twice[i], once[i], 1e-5f));
+    }
+}
+
+namespace {
+
+// Bilinear sampling straight from its definition: the input at (u, v) between pixel centres,
+// transparent outside the input.
+Rgba bilinearReference(const Image& input, const IntRect& inputPixels, double u, double v)
+{
+    const std::vector<Rgba> pixels = engine_test::render(input, inputPixels);
+    const auto at = [&](int x, int y) {
+        return inside(x, y, inputPixels) ? pixels[static_cast<std::size_t>((y - inputPixels.y) * inputPixels.width + x - inputPixels.x)] : Rgba{};
+    };
+    const double fx = u - 0.5, fy = v - 0.5;
+    const int x0 = int(std::floor(fx)), y0 = int(std::floor(fy));
+    const float tx = float(fx - x0), ty = float(fy - y0);
+    return (at(x0, y0) * (1 - tx) + at(x0 + 1, y0) * tx) * (1 - ty) + (at(x0, y0 + 1) * (1 - tx) + at(x0 + 1, y0 + 1) * tx) * ty;
+}
+
+} // namespace
+
+TEST(GeometryNodes, EnlargementsAlongTheAxesSampleBilinearly)
+{
+    // Enlargements run span by span, in runs shorter than a row; wide outputs cross several runs
+    // and tiles, and a mirror image walks its input backwards.
+    const Image small = imageOf(9, 7, coordinatePixel);
+    struct Case {
+        const char* name;
+        AffineTransform transform;
+        IntRect output;
+    };
+    const Case cases[] = {
+        {"ten times", AffineTransform::scale(10.3, 9.7).then(AffineTransform::translation(3.3, -2.1)), {-8, -8, 110, 80}},
+        {"mirrored", AffineTransform::scale(-71.5, 1.25), {-660, -3, 670, 12}},
+        {"one to one", AffineTransform::scale(1, 1).then(AffineTransform::translation(0.3, 0.6)), {-1, -1, 12, 9}},
+        {"wider than a tile", AffineTransform::scale(80, 2), {0, 0, 720, 14}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AffineTransform inverse = *c.transform.inverted();
+        const Image moved = small.transformed(c.transform);
+        const IntRect extent = moved.extent().integral();
+        expectImage(moved, c.output, [&](int x, int y) {
+            if (!inside(x, y, extent)) {
+                return Rgba{};
+            }
+            return bilinearReference(small, {0, 0, 9, 7}, inverse.mapX(x + 0.5, y + 0.5), inverse.mapY(x + 0.5, y + 0.5));
+        }, 1e-4f);
+    }
+}
+
+TEST(GeometryNodes, AnEnlargementFollowedByATurnResamplesOnce)
+{
+    const Image image = tiny().clampedToExtent();
+    const AffineTransform enlarge = AffineTransform::scale(3, 3);
+    const AffineTransform turn = AffineTransform::rotation(0.4);
+    const auto twoSteps = engine_test::render(image.transformed(enlarge).transformed(turn), {-6, 0, 12, 12});
+    const auto oneStep = engine_test::render(image.transformed(enlarge.then(turn)), {-6, 0, 12, 12});
+    for (std::size_t i = 0; i < oneStep.size(); ++i) {
+        EXPECT_EQ(twoSteps[i], oneStep[i]);
     }
 }
