@@ -149,6 +149,20 @@ TEST(LanczosScale, MatchesTheDirectFilter)
     }
 }
 
+TEST(LanczosScale, LargeDownscalesRenderedInPartsMatchTheDirectFilter)
+{
+    // The input of one output tile is far larger than a tile, so the engine fills the output
+    // in parts, each from its own share of the input.
+    constexpr int kWidth = 1400, kHeight = 1000;
+    const Image image = imageOf(kWidth, kHeight, patternPixel);
+    const double scale = 0.15;
+    const std::vector<Rgba> pixels = engine_test::render(image.lanczosScaled(scale, 1.0), {0, 0, 210, 150});
+    for (const auto& [x, y] : {std::pair{0, 0}, {17, 3}, {105, 75}, {127, 63}, {128, 64}, {209, 149}, {64, 140}}) {
+        SCOPED_TRACE(testing::Message() << x << ", " << y);
+        EXPECT_TRUE(engine_test::near(pixels[static_cast<std::size_t>(y * 210 + x)], bruteForceLanczos(x, y, scale, kWidth, kHeight), 2e-4f));
+    }
+}
+
 TEST(LanczosScale, KeepsAFlatImageFlatAndScalesTheExtentByAspect)
 {
     const Image flat = Image::constant({0.25f, 0.5f, 2.0f, 1.0f}).cropped({0, 0, 40, 30}).clampedToExtent();
