@@ -1,5 +1,6 @@
-// Screen-sized renders through the engine: fused colour kernels, a box blur and a Lanczos
-// downscale, each rendered into a half-float texture. Run from the project root.
+// Screen-sized renders through the engine: fused colour kernels, a box blur, a Lanczos
+// downscale and a small map enlarged over the screen (as analysis maps are placed over a
+// photo), each rendered into a half-float texture. Run from the project root.
 
 #include "pipeline/engine/ColorKernel.h"
 #include "pipeline/engine/RenderContext.h"
@@ -39,6 +40,10 @@ struct Gain {
 struct Offset {
     float d;
     Rgba operator()(const Rgba& s) const { return {s.r + d, s.g + d, s.b + d, s.a}; }
+};
+
+struct Multiply {
+    Rgba operator()(const Rgba& s, const Rgba& m) const { return {s.r * m.r, s.g * m.g, s.b * m.b, s.a}; }
 };
 
 struct SwapRedBlue {
@@ -82,10 +87,25 @@ void lanczosDownscale(benchmark::State& state)
     renderEach(state, half, kWidth / 2, kHeight / 2);
 }
 
+void mapEnlargement(benchmark::State& state)
+{
+    // A 256 × 160 map, clamped, scaled up tenfold and cropped to the screen, then read by a
+    // kernel together with the screen image.
+    const Image source = Image::fromTexture(screenTexture());
+    const Image map = source.lanczosScaled(0.1, 1.0).cropped({0, 0, kWidth / 10, kHeight / 10});
+    const auto small = std::make_shared<std::vector<Rgba>>(RenderContext::make({.name = "map"})->renderPixels(map, {0, 0, kWidth / 10, kHeight / 10}));
+    const Image placed = Image::fromPixels(small, kWidth / 10, kHeight / 10)
+                             .clampedToExtent()
+                             .transformed(AffineTransform::scale(10, 10))
+                             .cropped(source.extent());
+    renderEach(state, applyColorKernel(Multiply{}, source.extent(), std::array<Image, 2>{source, placed}), kWidth, kHeight);
+}
+
 } // namespace
 
 BENCHMARK(threeColorKernels)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(boxBlur)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(lanczosDownscale)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(mapEnlargement)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();
