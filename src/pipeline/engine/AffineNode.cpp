@@ -3,6 +3,7 @@
 // through the same helpers, so they give the same pixels bit for bit.
 
 #include "pipeline/engine/ImageNode.h"
+#include "pipeline/engine/detail/PixelLanes.h"
 #include "pipeline/engine/detail/WholePixelShift.h"
 
 #include <algorithm>
@@ -23,7 +24,8 @@ struct AxisTaps {
     float secondWeight;
 };
 
-AxisTaps axisTaps(double coordinate, int begin, int end)
+// Inlined: called per output pixel, and the call costs more than the arithmetic.
+[[gnu::always_inline]] inline AxisTaps axisTaps(double coordinate, int begin, int end)
 {
     const double f = coordinate - 0.5;
     const double i0 = std::floor(f);
@@ -36,10 +38,14 @@ AxisTaps axisTaps(double coordinate, int begin, int end)
 }
 
 /// Bilinear interpolation of four pixels: rows `low` and `high`, each at columns x.first and x.second.
-Rgba blend(const Rgba* low, const Rgba* high, const AxisTaps& x, const AxisTaps& y)
+[[gnu::always_inline]] inline Rgba blend(const Rgba* low, const Rgba* high, const AxisTaps& x, const AxisTaps& y)
 {
-    return (low[x.first] * x.firstWeight + low[x.second] * x.secondWeight) * y.firstWeight
-        + (high[x.first] * x.firstWeight + high[x.second] * x.secondWeight) * y.secondWeight;
+    using detail::loadLanes;
+    const detail::Lanes lower = loadLanes(low[x.first]) * x.firstWeight + loadLanes(low[x.second]) * x.secondWeight;
+    const detail::Lanes upper = loadLanes(high[x.first]) * x.firstWeight + loadLanes(high[x.second]) * x.secondWeight;
+    Rgba result;
+    detail::storeLanes(result, lower * y.firstWeight + upper * y.secondWeight);
+    return result;
 }
 
 Rect mappedExtent(const Rect& extent, const AffineTransform& transform)
