@@ -160,8 +160,8 @@ private:
         const AxisTaps right = columnTaps(x + count - 1, py);
         const int begin = std::min(left.first, right.first);
         const int width = std::max(left.second, right.second) + 1 - begin;
-        std::array<Rgba, kMaxSpan> low;
-        std::array<Rgba, kMaxSpan> high;
+        SpanBuffer low;
+        SpanBuffer high;
         reader.read(inputs().front(), begin, ty.first, width, low.data());
         if (ty.second != ty.first) {
             reader.read(inputs().front(), begin, ty.second, width, high.data());

@@ -35,7 +35,7 @@ protected:
             reader.read(inputs().front(), x, clampRow(y), count, out); // inside: nothing to repeat
             return;
         }
-        std::array<Rgba, kMaxSpan> inside;
+        SpanBuffer inside;
         reader.read(inputs().front(), first, clampRow(y), last - first + 1, inside.data());
         for (int i = 0; i < count; ++i) {
             out[i] = inside[static_cast<std::size_t>(clampColumn(x + i) - first)];

@@ -50,7 +50,7 @@ public:
 protected:
     void fillSpan(SpanReader& reader, int x, int y, int count, Rgba* out) const override
     {
-        std::array<std::array<Rgba, kMaxSpan>, N> samples;
+        std::array<SpanBuffer, N> samples;
         for (std::size_t i = 0; i < N; ++i) {
             reader.read(inputs()[i], x, y, count, samples[i].data());
         }
@@ -59,7 +59,7 @@ protected:
 
 private:
     template <std::size_t... I>
-    void run(const std::array<std::array<Rgba, kMaxSpan>, N>& samples, int x, int y, int count, Rgba* out,
+    void run(const std::array<SpanBuffer, N>& samples, int x, int y, int count, Rgba* out,
              std::index_sequence<I...>) const
     {
         if constexpr (Traits::takesPosition) {

@@ -6,6 +6,7 @@
 #include "pipeline/engine/Tile.h"
 
 #include <cstddef>
+#include <new>
 #include <span>
 #include <vector>
 
@@ -73,6 +74,20 @@ public:
 protected:
     /// Fills a run that lies wholly inside the pixel extent.
     virtual void fillSpan(SpanReader& reader, int x, int y, int count, Rgba* out) const = 0;
+};
+
+/// Room for one span of pixels, left unset: a std::array of Rgba would be zero-filled each time
+/// a span node makes one, for every node of a chain and every span.
+class SpanBuffer {
+public:
+    Rgba* data() { return std::launder(reinterpret_cast<Rgba*>(m_bytes)); }
+    const Rgba* data() const { return std::launder(reinterpret_cast<const Rgba*>(m_bytes)); }
+    Rgba& operator[](std::size_t i) { return data()[i]; }
+    const Rgba& operator[](std::size_t i) const { return data()[i]; }
+
+private:
+    // Bytes begin the lifetimes of the aggregate pixels written into them.
+    alignas(16) std::byte m_bytes[sizeof(Rgba) * SpanNode::kMaxSpan];
 };
 
 /// A node that needs a neighbourhood of its inputs: the engine renders each input's region of

@@ -166,7 +166,7 @@ void runSpans(const SpanNode& node, const IntRect& region, RowSink& sink)
     FusedSpans spans;
     spans.collectLeaves(node, region);
     spans.renderLeaves();
-    std::array<Rgba, SpanNode::kMaxSpan> buffer;
+    SpanBuffer buffer;
     for (int y = region.y; y < region.top(); ++y) {
         for (int x = region.x; x < region.right(); x += SpanNode::kMaxSpan) {
             const int count = std::min(SpanNode::kMaxSpan, region.right() - x);
