@@ -1,5 +1,6 @@
 #include "core/Digest.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <stdexcept>
@@ -7,8 +8,17 @@
 namespace core {
 namespace {
 
+/// Digests are also taken on background queues that may still run while the process exits
+/// (cache writes): OpenSSL must not tear its state down in an exit handler under them.
+void keepOpenSslAliveUntilExit()
+{
+    static const bool initialised = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
+    (void)initialised;
+}
+
 std::vector<std::uint8_t> digest(const EVP_MD* algorithm, std::string_view text)
 {
+    keepOpenSslAliveUntilExit();
     std::vector<std::uint8_t> out(static_cast<std::size_t>(EVP_MD_get_size(algorithm)));
     unsigned int length = 0;
     // One-shot digests cannot fail for in-memory input short of allocation failure.
