@@ -3,7 +3,9 @@
 #include "pipeline/engine/ImageNode.h"
 #include "pipeline/engine/detail/PixelLanes.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace pipeline {
@@ -27,17 +29,34 @@ void accumulateRow(std::vector<Rgba>& sums, const Tile& tile, int y, int x0, flo
     }
 }
 
-// One output row from the column sums of its window: a running sum along the row.
-void boxRow(const std::vector<Rgba>& columnSums, int n, float scale, Rgba* out, int width)
+// Rows blurred together along x: each row's running sum keeps its own order of additions, but
+// independent sums keep the adder busy where one would wait on its own latency.
+constexpr int kRowsAtOnce = 4;
+
+// Output rows from the column sums of their windows (one set of sums per row): a running sum
+// along each row.
+void boxRows(const std::vector<Rgba>* columnSums, int rows, int n, float scale, Rgba* const* out, int width)
 {
-    Rgba window{};
-    for (int i = 0; i < 2 * n + 1; ++i) {
-        window = window + columnSums[static_cast<std::size_t>(i)];
+    using detail::Lanes;
+    using detail::loadLanes;
+    Lanes window[kRowsAtOnce] = {};
+    for (int r = 0; r < rows; ++r) {
+        for (int i = 0; i < 2 * n + 1; ++i) {
+            window[r] += loadLanes(columnSums[r][static_cast<std::size_t>(i)]);
+        }
     }
     for (int x = 0; x < width; ++x) {
-        out[x] = window * scale;
-        if (x + 1 < width) {
-            window = window + columnSums[static_cast<std::size_t>(x + 2 * n + 1)] - columnSums[static_cast<std::size_t>(x)];
+        const std::size_t entering = static_cast<std::size_t>(x + 2 * n + 1);
+        const std::size_t leaving = static_cast<std::size_t>(x);
+        const bool slides = x + 1 < width;
+#pragma GCC unroll 4 // keeps the windows in registers
+        for (int r = 0; r < kRowsAtOnce; ++r) {
+            if (r < rows) {
+                detail::storeLanes(out[r][x], window[r] * scale);
+                if (slides) {
+                    window[r] = window[r] + loadLanes(columnSums[r][entering]) - loadLanes(columnSums[r][leaving]);
+                }
+            }
         }
     }
 }
@@ -63,18 +82,38 @@ public:
         const IntRect& out = output.region();
         const int x0 = out.x - m_n;
         const float scale = 1.0f / static_cast<float>((2 * m_n + 1) * (2 * m_n + 1));
-        std::vector<Rgba> columnSums(static_cast<std::size_t>(out.width + 2 * m_n));
+        // The column sums of the next kRowsAtOnce rows, each slid one row further.
+        std::vector<Rgba> columnSums[kRowsAtOnce];
+        columnSums[0].resize(static_cast<std::size_t>(out.width + 2 * m_n));
         for (int y = out.y - m_n; y <= out.y + m_n; ++y) {
-            accumulateRow(columnSums, source, y, x0, 1.0f);
+            accumulateRow(columnSums[0], source, y, x0, 1.0f);
         }
-        for (int y = out.y; y < out.top(); ++y) {
-            boxRow(columnSums, m_n, scale, output.row(y), out.width);
-            accumulateRow(columnSums, source, y + m_n + 1, x0, 1.0f);
-            accumulateRow(columnSums, source, y - m_n, x0, -1.0f);
+        for (int y = out.y; y < out.top(); y += kRowsAtOnce) {
+            const int rows = std::min(kRowsAtOnce, out.top() - y);
+            Rgba* outRows[kRowsAtOnce];
+            for (int r = 0; r < rows; ++r) {
+                if (r > 0) {
+                    columnSums[r] = columnSums[r - 1];
+                    slideDown(columnSums[r], source, y + r - 1, x0);
+                }
+                outRows[r] = output.row(y + r);
+            }
+            boxRows(columnSums, rows, m_n, scale, outRows, out.width);
+            if (rows > 1) {
+                std::swap(columnSums[0], columnSums[rows - 1]);
+            }
+            slideDown(columnSums[0], source, y + rows - 1, x0);
         }
     }
 
 private:
+    // The column sums of the window around row y turned into those around row y + 1.
+    void slideDown(std::vector<Rgba>& sums, const Tile& source, int y, int x0) const
+    {
+        accumulateRow(sums, source, y + m_n + 1, x0, 1.0f);
+        accumulateRow(sums, source, y - m_n, x0, -1.0f);
+    }
+
     static Rect grownExtent(const Rect& extent, int n)
     {
         return extent.isInfinite() ? Rect::infinite() : extent.insetBy(-n, -n);
