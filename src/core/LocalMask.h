@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/AdjustmentSpec.h"
+#include "core/AdjustmentTable.h"
 #include "core/Uuid.h"
 
 #include <optional>

@@ -1,4 +1,4 @@
-#include "core/AdjustmentSpec.h"
+#include "core/AdjustmentTable.h"
 
 #include "core/Adjustments.h"
 
