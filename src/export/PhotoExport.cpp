@@ -1,11 +1,13 @@
 #include "export/PhotoExport.h"
 
+#include "export/detail/TransferCurve.h"
 #include "pipeline/admission/RenderWork.h"
 #include "pipeline/engine/RenderContext.h"
 #include "pipeline/engine/RenderEngine.h"
 #include "pipeline/engine/WorkEstimate.h"
 #include "pipeline/graph/Pipeline.h"
 #include "pipeline/io/ImageProbe.h"
+#include "pipeline/kernels/detail/KernelMath.h"
 #include "pipeline/source/ImageSource.h"
 
 #include <algorithm>
@@ -19,19 +21,6 @@ using pipeline::Image;
 
 constexpr int kBandRows = 256;
 
-/// Linear sRGB to linear Display P3.
-constexpr float kToDisplayP3[3][3] = {{0.8224621f, 0.1775380f, 0.0f},
-                                      {0.0331941f, 0.9668058f, 0.0f},
-                                      {0.0170827f, 0.0723974f, 0.9105199f}};
-
-std::uint16_t encoded(float linear)
-{
-    // Both output spaces use the sRGB transfer curve.
-    const float v = std::clamp(linear, 0.0f, 1.0f);
-    const float curve = v <= 0.0031308f ? 12.92f * v : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
-    return static_cast<std::uint16_t>(std::lround(curve * 65535.0f));
-}
-
 void encodeRow(const std::vector<pipeline::Rgba>& band, int bandRow, int width, bool displayP3,
                std::span<std::uint16_t> out)
 {
@@ -42,15 +31,13 @@ void encodeRow(const std::vector<pipeline::Rgba>& band, int bandRow, int width, 
             p.g /= p.a;
             p.b /= p.a;
         }
-        float r = p.r, g = p.g, b = p.b;
-        if (displayP3) {
-            r = kToDisplayP3[0][0] * p.r + kToDisplayP3[0][1] * p.g + kToDisplayP3[0][2] * p.b;
-            g = kToDisplayP3[1][0] * p.r + kToDisplayP3[1][1] * p.g + kToDisplayP3[1][2] * p.b;
-            b = kToDisplayP3[2][0] * p.r + kToDisplayP3[2][1] * p.g + kToDisplayP3[2][2] * p.b;
-        }
-        out[4 * x] = encoded(r);
-        out[4 * x + 1] = encoded(g);
-        out[4 * x + 2] = encoded(b);
+        pipeline::kernels::Vec3 c{p.r, p.g, p.b};
+        if (displayP3)
+            c = pipeline::kernels::detail::kP3FromSrgb * c;
+        // Both output spaces use the sRGB transfer curve.
+        out[4 * x] = detail::codeFromLinear(c.x);
+        out[4 * x + 1] = detail::codeFromLinear(c.y);
+        out[4 * x + 2] = detail::codeFromLinear(c.z);
         out[4 * x + 3] = 65535;
     }
 }

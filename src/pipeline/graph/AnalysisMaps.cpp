@@ -1,6 +1,7 @@
 #include "pipeline/graph/AnalysisMaps.h"
 
 #include "pipeline/engine/ColorKernel.h"
+#include "pipeline/graph/detail/StageHelpers.h"
 #include "pipeline/kernels/GuidedFilter.h"
 
 #include <algorithm>
@@ -24,12 +25,10 @@ Image applyOver(const Rect& extent, Kernel kernel, const Inputs&... inputs)
     return applyColorKernel(std::move(kernel), extent, std::array<Image, sizeof...(Inputs)>{inputs...});
 }
 
-Image orElse(const Image& result, const Image& fallback)
-{
-    return result.isNull() ? fallback : result;
-}
 
 } // namespace
+
+using detail::orElse;
 
 Image boxBlur(const Image& image, double radius, const Rect& rect)
 {

@@ -3,6 +3,7 @@
 #include "core/CropGeometry.h"
 #include "pipeline/engine/ColorKernel.h"
 #include "pipeline/graph/AnalysisMaps.h"
+#include "pipeline/graph/detail/StageHelpers.h"
 #include "pipeline/graph/SceneToneStages.h"
 #include "pipeline/kernels/Colour.h"
 #include "pipeline/kernels/Gamut.h"
@@ -23,22 +24,15 @@ namespace {
 using core::Adjustments;
 using kernels::Vec3;
 using kernels::Vec4;
+using detail::orElse;
+using detail::sliderUnit;
 
-float sliderUnit(double value)
-{
-    return static_cast<float>(value / 100.0);
-}
 
-/// A stage whose kernel yields nothing leaves the image as it was.
-Image orKeep(const Image& result, const Image& image)
-{
-    return result.isNull() ? image : result;
-}
 
 template <class Kernel>
 Image applyToImage(const Image& image, Kernel kernel)
 {
-    return orKeep(applyColorKernel(std::move(kernel), image.extent(), std::array{image}), image);
+    return orElse(applyColorKernel(std::move(kernel), image.extent(), std::array{image}), image);
 }
 
 bool hasAnyTableValue(const Adjustments& a)
@@ -85,7 +79,7 @@ Image applyClarityAndBrightness(const Image& image, const Image& input, const Ad
     // read twice is computed twice.
     const Image guide = hasGuide ? maps->guide : input;
     const kernels::vellomarineTone tone(Vec4{sliderUnit(a.brightness), sliderUnit(a.clarity), hasGuide ? 1.0f : 0.0f, 0});
-    return orKeep(applyColorKernel(FusedTone{tone}, image.extent(), std::array{image, input, guide}), image);
+    return orElse(applyColorKernel(FusedTone{tone}, image.extent(), std::array{image, input, guide}), image);
 }
 
 Image applyLocalMaskStage(const Image& image, const Image& input, const Adjustments& a,
@@ -118,7 +112,7 @@ Image applyVignette(const Image& image, const Rect& inputExtent, const Adjustmen
                           static_cast<float>(crop.y + crop.height / 2 - e.height / 2),
                           static_cast<float>(crop.width / 2), static_cast<float>(crop.height / 2)};
     const pipeline::Vec2 turn{static_cast<float>(std::cos(theta)), static_cast<float>(std::sin(theta))};
-    return orKeep(applyColorKernel(kernels::qvVignette(centre, cropVector, turn, sliderUnit(a.vignette)), e,
+    return orElse(applyColorKernel(kernels::qvVignette(centre, cropVector, turn, sliderUnit(a.vignette)), e,
                                    std::array{image}),
                   image);
 }
@@ -167,11 +161,9 @@ Image Pipeline::apply(const Image& input, const Adjustments& a, const std::optio
 
 Image Pipeline::convertOutput(const Image& image, OutputSpace space)
 {
-    const bool p3 = space == OutputSpace::displayP3;
-    const Vec3 r0 = p3 ? Vec3{0.8224621f, 0.177538f, 0} : Vec3{1, 0, 0};
-    const Vec3 r1 = p3 ? Vec3{0.0331941f, 0.9668058f, 0} : Vec3{0, 1, 0};
-    const Vec3 r2 = p3 ? Vec3{0.0170827f, 0.0723974f, 0.9105199f} : Vec3{0, 0, 1};
-    return applyToImage(image, kernels::qvOutputGamut(r0, r1, r2));
+    const kernels::Mat3& rows =
+        space == OutputSpace::displayP3 ? kernels::detail::kP3FromSrgb : kernels::detail::kIdentity;
+    return applyToImage(image, kernels::qvOutputGamut(rows.r0, rows.r1, rows.r2));
 }
 
 } // namespace pipeline

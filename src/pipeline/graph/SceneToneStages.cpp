@@ -1,6 +1,7 @@
 #include "pipeline/graph/SceneToneStages.h"
 
 #include "pipeline/engine/ColorKernel.h"
+#include "pipeline/graph/detail/StageHelpers.h"
 #include "pipeline/graph/AnalysisMaps.h"
 #include "pipeline/kernels/RawGain.h"
 #include "pipeline/kernels/SceneHaze.h"
@@ -14,13 +15,10 @@
 namespace pipeline {
 namespace {
 
+using detail::sliderUnit;
 constexpr float kMinimumBlackBand = 1.5f;
 constexpr float kMaximumBlackBand = 3.0f;
 
-float sliderUnit(double value)
-{
-    return static_cast<float>(value / 100.0);
-}
 
 /// Kernels here are always applicable to well-formed images; a null result means a null input.
 Image required(const Image& result, [[maybe_unused]] const char* stage)

@@ -1,6 +1,7 @@
 #include "pipeline/masks/LocalMasks.h"
 
 #include "pipeline/engine/ColorKernel.h"
+#include "pipeline/graph/detail/StageHelpers.h"
 #include "pipeline/kernels/Local.h"
 #include "pipeline/kernels/Masks.h"
 #include "pipeline/masks/BrushRaster.h"
@@ -14,6 +15,7 @@ namespace {
 
 using core::MaskComponent;
 using kernels::Vec4;
+using pipeline::detail::orElse;
 
 float flag(bool value)
 {
@@ -33,10 +35,6 @@ float modeValue(MaskComponent::Mode mode)
     return 0;
 }
 
-Image orElse(const Image& result, const Image& fallback)
-{
-    return result.isNull() ? fallback : result;
-}
 
 Image brushImage(const MaskComponent& shape, const Rect& e, double longSide)
 {
