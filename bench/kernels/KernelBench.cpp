@@ -1,6 +1,7 @@
 // Single-thread cost of each kernel, called directly in a plain row loop over a 2560 × 1600
 // float RGBA buffer: the time_per_pixel counter is the figure to compare (shown in seconds with
 // an SI prefix, e.g. "4.2n" = 4.2 ns). "copy" is the loop's own cost of reading and writing.
+// Kernels with a whole-span form run it over spans of the engine's length, as the engine does.
 
 #include "BenchImages.h"
 
@@ -21,8 +22,12 @@
 #include "pipeline/kernels/VellomarineTone.h"
 #include "pipeline/kernels/Vignette.h"
 
+#include "pipeline/engine/ImageNode.h"
+
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 using namespace kernels_bench;
@@ -66,12 +71,44 @@ void runOverScreen(benchmark::State& state, PixelFunction pixel)
                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+template <class Kernel>
+constexpr bool kHasSpanForm = requires(const Kernel& k, const Rgba* const* in, Vec2 p, int n, Rgba* out) {
+    k.applySpan(in, p, n, out);
+};
+
+/// The kernel's span form over whole rows of `images`, a span of the engine's length at a time.
+template <class Kernel, std::size_t N>
+void runSpanForm(benchmark::State& state, const Kernel& kernel, std::array<const Rgba*, N> images)
+{
+    constexpr int kSpan = pipeline::SpanNode::kMaxSpan;
+    std::vector<Rgba> out(kPixelCount);
+    for (auto _ : state) {
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; x += kSpan) {
+                const std::size_t at = std::size_t(y) * kWidth + std::size_t(x);
+                std::array<const Rgba*, N> spans;
+                for (std::size_t i = 0; i < N; ++i)
+                    spans[i] = images[i] + at;
+                kernel.applySpan(spans.data(), Vec2{float(x) + 0.5f, float(y) + 0.5f}, std::min(kSpan, kWidth - x),
+                                 out.data() + at);
+            }
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["time_per_pixel"] = benchmark::Counter(double(state.iterations()) * double(kPixelCount),
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 /// A colour kernel over the photo alone.
 template <class Kernel>
 void runOnPhoto(benchmark::State& state, const Kernel& kernel)
 {
     const auto& photo = inputs().photo;
-    runOverScreen(state, [&](std::size_t i, Vec2) { return kernel(photo[i]); });
+    if constexpr (kHasSpanForm<Kernel>)
+        runSpanForm<Kernel, 1>(state, kernel, {photo.data()});
+    else
+        runOverScreen(state, [&](std::size_t i, Vec2) { return kernel(photo[i]); });
 }
 
 /// A colour kernel over the photo and a second image.
@@ -79,7 +116,10 @@ template <class Kernel>
 void runWith(benchmark::State& state, const Kernel& kernel, const std::vector<Rgba>& second)
 {
     const auto& photo = inputs().photo;
-    runOverScreen(state, [&](std::size_t i, Vec2) { return kernel(photo[i], second[i]); });
+    if constexpr (kHasSpanForm<Kernel>)
+        runSpanForm<Kernel, 2>(state, kernel, {photo.data(), second.data()});
+    else
+        runOverScreen(state, [&](std::size_t i, Vec2) { return kernel(photo[i], second[i]); });
 }
 
 /// A colour kernel over the photo that reads the position.
@@ -87,7 +127,10 @@ template <class Kernel>
 void runAtPosition(benchmark::State& state, const Kernel& kernel)
 {
     const auto& photo = inputs().photo;
-    runOverScreen(state, [&](std::size_t i, Vec2 p) { return kernel(photo[i], p); });
+    if constexpr (kHasSpanForm<Kernel>)
+        runSpanForm<Kernel, 1>(state, kernel, {photo.data()});
+    else
+        runOverScreen(state, [&](std::size_t i, Vec2 p) { return kernel(photo[i], p); });
 }
 
 /// Nearest-pixel reads of a buffer: the kernel's cost, not the engine's interpolation.

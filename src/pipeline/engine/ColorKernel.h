@@ -20,6 +20,12 @@ namespace pipeline {
 // Colour kernels are span nodes: a chain of them runs fused, one run of up to kMaxSpan pixels
 // at a time, each kernel's loop inlined into its node; nothing image-sized sits between them.
 // The kernel is called only inside `extent`; outside it the result is transparent.
+//
+// A kernel may also offer a whole-span form, which the node then calls instead of the per-pixel
+// loop (so that it can be vectorised; it must agree with the call operator):
+//   void applySpan(const Rgba* const* inputs, Vec2 first, int count, Rgba* out) const
+// where inputs[i] holds `count` samples of input i and `first` is the first pixel's centre
+// (later pixels step by +1 in x).
 
 namespace detail {
 
@@ -30,6 +36,9 @@ template <class K, std::size_t... I>
 struct ColorKernelTraits<K, std::index_sequence<I...>> {
     template <std::size_t>
     using Sample = const Rgba&;
+    static constexpr bool hasSpanForm = requires(const K& k, const Rgba* const* in, Vec2 p, int n, Rgba* out) {
+        k.applySpan(in, p, n, out);
+    };
     static constexpr bool takesSamples = std::is_invocable_r_v<Rgba, const K&, Sample<I>...>;
     static constexpr bool takesPosition = std::is_invocable_r_v<Rgba, const K&, Sample<I>..., Vec2>;
 };
@@ -62,7 +71,11 @@ private:
     void run(const std::array<SpanBuffer, N>& samples, int x, int y, int count, Rgba* out,
              std::index_sequence<I...>) const
     {
-        if constexpr (Traits::takesPosition) {
+        if constexpr (Traits::hasSpanForm) {
+            const std::array<const Rgba*, N + 1> spans{samples[I].data()..., nullptr};
+            m_kernel.applySpan(spans.data(), Vec2{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f},
+                               count, out);
+        } else if constexpr (Traits::takesPosition) {
             const float py = static_cast<float>(y) + 0.5f;
             const float px0 = static_cast<float>(x) + 0.5f;
             for (int i = 0; i < count; ++i) {

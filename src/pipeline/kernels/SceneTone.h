@@ -50,6 +50,9 @@ struct sceneTone {
         return withAlpha(c * std::exp2(stops), s.a);
     }
 
+    /// The call operator over a span, vectorised (see ColorKernel.h).
+    void applySpan(const Rgba* const* inputs, Vec2 first, int count, Rgba* out) const;
+
 private:
     float m_slope;
     float m_black;

@@ -189,8 +189,9 @@ TEST(Pipeline, ConvertOutputKeepsColoursInsideTheUnitCubeForSRGB)
     const auto after = render(Pipeline::convertOutput(input, OutputSpace::sRGB));
     for (std::size_t i = 0; i < before.size(); ++i) {
         const auto& p = before[i];
-        if (p.r >= 0 && p.r <= 1 && p.g >= 0 && p.g <= 1 && p.b >= 0 && p.b <= 1)
+        if (p.r >= 0 && p.r <= 1 && p.g >= 0 && p.g <= 1 && p.b >= 0 && p.b <= 1) {
             EXPECT_EQ(after[i], p) << i;
+        }
     }
     EXPECT_EQ(rawValue(OutputSpace::displayP3), "displayP3");
     EXPECT_EQ(outputSpaceFromRawValue("sRGB"), OutputSpace::sRGB);

@@ -1,4 +1,5 @@
 #include "ReferenceMath.h"
+#include "SpanAgreement.h"
 
 #include "pipeline/kernels/RawColour.h"
 #include "pipeline/kernels/RawGain.h"
@@ -265,4 +266,13 @@ TEST(RawColour, PassesTheSampleThroughForUnusableReferences)
     };
     for (const Case& c : cases)
         EXPECT_TRUE(isBitIdentical(k::rawColour{}(s, c.ref), s)) << c.name;
+}
+
+TEST(SceneTone, SpanFormAgreesWithThePixelForm)
+{
+    const std::vector<Rgba> photo = spanSamples();
+    for (const k::sceneTone& kernel : {k::sceneTone(0.3f, 0.2f, -0.2f, {-6.0f, 2.5f, 3.0f, 2.0f}),
+                                       k::sceneTone(-0.5f, -0.4f, 0.6f, {-5.0f, 3.0f, 2.0f, 1.5f})}) {
+        expectSpanAgrees(kernel, {photo}, [&](std::size_t i, pipeline::Vec2) { return kernel(photo[i]); }, 2e-5f);
+    }
 }

@@ -1,0 +1,53 @@
+#include "pipeline/kernels/SceneTone.h"
+
+#include "pipeline/kernels/detail/SpanVariants.h"
+#include "pipeline/kernels/detail/VectorMath.h"
+
+namespace pipeline::kernels {
+
+namespace {
+
+struct SceneToneSpan {
+    float slope, black, blackTop, white, whiteBottom, blackGain, whiteGain;
+};
+
+/// `detail::sceneCurve` with the vector exponential.
+inline float sceneCurveSpan(float d, float k)
+{
+    const float u = detail::clamp(d / 1.6f, -9.0f, 9.0f);
+    const float e = detail::vexp(2.0f * u);
+    return d + (k - 1.0f) * 1.6f * ((e - 1.0f) / (e + 1.0f));
+}
+
+void sceneToneBody(SceneToneSpan k, const Rgba* in, int count, Rgba* out)
+{
+    using namespace detail;
+    float gains[256];
+#pragma omp simd
+    for (int i = 0; i < count; ++i) {
+        const Rgba s = in[i];
+        const float luma = luminance({s.r, s.g, s.b});
+        const float y = vlog2(std::max(luma, 0.0000001f));
+        const float d = sceneCurveSpan(y - kMiddleGreyStops, k.slope);
+        const float dark = 1.0f - smoothstep(k.black, k.blackTop, d);
+        const float bright = smoothstep(k.whiteBottom, k.white, d);
+        const float stops = kMiddleGreyStops + d - y + k.blackGain * dark + k.whiteGain * bright;
+        gains[i] = luma <= 0.0f ? 1.0f : vexp2(stops);
+    }
+#pragma omp simd
+    for (int i = 0; i < count; ++i) {
+        const Rgba s = in[i];
+        const float gain = gains[i];
+        out[i] = {s.r * gain, s.g * gain, s.b * gain, s.a};
+    }
+}
+
+} // namespace
+
+void sceneTone::applySpan(const Rgba* const* inputs, Vec2, int count, Rgba* out) const
+{
+    const SceneToneSpan k{m_slope, m_black, m_blackTop, m_white, m_whiteBottom, m_blackGain, m_whiteGain};
+    detail::runSpanVariant<sceneToneBody>(k, inputs[0], count, out);
+}
+
+} // namespace pipeline::kernels
