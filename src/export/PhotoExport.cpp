@@ -1,5 +1,6 @@
 #include "export/PhotoExport.h"
 
+#include "export/DevelopmentScale.h"
 #include "export/detail/TransferCurve.h"
 #include "pipeline/admission/RenderWork.h"
 #include "pipeline/engine/RenderContext.h"
@@ -79,6 +80,9 @@ std::expected<void, ExportFailure> exportWriter(const PhotoExport& request, cons
 
     pipeline::ImageSource::OpenOptions options;
     options.isRaw = request.photo.isRaw;
+    options.scaleForSize = [&](double width, double height) {
+        return developmentScale(request.recipe, width, height, job.longEdge, job.borderFraction);
+    };
     auto source = pipeline::ImageSource::open(request.photo.url, options);
     if (!source)
         return std::unexpected(ExportFailure::of(core::ExportError::unreadable, request.photo.url.string()));

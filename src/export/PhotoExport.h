@@ -23,8 +23,9 @@ struct PhotoExport {
 /// A cancellation check that never cancels, for the command-line render.
 bool neverCancelled();
 
-/// Renders `request.photo` with its recipe at full resolution (resized to the long edge before
-/// any pixel is computed) and writes it: the one path of the export run and the command-line
+/// Renders `request.photo` with its recipe at full resolution, or at the reduction
+/// `developmentScale` allows when a long edge is asked for (then resized to the long edge before
+/// any pixel is computed), and writes it: the one path of the export run and the command-line
 /// render. Waits until the shared render gate admits a job of the photo's size, brackets the
 /// render as a batch of the export context, and releases both whatever happens.
 ///

@@ -226,4 +226,10 @@ TEST(RenderCommand, RendersAGeneratedRawFile)
                                        "{\"exposure\": 0.3, \"shadows\": 20}"});
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(jpegSize(temp / "raw.jpg"), (std::array{320, 240}));
+
+    // A long edge lets the RAW develop binned at half size; the export still gets its exact size.
+    const ProgramRun small = runProgram({"--render", (temp / "raw.dng").string(), (temp / "small.jpg").string(),
+                                         "{\"exposure\": 0.3}", "100"});
+    EXPECT_EQ(small.status, 0) << small.output;
+    EXPECT_EQ(jpegSize(temp / "small.jpg"), (std::array{100, 75}));
 }

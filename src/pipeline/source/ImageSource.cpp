@@ -58,13 +58,20 @@ RawDecoder::LinearSpaceFilter asLinearSpaceFilter(std::optional<RawToneFilter> f
     return [filter = std::move(*filter)](const Image& linear) { return filter.apply(linear); };
 }
 
-/// A bitmap decoded upright and scaled to `scale` of its full size, origin (0, 0).
-Image decodeScaledBitmap(const std::filesystem::path& url, double scale, double& fullWidth, double& fullHeight)
+/// A bitmap decoded upright and scaled to `scale` of its full size, origin (0, 0); `scale` is
+/// then the scale used (it comes from `scaleForSize` when that is set and the size is known).
+Image decodeScaledBitmap(const std::filesystem::path& url, double& scale,
+                         const std::function<double(double, double)>& scaleForSize, double& fullWidth,
+                         double& fullHeight)
 {
     io::DecodeOptions options;
-    if (scale < 1) {
+    if (scale < 1 || scaleForSize) {
         const auto probe = io::filePixelSize(url);
-        if (probe)
+        if (probe && scaleForSize)
+            scale = std::min(scaleForSize(probe->width, probe->height), 1.0);
+        else if (scaleForSize)
+            scale = 1; // unknown size: full resolution is always enough
+        if (probe && scale < 1)
             options.minimumLongEdge = static_cast<int>(std::ceil(std::max(probe->width, probe->height) * scale));
     }
     const auto decoded = io::decodeImageFile(url, options);
@@ -110,10 +117,14 @@ bool ImageSource::openRaw(const OpenOptions& options)
     if (!decoder)
         return false;
     m_raw = std::move(*decoder);
-    const double s = clampedRawScale(options.scale);
     // The decoder knows the upright size from the file itself; no second parse is needed.
     const PixelSize fileSize = m_raw->nativeSize();
-    m_raw->setScaleFactor(rawScaleFactorFor(s, options.targetLongEdge, fileSize));
+    const double s = clampedRawScale(options.scaleForSize ? options.scaleForSize(fileSize.width, fileSize.height)
+                                                          : options.scale);
+    // A chosen scale is also the target, so that the decoder reduces natively as far as it allows.
+    const double targetLongEdge = options.scaleForSize ? s * std::max(fileSize.width, fileSize.height)
+                                                       : options.targetLongEdge;
+    m_raw->setScaleFactor(rawScaleFactorFor(s, targetLongEdge, fileSize));
     m_raw->setDraftMode(options.draftMode);
     const auto output = m_raw->outputImage();
     if (!output)
@@ -137,11 +148,12 @@ bool ImageSource::openBitmap(const OpenOptions& options)
 {
     double fullWidth = 0;
     double fullHeight = 0;
-    m_bitmap = decodeScaledBitmap(m_url, std::min(options.scale, 1.0), fullWidth, fullHeight);
+    double scale = std::min(options.scale, 1.0);
+    m_bitmap = decodeScaledBitmap(m_url, scale, options.scaleForSize, fullWidth, fullHeight);
     if (m_bitmap.isNull())
         return false;
     m_extent = m_bitmap.extent();
-    m_pixelScale = std::min(options.scale, 1.0);
+    m_pixelScale = scale;
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -41,6 +42,10 @@ public:
         std::optional<std::array<double, 2>> outputSize;
         double scale = 1;
         double targetLongEdge = kLargestLongEdge;
+        /// When set, replaces `scale` (and `targetLongEdge`): called once with the file's upright
+        /// full size (width, height) when the opening has learnt it, it gives the scale to open
+        /// at. Lets a caller pick a reduction from a size only the decoder knows (RAW files).
+        std::function<double(double width, double height)> scaleForSize;
     };
 
     /// The source, or null when the file cannot be opened.

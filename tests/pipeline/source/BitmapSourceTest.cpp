@@ -146,3 +146,19 @@ TEST(WhiteBalanceFilter, EqualLightsAreTheIdentityAndNeutralsMoveToTheTarget)
     const Rgba cooled = meanOf(whiteBalanced(grey, 3000, 0));
     EXPECT_GT(cooled.b, cooled.r);
 }
+
+TEST(BitmapSource, AScaleChosenFromTheUprightSizeReplacesTheScale)
+{
+    std::vector<std::array<double, 2>> asked;
+    ImageSource::OpenOptions options;
+    options.scale = 1;
+    options.scaleForSize = [&](double width, double height) {
+        asked.push_back({width, height});
+        return 0.5;
+    };
+    const auto source = ImageSource::open(kRotated, options);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(asked, (std::vector<std::array<double, 2>>{{1536, 2048}})) << "asked once, with the upright size";
+    EXPECT_EQ(source->extent(), (Rect{0, 0, 768, 1024}));
+    EXPECT_EQ(source->pixelScale(), 0.5);
+}

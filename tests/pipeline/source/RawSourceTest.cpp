@@ -139,3 +139,23 @@ TEST(RawSource, ToneControlsDevelopThroughTheLinearSpaceFilter)
         EXPECT_EQ(centreOf(developed).g > plain.g, c.brighter);
     }
 }
+
+TEST(RawSource, AScaleChosenFromTheFileSizeDecodesAtThatReduction)
+{
+    TempFolder temp;
+    const auto file = writeDng(temp, DngSpec{.width = 600, .height = 400});
+    ImageSource::OpenOptions options;
+    options.isRaw = true;
+    double askedWidth = 0;
+    options.scaleForSize = [&](double width, double) {
+        askedWidth = width;
+        return 0.5;
+    };
+    const auto source = ImageSource::open(file, options);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(askedWidth, 600);
+    EXPECT_EQ(source->extent(), (Rect{0, 0, 300, 200}));
+    EXPECT_EQ(source->pixelScale(), 0.5);
+    EXPECT_EQ(source->rawOutputScale(), (std::array<double, 2>{1, 1})) << "binned to the size itself: no resampling";
+    EXPECT_EQ(source->stage(Adjustments{}).extent(), (Rect{0, 0, 300, 200}));
+}

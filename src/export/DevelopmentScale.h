@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/Adjustments.h"
+
+#include <optional>
+
+namespace exporting {
+
+/// The scale at which an export develops a photo of `width` × `height` upright pixels.
+///
+/// An export that asks for a long edge needs no more pixels than that long edge (border
+/// excluded) across its recipe's crop, straighten included. Decoders reduce cheaply and well by
+/// powers of two (RAW binning, JPEG DCT scaling), so the export develops at the smallest power of
+/// two, down to 1/8, that still leaves the cropped image at least one pixel longer than the
+/// export's long side; its own Lanczos pass then takes it to the exact size. Development and
+/// every effect are resolution-independent, so the result looks as it would from full size, for
+/// a fraction of the decoding. 1 when no long edge is asked for, or when the crop needs full
+/// resolution anyway.
+double developmentScale(const core::Adjustments& recipe, double width, double height,
+                        std::optional<int> longEdge, double borderFraction);
+
+} // namespace exporting
