@@ -29,8 +29,8 @@ std::optional<RenderArguments> parseRenderArguments(int argc, const char* const*
 std::optional<exporting::ExportFormat> exportFormatForFileExtension(std::string_view extension);
 
 /// Renders the photo through the export path and prints one line to `out`: "ok N ms" and
-/// returns 0, or "error: " and the reason and returns 1. Needs a QGuiApplication (fonts for the
-/// writer) but no display; never replaces an existing output.
+/// returns 0, or "error: " and the reason and returns 1. Needs a QCoreApplication, no display
+/// (it draws no border or date stamp); never replaces an existing output.
 int runRenderCommand(const RenderArguments& arguments, std::FILE* out = stdout);
 
 /// Scripted runs are not supported by this build: when VELLOMARINE_SCRIPT is present (even

@@ -5,17 +5,16 @@
 #include "platform/MainQueue.h"
 
 #include <QApplication>
-#include <QGuiApplication>
+#include <QCoreApplication>
 
 namespace {
 
-/// The render mode runs before any window exists and needs no display: text and images are
-/// drawn offscreen.
+/// The render mode runs before any window exists and needs no display. It draws no border and
+/// no date stamp, so it needs no GUI application either: a core application starts in a
+/// fraction of the time (no platform plugin, no font database).
 int runHeadlessRender(int argc, char* argv[], const app::RenderArguments& arguments)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
+    QCoreApplication application(argc, argv);
     return app::runRenderCommand(arguments);
 }
 
