@@ -8,14 +8,15 @@ Texture::Texture(int width, int height, Unset)
     : m_width(std::max(0, width))
     , m_height(std::max(0, height))
     , m_count(static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height) * 4)
-    , m_pixels(new Half[m_count]) // default-initialised: no value is written
+    , m_memory(detail::allocatePixelMemory(m_count * sizeof(Half)))
 {
+    // The halves' lifetimes begin with their first write; nothing reads them before.
 }
 
 Texture::Texture(int width, int height)
     : Texture(width, height, Unset{})
 {
-    std::fill_n(m_pixels.get(), m_count, Half(0));
+    std::fill_n(pixels(), m_count, Half(0));
 }
 
 std::shared_ptr<Texture> Texture::makeUninitialized(int width, int height)

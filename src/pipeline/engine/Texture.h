@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pipeline/engine/Rgba.h"
+#include "pipeline/engine/detail/PixelMemory.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -44,19 +45,20 @@ public:
     void setPixel(int x, int y, const Rgba& value);
 
     /// The first value of row `y` (0 = bottom); 4 × width values follow.
-    Half* row(int y) { return m_pixels.get() + static_cast<std::size_t>(y) * rowLength(); }
-    const Half* row(int y) const { return m_pixels.get() + static_cast<std::size_t>(y) * rowLength(); }
+    Half* row(int y) { return pixels() + static_cast<std::size_t>(y) * rowLength(); }
+    const Half* row(int y) const { return pixels() + static_cast<std::size_t>(y) * rowLength(); }
 
 private:
     struct Unset {};
     Texture(int width, int height, Unset);
 
     std::size_t rowLength() const { return static_cast<std::size_t>(m_width) * 4; }
+    Half* pixels() const { return reinterpret_cast<Half*>(m_memory.get()); }
 
     int m_width;
     int m_height;
     std::size_t m_count;
-    std::unique_ptr<Half[]> m_pixels;
+    detail::PixelMemory m_memory;
 };
 
 } // namespace pipeline
