@@ -2,7 +2,7 @@
 
 #include "pipeline/io/LinearRowConverter.h"
 #include "pipeline/io/Orientation.h"
-#include "pipeline/io/detail/HalfRow.h"
+#include "pipeline/engine/detail/HalfConversion.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -81,12 +81,12 @@ void placeRow(float* rgba, int r, const UprightMapping& mapping, Texture& textur
         mapping.map(0, r, u, v);
         if (u != 0)
             reversePixels(rgba, width);
-        detail::storeHalves(rgba, texture.row(topDownToBottomUp - v), static_cast<std::size_t>(width) * 4);
+        pipeline::detail::floatToHalf(rgba, texture.row(topDownToBottomUp - v), static_cast<std::size_t>(width) * 4);
         return;
     }
     for (int x = 0; x < width; ++x) {
         mapping.map(x, r, u, v);
-        detail::storeHalfPixel(rgba + 4 * x, texture.row(topDownToBottomUp - v) + 4 * u);
+        pipeline::detail::floatToHalf(rgba + 4 * x, texture.row(topDownToBottomUp - v) + 4 * u, 4);
     }
 }
 
@@ -120,7 +120,7 @@ void writeTurnedByGathering(const StoredImage& image, const LinearRowConverter& 
         for (int v = rows.begin(); v != rows.end(); ++v) {
             gatherUprightRow(image, mapping, v, width, gathered.data());
             converter.convert(gathered.data(), rgba.data(), width);
-            detail::storeHalves(rgba.data(), texture.row(texture.height() - 1 - v), rgba.size());
+            pipeline::detail::floatToHalf(rgba.data(), texture.row(texture.height() - 1 - v), rgba.size());
         }
     });
 }

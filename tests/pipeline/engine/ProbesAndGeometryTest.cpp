@@ -71,13 +71,19 @@ TEST(HalfConversion, BothPathsRoundTheSameWay)
     for (const float v : {0.0f, -0.0f, 65504.0f, 65520.0f, 1e-8f, 6.1e-5f, std::numeric_limits<float>::infinity()}) {
         values.push_back(v);
     }
-    std::vector<Half> converted(values.size());
-    detail::floatToHalf(values.data(), converted.data(), values.size());
-    std::vector<float> back(values.size());
-    detail::halfToFloat(converted.data(), back.data(), values.size());
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const Half reference = static_cast<Half>(values[i]);
-        ASSERT_EQ(std::memcmp(&reference, &converted[i], sizeof(Half)), 0) << values[i];
-        ASSERT_EQ(back[i], static_cast<float>(reference)) << values[i];
+    // Chunk lengths reach every path: eight at a time, a pixel (four) at a time, and the rest.
+    for (const std::size_t chunk : {values.size(), std::size_t{4}, std::size_t{13}}) {
+        std::vector<Half> converted(values.size());
+        std::vector<float> back(values.size());
+        for (std::size_t at = 0; at < values.size(); at += chunk) {
+            const std::size_t n = std::min(chunk, values.size() - at);
+            detail::floatToHalf(values.data() + at, converted.data() + at, n);
+            detail::halfToFloat(converted.data() + at, back.data() + at, n);
+        }
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const Half reference = static_cast<Half>(values[i]);
+            ASSERT_EQ(std::memcmp(&reference, &converted[i], sizeof(Half)), 0) << values[i] << ", chunk " << chunk;
+            ASSERT_EQ(back[i], static_cast<float>(reference)) << values[i] << ", chunk " << chunk;
+        }
     }
 }

@@ -32,6 +32,11 @@ __attribute__((target("avx,f16c"))) void halfToFloatF16c(const Half* source, flo
         const __m128i halves = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
         _mm256_storeu_ps(destination + i, _mm256_cvtph_ps(halves));
     }
+    // Single pixels (four values) are common: turned photos are written a pixel at a time.
+    for (; i + 4 <= count; i += 4) {
+        const __m128i halves = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source + i));
+        _mm_storeu_ps(destination + i, _mm_cvtph_ps(halves));
+    }
     halfToFloatPortable(source + i, destination + i, count - i);
 }
 
@@ -41,6 +46,10 @@ __attribute__((target("avx,f16c"))) void floatToHalfF16c(const float* source, Ha
     for (; i + 8 <= count; i += 8) {
         const __m128i halves = _mm256_cvtps_ph(_mm256_loadu_ps(source + i), _MM_FROUND_TO_NEAREST_INT);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), halves);
+    }
+    for (; i + 4 <= count; i += 4) {
+        const __m128i halves = _mm_cvtps_ph(_mm_loadu_ps(source + i), _MM_FROUND_TO_NEAREST_INT);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(destination + i), halves);
     }
     floatToHalfPortable(source + i, destination + i, count - i);
 }
