@@ -167,8 +167,7 @@ void rawMidDetail(benchmark::State& state) { runWith(state, k::rawMidDetail{}, i
 void vellomarineTone(benchmark::State& state)
 {
     const k::vellomarineTone kernel({0.2f, 0.5f, 1.0f, 0.0f});
-    const BufferSampler src{inputs().photo.data()}, original{inputs().darker.data()}, guide{inputs().guide.data()};
-    runOverScreen(state, [&](std::size_t, Vec2 p) { return kernel(src, original, guide, p); });
+    runSpanForm<k::vellomarineTone, 3>(state, kernel, {inputs().photo.data(), inputs().darker.data(), inputs().guide.data()});
 }
 void qvColourSaturationVibrance(benchmark::State& state) { runOnPhoto(state, k::qvColour(0.0f, 0.3f, 0.4f)); }
 void qvColourHueSaturationVibrance(benchmark::State& state) { runOnPhoto(state, k::qvColour(0.4f, 0.3f, 0.4f)); }
@@ -206,7 +205,10 @@ void qvLocal(benchmark::State& state)
 {
     const k::qvLocal kernel({0.5f, 0.2f, -0.1f, 0.3f}, {-0.3f, 0.4f, 0.3f, 0.2f});
     const auto& in = inputs();
-    runOverScreen(state, [&](std::size_t i, Vec2) { return kernel(in.photo[i], in.mask[i], in.guide[i], in.darker[i]); });
+    if constexpr (kHasSpanForm<k::qvLocal>)
+        runSpanForm<k::qvLocal, 4>(state, kernel, {in.photo.data(), in.mask.data(), in.guide.data(), in.darker.data()});
+    else
+        runOverScreen(state, [&](std::size_t i, Vec2) { return kernel(in.photo[i], in.mask[i], in.guide[i], in.darker[i]); });
 }
 void qvMaskOverlay(benchmark::State& state) { runWith(state, k::qvMaskOverlay{}, inputs().mask); }
 void qvClipping(benchmark::State& state) { runOnPhoto(state, k::qvClipping::forSrgb()); }

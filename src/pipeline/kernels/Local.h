@@ -58,6 +58,9 @@ struct qvLocal {
         return withAlpha(c, s.a);
     }
 
+    /// The call operator over a span, vectorised (see ColorKernel.h).
+    void applySpan(const Rgba* const* inputs, Vec2 first, int count, Rgba* out) const;
+
 private:
     Vec3 whiteBalance(Vec3 c, float w) const
     {

@@ -1,10 +1,12 @@
 #include "ReferenceMath.h"
+#include "SpanAgreement.h"
 
 #include "pipeline/kernels/Local.h"
 #include "pipeline/kernels/Marks.h"
 #include "pipeline/kernels/Masks.h"
 
 #include <cmath>
+#include <limits>
 
 using namespace kernels_test;
 using pipeline::Rgba;
@@ -188,6 +190,46 @@ TEST(QvLocal, NoCoverageReturnsTheSampleUnchanged)
         for (const Sample& sample : colourTable()) {
             const Rgba result = kernel(sample.pixel, {coverage, 0, 0, 1}, {0.5f, -1, 0, 1}, {0.2f, 0.2f, 0.2f, 1});
             EXPECT_TRUE(isBitIdentical(result, sample.pixel)) << sample.name << " coverage " << coverage;
+        }
+    }
+}
+
+TEST(QvLocal, SpanFormAgreesWithThePixelFormAndLeavesUncoveredPixelsExact)
+{
+    const std::vector<Rgba> photo = spanSamples(0), original = spanSamples(1);
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const float coverages[] = {0.0f, 0.6f, -0.3f, 1.0f, kNaN, 0.05f, 1.7f, 0.3f, -0.0f, 0.9f};
+    std::vector<Rgba> mask, guide;
+    for (std::size_t i = 0; i < photo.size(); ++i) {
+        const float w = coverages[i % std::size(coverages)];
+        mask.push_back({w, w, w, 1});
+        guide.push_back({0.1f + 0.8f * float(i % 13) / 12.0f, -3.0f + 3.0f * float(i % 7) / 6.0f, 0, 1});
+    }
+    const std::pair<k::Vec4, k::Vec4> params[] = {
+        {{1.5f, 0, 0, 0}, {0, 0, 0, 0}},
+        {{0, 0.6f, -0.4f, 0}, {0, 0, 0, 0}},
+        {{0, 0, 0, 0}, {-0.7f, 0.8f, 0, 0}},
+        {{0, 0, 0, 0}, {0, 0, 0.9f, 0}},
+        {{0, 0, 0, 0.8f}, {0, 0, 0, 0}},
+        {{0, 0, 0, -0.9f}, {0, 0, 0, -1.0f}},
+        {{-0.5f, -0.3f, 0.2f, 0.4f}, {0.3f, -0.4f, -0.5f, 0.3f}},
+    };
+    for (const auto& [p, q] : params) {
+        const k::qvLocal kernel(p, q);
+        SCOPED_TRACE(testing::Message() << "exposure " << p.x << " contrast " << p.w << " clarity " << q.z);
+        expectSpanAgrees(kernel, {photo, mask, guide, original},
+                         [&](std::size_t i, Vec2) { return kernel(photo[i], mask[i], guide[i], original[i]); }, 2e-5f);
+
+        std::vector<Rgba> out(photo.size());
+        const Rgba* spans[] = {photo.data(), mask.data(), guide.data(), original.data()};
+        for (std::size_t x = 0; x < photo.size(); x += 128) {
+            const Rgba* at[] = {spans[0] + x, spans[1] + x, spans[2] + x, spans[3] + x};
+            kernel.applySpan(at, {0.5f, 0.5f}, int(std::min<std::size_t>(128, photo.size() - x)), out.data() + x);
+        }
+        for (std::size_t i = 0; i < photo.size(); ++i) {
+            if (mask[i].r > 0.0f)
+                continue;
+            EXPECT_TRUE(isBitIdentical(out[i], photo[i])) << "pixel " << i << " coverage " << mask[i].r;
         }
     }
 }
