@@ -67,6 +67,10 @@ struct FusedTone {
     {
         return tone(PixelAtOutput{s}, PixelAtOutput{original}, PixelAtOutput{guide}, pipeline::Vec2{});
     }
+    void applySpan(const Rgba* const* inputs, pipeline::Vec2 first, int count, Rgba* out) const
+    {
+        tone.applySpan(inputs, first, count, out);
+    }
 };
 
 Image applyClarityAndBrightness(const Image& image, const Image& input, const Adjustments& a,

@@ -55,6 +55,10 @@ struct vellomarineTone {
         return detail::withAlpha(c, s.a);
     }
 
+    /// The call operator over a span, vectorised (see ColorKernel.h): inputs are src, original
+    /// and guide, each sampled at the output pixels.
+    void applySpan(const Rgba* const* inputs, Vec2 first, int count, Rgba* out) const;
+
 private:
     Vec3 applyClarity(Vec3 c, const Rgba& o, const Rgba& g) const
     {

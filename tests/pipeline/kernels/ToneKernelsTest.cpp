@@ -1,4 +1,5 @@
 #include "ReferenceMath.h"
+#include "SpanAgreement.h"
 
 #include "pipeline/engine/GeneralKernel.h"
 #include "pipeline/engine/Image.h"
@@ -165,4 +166,27 @@ TEST(VellomarineTone, RendersThroughTheEngineAsAGeneralKernel)
             expectNear(pixels[i], rgb(expected), 1, 1e-6);
         }
     }
+}
+
+TEST(VellomarineTone, SpanFormAgreesWithThePixelForm)
+{
+    const std::vector<Rgba> src = spanSamples(), original = spanSamples(1), awkwardGuide = spanSamples(2);
+    // A plausible guide too: slopes in [0, 1], offsets near the log luminance they model.
+    std::vector<Rgba> guide;
+    for (std::size_t i = 0; i < src.size(); ++i)
+        guide.push_back({float(i % 11) / 10.0f, -8.0f + float(i % 37) * 0.25f, 0, 1});
+    const k::Vec4 params[] = {{0, 0.6f, 1, 0}, {0, -0.8f, 1, 0}, {0, 1.0f, 0, 0},   {0.5f, 0, 0, 0},
+                              {-0.7f, 0, 0, 0}, {0.4f, 1.0f, 1, 0}, {-0.3f, -0.5f, 0, 0}};
+    for (const k::Vec4& p : params) {
+        const k::vellomarineTone kernel(p);
+        for (const std::vector<Rgba>* g : std::array<const std::vector<Rgba>*, 2>{&guide, &awkwardGuide}) {
+            SCOPED_TRACE(testing::Message() << "brightness " << p.x << " clarity " << p.y << " guide " << p.z);
+            expectSpanAgrees(kernel, {src, original, *g}, [&](std::size_t i, Vec2 at) {
+                return kernel(FixedSampler{src[i]}, FixedSampler{original[i]}, FixedSampler{(*g)[i]}, at);
+            }, 2e-5f);
+        }
+    }
+    // Zero sliders return every sample exactly.
+    const k::vellomarineTone still({0, 0, 1, 0});
+    expectSpanAgrees(still, {src, original, guide}, [&](std::size_t i, Vec2) { return src[i]; }, 0.0f);
 }
