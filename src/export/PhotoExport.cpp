@@ -10,6 +10,9 @@
 #include "pipeline/io/ImageProbe.h"
 #include "pipeline/kernels/detail/KernelMath.h"
 #include "pipeline/source/ImageSource.h"
+#include "platform/PixelMemory.h"
+
+#include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,11 +25,10 @@ using pipeline::Image;
 
 constexpr int kBandRows = 256;
 
-void encodeRow(const std::vector<pipeline::Rgba>& band, int bandRow, int width, bool displayP3,
-               std::span<std::uint16_t> out)
+void encodeRow(const pipeline::Rgba* pixels, int width, bool displayP3, std::span<std::uint16_t> out)
 {
     for (int x = 0; x < width; ++x) {
-        pipeline::Rgba p = band[static_cast<std::size_t>(bandRow) * width + x];
+        pipeline::Rgba p = pixels[x];
         if (p.a > 0 && p.a < 1) {
             p.r /= p.a;
             p.g /= p.a;
@@ -119,18 +121,28 @@ std::optional<RenderedPhoto> renderSixteenBit(const Image& image, OutputSpace sp
     const pipeline::IntRect rect = image.extent().integral();
     if (rect.isEmpty())
         return std::nullopt;
-    auto photo = RenderedPhoto::make(rect.width, rect.height, space);
+    auto photo = RenderedPhoto::makeUnset(rect.width, rect.height, space);
     if (!photo)
         return std::nullopt;
     const auto& context = *pipeline::RenderEngine::shared().exportContext();
     const bool displayP3 = space == OutputSpace::displayP3;
+    // One band buffer serves every band: fresh image-sized memory is slow to touch first.
+    const std::size_t bandRowFloats = static_cast<std::size_t>(rect.width) * 4;
+    const auto band = platform::allocatePixelMemory(bandRowFloats * sizeof(float) * static_cast<std::size_t>(kBandRows));
+    auto* bandPixels = reinterpret_cast<pipeline::Rgba*>(band.get());
     // Bands from the top: engine rows count upwards, the photo's rows downwards.
     for (int top = 0; top < rect.height; top += kBandRows) {
         const int rows = std::min(kBandRows, rect.height - top);
-        const pipeline::IntRect band{rect.x, rect.y + rect.height - top - rows, rect.width, rows};
-        const auto pixels = context.renderPixels(image, band);
+        const pipeline::IntRect bandRect{rect.x, rect.y + rect.height - top - rows, rect.width, rows};
+        context.render(image, bandRect, &bandPixels->r, bandRowFloats);
+        // Rows are looked up here: QImage's row access is not meant for several threads at once.
+        std::vector<std::span<std::uint16_t>> outRows;
         for (int i = 0; i < rows; ++i)
-            encodeRow(pixels, rows - 1 - i, rect.width, displayP3, photo->row(top + i));
+            outRows.push_back(photo->row(top + i));
+        tbb::parallel_for(0, rows, [&](int i) {
+            const pipeline::Rgba* row = bandPixels + static_cast<std::size_t>(rows - 1 - i) * static_cast<std::size_t>(rect.width);
+            encodeRow(row, rect.width, displayP3, outRows[static_cast<std::size_t>(i)]);
+        });
     }
     return photo;
 }

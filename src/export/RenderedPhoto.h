@@ -26,6 +26,8 @@ public:
     /// An opaque black photo of the given size; nothing when a side is below 1 or the memory
     /// cannot be had.
     static std::optional<RenderedPhoto> make(int width, int height, OutputSpace space);
+    /// The same with its pixels left unset, for a writer that fills every row.
+    static std::optional<RenderedPhoto> makeUnset(int width, int height, OutputSpace space);
     /// Any `QImage` converted to 16-bit RGBA (taken as being in `space`); nothing when it is null.
     static std::optional<RenderedPhoto> fromImage(const QImage& image, OutputSpace space);
 

@@ -8,7 +8,7 @@ Texture::Texture(int width, int height, Unset)
     : m_width(std::max(0, width))
     , m_height(std::max(0, height))
     , m_count(static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height) * 4)
-    , m_memory(detail::allocatePixelMemory(m_count * sizeof(Half)))
+    , m_memory(platform::allocatePixelMemory(m_count * sizeof(Half)))
 {
     // The halves' lifetimes begin with their first write; nothing reads them before.
 }

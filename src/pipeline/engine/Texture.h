@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pipeline/engine/Rgba.h"
-#include "pipeline/engine/detail/PixelMemory.h"
+#include "platform/PixelMemory.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -58,7 +58,7 @@ private:
     int m_width;
     int m_height;
     std::size_t m_count;
-    detail::PixelMemory m_memory;
+    platform::PixelMemory m_memory;
 };
 
 } // namespace pipeline

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <memory>
 
-namespace pipeline::detail {
+namespace platform {
 
 /// Memory for image-sized buffers. Blocks of 4 MiB and more are mapped on their own and ask the
 /// kernel for transparent huge pages: the first touch of fresh memory otherwise faults once per
@@ -20,4 +20,4 @@ using PixelMemory = std::unique_ptr<std::byte[], PixelMemoryRelease>;
 /// `bytes` of unset memory aligned for any pixel type; throws std::bad_alloc when none is left.
 PixelMemory allocatePixelMemory(std::size_t bytes);
 
-} // namespace pipeline::detail
+} // namespace platform

@@ -1,10 +1,10 @@
-#include "pipeline/engine/detail/PixelMemory.h"
+#include "platform/PixelMemory.h"
 
 #include <sys/mman.h>
 
 #include <new>
 
-namespace pipeline::detail {
+namespace platform {
 
 namespace {
 
@@ -36,4 +36,4 @@ PixelMemory allocatePixelMemory(std::size_t bytes)
     return PixelMemory(static_cast<std::byte*>(block), {bytes});
 }
 
-} // namespace pipeline::detail
+} // namespace platform
