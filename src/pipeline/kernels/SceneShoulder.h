@@ -33,6 +33,9 @@ struct bitmapToScene {
             : kShoulderSceneEnd * n / kShoulderDisplayEnd;
         return withAlpha(c * (x / n), s.a);
     }
+
+    /// The call operator over a span, vectorised (see ColorKernel.h).
+    void applySpan(const Rgba* const* inputs, Vec2 first, int count, Rgba* out) const;
 };
 
 /// `sceneToBitmap`: the exact inverse of `bitmapToScene`, compressing scene highlights back
@@ -51,6 +54,9 @@ struct sceneToBitmap {
             : kShoulderDisplayEnd * x / kShoulderSceneEnd;
         return withAlpha(c * (n / x), s.a);
     }
+
+    /// The call operator over a span, vectorised (see ColorKernel.h).
+    void applySpan(const Rgba* const* inputs, Vec2 first, int count, Rgba* out) const;
 };
 
 } // namespace pipeline::kernels

@@ -276,3 +276,18 @@ TEST(SceneTone, SpanFormAgreesWithThePixelForm)
         expectSpanAgrees(kernel, {photo}, [&](std::size_t i, pipeline::Vec2) { return kernel(photo[i]); }, 2e-5f);
     }
 }
+
+TEST(SceneShoulder, SpanFormsAgreeWithThePixelForms)
+{
+    // The awkward pixels, then norms swept across the knee, the shoulder's end and beyond.
+    std::vector<Rgba> photo = spanSamples();
+    for (int i = 0; i < 200; ++i) {
+        const float n = 0.3f + 0.004f * float(i);
+        photo.push_back({n * 1.2f, n * 0.9f, n * 0.8f, 1});
+        photo.push_back({n * 21.0f, n * 20.0f, n * 19.0f, 1});
+    }
+    const k::bitmapToScene expand;
+    expectSpanAgrees(expand, {photo}, [&](std::size_t i, pipeline::Vec2) { return expand(photo[i]); }, 1e-5f);
+    const k::sceneToBitmap compress;
+    expectSpanAgrees(compress, {photo}, [&](std::size_t i, pipeline::Vec2) { return compress(photo[i]); }, 1e-5f);
+}

@@ -62,7 +62,7 @@ void expectSpanAgrees(const Kernel& kernel, const std::vector<std::vector<pipeli
         pipeline::kernels::detail::forceBaselineSpans(baseline);
         std::vector<pipeline::Rgba> out(static_cast<std::size_t>(count));
         int length = 1;
-        for (int x = 0; x < count; x += length, length = length % 128 + 37) {
+        for (int x = 0; x < count; x += length, length = (length + 36) % 128 + 1) {
             const int n = std::min(length, count - x);
             std::vector<const pipeline::Rgba*> spans;
             for (const auto& input : inputs)
