@@ -48,6 +48,9 @@ struct rawGain {
         return withAlpha(c * std::exp2(shadow + highlightStops(d) + structure), s.a);
     }
 
+    /// The call operator over a span, vectorised (see ColorKernel.h): inputs are s and guide.
+    void applySpan(const Rgba* const* inputs, Vec2 first, int count, Rgba* out) const;
+
 private:
     static float shadowEV(float sh)
     {

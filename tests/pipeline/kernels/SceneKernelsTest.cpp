@@ -291,3 +291,17 @@ TEST(SceneShoulder, SpanFormsAgreeWithThePixelForms)
     const k::sceneToBitmap compress;
     expectSpanAgrees(compress, {photo}, [&](std::size_t i, pipeline::Vec2) { return compress(photo[i]); }, 1e-5f);
 }
+
+TEST(RawGain, SpanFormAgreesWithThePixelForm)
+{
+    const std::vector<Rgba> photo = spanSamples(), awkwardGuide = spanSamples(3);
+    std::vector<Rgba> guide;
+    for (std::size_t i = 0; i < photo.size(); ++i)
+        guide.push_back(kGuides[i % std::size(kGuides)]);
+    for (const k::rawGain& kernel : {k::rawGain(0.5f, -0.3f, 0), k::rawGain(1.6f, 0.7f, -1.0f), k::rawGain(-0.8f, -1.0f, 0.4f)}) {
+        for (const std::vector<Rgba>* g : std::array<const std::vector<Rgba>*, 2>{&guide, &awkwardGuide}) {
+            expectSpanAgrees(kernel, {photo, *g}, [&](std::size_t i, pipeline::Vec2) { return kernel(photo[i], (*g)[i]); },
+                             2e-5f);
+        }
+    }
+}

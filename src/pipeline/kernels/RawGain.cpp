@@ -1,0 +1,54 @@
+#include "pipeline/kernels/RawGain.h"
+
+#include "pipeline/engine/ImageNode.h"
+#include "pipeline/kernels/detail/SpanVariants.h"
+#include "pipeline/kernels/detail/VectorMath.h"
+
+namespace pipeline::kernels {
+
+namespace {
+
+struct RawGainSpan {
+    float shadowStops, highlightStops, shift;
+};
+
+/// `detail::smoothstep` from e0 over a width given by its reciprocal.
+inline float smoothstepSpan(float e0, float inverseWidth, float x)
+{
+    const float t = detail::clamp01((x - e0) * inverseWidth);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+void rawGainBody(RawGainSpan k, const Rgba* in, const Rgba* guide, int count, Rgba* out)
+{
+    using namespace detail;
+    float gains[SpanNode::kMaxSpan];
+#pragma omp simd
+    for (int i = 0; i < count; ++i) {
+        const Rgba s = in[i];
+        const Rgba g = guide[i];
+        const float y = vlog2(std::max(norm({s.r, s.g, s.b}), 0.0000153f));
+        const float d = g.r * y + g.g + (1.0f - g.r) * k.shift - kMiddleGreyStops;
+        const float deep = 0.6f + 0.4f * smoothstepSpan(-10.5f, 1.0f / 3.0f, d);
+        const float shadow = (1.0f - smoothstepSpan(-7.0f, 1.0f / 7.0f, d)) * deep * k.shadowStops;
+        const float highlight = smoothstepSpan(0.0f, 0.25f, d) * k.highlightStops;
+        const float mid = g.b / (1.0f + std::abs(g.b) * 0.6f);
+        const float structure = std::max(shadow, 0.0f) * 0.4f * mid;
+        gains[i] = vexp2(shadow + highlight + structure);
+    }
+#pragma omp simd
+    for (int i = 0; i < count; ++i) {
+        const Rgba s = in[i];
+        out[i] = {s.r * gains[i], s.g * gains[i], s.b * gains[i], s.a};
+    }
+}
+
+} // namespace
+
+void rawGain::applySpan(const Rgba* const* inputs, Vec2, int count, Rgba* out) const
+{
+    const RawGainSpan k{m_shadowStops, m_highlightStops, m_shift};
+    detail::runSpanVariant<rawGainBody>(k, inputs[0], inputs[1], count, out);
+}
+
+} // namespace pipeline::kernels
