@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 #include "app/RenderCommand.h"
+#include "app/ShortRunMemory.h"
 #include "core/settings/RunMode.h"
 #include "export/Exporter.h"
 #include "platform/MainQueue.h"
@@ -14,6 +15,7 @@ namespace {
 /// fraction of the time (no platform plugin, no font database).
 int runHeadlessRender(int argc, char* argv[], const app::RenderArguments& arguments)
 {
+    app::keepFreedMemoryForReuse();
     QCoreApplication application(argc, argv);
     return app::runRenderCommand(arguments);
 }
@@ -22,8 +24,10 @@ int runHeadlessRender(int argc, char* argv[], const app::RenderArguments& argume
 
 int main(int argc, char* argv[])
 {
-    if (const auto render = app::parseRenderArguments(argc, argv))
+    if (const auto render = app::parseRenderArguments(argc, argv)) {
+        app::restartWithHugePageHeap(argv);
         return runHeadlessRender(argc, argv, *render);
+    }
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vellomarine"));

@@ -1,0 +1,44 @@
+#include "app/ShortRunMemory.h"
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace app {
+
+namespace {
+
+constexpr const char* kTunables = "GLIBC_TUNABLES";
+constexpr const char* kHugePages = "glibc.malloc.hugetlb=1";
+
+} // namespace
+
+void restartWithHugePageHeap(char* argv[])
+{
+    const char* current = std::getenv(kTunables);
+    const std::string existing = current ? current : "";
+    // Present already (ours after the restart, or the user's choice): never restart twice.
+    if (existing.find("glibc.malloc.hugetlb") != std::string::npos)
+        return;
+    const std::string tunables = existing.empty() ? kHugePages : existing + ":" + kHugePages;
+    if (::setenv(kTunables, tunables.c_str(), 1) != 0)
+        return;
+    ::execv("/proc/self/exe", argv);
+    // Still here: the restart failed. Carry on without it, leaving the environment as it was.
+    if (current)
+        ::setenv(kTunables, existing.c_str(), 1);
+    else
+        ::unsetenv(kTunables);
+}
+
+void keepFreedMemoryForReuse()
+{
+    constexpr int kMapThreshold = 32 << 20; // the largest the allocator accepts
+    constexpr int kTrimThreshold = 1 << 30;
+    ::mallopt(M_MMAP_THRESHOLD, kMapThreshold);
+    ::mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+}
+
+} // namespace app

@@ -1,0 +1,22 @@
+#pragma once
+
+namespace app {
+
+// The command-line render allocates image-sized buffers over and over in a short-lived
+// process. On virtual machines first touching fresh memory costs more than the rendering that
+// fills it (a fault per 4 KiB page: measured 130 ms for 36 MiB, against 2 ms with huge pages),
+// so the render mode tunes the C library's allocator. Not for the long-running application,
+// which must give memory back.
+
+/// Restarts this program once, with the same arguments, with the allocator asking the kernel
+/// for transparent huge pages: a setting the C library only reads at process start. Returns
+/// only when it did not restart (the setting is already there, or the restart failed); the
+/// caller then goes on as it would have.
+void restartWithHugePageHeap(char* argv[]);
+
+/// Keeps freed memory in the process for the next buffer instead of giving it back to the
+/// kernel: blocks up to the allocator's largest threshold come from its heaps, which are not
+/// trimmed.
+void keepFreedMemoryForReuse();
+
+} // namespace app
