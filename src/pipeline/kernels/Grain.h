@@ -58,6 +58,9 @@ struct vellomarineGrain {
         return withAlpha(c, s.a);
     }
 
+    /// The call operator over a span, vectorised (see ColorKernel.h); the same grain pattern.
+    void applySpan(const Rgba* const* inputs, Vec2 first, int count, Rgba* out) const;
+
 private:
     float m_amount;
     float m_invScale;

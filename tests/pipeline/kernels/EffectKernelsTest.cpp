@@ -1,7 +1,9 @@
 #include "ReferenceMath.h"
+#include "SpanAgreement.h"
 
 #include "pipeline/kernels/Grain.h"
 #include "pipeline/kernels/Vignette.h"
+#include "pipeline/kernels/detail/VectorNoise.h"
 
 #include <cmath>
 
@@ -136,9 +138,13 @@ TEST(VellomarineGrain, MatchesReferenceAtExactGrainSizesAndScales)
 TEST(VellomarineGrain, NoiseHelpersStayInTheirRanges)
 {
     using namespace pipeline::kernels::detail;
-    for (float x : {-2.5f, -1.0f, -0.0f, 0.0f, 0.75f, 12345.5f, -8388607.5f, 8388608.0f, 3e9f, -3e9f})
+    for (float x : {-2.5f, -1.0f, -0.0f, 0.0f, 0.75f, 12345.5f, -8388607.5f, 8388607.5f, 4194305.0f, -4194304.5f, 8388608.0f, 3e9f, -3e9f,
+                    INFINITY, -INFINITY}) {
         EXPECT_EQ(floorFast(x), std::floor(x)) << x;
+        EXPECT_EQ(vfloor(x), std::floor(x)) << x;
+    }
     EXPECT_TRUE(std::isnan(floorFast(NAN)));
+    EXPECT_TRUE(std::isnan(vfloor(NAN)));
     for (int i = 0; i < 4000; ++i) {
         const float x = float(i) * 1.37f - 900.0f, y = float(i % 97) * 3.11f + float(i) * 0.5f;
         const float h = qvHash(std::floor(x), std::floor(y));
@@ -147,5 +153,35 @@ TEST(VellomarineGrain, NoiseHelpersStayInTheirRanges)
         const float n = qvValueNoise(x, y);
         ASSERT_GE(n, -0.5f);
         ASSERT_LE(n, 0.5f);
+    }
+}
+
+TEST(VellomarineGrain, SpanNoiseIsThePixelNoiseBitForBit)
+{
+    using namespace pipeline::kernels::detail;
+    for (int i = 0; i < 4000; ++i) {
+        const float x = float(i) * 1.37f - 900.0f, y = float(i % 97) * 3.11f - float(i) * 0.5f;
+        ASSERT_EQ(vvalueNoise(x, noiseRow(y)), qvValueNoise(x, y)) << x << "," << y;
+    }
+}
+
+TEST(VellomarineGrain, SpanFormAgreesWithThePixelForm)
+{
+    // Any grain size and scale: the span form must draw the same pattern, not just a similar one.
+    struct Params {
+        k::Vec4 g;
+        k::Vec3 weights;
+        Vec2 origin;
+    };
+    const Params params[] = {
+        {{1.0f, 0.6f, 1.0f, 0}, {0.2425f, 0.9354f, 0.2425f}, {10.5f, 20.5f}},
+        {{0.8f, 1.7f, 0.35f, 0}, {0.6f, 0.6f, 0.5f}, {4093.5f, 2711.5f}},
+        {{-1.0f, 0.5f, 0.5f, 0}, {0.1f, 0.4f, 0.9f}, {-300.5f, -77.5f}},
+    };
+    const std::vector<Rgba> photo = spanSamples();
+    for (const Params& p : params) {
+        const k::vellomarineGrain kernel(p.g, p.weights);
+        SCOPED_TRACE(testing::Message() << "size " << p.g.y << " scale " << p.g.z);
+        expectSpanAgrees(kernel, {photo}, [&](std::size_t i, Vec2 P) { return kernel(photo[i], P); }, 2e-5f, p.origin);
     }
 }
