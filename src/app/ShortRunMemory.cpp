@@ -15,15 +15,21 @@ constexpr const char* kHugePages = "glibc.malloc.hugetlb=1";
 
 } // namespace
 
+std::optional<std::string> tunablesWithHugePages(const char* current)
+{
+    const std::string existing = current ? current : "";
+    // Present already (ours after the restart, or the user's choice): never restart twice.
+    if (existing.find("glibc.malloc.hugetlb") != std::string::npos)
+        return std::nullopt;
+    return existing.empty() ? std::string(kHugePages) : existing + ":" + kHugePages;
+}
+
 void restartWithHugePageHeap(char* argv[])
 {
     const char* current = std::getenv(kTunables);
     const std::string existing = current ? current : "";
-    // Present already (ours after the restart, or the user's choice): never restart twice.
-    if (existing.find("glibc.malloc.hugetlb") != std::string::npos)
-        return;
-    const std::string tunables = existing.empty() ? kHugePages : existing + ":" + kHugePages;
-    if (::setenv(kTunables, tunables.c_str(), 1) != 0)
+    const auto tunables = tunablesWithHugePages(current);
+    if (!tunables || ::setenv(kTunables, tunables->c_str(), 1) != 0)
         return;
     ::execv("/proc/self/exe", argv);
     // Still here: the restart failed. Carry on without it, leaving the environment as it was.

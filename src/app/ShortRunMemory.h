@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 namespace app {
 
 // The command-line render allocates image-sized buffers over and over in a short-lived
@@ -13,6 +16,10 @@ namespace app {
 /// only when it did not restart (the setting is already there, or the restart failed); the
 /// caller then goes on as it would have.
 void restartWithHugePageHeap(char* argv[]);
+
+/// The allocator settings to restart with, given the current ones (none when unset): the
+/// current ones with huge pages added, or nothing when they already decide about huge pages.
+std::optional<std::string> tunablesWithHugePages(const char* current);
 
 /// Keeps freed memory in the process for the next buffer instead of giving it back to the
 /// kernel: blocks up to the allocator's largest threshold come from its heaps, which are not
