@@ -39,9 +39,24 @@ struct ColorMatrixKernel {
     }
 };
 
+/// Scales the colour of each pixel, alpha kept. A plain loop the compiler vectorises; it is
+/// bound by memory, so it needs no wider instruction set than the baseline.
+void scaleColour(float gain, const Rgba* in, int count, Rgba* out)
+{
+#pragma omp simd
+    for (int i = 0; i < count; ++i) {
+        const Rgba s = in[i];
+        out[i] = {s.r * gain, s.g * gain, s.b * gain, s.a};
+    }
+}
+
 struct GainKernel {
     float gain;
     Rgba operator()(const Rgba& s) const { return {s.r * gain, s.g * gain, s.b * gain, s.a}; }
+    void applySpan(const Rgba* const* inputs, Vec2, int count, Rgba* out) const
+    {
+        scaleColour(gain, inputs[0], count, out);
+    }
 };
 
 template <float (*Curve)(float)>

@@ -177,6 +177,22 @@ TEST(ColorFilters, MatchTheirFormulas)
     }, 1e-6f);
 }
 
+// Exposure scales whole spans at once: rows longer than a span, ending in a partial vector,
+// match the per-pixel product exactly, alpha untouched.
+TEST(ColorFilters, ExposureScalesEveryPixelOfLongRowsExactly)
+{
+    const auto source = [](int x, int y) {
+        const float v = patternPixel(x, y).r * std::exp2(float(x % 40) - 20.0f);
+        return Rgba{v, -0.5f * v, 3e30f * float(y), 0.25f + 0.5f * float(x % 2)};
+    };
+    const Image image = imageOf(301, 2, source);
+    const float g = std::exp2(-0.7f);
+    expectImage(exposureAdjusted(image, -0.7f), {0, 0, 301, 2}, [&](int x, int y) {
+        const Rgba s = source(x, y);
+        return Rgba{s.r * g, s.g * g, s.b * g, s.a};
+    }, 0.0f);
+}
+
 TEST(ColorFilters, TransferCurveKnownValuesAndRoundTrip)
 {
     EXPECT_FLOAT_EQ(linearToSRGBValue(0), 0);
