@@ -50,6 +50,9 @@ struct qvVignette {
         return {s.r * gain, s.g * gain, s.b * gain, s.a};
     }
 
+    /// The call operator over a span, vectorised (see ColorKernel.h).
+    void applySpan(const Rgba* const* inputs, Vec2 first, int count, Rgba* out) const;
+
 private:
     Vec2 m_centre;
     Vec2 m_cropOffset;

@@ -111,6 +111,18 @@ TEST(QvVignette, BrighteningNeverDarkensAboveWhiteAndTheCentreIsUntouched)
     EXPECT_EQ(kernel(bright, {1000.0f, 750.0f}), bright);
 }
 
+TEST(QvVignette, SpanFormAgreesWithThePixelForm)
+{
+    // Spans from inside the clear centre out past the crop's corner.
+    const std::vector<Rgba> photo = spanSamples();
+    const std::pair<Vec2, float> centresAndAmounts[] = {{{100, 40}, -0.6f}, {{200, 60}, 1.0f}, {{150, -30}, 0.4f}};
+    for (const auto& [centre, amount] : centresAndAmounts) {
+        const k::qvVignette kernel(centre, {10, -5, 160, 90}, {0.9553365f, 0.2955202f}, amount);
+        SCOPED_TRACE(testing::Message() << "amount " << amount);
+        expectSpanAgrees(kernel, {photo}, [&](std::size_t i, Vec2 P) { return kernel(photo[i], P); }, 2e-5f, {-20.5f, 30.5f});
+    }
+}
+
 TEST(VellomarineGrain, MatchesReferenceAtExactGrainSizesAndScales)
 {
     // Power-of-two sizes and scales keep the noise lattice coordinates exact in float.
