@@ -192,12 +192,12 @@ void qvOutputGamutP3(benchmark::State& state)
 void qvMaskLinear(benchmark::State& state)
 {
     const k::qvMaskLinear kernel({200, 300, 1800, 1200}, 0.0f);
-    runOverScreen(state, [&](std::size_t, Vec2 p) { return kernel(p); });
+    runSpanForm<k::qvMaskLinear, 0>(state, kernel, {});
 }
 void qvMaskRadial(benchmark::State& state)
 {
     const k::qvMaskRadial kernel({1280, 800, 700, 400}, {0.8660254f, 0.5f, 0.3f, 0.0f});
-    runOverScreen(state, [&](std::size_t, Vec2 p) { return kernel(p); });
+    runSpanForm<k::qvMaskRadial, 0>(state, kernel, {});
 }
 void qvMaskCombine(benchmark::State& state) { runWith(state, k::qvMaskCombine(1.0f), inputs().mask); }
 void qvMaskFinish(benchmark::State& state) { runOnPhoto(state, k::qvMaskFinish(1.0f, 0.8f)); }

@@ -33,6 +33,9 @@ struct qvMaskLinear {
         return coverage(mix(w, 1.0f - w, m_invert));
     }
 
+    /// The call operator over a span of positions, vectorised (see ColorKernel.h); no inputs.
+    void applySpan(const Rgba* const* inputs, Vec2 first, int count, Rgba* out) const;
+
 private:
     Vec2 m_start;
     Vec2 m_direction;
@@ -65,6 +68,9 @@ struct qvMaskRadial {
         return coverage(mix(w, 1.0f - w, m_invert));
     }
 
+    /// The call operator over a span of positions, vectorised (see ColorKernel.h); no inputs.
+    void applySpan(const Rgba* const* inputs, Vec2 first, int count, Rgba* out) const;
+
 private:
     Vec2 m_centre;
     Vec2 m_invRadius;
@@ -90,6 +96,9 @@ struct qvMaskCombine {
         return detail::coverage(a.r * b.r);
     }
 
+    /// The call operator over a span, vectorised (see ColorKernel.h).
+    void applySpan(const Rgba* const* inputs, Vec2 first, int count, Rgba* out) const;
+
 private:
     float m_mode;
 };
@@ -108,6 +117,9 @@ struct qvMaskFinish {
         using namespace detail;
         return coverage(clamp01(mix(a.r, 1.0f - a.r, m_invert)) * m_amount);
     }
+
+    /// The call operator over a span, vectorised (see ColorKernel.h).
+    void applySpan(const Rgba* const* inputs, Vec2 first, int count, Rgba* out) const;
 
 private:
     float m_invert;

@@ -151,6 +151,39 @@ TEST(QvMaskCombineAndFinish, FollowTheirModes)
     expectCoverage(k::qvMaskFinish(1, 0.8f)({1.4f, 0, 0, 1}), 0.0, 0);
 }
 
+TEST(QvMaskShapes, SpanFormsAgreeWithThePixelForms)
+{
+    // Generators read no input: the photo only sets the span's length.
+    const std::vector<Rgba> photo = spanSamples();
+    const auto atPosition = [](const auto& kernel) { return [&kernel](std::size_t, Vec2 P) { return kernel(P); }; };
+    for (const k::Vec4& line : {k::Vec4{100, 100, 300, 100}, k::Vec4{50, 400, 250, 0}, k::Vec4{10, 10, 10, 10}}) {
+        for (float invert : {0.0f, 1.0f, 0.25f}) {
+            const k::qvMaskLinear kernel(line, invert);
+            expectSpanAgrees(kernel, {photo}, atPosition(kernel), 1e-5f, {-20.5f, 90.5f});
+        }
+    }
+    const k::Vec4 ellipses[] = {{100, 90, 200, 100}, {150, 80, 0, 0}, {0, 0, 1000, 1000}};
+    for (const k::Vec4& e : ellipses) {
+        for (const k::Vec4& r : {k::Vec4{0.8253356f, 0.5646425f, 0.3f, 0}, k::Vec4{1, 0, 0, 1}}) {
+            const k::qvMaskRadial kernel(e, r);
+            expectSpanAgrees(kernel, {photo}, atPosition(kernel), 1e-5f, {-20.5f, 80.5f});
+        }
+    }
+}
+
+TEST(QvMaskCombineAndFinish, SpanFormsAgreeWithThePixelForms)
+{
+    const std::vector<Rgba> a = spanSamples(0), b = spanSamples(1);
+    for (float mode : {0.0f, 1.0f, 2.0f}) {
+        const k::qvMaskCombine kernel(mode);
+        expectSpanAgrees(kernel, {a, b}, [&](std::size_t i, Vec2) { return kernel(a[i], b[i]); }, 1e-6f);
+    }
+    for (const auto& [invert, amount] : {std::pair{0.0f, 1.0f}, std::pair{1.0f, 0.8f}, std::pair{0.3f, 0.5f}}) {
+        const k::qvMaskFinish kernel(invert, amount);
+        expectSpanAgrees(kernel, {a}, [&](std::size_t i, Vec2) { return kernel(a[i]); }, 1e-6f);
+    }
+}
+
 TEST(QvLocal, MatchesReferenceForEachControlAndAllTogether)
 {
     struct Params {

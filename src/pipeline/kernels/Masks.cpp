@@ -1,0 +1,101 @@
+#include "pipeline/kernels/Masks.h"
+
+#include "pipeline/kernels/detail/SpanVariants.h"
+
+namespace pipeline::kernels {
+
+namespace {
+
+inline void storeCoverage(float w, Rgba& out) { out = {w, w, w, 1.0f}; }
+
+struct LinearSpan {
+    Vec2 start, direction;
+    float invLengthSquared, invert;
+};
+
+void linearBody(LinearSpan k, Vec2 first, int count, Rgba* out)
+{
+    using namespace detail;
+    const float along = (first.y - k.start.y) * k.direction.y;
+#pragma omp simd
+    for (int i = 0; i < count; ++i) {
+        const float x = first.x + static_cast<float>(i);
+        const float t = ((x - k.start.x) * k.direction.x + along) * k.invLengthSquared;
+        const float w = 1.0f - smoothstep(0.0f, 1.0f, t);
+        storeCoverage(mix(w, 1.0f - w, k.invert), out[i]);
+    }
+}
+
+struct RadialSpan {
+    Vec2 centre, invRadius, turn;
+    float edgeStart, invert;
+};
+
+void radialBody(RadialSpan k, Vec2 first, int count, Rgba* out)
+{
+    using namespace detail;
+    const float dy = first.y - k.centre.y;
+#pragma omp simd
+    for (int i = 0; i < count; ++i) {
+        const float dx = first.x + static_cast<float>(i) - k.centre.x;
+        const float qx = (k.turn.x * dx + k.turn.y * dy) * k.invRadius.x;
+        const float qy = (-k.turn.y * dx + k.turn.x * dy) * k.invRadius.y;
+        const float w = 1.0f - smoothstep(k.edgeStart, 1.0f, std::sqrt(qx * qx + qy * qy));
+        storeCoverage(mix(w, 1.0f - w, k.invert), out[i]);
+    }
+}
+
+enum class Join { Add, Subtract, Intersect };
+
+template <Join J>
+void combineBody(const Rgba* a, const Rgba* b, int count, Rgba* out)
+{
+#pragma omp simd
+    for (int i = 0; i < count; ++i) {
+        const float x = a[i].r, y = b[i].r;
+        if constexpr (J == Join::Add)
+            storeCoverage(std::max(x, y), out[i]);
+        else if constexpr (J == Join::Subtract)
+            storeCoverage(x * (1.0f - y), out[i]);
+        else
+            storeCoverage(x * y, out[i]);
+    }
+}
+
+void finishBody(float invert, float amount, const Rgba* a, int count, Rgba* out)
+{
+    using namespace detail;
+#pragma omp simd
+    for (int i = 0; i < count; ++i)
+        storeCoverage(clamp01(mix(a[i].r, 1.0f - a[i].r, invert)) * amount, out[i]);
+}
+
+} // namespace
+
+void qvMaskLinear::applySpan(const Rgba* const*, Vec2 first, int count, Rgba* out) const
+{
+    detail::runSpanVariant<linearBody>(LinearSpan{m_start, m_direction, m_invLengthSquared, m_invert}, first, count, out);
+}
+
+void qvMaskRadial::applySpan(const Rgba* const*, Vec2 first, int count, Rgba* out) const
+{
+    const RadialSpan k{m_centre, m_invRadius, m_turn, m_edgeStart, m_invert};
+    detail::runSpanVariant<radialBody>(k, first, count, out);
+}
+
+void qvMaskCombine::applySpan(const Rgba* const* inputs, Vec2, int count, Rgba* out) const
+{
+    if (m_mode < 0.5f)
+        detail::runSpanVariant<combineBody<Join::Add>>(inputs[0], inputs[1], count, out);
+    else if (m_mode < 1.5f)
+        detail::runSpanVariant<combineBody<Join::Subtract>>(inputs[0], inputs[1], count, out);
+    else
+        detail::runSpanVariant<combineBody<Join::Intersect>>(inputs[0], inputs[1], count, out);
+}
+
+void qvMaskFinish::applySpan(const Rgba* const* inputs, Vec2, int count, Rgba* out) const
+{
+    detail::runSpanVariant<finishBody>(m_invert, m_amount, inputs[0], count, out);
+}
+
+} // namespace pipeline::kernels
