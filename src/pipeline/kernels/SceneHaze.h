@@ -48,6 +48,9 @@ struct sceneHaze {
         return withAlpha(mix(c, m_air, veil), s.a);
     }
 
+    /// The call operator over a span, vectorised (see ColorKernel.h): inputs are s and model.
+    void applySpan(const Rgba* const* inputs, Vec2 first, int count, Rgba* out) const;
+
 private:
     float m_amount;
     Vec3 m_air;

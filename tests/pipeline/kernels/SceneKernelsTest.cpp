@@ -292,16 +292,44 @@ TEST(SceneShoulder, SpanFormsAgreeWithThePixelForms)
     expectSpanAgrees(compress, {photo}, [&](std::size_t i, pipeline::Vec2) { return compress(photo[i]); }, 1e-5f);
 }
 
+namespace {
+
+/// Expects a two-input kernel's span form to agree with its call operator over `photo` and
+/// each of `seconds` (the second input's samples, as many as the photo's).
+template <class Kernel>
+void expectSpanAgreesOverSecondInputs(const Kernel& kernel, const std::vector<Rgba>& photo,
+                                      const std::vector<std::vector<Rgba>>& seconds, float tolerance)
+{
+    for (const std::vector<Rgba>& second : seconds) {
+        expectSpanAgrees(kernel, {photo, second},
+                         [&](std::size_t i, pipeline::Vec2) { return kernel(photo[i], second[i]); }, tolerance);
+    }
+}
+
+} // namespace
+
 TEST(RawGain, SpanFormAgreesWithThePixelForm)
 {
-    const std::vector<Rgba> photo = spanSamples(), awkwardGuide = spanSamples(3);
+    const std::vector<Rgba> photo = spanSamples();
     std::vector<Rgba> guide;
     for (std::size_t i = 0; i < photo.size(); ++i)
         guide.push_back(kGuides[i % std::size(kGuides)]);
-    for (const k::rawGain& kernel : {k::rawGain(0.5f, -0.3f, 0), k::rawGain(1.6f, 0.7f, -1.0f), k::rawGain(-0.8f, -1.0f, 0.4f)}) {
-        for (const std::vector<Rgba>* g : std::array<const std::vector<Rgba>*, 2>{&guide, &awkwardGuide}) {
-            expectSpanAgrees(kernel, {photo, *g}, [&](std::size_t i, pipeline::Vec2) { return kernel(photo[i], (*g)[i]); },
-                             2e-5f);
-        }
+    for (const k::rawGain& kernel :
+         {k::rawGain(0.5f, -0.3f, 0), k::rawGain(1.6f, 0.7f, -1.0f), k::rawGain(-0.8f, -1.0f, 0.4f)}) {
+        expectSpanAgreesOverSecondInputs(kernel, photo, {guide, spanSamples(3)}, 2e-5f);
+    }
+}
+
+TEST(SceneHaze, SpanFormAgreesWithThePixelForm)
+{
+    const std::vector<Rgba> photo = spanSamples();
+    std::vector<Rgba> model;
+    for (std::size_t i = 0; i < photo.size(); ++i)
+        model.push_back({0.2f * float(i % 9), 0.5f - 0.1f * float(i % 13), 0.3f + 0.1f * float(i % 8), 1});
+    for (float amount : {1.0f, 0.4f, -0.6f, 0.0f}) {
+        SCOPED_TRACE(testing::Message() << "amount " << amount);
+        // Amount 0 must leave every pixel exactly as it was.
+        expectSpanAgreesOverSecondInputs(k::sceneHaze(amount, {0.9f, 0.92f, 0.95f}), photo, {model, spanSamples(4)},
+                                         amount == 0.0f ? 0.0f : 2e-5f);
     }
 }
