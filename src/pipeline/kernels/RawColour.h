@@ -36,6 +36,9 @@ struct rawColour {
         const Vec3 stable = (reference / before) * after;
         return withAlpha(mix(c, stable, weight), s.a);
     }
+
+    /// The call operator over a span, vectorised (see ColorKernel.h): inputs are s and ref.
+    void applySpan(const Rgba* const* inputs, Vec2 first, int count, Rgba* out) const;
 };
 
 } // namespace pipeline::kernels

@@ -3,6 +3,7 @@
 #include "pipeline/engine/ImageNode.h"
 #include "pipeline/kernels/detail/SpanVariants.h"
 #include "pipeline/kernels/detail/VectorMath.h"
+#include "pipeline/kernels/detail/VectorToneMath.h"
 
 namespace pipeline::kernels {
 
@@ -11,13 +12,6 @@ namespace {
 struct RawGainSpan {
     float shadowStops, highlightStops, shift;
 };
-
-/// `detail::smoothstep` from e0 over a width given by its reciprocal.
-inline float smoothstepSpan(float e0, float inverseWidth, float x)
-{
-    const float t = detail::clamp01((x - e0) * inverseWidth);
-    return t * t * (3.0f - 2.0f * t);
-}
 
 void rawGainBody(RawGainSpan k, const Rgba* in, const Rgba* guide, int count, Rgba* out)
 {
@@ -29,9 +23,9 @@ void rawGainBody(RawGainSpan k, const Rgba* in, const Rgba* guide, int count, Rg
         const Rgba g = guide[i];
         const float y = vlog2(std::max(norm({s.r, s.g, s.b}), 0.0000153f));
         const float d = g.r * y + g.g + (1.0f - g.r) * k.shift - kMiddleGreyStops;
-        const float deep = 0.6f + 0.4f * smoothstepSpan(-10.5f, 1.0f / 3.0f, d);
-        const float shadow = (1.0f - smoothstepSpan(-7.0f, 1.0f / 7.0f, d)) * deep * k.shadowStops;
-        const float highlight = smoothstepSpan(0.0f, 0.25f, d) * k.highlightStops;
+        const float deep = 0.6f + 0.4f * smoothstepOver(-10.5f, 1.0f / 3.0f, d);
+        const float shadow = (1.0f - smoothstepOver(-7.0f, 1.0f / 7.0f, d)) * deep * k.shadowStops;
+        const float highlight = smoothstepOver(0.0f, 0.25f, d) * k.highlightStops;
         const float mid = g.b / (1.0f + std::abs(g.b) * 0.6f);
         const float structure = std::max(shadow, 0.0f) * 0.4f * mid;
         gains[i] = vexp2(shadow + highlight + structure);

@@ -333,3 +333,24 @@ TEST(SceneHaze, SpanFormAgreesWithThePixelForm)
                                          amount == 0.0f ? 0.0f : 2e-5f);
     }
 }
+
+TEST(RawColour, SpanFormAgreesWithThePixelForm)
+{
+    // References darker than the photo by a quarter to four stops, so that most pixels are pulled,
+    // then the awkward pixels as references.
+    const std::vector<Rgba> photo = spanSamples();
+    std::vector<Rgba> darker;
+    for (std::size_t i = 0; i < photo.size(); ++i) {
+        const float scale = std::exp2(-0.25f - 0.25f * float(i % 16));
+        darker.push_back({photo[i].g * scale, photo[i].b * scale, photo[i].r * scale, 1});
+    }
+    expectSpanAgreesOverSecondInputs(k::rawColour{}, photo, {darker, spanSamples(5)}, 2e-5f);
+
+    // Unusable references (NaN, black, at or above 0.18) pass every pixel through exactly.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Rgba unusable[] = {{nan, nan, nan, 1}, {0, 0, 0, 1}, {0.18f, 0.18f, 0.18f, 1}, {0.5f, 0.2f, 0.1f, 1}};
+    std::vector<Rgba> references;
+    for (std::size_t i = 0; i < photo.size(); ++i)
+        references.push_back(unusable[i % std::size(unusable)]);
+    expectSpanAgreesOverSecondInputs(k::rawColour{}, photo, {references}, 0.0f);
+}
