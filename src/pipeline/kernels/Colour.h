@@ -54,6 +54,10 @@ struct qvColour {
         return withAlpha(qvToRGB(lab.x, ab.a * k, ab.b * k), s.a);
     }
 
+    /// The call operator over a span, vectorised (see ColorKernel.h); colours that need a
+    /// bisection take the call operator.
+    void applySpan(const Rgba* const* inputs, Vec2 first, int count, Rgba* out) const;
+
 private:
     struct OpponentPair {
         float a, b;

@@ -1,12 +1,16 @@
 #include "ReferenceMath.h"
+#include "SpanAgreement.h"
 
 #include "pipeline/kernels/Colour.h"
 #include "pipeline/kernels/Gamut.h"
 #include "pipeline/kernels/Mono.h"
 #include "pipeline/kernels/OutputGamut.h"
+#include "pipeline/kernels/detail/VectorMath.h"
 
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <vector>
 
 using namespace kernels_test;
 using pipeline::Rgba;
@@ -95,6 +99,24 @@ D3 qvOutputGamutRef(const Rgba& s, const M3& rows)
 
 k::Vec3 row(const D3& r) { return {float(r.x), float(r.y), float(r.z)}; }
 
+/// The awkward span samples, the named colours, and a ring of vivid hues at several
+/// brightnesses, many of them on or near the edge of Display P3 so that boosts and rotations
+/// need the bisections.
+std::vector<Rgba> colourSpanSamples()
+{
+    std::vector<Rgba> samples = spanSamples();
+    for (const Sample& sample : colourTable())
+        samples.push_back(sample.pixel);
+    for (int i = 0; i < 240; ++i) {
+        const float hue = 6.2831853f * float(i) / 240.0f;
+        const float luma = 0.02f + 0.9f * float(i % 7) / 6.0f;
+        const float saturation = 0.5f + 0.5f * float(i % 5) / 4.0f;
+        samples.push_back({luma * (1 + saturation * std::cos(hue)), luma * (1 + saturation * std::cos(hue - 2.0944f)),
+                           luma * (1 + saturation * std::cos(hue + 2.0944f)), 1});
+    }
+    return samples;
+}
+
 } // namespace
 
 TEST(QvColour, MatchesReferenceForHueSaturationAndVibrance)
@@ -132,6 +154,17 @@ TEST(QvColour, GreysAndBlackPassUnchanged)
     const k::qvColour kernel(0.5f, 1.0f, 1.0f);
     for (const Rgba& s : {Rgba{0, 0, 0, 1}, Rgba{0.18f, 0.18f, 0.18f, 1}, Rgba{-0.1f, -0.1f, -0.1f, 1}, Rgba{3, 3, 3, 1}})
         EXPECT_TRUE(isBitIdentical(kernel(s), s)) << s.r;
+}
+
+TEST(QvColour, SpanFormAgreesWithThePixelForm)
+{
+    const std::vector<Rgba> samples = colourSpanSamples();
+    const float quarter = std::numbers::pi_v<float> / 2;
+    for (const k::qvColour& kernel : {k::qvColour(0, 0.3f, 0.4f), k::qvColour(0.4f, 0.3f, 0.4f), k::qvColour(0, 2.0f, 0),
+                                      k::qvColour(0, -0.6f, -0.7f), k::qvColour(quarter, 0, 0), k::qvColour(-quarter, 1.0f, 1.0f),
+                                      k::qvColour(0, -1.0f, 0)}) {
+        expectSpanAgrees(kernel, {samples}, [&](std::size_t i, pipeline::Vec2) { return kernel(samples[i]); }, 2e-5f);
+    }
 }
 
 TEST(QvMono, IsTheCubeOfOklabLightness)
@@ -223,4 +256,53 @@ TEST(QvCbrt, MatchesTheSignedCubeRootAcrossMagnitudes)
     EXPECT_EQ(qvCbrt(INFINITY), INFINITY);
     EXPECT_EQ(qvCbrt(-INFINITY), -INFINITY);
     EXPECT_TRUE(std::isnan(qvCbrt(NAN)));
+}
+
+TEST(VectorMath, CubeRootMatchesTheSignedCubeRootAcrossMagnitudes)
+{
+    using pipeline::kernels::detail::vcbrt;
+    for (double magnitude = 1e-44; magnitude < 3e38; magnitude *= 1.7) {
+        for (double sign : {1.0, -1.0}) {
+            const float x = float(sign * magnitude);
+            EXPECT_NEAR(vcbrt(x), std::cbrt(double(x)), 2e-7 * std::cbrt(double(std::abs(x)))) << x;
+        }
+    }
+    constexpr float kMax = std::numeric_limits<float>::max();
+    EXPECT_NEAR(vcbrt(kMax), std::cbrt(double(kMax)), 1e-6 * std::cbrt(double(kMax)));
+    EXPECT_EQ(vcbrt(0.0f), 0.0f);
+    EXPECT_EQ(vcbrt(-27.0f), -3.0f);
+    EXPECT_EQ(vcbrt(INFINITY), INFINITY);
+    EXPECT_EQ(vcbrt(-INFINITY), -INFINITY);
+    EXPECT_TRUE(std::isnan(vcbrt(NAN)));
+}
+
+TEST(VectorMath, Atan2MatchesLibmAroundTheCircle)
+{
+    using pipeline::kernels::detail::vatan2;
+    for (double radius : {1e-30, 1e-6, 0.3, 1.0, 7.0, 1e20}) {
+        for (int i = -1000; i <= 1000; ++i) {
+            const double angle = 3.14159265358979 * i / 1000.0;
+            const float y = float(radius * std::sin(angle));
+            const float x = float(radius * std::cos(angle));
+            EXPECT_NEAR(vatan2(y, x), std::atan2(double(y), double(x)), 4e-7) << "y " << y << " x " << x;
+        }
+    }
+    EXPECT_EQ(vatan2(0.0f, 0.0f), 0.0f);
+    EXPECT_NEAR(vatan2(1.0f, 0.0f), std::numbers::pi / 2, 2e-7);
+    EXPECT_NEAR(vatan2(-1.0f, -1e-30f), -std::numbers::pi / 2, 2e-7);
+    EXPECT_NEAR(vatan2(0.0f, -2.0f), std::numbers::pi, 2e-7);
+    EXPECT_NEAR(vatan2(-0.0f, -2.0f), -std::numbers::pi, 2e-7);
+    EXPECT_TRUE(std::isnan(vatan2(NAN, 1.0f)));
+    EXPECT_TRUE(std::isnan(vatan2(1.0f, NAN)));
+}
+
+TEST(VectorMath, PowAtZeroFollowsTheExponentsSign)
+{
+    using pipeline::kernels::detail::vpow;
+    EXPECT_EQ(vpow(0.0f, 0.4f), 0.0f);
+    EXPECT_EQ(vpow(0.0f, 1e-30f), 0.0f);
+    EXPECT_EQ(vpow(0.0f, 0.0f), 1.0f);
+    EXPECT_EQ(vpow(0.0f, -2.0f), INFINITY);
+    EXPECT_NEAR(vpow(0.25f, 0.5f), 0.5f, 1e-7);
+    EXPECT_TRUE(std::isnan(vpow(-1.0f, 0.5f)));
 }

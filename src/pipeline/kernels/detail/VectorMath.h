@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -77,12 +78,66 @@ inline float vlog2(float x)
     return x != x ? x : result;
 }
 
-/// x^y for x ≥ 0 (0^y is 0 for y > 0, 1 for y = 0, +∞ for y < 0); NaN for x < 0.
+/// x^y for x ≥ 0 (0^y is 0 for y > 0, 1 for y = 0, +∞ for y < 0, given |y| ≥ 1e−36); NaN for
+/// x < 0. No select depends on y alone: gcc does not vectorise a select on a loop-invariant
+/// condition, and a kernel's exponent is often the same in every lane.
 inline float vpow(float x, float y)
 {
-    const float magnitude = vexp2(y * vlog2(x));
-    const float atZero = y > 0.0f ? 0.0f : (y == 0.0f ? 1.0f : std::numeric_limits<float>::infinity());
-    return x == 0.0f ? atZero : magnitude;
+    // log2 0 = −∞ becomes −FLT_MAX, so y·log2 x at x = 0 is a huge negative (2^ gives 0), a
+    // huge positive (+∞) or 0 (1), where −∞ would give NaN for y = 0.
+    return vexp2(y * std::max(vlog2(x), -std::numeric_limits<float>::max()));
+}
+
+/// Cube root keeping the sign, sign(x)·|x|^(1/3), for any float: ±0 and ±∞ give themselves,
+/// NaN propagates. An exponent-thirding bit estimate (within 4 %) refined by two Halley steps
+/// (cubic convergence: about one float ulp). Magnitudes outside [1e−24, 1e24] are first scaled
+/// by 2^∓72 (a multiple of three, so the root scales back by 2^±24 exactly), which keeps
+/// subnormals out of the bit estimate and the cube inside the float range.
+inline float vcbrt(float x)
+{
+    const float a = std::abs(x);
+    const bool tiny = a < 1e-24f;
+    const bool huge = a > 1e24f;
+    const float scaled = tiny ? a * 0x1p72f : (huge ? a * 0x1p-72f : a);
+    // 709921077 = (127 − 127/3)·2^23, the thirded exponent bias.
+    const float estimate = std::bit_cast<float>(std::bit_cast<std::uint32_t>(scaled) / 3u + 709921077u);
+    // Written out twice: an inner loop, even of two steps, keeps the caller's loop scalar.
+    const auto halley = [scaled](float y) {
+        const float y3 = y * y * y;
+        return y * (y3 + 2.0f * scaled) / (2.0f * y3 + scaled);
+    };
+    float y = halley(halley(estimate));
+    y = tiny ? y * 0x1p-24f : (huge ? y * 0x1p24f : y);
+    // Zero and infinity are their own roots; Halley's quotient would give y/2 and ∞/∞ there.
+    y = a == 0.0f || a == std::numeric_limits<float>::infinity() ? a : y;
+    return std::copysign(y, x);
+}
+
+/// The angle of (x, y) in [−π, π], as atan2 (at the origin it gives ±0 where libm gives ±π for
+/// x = −0, and two infinities give NaN); NaN propagates. Folded to an octant, tan of angles
+/// beyond π/8 shifted by π/4, then a degree-9 odd fit (Cephes' atanf; relative error ≈ 2e−7).
+inline float vatan2(float y, float x)
+{
+    constexpr float kPi = 3.14159265358979f;
+    const float ax = std::abs(x);
+    const float ay = std::abs(y);
+    const float longer = std::max(ax, ay);
+    const float shorter = std::min(ax, ay);
+    // One division for both ranges: tan(θ − π/4) = (t − 1)/(t + 1) with t = shorter/longer.
+    const bool beyondEighth = shorter > 0.41421356f * longer;
+    const float num = beyondEighth ? shorter - longer : shorter;
+    const float den = beyondEighth ? shorter + longer : longer;
+    const float u = longer > 0.0f ? num / den : 0.0f;
+    const float z = u * u;
+    float p = 8.05374449538e-2f;
+    p = p * z - 1.38776856032e-1f;
+    p = p * z + 1.99777106478e-1f;
+    p = p * z - 3.33329491539e-1f;
+    float angle = u + u * z * p + (beyondEighth ? 0.25f * kPi : 0.0f);
+    angle = ay > ax ? 0.5f * kPi - angle : angle;
+    angle = x < 0.0f ? kPi - angle : angle;
+    angle = x != x || y != y ? x + y : angle; // min, max and the selects drop NaN
+    return std::copysign(angle, y);
 }
 
 } // namespace pipeline::kernels::detail

@@ -1,0 +1,125 @@
+#include "pipeline/kernels/Colour.h"
+
+#include "pipeline/engine/ImageNode.h"
+#include "pipeline/kernels/detail/SpanVariants.h"
+#include "pipeline/kernels/detail/VectorMath.h"
+#include "pipeline/kernels/detail/VectorOklab.h"
+
+#include <cstdint>
+
+namespace pipeline::kernels {
+
+namespace {
+
+struct ColourSpan {
+    float cos, sin, sat, vib, vibExponent;
+    float skinShield; // 0.65 when vibrance adds, else 0: a per-span choice, not a per-lane select
+};
+
+/// One block of pixels in Oklab, a stage at a time: small loops keep their values in
+/// registers, where one loop over the whole formula spills.
+struct ColourBlock {
+    float lightness[SpanNode::kMaxSpan];
+    float a[SpanNode::kMaxSpan]; // the opponent pair, rotated
+    float b[SpanNode::kMaxSpan];
+    float chroma[SpanNode::kMaxSpan];
+    float k[SpanNode::kMaxSpan]; // the chroma factor before any P3 limit
+    std::int32_t needsPixelForm[SpanNode::kMaxSpan];
+};
+
+/// Oklab of each pixel, its chroma, and its opponent pair turned by the hue angle.
+void toRotatedLab(const ColourSpan& p, const Rgba* in, int n, ColourBlock& block)
+{
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+        const Vec3 lab = detail::vToLab({in[i].r, in[i].g, in[i].b});
+        block.lightness[i] = lab.x;
+        block.chroma[i] = std::sqrt(lab.y * lab.y + lab.z * lab.z);
+        block.a[i] = p.cos * lab.y - p.sin * lab.z;
+        block.b[i] = p.sin * lab.y + p.cos * lab.z;
+    }
+}
+
+/// The chroma factor k of saturation and vibrance, before the P3 limit may lower it.
+void chromaFactors(const ColourSpan& p, int n, ColourBlock& block)
+{
+    using namespace detail;
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+        const float c = std::min(block.chroma[i] * (1.0f / 0.3f), 1.0f);
+        const float h = vatan2(block.b[i], block.a[i]) - 0.87f;
+        const float skin = p.skinShield * vexp(-(h * h) * (1.0f / 0.12f));
+        block.k[i] = 1.0f + p.sat + p.vib * (1.0f - vpow(c, p.vibExponent)) * (1.0f - skin);
+    }
+}
+
+/// `qvColour` for the colours that need no bisection: a boost that stays inside Display P3, a
+/// colour already outside it (left unboosted), a rotation that keeps it inside. Writes the
+/// result and returns whether the call operator must redo the pixel: a bisection is needed, or
+/// the values are far from any photo (non-finite or beyond 1e10). A function of its own, not
+/// the loop's body: locals of a simd loop body whose address is taken become arrays in memory.
+inline bool limitToP3(const Rgba& s, float lightness, float a, float b, float chroma, float boost, Rgba& out)
+{
+    using namespace detail;
+    const float k = std::max(boost, 0.0f);
+    const bool boosts = boost > 1.0f; // k > 1, read before the max: gcc cannot vectorise that select
+
+    // The result is the colour at chroma factor 1 or k; which one, and whether a bisection
+    // would have moved it, follows from whether each lies outside P3. Conditions combine with
+    // & and |: gcc turns && and || into selects between booleans, which it cannot vectorise.
+    const Vec3 atOne = qvToRGB(lightness, a, b);
+    const Vec3 atK = qvToRGB(lightness, a * k, b * k);
+    const float oneMin = qvP3Min(atOne);
+    const float kMin = qvP3Min(atK);
+    const bool keepsOne = boosts & (oneMin < 0.0f);
+    const bool boostNeedsRoom = boosts & (oneMin >= 0.0f) & (kMin < 0.0f);
+    const bool endsOutside = keepsOne | ((!boosts) & (kMin < 0.0f));
+    const bool needsPullBack = (qvP3Min(rgbOf(s)) >= 0.0f) & endsOutside;
+    // Where a boost meets the edge of P3 the call operator's result jumps (the soft limit starts
+    // only beyond the edge), so colours this close to it take the call operator: the vector
+    // maths, a few ulps off, must not choose the other side.
+    const bool nearEdge = std::abs(kMin) < 1e-4f * (std::abs(atK.x) + std::abs(atK.y) + std::abs(atK.z));
+
+    // Selects per channel: a select of whole structs becomes a branch.
+    const bool passes = (chroma < 0.000001f) | (lightness <= 0.0f);
+    out.r = passes ? s.r : (keepsOne ? atOne.x : atK.x);
+    out.g = passes ? s.g : (keepsOne ? atOne.y : atK.y);
+    out.b = passes ? s.b : (keepsOne ? atOne.z : atK.z);
+    out.a = s.a;
+    const bool ordinary = (std::abs(s.r) < 1e10f) & (std::abs(s.g) < 1e10f) & (std::abs(s.b) < 1e10f);
+    return (!ordinary) | ((!passes) & (boostNeedsRoom | needsPullBack | nearEdge));
+}
+
+/// The call operator kept out of line, so that the fallback is the reference as built for the
+/// baseline: inlined into the AVX2 loop it would be recompiled with fused multiply-adds, and one
+/// rounding can carry a colour across the soft limit's edge.
+[[gnu::noinline]] Rgba colourPixel(const qvColour& kernel, const Rgba& s) { return kernel(s); }
+
+void colourBody(const qvColour* kernel, ColourSpan p, const Rgba* in, int count, Rgba* out)
+{
+    ColourBlock block;
+    for (int start = 0; start < count; start += SpanNode::kMaxSpan) {
+        const int n = std::min(count - start, SpanNode::kMaxSpan);
+        toRotatedLab(p, in + start, n, block);
+        chromaFactors(p, n, block);
+#pragma omp simd
+        for (int i = 0; i < n; ++i) {
+            block.needsPixelForm[i] = limitToP3(in[start + i], block.lightness[i], block.a[i], block.b[i],
+                                                block.chroma[i], block.k[i], out[start + i]);
+        }
+        for (int i = 0; i < n; ++i) {
+            if (block.needsPixelForm[i])
+                out[start + i] = colourPixel(*kernel, in[start + i]);
+        }
+    }
+}
+
+} // namespace
+
+void qvColour::applySpan(const Rgba* const* inputs, Vec2, int count, Rgba* out) const
+{
+    const ColourSpan p{m_cos, m_sin, m_sat, m_vib, m_vibExponent, m_vib > 0.0f ? 0.65f : 0.0f};
+    detail::runSpanVariant<colourBody>(this, p, inputs[0], count, out);
+}
+
+} // namespace pipeline::kernels
