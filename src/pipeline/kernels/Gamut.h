@@ -37,6 +37,9 @@ struct qvGamut {
             return s;
         return withAlpha(kSrgbFromP3 * (d * k + luma), s.a);
     }
+
+    /// The call operator over a span, vectorised (see ColorKernel.h).
+    void applySpan(const Rgba* const* inputs, Vec2 first, int count, Rgba* out) const;
 };
 
 } // namespace pipeline::kernels

@@ -45,6 +45,10 @@ struct qvOutputGamut {
         return withAlpha(qvToRGB(lab.x, lab.y * lo, lab.z * lo), s.a);
     }
 
+    /// The call operator over a span (see ColorKernel.h): the box test is vectorised, colours
+    /// outside the box take the call operator.
+    void applySpan(const Rgba* const* inputs, Vec2 first, int count, Rgba* out) const;
+
 private:
     Mat3 m_toOutput;
 };

@@ -117,6 +117,29 @@ std::vector<Rgba> colourSpanSamples()
     return samples;
 }
 
+/// Expects the span form to return bit for bit, under both variants, every sample that the
+/// call operator returns bit for bit.
+template <class Kernel>
+void expectSpanKeepsUnchangedColours(const Kernel& kernel, const std::vector<Rgba>& samples)
+{
+    for (const bool baseline : {false, true}) {
+        k::detail::forceBaselineSpans(baseline);
+        std::vector<Rgba> out(samples.size());
+        for (std::size_t x = 0; x < samples.size(); x += 128) {
+            const Rgba* span = samples.data() + x;
+            kernel.applySpan(&span, {0.5f, 0.5f}, int(std::min<std::size_t>(128, samples.size() - x)), out.data() + x);
+        }
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            if (isBitIdentical(kernel(samples[i]), samples[i])) {
+                EXPECT_TRUE(isBitIdentical(out[i], samples[i]))
+                    << (baseline ? "baseline" : "vector") << " variant, sample " << i << ": " << samples[i].r << " "
+                    << samples[i].g << " " << samples[i].b;
+            }
+        }
+    }
+    k::detail::forceBaselineSpans(false);
+}
+
 } // namespace
 
 TEST(QvColour, MatchesReferenceForHueSaturationAndVibrance)
@@ -203,6 +226,14 @@ TEST(QvGamut, BringsOutsideColoursIntoP3AtConstantLuminance)
     }
 }
 
+TEST(QvGamut, SpanFormAgreesAndKeepsColoursInsideBitForBit)
+{
+    const std::vector<Rgba> samples = colourSpanSamples();
+    const k::qvGamut kernel;
+    expectSpanAgrees(kernel, {samples}, [&](std::size_t i, pipeline::Vec2) { return kernel(samples[i]); }, 1e-5f);
+    expectSpanKeepsUnchangedColours(kernel, samples);
+}
+
 TEST(QvOutputGamut, MatchesReferenceInSrgbAndDisplayP3)
 {
     for (const M3& rows : {kIdentity3, kToP3}) {
@@ -239,6 +270,17 @@ TEST(QvOutputGamut, EdgesOfLightness)
         } else {
             EXPECT_EQ(result, (Rgba{0, 0, 0, 0.7f})) << c.name;
         }
+    }
+}
+
+TEST(QvOutputGamut, SpanFormAgreesAndKeepsColoursInsideBitForBit)
+{
+    const std::vector<Rgba> samples = colourSpanSamples();
+    for (const M3& rows : {kIdentity3, kToP3}) {
+        SCOPED_TRACE(&rows == &kIdentity3 ? "sRGB" : "P3");
+        const k::qvOutputGamut kernel(row(rows[0]), row(rows[1]), row(rows[2]));
+        expectSpanAgrees(kernel, {samples}, [&](std::size_t i, pipeline::Vec2) { return kernel(samples[i]); }, 1e-5f);
+        expectSpanKeepsUnchangedColours(kernel, samples);
     }
 }
 
