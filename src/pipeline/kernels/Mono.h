@@ -16,6 +16,9 @@ struct qvMono {
         const float grey = lightness * lightness * lightness;
         return {grey, grey, grey, s.a};
     }
+
+    /// The call operator over a span, vectorised (see ColorKernel.h).
+    void applySpan(const Rgba* const* inputs, Vec2 first, int count, Rgba* out) const;
 };
 
 } // namespace pipeline::kernels

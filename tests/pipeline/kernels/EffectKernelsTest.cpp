@@ -2,6 +2,7 @@
 #include "SpanAgreement.h"
 
 #include "pipeline/kernels/Grain.h"
+#include "pipeline/kernels/Mono.h"
 #include "pipeline/kernels/Vignette.h"
 #include "pipeline/kernels/detail/VectorNoise.h"
 
@@ -196,4 +197,11 @@ TEST(VellomarineGrain, SpanFormAgreesWithThePixelForm)
         SCOPED_TRACE(testing::Message() << "size " << p.g.y << " scale " << p.g.z);
         expectSpanAgrees(kernel, {photo}, [&](std::size_t i, Vec2 P) { return kernel(photo[i], P); }, 2e-5f, p.origin);
     }
+}
+
+TEST(QvMono, SpanFormAgreesWithThePixelForm)
+{
+    const std::vector<Rgba> photo = spanSamples();
+    const k::qvMono kernel;
+    expectSpanAgrees(kernel, {photo}, [&](std::size_t i, Vec2) { return kernel(photo[i]); }, 2e-5f);
 }
