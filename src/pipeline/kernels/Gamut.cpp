@@ -8,7 +8,7 @@ namespace {
 
 /// The call operator with its early return as a select per channel (a select of whole pixels
 /// becomes a branch), so that colours inside P3 still pass bit for bit.
-inline void bringIntoP3(const Rgba& s, Rgba& out)
+inline Rgba bringIntoP3(const Rgba& s)
 {
     using namespace detail;
     const Vec3 c = rgbOf(s);
@@ -21,17 +21,14 @@ inline void bringIntoP3(const Rgba& s, Rgba& out)
     const float k = std::min(std::min(1.0f, kHi), kLo);
     const Vec3 moved = kSrgbFromP3 * (d * k + luma);
     const bool inside = k >= 1.0f;
-    out.r = inside ? s.r : moved.x;
-    out.g = inside ? s.g : moved.y;
-    out.b = inside ? s.b : moved.z;
-    out.a = s.a;
+    return {inside ? s.r : moved.x, inside ? s.g : moved.y, inside ? s.b : moved.z, s.a};
 }
 
 void gamutBody(const Rgba* in, int count, Rgba* out)
 {
 #pragma omp simd
     for (int i = 0; i < count; ++i)
-        bringIntoP3(in[i], out[i]);
+        out[i] = bringIntoP3(in[i]);
 }
 
 } // namespace

@@ -273,13 +273,15 @@ TEST(QvOutputGamut, EdgesOfLightness)
     }
 }
 
-TEST(QvOutputGamut, SpanFormAgreesAndKeepsColoursInsideBitForBit)
+TEST(QvOutputGamut, SpanFormMapsAsThePixelFormAndKeepsColoursInsideBitForBit)
 {
+    // The bisection runs vectorised in the baseline build, whose lanes round as the scalar code
+    // does, so the results are equal, not merely close.
     const std::vector<Rgba> samples = colourSpanSamples();
     for (const M3& rows : {kIdentity3, kToP3}) {
         SCOPED_TRACE(&rows == &kIdentity3 ? "sRGB" : "P3");
         const k::qvOutputGamut kernel(row(rows[0]), row(rows[1]), row(rows[2]));
-        expectSpanAgrees(kernel, {samples}, [&](std::size_t i, pipeline::Vec2) { return kernel(samples[i]); }, 1e-5f);
+        expectSpanAgrees(kernel, {samples}, [&](std::size_t i, pipeline::Vec2) { return kernel(samples[i]); }, 0.0f);
         expectSpanKeepsUnchangedColours(kernel, samples);
     }
 }
