@@ -89,7 +89,8 @@ void claritySpan(const LocalSpan& k, const Rgba* guide, const Rgba* original, in
         const Rgba o = original[i];
         const float y0 = vlog2(std::max(luma(o.r, o.g, o.b), 0.0f) + 0.0005f);
         const float detailStops = (1.0f - g.r) * y0 - g.g;
-        const float base = vpow(clamp01(vexp2(g.r * y0 + g.g)), 1.0f / 2.2f);
+        // (clamp01(2^z))^(1/2.2) in one exponential: 2^z is positive, so the clamp is a min on z.
+        const float base = vexp2(std::min(g.r * y0 + g.g, 0.0f) * (1.0f / 2.2f));
         const float gain = vexp2(k.clarity * c.w[i] * 0.7f * softLimitSpan(detailStops) * midToneWeight(base));
         c.r[i] *= gain;
         c.g[i] *= gain;
