@@ -25,57 +25,110 @@ inline bool copyIfInside(const Rgba& s, const Mat3& toOutput, Rgba& out)
     return !(detail::qvOutside(detail::rgbOf(s), toOutput) <= 0.0f);
 }
 
-/// The call operator's mapping of a colour outside the box, with its branches as selects.
-/// Writes the result and returns whether the call operator must map the colour instead: its
-/// cube roots go through pow (zero, tiny, huge or non-finite cone responses).
-inline bool mapIntoBox(Vec3 c, const Mat3& toOutput, Vec3& out)
+/// Bits of a verdict: none set means the colour is bisected.
+enum Verdict : std::int32_t { kBisect = 0, kSettled = 1, kPixelForm = 2 };
+
+/// Oklab of a colour outside the box, and the call operator's verdict on it: black at
+/// lightness ≤ 0, left as it is at lightness ≥ 1 (no chroma fits: the output clips it),
+/// otherwise bisected. Colours whose cube roots the call operator takes through pow (zero, tiny,
+/// huge or non-finite cone responses) are left to it. Bits, not nested selects between
+/// integers, which gcc does not vectorise; a function, not the loop's body, whose locals would
+/// become arrays in memory.
+inline std::int32_t toLabWithVerdict(Vec3 c, float& lightness, float& a, float& b)
+{
+    const Vec3 lab = detail::vToLab(c);
+    lightness = lab.x;
+    a = lab.y;
+    b = lab.z;
+    const bool bisect = (lab.x > 0.0f) & (lab.x < 1.0f);
+    return std::int32_t(!bisect) * kSettled | std::int32_t(!detail::hasPlainCubeRoots(detail::lmsOf(c))) * kPixelForm;
+}
+
+/// The call operator's bisection: the largest chroma scale in [0, 1] that fits the box, to 2^-14.
+inline Vec3 bisectIntoBox(float lightness, float a, float b, const Mat3& toOutput)
 {
     using namespace detail;
-    const Vec3 lms = lmsOf(c);
-    const Vec3 lab = vToLab(c);
     float lo = 0.0f;
     float hi = 1.0f;
 #pragma GCC unroll 14
     for (int i = 0; i < 14; ++i) {
         const float mid = (lo + hi) * 0.5f;
-        const bool outside = qvOutside(qvToRGB(lab.x, lab.y * mid, lab.z * mid), toOutput) > 0.0f;
+        const bool outside = qvOutside(qvToRGB(lightness, a * mid, b * mid), toOutput) > 0.0f;
         hi = outside ? mid : hi;
         lo = outside ? lo : mid;
     }
-    const Vec3 mapped = qvToRGB(lab.x, lab.y * lo, lab.z * lo);
-    const bool black = lab.x <= 0.0f;
-    const bool kept = lab.x >= 1.0f; // no chroma fits: the output clips it
-    out.x = black ? 0.0f : (kept ? c.x : mapped.x);
-    out.y = black ? 0.0f : (kept ? c.y : mapped.y);
-    out.z = black ? 0.0f : (kept ? c.z : mapped.z);
-    return !hasPlainCubeRoots(lms);
+    return qvToRGB(lightness, a * lo, b * lo);
+}
+
+/// The colours outside the box in a block, a channel or a coordinate per array.
+struct OutsideColours {
+    float* r;
+    float* g;
+    float* b;
+    const float* lightness;
+    const float* a;
+    const float* bOpponent;
+    const std::int32_t* verdict;
+};
+
+/// Bisects the colours whose verdict says so, in place.
+void bisectGathered(const OutsideColours& outside, int count, const Mat3& toOutput)
+{
+    int index[kBlock];
+    int n = 0;
+    for (int j = 0; j < count; ++j) {
+        index[n] = j;
+        n += outside.verdict[j] == kBisect;
+    }
+    float lightness[kBlock], a[kBlock], b[kBlock];
+    for (int j = 0; j < n; ++j) {
+        lightness[j] = outside.lightness[index[j]];
+        a[j] = outside.a[index[j]];
+        b[j] = outside.bOpponent[index[j]];
+    }
+#pragma omp simd
+    for (int j = 0; j < n; ++j) {
+        const Vec3 mapped = bisectIntoBox(lightness[j], a[j], b[j], toOutput);
+        lightness[j] = mapped.x;
+        a[j] = mapped.y;
+        b[j] = mapped.z;
+    }
+    for (int j = 0; j < n; ++j) {
+        outside.r[index[j]] = lightness[j];
+        outside.g[index[j]] = a[j];
+        outside.b[index[j]] = b[j];
+    }
 }
 
 /// Maps the colours outside the box, `count` of them at `index`, as the call operator does, bit
 /// for bit. Out of line on purpose: it is built for the baseline only, whose vector arithmetic
 /// is the scalar arithmetic lane by lane; inlined into the AVX2 loop, fused multiply-adds would
 /// round differently, and one rounding can move a bisection step.
-[[gnu::noinline]] void mapOutsideColours(const qvOutputGamut& kernel, const Mat3& toOutput, const Rgba* in,
+[[gnu::noinline, gnu::flatten]] void mapOutsideColours(const qvOutputGamut& kernel, const Mat3& toOutput, const Rgba* in,
                                          const int* index, int count, Rgba* out)
 {
-    float r[kBlock], g[kBlock], b[kBlock];
-    std::int32_t needsPixelForm[kBlock];
+    float r[kBlock], g[kBlock], b[kBlock], lightness[kBlock], a[kBlock], bOpponent[kBlock];
+    std::int32_t verdict[kBlock];
     for (int j = 0; j < count; ++j) {
         r[j] = in[index[j]].r;
         g[j] = in[index[j]].g;
         b[j] = in[index[j]].b;
     }
+    // Black is settled in the last loop: `r[j] = black ? 0 : r[j]` would become a conditional
+    // store, which the baseline cannot vectorise.
 #pragma omp simd
-    for (int j = 0; j < count; ++j) {
-        Vec3 mapped;
-        needsPixelForm[j] = mapIntoBox({r[j], g[j], b[j]}, toOutput, mapped);
-        r[j] = mapped.x;
-        g[j] = mapped.y;
-        b[j] = mapped.z;
-    }
+    for (int j = 0; j < count; ++j)
+        verdict[j] = toLabWithVerdict({r[j], g[j], b[j]}, lightness[j], a[j], bOpponent[j]);
+    const OutsideColours outside{r, g, b, lightness, a, bOpponent, verdict};
+    bisectGathered(outside, count, toOutput);
     for (int j = 0; j < count; ++j) {
         Rgba& pixel = out[index[j]];
-        pixel = needsPixelForm[j] ? kernel(in[index[j]]) : Rgba{r[j], g[j], b[j], pixel.a};
+        if ((verdict[j] & kPixelForm) != 0)
+            pixel = kernel(in[index[j]]);
+        else if (lightness[j] <= 0.0f)
+            pixel = {0.0f, 0.0f, 0.0f, pixel.a};
+        else
+            pixel = {r[j], g[j], b[j], pixel.a};
     }
 }
 
