@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <vector>
 
 namespace pipeline {
 
@@ -123,13 +122,6 @@ public:
         , m_inverse(inverse)
         , m_inside(input.node()->pixelExtent())
     {
-        // Without shear a column's taps are the same on every row: work them out once.
-        const IntRect& pixels = pixelExtent();
-        if (!m_inside.isEmpty() && pixels.width > 0 && pixels.width <= kLargestColumnTable) {
-            m_columns.reserve(static_cast<std::size_t>(pixels.width));
-            for (int x = pixels.x; x < pixels.right(); ++x)
-                m_columns.push_back(axisTaps(m_inverse.mapX(x + 0.5, 0.5), m_inside.x, m_inside.right()));
-        }
     }
 
     /// True for maps this node takes: no rotation or shear, and no axis shrunk.
@@ -183,18 +175,12 @@ private:
 
     AxisTaps columnTaps(int x, double py) const
     {
-        if (!m_columns.empty())
-            return m_columns[static_cast<std::size_t>(x - pixelExtent().x)];
         return axisTaps(m_inverse.mapX(x + 0.5, py), m_inside.x, m_inside.right());
     }
-
-    /// Wider outputs (an enlargement over an unbounded extent) compute their taps per pixel.
-    static constexpr int kLargestColumnTable = 1 << 16;
 
     AffineTransform m_transform;
     AffineTransform m_inverse;
     IntRect m_inside;
-    std::vector<AxisTaps> m_columns; ///< per column of the pixel extent, when it is not too wide
 };
 
 const AffineTransform* resamplingOf(const ImageNode* node)
