@@ -55,9 +55,10 @@ void chromaFactors(const ColourSpan& p, int n, ColourBlock& block)
 
 /// `qvColour` for the colours that need no bisection: a boost that stays inside Display P3, a
 /// colour already outside it (left unboosted), a rotation that keeps it inside. Writes the
-/// result and returns whether the call operator must redo the pixel: a bisection is needed, or
-/// the values are far from any photo (non-finite or beyond 1e10). A function of its own, not
-/// the loop's body: locals of a simd loop body whose address is taken become arrays in memory.
+/// result and returns whether the pixel must be redone with the call operator's arithmetic: a
+/// bisection is needed, or the values are far from any photo (non-finite or beyond 1e10). A
+/// function of its own, not the loop's body: locals of a simd loop body whose address is taken
+/// become arrays in memory.
 inline bool limitToP3(const Rgba& s, float lightness, float a, float b, float chroma, float boost, Rgba& out)
 {
     using namespace detail;
@@ -76,8 +77,8 @@ inline bool limitToP3(const Rgba& s, float lightness, float a, float b, float ch
     const bool endsOutside = keepsOne | ((!boosts) & (kMin < 0.0f));
     const bool needsPullBack = (qvP3Min(rgbOf(s)) >= 0.0f) & endsOutside;
     // Where a boost meets the edge of P3 the call operator's result jumps (the soft limit starts
-    // only beyond the edge), so colours this close to it take the call operator: the vector
-    // maths, a few ulps off, must not choose the other side.
+    // only beyond the edge), so colours this close to it are redone: the vector maths, a few
+    // ulps off, must not choose the other side.
     const bool nearEdge = std::abs(kMin) < 1e-4f * (std::abs(atK.x) + std::abs(atK.y) + std::abs(atK.z));
 
     // Selects per channel: a select of whole structs becomes a branch.
@@ -90,27 +91,21 @@ inline bool limitToP3(const Rgba& s, float lightness, float a, float b, float ch
     return (!ordinary) | ((!passes) & (boostNeedsRoom | needsPullBack | nearEdge));
 }
 
-/// The call operator kept out of line, so that the fallback is the reference as built for the
-/// baseline: inlined into the AVX2 loop it would be recompiled with fused multiply-adds, and one
-/// rounding can carry a colour across the soft limit's edge.
-[[gnu::noinline]] Rgba colourPixel(const qvColour& kernel, const Rgba& s) { return kernel(s); }
-
-void colourBody(const qvColour* kernel, ColourSpan p, const Rgba* in, int count, Rgba* out)
+/// Up to a block of pixels: the results of the vector loops, and at `index` the `redone` pixels
+/// whose results they left to the call operator's arithmetic.
+void colourBody(ColourSpan p, const Rgba* in, int n, Rgba* out, int* index, int* redone)
 {
     ColourBlock block;
-    for (int start = 0; start < count; start += SpanNode::kMaxSpan) {
-        const int n = std::min(count - start, SpanNode::kMaxSpan);
-        toRotatedLab(p, in + start, n, block);
-        chromaFactors(p, n, block);
+    toRotatedLab(p, in, n, block);
+    chromaFactors(p, n, block);
 #pragma omp simd
-        for (int i = 0; i < n; ++i) {
-            block.needsPixelForm[i] = limitToP3(in[start + i], block.lightness[i], block.a[i], block.b[i],
-                                                block.chroma[i], block.k[i], out[start + i]);
-        }
-        for (int i = 0; i < n; ++i) {
-            if (block.needsPixelForm[i])
-                out[start + i] = colourPixel(*kernel, in[start + i]);
-        }
+    for (int i = 0; i < n; ++i)
+        block.needsPixelForm[i] =
+            limitToP3(in[i], block.lightness[i], block.a[i], block.b[i], block.chroma[i], block.k[i], out[i]);
+    *redone = 0;
+    for (int i = 0; i < n; ++i) {
+        index[*redone] = i;
+        *redone += block.needsPixelForm[i];
     }
 }
 
@@ -119,7 +114,97 @@ void colourBody(const qvColour* kernel, ColourSpan p, const Rgba* in, int count,
 void qvColour::applySpan(const Rgba* const* inputs, Vec2, int count, Rgba* out) const
 {
     const ColourSpan p{m_cos, m_sin, m_sat, m_vib, m_vibExponent, m_vib > 0.0f ? 0.65f : 0.0f};
-    detail::runSpanVariant<colourBody>(this, p, inputs[0], count, out);
+    for (int start = 0; start < count; start += SpanNode::kMaxSpan) {
+        const int n = std::min(count - start, SpanNode::kMaxSpan);
+        int index[SpanNode::kMaxSpan];
+        int redone = 0;
+        detail::runSpanVariant<colourBody>(p, inputs[0] + start, n, out + start, index, &redone);
+        if (redone > 0)
+            applyWithBisections(inputs[0] + start, index, redone, out + start);
+    }
+}
+
+// Out of line on purpose, and flattened: built for the baseline only, whose vector arithmetic
+// is the scalar arithmetic lane by lane, this gives the call operator's results bit for bit.
+// Inlined into the AVX2 loop, fused multiply-adds would round differently, and one rounding can
+// move a bisection step or carry a boost across the soft limit's edge. The libm calls of the
+// chroma factor and the soft limit stay scalar loops.
+[[gnu::noinline, gnu::flatten]] void qvColour::applyWithBisections(const Rgba* in, const int* index, int count,
+                                                                   Rgba* out) const
+{
+    using namespace detail;
+    constexpr int kBlock = SpanNode::kMaxSpan;
+    float r[kBlock], g[kBlock], b[kBlock], lightness[kBlock], a[kBlock], bOpponent[kBlock], k[kBlock];
+    float fitLo[kBlock], fitHi[kBlock];
+    std::int32_t plain[kBlock], passes[kBlock], eases[kBlock];
+    for (int j = 0; j < count; ++j) {
+        r[j] = in[index[j]].r;
+        g[j] = in[index[j]].g;
+        b[j] = in[index[j]].b;
+    }
+    // Lambdas, not loop bodies: locals of a simd loop body whose address is taken become arrays.
+    const auto toLab = [](Vec3 c, float& lightness, float& a, float& b) {
+        const Vec3 lab = vToLab(c);
+        lightness = lab.x;
+        a = lab.y;
+        b = lab.z;
+        return hasPlainCubeRoots(lmsOf(c));
+    };
+#pragma omp simd
+    for (int j = 0; j < count; ++j)
+        plain[j] = toLab({r[j], g[j], b[j]}, lightness[j], a[j], bOpponent[j]);
+
+    for (int j = 0; j < count; ++j) {
+        const float chroma = std::sqrt(a[j] * a[j] + bOpponent[j] * bOpponent[j]);
+        passes[j] = chroma < 0.000001f || lightness[j] <= 0.0f;
+        OpponentPair ab{a[j], bOpponent[j]};
+        if (m_rotates)
+            ab = {m_cos * ab.a - m_sin * ab.b, m_sin * ab.a + m_cos * ab.b};
+        a[j] = ab.a;
+        bOpponent[j] = ab.b;
+        k[j] = passes[j] ? 1.0f : chromaFactor(chroma, ab);
+    }
+
+    // `limitBoost` with its returns as selects; the easing, with its exp, is left for below.
+    const auto limitBoostRoom = [](float lightness, OpponentPair ab, float& k, float& fitLo, float& fitHi) {
+        const bool boosts = k > 1.0f;
+        const bool oneOutside = isOutsideP3(lightness, ab, 1.0f);
+        const bool kOutside = isOutsideP3(lightness, ab, k);
+        const Interval fit = bisectInGamut<10>(lightness, ab, {1.0f, k});
+        fitLo = fit.lo;
+        fitHi = fit.hi;
+        k = boosts & oneOutside ? 1.0f : k;
+        return boosts & !oneOutside & kOutside;
+    };
+#pragma omp simd
+    for (int j = 0; j < count; ++j)
+        eases[j] = limitBoostRoom(lightness[j], {a[j], bOpponent[j]}, k[j], fitLo[j], fitHi[j]);
+    for (int j = 0; j < count; ++j) {
+        if (eases[j])
+            k[j] = easeIntoRoom(k[j], {fitLo[j], fitHi[j]});
+    }
+
+    // The pull back of a colour that the rotation carried out of P3, and the result.
+    const auto pullBack = [](Vec3 rgb, float lightness, OpponentPair ab, float k, float& r, float& g, float& b) {
+        const bool pulls = (qvP3Min(rgb) >= 0.0f) & isOutsideP3(lightness, ab, k);
+        const float pulled = bisectInGamut<12>(lightness, ab, {0.0f, k}).lo;
+        const float fitted = pulls ? pulled : k;
+        const Vec3 moved = qvToRGB(lightness, ab.a * fitted, ab.b * fitted);
+        r = moved.x;
+        g = moved.y;
+        b = moved.z;
+    };
+#pragma omp simd
+    for (int j = 0; j < count; ++j)
+        pullBack({r[j], g[j], b[j]}, lightness[j], {a[j], bOpponent[j]}, k[j], r[j], g[j], b[j]);
+
+    for (int j = 0; j < count; ++j) {
+        const Rgba& s = in[index[j]];
+        if (!plain[j])
+            out[index[j]] = (*this)(s);
+        else
+            out[index[j]] = passes[j] ? s : Rgba{r[j], g[j], b[j], s.a};
+    }
 }
 
 } // namespace pipeline::kernels

@@ -50,12 +50,11 @@ struct qvColour {
         if (k > 1.0f)
             k = limitBoost(lab.x, ab, k);
         if (qvP3Min(rgb) >= 0.0f && isOutsideP3(lab.x, ab, k))
-            k = bisectInGamut(lab.x, ab, {0.0f, k}, 12).lo;
+            k = bisectInGamut<12>(lab.x, ab, {0.0f, k}).lo;
         return withAlpha(qvToRGB(lab.x, ab.a * k, ab.b * k), s.a);
     }
 
-    /// The call operator over a span, vectorised (see ColorKernel.h); colours that need a
-    /// bisection take the call operator.
+    /// The call operator over a span, vectorised (see ColorKernel.h).
     void applySpan(const Rgba* const* inputs, Vec2 first, int count, Rgba* out) const;
 
 private:
@@ -73,15 +72,17 @@ private:
     };
 
     /// Narrows [lo, hi] onto the largest chroma factor that stays inside P3 (lo inside, hi
-    /// outside, unless a bound never moved).
-    static Interval bisectInGamut(float lightness, OpponentPair ab, Interval range, int iterations)
+    /// outside, unless a bound never moved). Steps are selects, not branches, so that the span
+    /// form can run this same arithmetic a vector at a time.
+    template <int Iterations>
+    static Interval bisectInGamut(float lightness, OpponentPair ab, Interval range)
     {
-        for (int i = 0; i < iterations; ++i) {
+#pragma GCC unroll 12
+        for (int i = 0; i < Iterations; ++i) {
             const float mid = (range.lo + range.hi) * 0.5f;
-            if (isOutsideP3(lightness, ab, mid))
-                range.hi = mid;
-            else
-                range.lo = mid;
+            const bool outside = isOutsideP3(lightness, ab, mid);
+            range.hi = outside ? mid : range.hi;
+            range.lo = outside ? range.lo : mid;
         }
         return range;
     }
@@ -104,7 +105,13 @@ private:
             return 1.0f;
         if (!isOutsideP3(lightness, ab, k))
             return k;
-        const Interval fit = bisectInGamut(lightness, ab, {1.0f, k}, 10);
+        return easeIntoRoom(k, bisectInGamut<10>(lightness, ab, {1.0f, k}));
+    }
+
+    /// A boost k that would leave P3 eased into `fit`, the bisected room: the last 20 % of the
+    /// room follows 1 − e^−x.
+    static float easeIntoRoom(float k, Interval fit)
+    {
         // Rounding can collapse the interval onto 1: nothing to ease into then.
         if (fit.hi == 1.0f)
             return 1.0f;
@@ -114,6 +121,10 @@ private:
             k = soft + room * (1.0f - std::exp(-(k - soft) / std::max(room, 0.000001f)));
         return k;
     }
+
+    /// The span form's second pass: the call operator for the `count` pixels of `in` at `index`,
+    /// its bisections run a vector at a time in the baseline build (see Colour.cpp).
+    void applyWithBisections(const Rgba* in, const int* index, int count, Rgba* out) const;
 
     bool m_rotates;
     float m_cos;

@@ -103,9 +103,10 @@ void bisectGathered(const OutsideColours& outside, int count, const Mat3& toOutp
 /// Maps the colours outside the box, `count` of them at `index`, as the call operator does, bit
 /// for bit. Out of line on purpose: it is built for the baseline only, whose vector arithmetic
 /// is the scalar arithmetic lane by lane; inlined into the AVX2 loop, fused multiply-adds would
-/// round differently, and one rounding can move a bisection step.
-[[gnu::noinline, gnu::flatten]] void mapOutsideColours(const qvOutputGamut& kernel, const Mat3& toOutput, const Rgba* in,
-                                         const int* index, int count, Rgba* out)
+/// round differently, and one rounding can move a bisection step. Flattened, so that its helpers
+/// inline and its loops vectorise.
+[[gnu::noinline, gnu::flatten]] void mapOutsideColours(const qvOutputGamut& kernel, const Mat3& toOutput,
+                                                        const Rgba* in, const int* index, int count, Rgba* out)
 {
     float r[kBlock], g[kBlock], b[kBlock], lightness[kBlock], a[kBlock], bOpponent[kBlock];
     std::int32_t verdict[kBlock];

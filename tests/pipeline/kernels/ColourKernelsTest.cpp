@@ -183,9 +183,11 @@ TEST(QvColour, SpanFormAgreesWithThePixelForm)
 {
     const std::vector<Rgba> samples = colourSpanSamples();
     const float quarter = std::numbers::pi_v<float> / 2;
-    for (const k::qvColour& kernel : {k::qvColour(0, 0.3f, 0.4f), k::qvColour(0.4f, 0.3f, 0.4f), k::qvColour(0, 2.0f, 0),
-                                      k::qvColour(0, -0.6f, -0.7f), k::qvColour(quarter, 0, 0), k::qvColour(-quarter, 1.0f, 1.0f),
-                                      k::qvColour(0, -1.0f, 0)}) {
+    const k::qvColour kernels[] = {k::qvColour(0, 0.3f, 0.4f),       k::qvColour(0.4f, 0.3f, 0.4f),
+                                   k::qvColour(0, 2.0f, 0),          k::qvColour(0, -0.6f, -0.7f),
+                                   k::qvColour(quarter, 0, 0),       k::qvColour(-quarter, 1.0f, 1.0f),
+                                   k::qvColour(0, -1.0f, 0)};
+    for (const k::qvColour& kernel : kernels) {
         expectSpanAgrees(kernel, {samples}, [&](std::size_t i, pipeline::Vec2) { return kernel(samples[i]); }, 2e-5f);
     }
 }
