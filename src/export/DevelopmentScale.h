@@ -6,17 +6,21 @@
 
 namespace exporting {
 
+/// The reductions a decoder makes natively: RAW binning and block averaging halve, JPEG's DCT
+/// scaling goes in eighths.
+enum class NativeReductions { halvings, eighths };
+
 /// The scale at which an export develops a photo of `width` × `height` upright pixels.
 ///
 /// An export that asks for a long edge needs no more pixels than that long edge (border
 /// excluded) across its recipe's crop, straighten included. Decoders reduce cheaply and well by
-/// powers of two (RAW binning, JPEG DCT scaling), so the export develops at the smallest power of
-/// two, down to 1/8, that still leaves the cropped image at least one pixel longer than the
-/// export's long side; its own Lanczos pass then takes it to the exact size. Development and
-/// every effect are resolution-independent, so the result looks as it would from full size, for
-/// a fraction of the decoding. 1 when no long edge is asked for, or when the crop needs full
-/// resolution anyway.
+/// their native steps, so the export develops at the smallest of them, down to 1/8, that still
+/// leaves the cropped image at least one pixel longer than the export's long side; its own
+/// Lanczos pass then takes it to the exact size. Development and every effect are
+/// resolution-independent, so the result looks as it would from full size, for a fraction of
+/// the decoding. 1 when no long edge is asked for, or when the crop needs full resolution anyway.
 double developmentScale(const core::Adjustments& recipe, double width, double height,
-                        std::optional<int> longEdge, double borderFraction);
+                        std::optional<int> longEdge, double borderFraction,
+                        NativeReductions steps = NativeReductions::halvings);
 
 } // namespace exporting

@@ -41,6 +41,21 @@ TEST(DevelopmentScale, HalvesWhileTheCroppedPhotoStaysLongerThanTheExport)
     EXPECT_EQ(developmentScale(none, 0, 0, 1600, 0), 1) << "an unknown size develops at full size";
 }
 
+TEST(DevelopmentScale, JpegsReduceInEighths)
+{
+    const core::Adjustments none;
+    const auto eighths = exporting::NativeReductions::eighths;
+    struct Case {
+        std::optional<int> longEdge;
+        double scale;
+    };
+    // A 5184 × 3456 photo: 1600 needs 1601 / 5184 = 0.309, which 3/8 covers and 2/8 does not.
+    const Case cases[] = {{1600, 3.0 / 8}, {2592, 5.0 / 8}, {2591, 4.0 / 8}, {100, 1.0 / 8}, {5000, 1}, {std::nullopt, 1}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(developmentScale(none, 5184, 3456, c.longEdge, 0, eighths), c.scale) << c.longEdge.value_or(-1);
+    }
+}
+
 TEST(DevelopmentScale, AStraightenedCropStillCoversTheLongEdge)
 {
     for (const double degrees : {1.0, 10.0, -25.0, 45.0}) {
