@@ -322,6 +322,18 @@ TEST(VectorMath, CubeRootMatchesTheSignedCubeRootAcrossMagnitudes)
     EXPECT_TRUE(std::isnan(vcbrt(NAN)));
 }
 
+TEST(VectorMath, CubeRootGivesTheBitsOfTheScalarOneWhereSpansRelyOnIt)
+{
+    // The output gamut and colour spans redo their bisections in vectors and match the call
+    // operators bit for bit only while the two cube roots agree exactly.
+    using pipeline::kernels::detail::qvCbrt;
+    using pipeline::kernels::detail::vcbrt;
+    for (double magnitude = 2e-24; magnitude < 5e23; magnitude *= 1.37) {
+        for (float x : {float(magnitude), -float(magnitude)})
+            EXPECT_EQ(vcbrt(x), qvCbrt(x)) << x;
+    }
+}
+
 TEST(VectorMath, Atan2MatchesLibmAroundTheCircle)
 {
     using pipeline::kernels::detail::vatan2;

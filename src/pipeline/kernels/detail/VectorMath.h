@@ -92,7 +92,9 @@ inline float vpow(float x, float y)
 /// NaN propagates. An exponent-thirding bit estimate (within 4 %) refined by two Halley steps
 /// (cubic convergence: about one float ulp). Magnitudes outside [1e−24, 1e24] are first scaled
 /// by 2^∓72 (a multiple of three, so the root scales back by 2^±24 exactly), which keeps
-/// subnormals out of the bit estimate and the cube inside the float range.
+/// subnormals out of the bit estimate and the cube inside the float range. Within that range it
+/// repeats `qvCbrt` operation for operation, and the output gamut and colour spans rely on it:
+/// built without fused multiply-adds, the two give the same bits.
 inline float vcbrt(float x)
 {
     const float a = std::abs(x);
