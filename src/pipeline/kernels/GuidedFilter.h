@@ -15,6 +15,26 @@ namespace pipeline::kernels {
 // from reading as dark. eps is the edge threshold in stops² (larger: smoother base).
 // All structs are immutable, any thread.
 
+namespace detail {
+
+/// The slope a of a guide's local linear model from the blurred mean and mean of squares:
+/// variance / (variance + eps), the variance floored at 0 (box blurs leave it a little
+/// negative on flat ground). Plain floats, so span loops can use it as it is.
+///
+/// The subtraction cancels (deep shadows: mean² ≈ 256 for a variance of 0.001), so the rounding
+/// of mean² decides the slope there. Its NaN test is a second use of the square that is not an
+/// addition, which keeps gcc from fusing it into a multiply-add in FMA builds: every build
+/// rounds the square alike and the span and pixel forms agree. (A NaN square gives NaN either
+/// way, so the select changes no result.)
+inline float guideSlope(float mean, float meanOfSquares, float eps)
+{
+    const float square = mean * mean;
+    const float variance = square != square ? square : std::max(meanOfSquares - square, 0.0f);
+    return variance / (variance + eps);
+}
+
+} // namespace detail
+
 /// `qvLogLuma`: (y, y², 0, 1) with y = log2(max(luminance, 0) + 0.0005).
 struct qvLogLuma {
     Rgba operator()(const Rgba& s) const
@@ -22,6 +42,9 @@ struct qvLogLuma {
         const float y = detail::logLuminance(detail::rgbOf(s));
         return {y, y * y, 0.0f, 1.0f};
     }
+
+    /// The call operator over a span, vectorised (see ColorKernel.h).
+    void applySpan(const Rgba* const* inputs, Vec2 first, int count, Rgba* out) const;
 };
 
 /// `qvGuideAB`: from blurred (mean, mean of squares) to the model (a, b, 0, 1):
@@ -34,10 +57,12 @@ struct qvGuideAB {
 
     Rgba operator()(const Rgba& m) const
     {
-        const float variance = std::max(m.g - m.r * m.r, 0.0f);
-        const float a = variance / (variance + m_eps);
+        const float a = detail::guideSlope(m.r, m.g, m_eps);
         return {a, m.r - a * m.r, 0.0f, 1.0f};
     }
+
+    /// The call operator over a span, vectorised (see ColorKernel.h).
+    void applySpan(const Rgba* const* inputs, Vec2 first, int count, Rgba* out) const;
 
 private:
     float m_eps;
@@ -50,6 +75,9 @@ struct rawLogNorm {
         const float y = detail::logNorm(detail::rgbOf(s));
         return {y, y * y, 0.0f, 1.0f};
     }
+
+    /// The call operator over a span, vectorised (see ColorKernel.h).
+    void applySpan(const Rgba* const* inputs, Vec2 first, int count, Rgba* out) const;
 };
 
 /// `rawGuide`: from blurred (mean, mean of squares) to (a, mean·(1 − a), 0, 1).
@@ -61,10 +89,12 @@ struct rawGuide {
 
     Rgba operator()(const Rgba& s) const
     {
-        const float variance = std::max(s.g - s.r * s.r, 0.0f);
-        const float a = variance / (variance + m_eps);
+        const float a = detail::guideSlope(s.r, s.g, m_eps);
         return {a, s.r * (1.0f - a), 0.0f, 1.0f};
     }
+
+    /// The call operator over a span, vectorised (see ColorKernel.h).
+    void applySpan(const Rgba* const* inputs, Vec2 first, int count, Rgba* out) const;
 
 private:
     float m_eps;
@@ -78,6 +108,9 @@ struct rawApplyAB {
         const float f = ab.r * y.r + ab.g;
         return {f, f * f, 0.0f, 1.0f};
     }
+
+    /// The call operator over a span, vectorised (see ColorKernel.h).
+    void applySpan(const Rgba* const* inputs, Vec2 first, int count, Rgba* out) const;
 };
 
 /// `rawMidDetail`: the model (a, b) with, in blue, the residual of a second scale's value y1.r
@@ -87,6 +120,9 @@ struct rawMidDetail {
     {
         return {ab.r, ab.g, y1.r - (ab.r * y1.r + ab.g), 1.0f};
     }
+
+    /// The call operator over a span, vectorised (see ColorKernel.h).
+    void applySpan(const Rgba* const* inputs, Vec2 first, int count, Rgba* out) const;
 };
 
 } // namespace pipeline::kernels

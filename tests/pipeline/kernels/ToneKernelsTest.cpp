@@ -190,3 +190,39 @@ TEST(VellomarineTone, SpanFormAgreesWithThePixelForm)
     const k::vellomarineTone still({0, 0, 1, 0});
     expectSpanAgrees(still, {src, original, guide}, [&](std::size_t i, Vec2) { return src[i]; }, 0.0f);
 }
+
+TEST(GuidedFilterSteps, SpanFormsAgreeWithThePixelForms)
+{
+    const std::vector<Rgba> src = spanSamples(0);
+    const std::vector<Rgba> other = spanSamples(3);
+    // Blurred (mean, mean of squares) pairs as the guides meet them: log values from −16 (the
+    // floor) to +4 stops over variances from slightly negative (rounding) to a few stops², where
+    // the variance is a small difference of large squares; then the awkward samples.
+    std::vector<Rgba> moments;
+    for (int i = 0; i < 400; ++i) {
+        const float mean = -16.0f + 20.0f * float(i) / 399.0f;
+        const float variance = float(i % 7 - 1) * std::exp2(float(i % 13) - 10.0f);
+        moments.push_back({mean, mean * mean + variance, 0.0f, 1.0f});
+    }
+    moments.insert(moments.end(), src.begin(), src.end());
+    const std::vector<Rgba> models(moments.rbegin(), moments.rend());
+    const std::vector<Rgba> values(moments.begin(), moments.begin() + std::ptrdiff_t(models.size()));
+
+    const auto one = [](const auto& kernel, const std::vector<Rgba>& in) {
+        return [&kernel, &in](std::size_t i, Vec2) { return kernel(in[i]); };
+    };
+    const auto two = [](const auto& kernel, const std::vector<Rgba>& a, const std::vector<Rgba>& b) {
+        return [&kernel, &a, &b](std::size_t i, Vec2) { return kernel(a[i], b[i]); };
+    };
+    expectSpanAgrees(k::qvLogLuma{}, {src}, one(k::qvLogLuma{}, src), 2e-6f);
+    expectSpanAgrees(k::rawLogNorm{}, {other}, one(k::rawLogNorm{}, other), 2e-6f);
+    for (float eps : {0.12f, 0.05f, 0.01f}) {
+        SCOPED_TRACE(testing::Message() << "eps " << eps);
+        const k::qvGuideAB display(eps);
+        const k::rawGuide scene(eps);
+        expectSpanAgrees(display, {moments}, one(display, moments), 1e-6f);
+        expectSpanAgrees(scene, {moments}, one(scene, moments), 1e-6f);
+    }
+    expectSpanAgrees(k::rawApplyAB{}, {values, models}, two(k::rawApplyAB{}, values, models), 1e-6f);
+    expectSpanAgrees(k::rawMidDetail{}, {models, values}, two(k::rawMidDetail{}, models, values), 1e-6f);
+}
