@@ -20,6 +20,9 @@ struct qvMaskOverlay {
         const Vec3 tint = Vec3{1.0f, 0.17f, 0.0f} * s.a;
         return withAlpha(mix(rgbOf(s), tint, a), s.a);
     }
+
+    /// The call operator over a span, vectorised (see ColorKernel.h).
+    void applySpan(const Rgba* const* inputs, Vec2 first, int count, Rgba* out) const;
 };
 
 /// `qvClipping`: shows clipped pixels as they will appear on the display: red (1, 0.02, 0.02)
@@ -49,6 +52,9 @@ struct qvClipping {
             return {0.0f, 0.25f, 1.0f, 1.0f};
         return s;
     }
+
+    /// The call operator over a span, vectorised (see ColorKernel.h).
+    void applySpan(const Rgba* const* inputs, Vec2 first, int count, Rgba* out) const;
 
 private:
     Mat3 m_toDisplay;

@@ -306,3 +306,20 @@ TEST(QvClipping, MarksClippedOpaquePixelsInTheDisplaySpace)
         EXPECT_TRUE(isBitIdentical(srgb(c.in), c.inSrgb)) << c.name << " (sRGB)";
     }
 }
+
+TEST(QvMarks, SpanFormsAgreeWithThePixelForms)
+{
+    const std::vector<Rgba> photo = spanSamples(0);
+    const std::vector<Rgba> mask = spanSamples(5);
+    const k::qvMaskOverlay overlay;
+    expectSpanAgrees(overlay, {photo, mask}, [&](std::size_t i, Vec2) { return overlay(photo[i], mask[i]); }, 1e-6f);
+
+    // Marks are constants and unmarked pixels are their samples, so the forms agree exactly; the
+    // field crosses both thresholds, and the alpha cut-off is met from either side.
+    std::vector<Rgba> pixels = photo;
+    for (float alpha : {0.999f, 0.9989999f, 1.5f, -1.0f})
+        for (float v : {1.2f, 0.5f, 0.0001f})
+            pixels.push_back({v, v, v, alpha});
+    for (const auto& kernel : {k::qvClipping::forSrgb(), k::qvClipping::forDisplayP3()})
+        expectSpanAgrees(kernel, {pixels}, [&](std::size_t i, Vec2) { return kernel(pixels[i]); }, 0.0f);
+}

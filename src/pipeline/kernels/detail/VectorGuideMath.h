@@ -10,9 +10,10 @@
 // vector register instead of selecting between addresses.
 //
 // The steps return data pixels with constant lanes, (y, y², 0, 1) and the like. gcc 12 stores
-// such a pixel one float at a time, however the loop is written, so the steps compute their
-// lanes into channel arrays and `storePixels` interleaves four pixels at a time with shuffles
-// (GNU vector extensions: SSE in the baseline build, the same in the AVX2 one).
+// such a pixel one float at a time, however the loop is written (as it does a pixel whose alpha
+// is the sample's, untouched), so the steps compute their lanes into channel arrays and
+// `storePixels` interleaves four pixels at a time with shuffles (GNU vector extensions: SSE in
+// the baseline build, the same in the AVX2 one).
 
 namespace pipeline::kernels::detail {
 
@@ -58,6 +59,17 @@ inline void storeFour(Float4 r, Float4 g, Float4 b, Float4 a, Rgba* out)
 }
 
 } // namespace interleave
+
+/// Writes the pixels (r[i], g[i], b[i], a[i]) for i < count.
+inline void storePixels(const float* r, const float* g, const float* b, const float* a, int count, Rgba* out)
+{
+    using namespace interleave;
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+        storeFour(load(r + i), load(g + i), load(b + i), load(a + i), out + i);
+    for (; i < count; ++i)
+        out[i] = {r[i], g[i], b[i], a[i]};
+}
 
 /// Writes the pixels (r[i], g[i], b[i], alpha) for i < count.
 inline void storePixels(const float* r, const float* g, const float* b, float alpha, int count, Rgba* out)
