@@ -25,7 +25,10 @@ int runHeadlessRender(int argc, char* argv[], const app::RenderArguments& argume
 int main(int argc, char* argv[])
 {
     if (const auto render = app::parseRenderArguments(argc, argv)) {
-        app::restartWithHugePageHeap(argv);
+        // RAW development allocates the most fresh memory (the decoder's own buffers above all);
+        // for other photos the restart costs more than the huge pages save.
+        if (app::rendersRawPhoto(*render))
+            app::restartWithHugePageHeap(argv);
         return runHeadlessRender(argc, argv, *render);
     }
 
