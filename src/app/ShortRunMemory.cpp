@@ -1,5 +1,7 @@
 #include "app/ShortRunMemory.h"
 
+#include "platform/PixelMemory.h"
+
 #include <malloc.h>
 #include <unistd.h>
 
@@ -41,9 +43,9 @@ void restartWithHugePageHeap(char* argv[])
 
 void keepFreedMemoryForReuse()
 {
-    constexpr int kMapThreshold = 32 << 20; // the largest the allocator accepts
+    // The renderer's own set-up first, so that it cannot undo the larger trim threshold later.
+    platform::keepRenderBuffersInHeap();
     constexpr int kTrimThreshold = 1 << 30;
-    ::mallopt(M_MMAP_THRESHOLD, kMapThreshold);
     ::mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
 }
 

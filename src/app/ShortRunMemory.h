@@ -22,8 +22,7 @@ void restartWithHugePageHeap(char* argv[]);
 std::optional<std::string> tunablesWithHugePages(const char* current);
 
 /// Keeps freed memory in the process for the next buffer instead of giving it back to the
-/// kernel: blocks up to the allocator's largest threshold come from its heaps, which are not
-/// trimmed.
+/// kernel: the render engine's allocator set-up, with heaps that are not trimmed.
 void keepFreedMemoryForReuse();
 
 } // namespace app

@@ -1,5 +1,6 @@
 #include "platform/PixelMemory.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <new>
@@ -34,6 +35,18 @@ PixelMemory allocatePixelMemory(std::size_t bytes)
     // Advice only: where huge pages are off or unavailable the mapping works with small ones.
     ::madvise(block, bytes, MADV_HUGEPAGE);
     return PixelMemory(static_cast<std::byte*>(block), {bytes});
+}
+
+void keepRenderBuffersInHeap()
+{
+    static const bool configured = [] {
+        constexpr int kMapThreshold = 32 << 20; // the largest the allocator accepts
+        constexpr int kTrimThreshold = 64 << 20;
+        ::mallopt(M_MMAP_THRESHOLD, kMapThreshold);
+        ::mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+        return true;
+    }();
+    (void)configured;
 }
 
 } // namespace platform

@@ -20,4 +20,12 @@ using PixelMemory = std::unique_ptr<std::byte[], PixelMemoryRelease>;
 /// `bytes` of unset memory aligned for any pixel type; throws std::bad_alloc when none is left.
 PixelMemory allocatePixelMemory(std::size_t bytes);
 
+/// Sets the C library's allocator up for the buffers a render makes and frees by the dozen
+/// (tiles, bands, spans): blocks below 32 MiB come from its heaps and are reused, and a heap keeps
+/// up to 64 MiB free at its top. Left to itself the allocator maps and unmaps each block of
+/// 128 KiB and more separately, a page fault per 4 KiB on every render, until some large free
+/// happens to raise its threshold (measured: a Lanczos pass six times slower). Once per process;
+/// later calls do nothing. Render contexts call it when they are made.
+void keepRenderBuffersInHeap();
+
 } // namespace platform

@@ -6,6 +6,7 @@
 #include "pipeline/engine/Texture.h"
 #include "pipeline/engine/detail/HalfConversion.h"
 #include "pipeline/engine/detail/TileRenderer.h"
+#include "platform/PixelMemory.h"
 
 #include <cstring>
 #include <string>
@@ -67,6 +68,7 @@ RenderContext::RenderContext(RenderContextOptions options, std::shared_ptr<Comma
     , m_commandQueue(std::move(commandQueue))
     , m_arena(tbb::task_arena::automatic, 1, arenaPriority(m_options.lowPriority))
 {
+    platform::keepRenderBuffersInHeap();
 }
 
 void RenderContext::checkTarget(const Image& image, const IntRect& fromRect, const Texture& texture, int atX, int atY) const
