@@ -23,7 +23,10 @@ namespace {
 
 using pipeline::Image;
 
-constexpr int kBandRows = 256;
+// Bands of about two million pixels: enough tiles for every core in each band, and a band
+// buffer of about 32 MiB.
+constexpr std::int64_t kBandPixels = std::int64_t{1} << 21;
+constexpr int kMinimumBandRows = 16;
 
 void encodeRow(const pipeline::Rgba* pixels, int width, bool displayP3, std::span<std::uint16_t> out)
 {
@@ -132,11 +135,13 @@ std::optional<RenderedPhoto> renderSixteenBit(const Image& image, OutputSpace sp
     const bool displayP3 = space == OutputSpace::displayP3;
     // One band buffer serves every band: fresh image-sized memory is slow to touch first.
     const std::size_t bandRowFloats = static_cast<std::size_t>(rect.width) * 4;
-    const auto band = platform::allocatePixelMemory(bandRowFloats * sizeof(float) * static_cast<std::size_t>(kBandRows));
+    const int bandRows = static_cast<int>(
+        std::min<std::int64_t>(std::max<std::int64_t>(kBandPixels / rect.width, kMinimumBandRows), rect.height));
+    const auto band = platform::allocatePixelMemory(bandRowFloats * sizeof(float) * static_cast<std::size_t>(bandRows));
     auto* bandPixels = reinterpret_cast<pipeline::Rgba*>(band.get());
     // Bands from the top: engine rows count upwards, the photo's rows downwards.
-    for (int top = 0; top < rect.height; top += kBandRows) {
-        const int rows = std::min(kBandRows, rect.height - top);
+    for (int top = 0; top < rect.height; top += bandRows) {
+        const int rows = std::min(bandRows, rect.height - top);
         const pipeline::IntRect bandRect{rect.x, rect.y + rect.height - top - rows, rect.width, rows};
         context.render(image, bandRect, &bandPixels->r, bandRowFloats);
         // Rows are looked up here: QImage's row access is not meant for several threads at once.
