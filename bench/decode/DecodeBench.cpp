@@ -122,7 +122,7 @@ BENCHMARK(BM_TurboJpegDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TurboJpegDecodeFreshBuffer)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConvertToTexture)->Unit(benchmark::kMillisecond)->UseRealTime();
 // 0: every pixel; 640: a thumbnail-sized decode (DCT scaling to 1/8).
-BENCHMARK(BM_DecodeImageFile)->Arg(0)->Arg(640)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeImageFile)->Arg(0)->Arg(1944)->Arg(640)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Repetitions: the first run of each warms the heap; read the later ones (or the median).
 BENCHMARK(BM_WarmHeap_TurboJpegDecodeFreshBuffer)->Iterations(3)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WarmHeap_ConvertToTexture)->Iterations(3)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -80,11 +80,16 @@ void boxBlur(benchmark::State& state)
     renderEach(state, blurred, kWidth, kHeight);
 }
 
+/// The argument is the scale in thousandths: 500 halves, 823 is an export's last step from a
+/// DCT-reduced photo to its long edge.
 void lanczosDownscale(benchmark::State& state)
 {
+    const double scale = double(state.range(0)) / 1000;
+    const int width = int(kWidth * scale);
+    const int height = int(kHeight * scale);
     const Image source = Image::fromTexture(screenTexture());
-    const Image half = source.clampedToExtent().lanczosScaled(0.5, 1.0).cropped({0, 0, kWidth / 2, kHeight / 2});
-    renderEach(state, half, kWidth / 2, kHeight / 2);
+    const Image scaled = source.clampedToExtent().lanczosScaled(scale, 1.0).cropped({0, 0, double(width), double(height)});
+    renderEach(state, scaled, width, height);
 }
 
 void mapEnlargement(benchmark::State& state)
@@ -105,7 +110,7 @@ void mapEnlargement(benchmark::State& state)
 
 BENCHMARK(threeColorKernels)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(boxBlur)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(lanczosDownscale)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(lanczosDownscale)->Arg(500)->Arg(823)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(mapEnlargement)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();
