@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Times `vellomarine --render` to a 1600-pixel JPEG: a generated 24 MP DNG and the largest JPEG
-# of the test photos. Prints the median wall time and peak memory of 5 runs of each.
+# Times `vellomarine --render` to a 1600-pixel JPEG: a generated 24 MP DNG, the largest JPEG of
+# the test photos (17.9 MP), and a 24 MP JPEG made by rendering the DNG at full size (smooth
+# synthetic content, so it decodes faster than a photo would). Prints the median wall time and
+# peak memory of 5 runs of each.
 #   bench/render.sh            (builds first; run from anywhere)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -31,5 +33,9 @@ measure() {
   printf '%-6s median %s s, peak %d MiB (cores: %s)\n' "$name" "$t" "$((m / 1024))" "$(nproc)"
 }
 
+# The 24 MP JPEG: the DNG rendered at full size.
+"$program" --render "$work/scene.dng" "$work/scene-24mp.jpg" '{}' 0 >/dev/null 2>&1
+
 measure DNG "$work/scene.dng"
 measure JPEG "$jpeg"
+measure JPEG24 "$work/scene-24mp.jpg"
