@@ -12,15 +12,11 @@ namespace {
 // VectorGuideMath.h). Samples are read into float locals first: `std::max` on a struct member
 // makes gcc 12 select between addresses and leave the loop scalar.
 
-struct Channels {
-    float r[SpanNode::kMaxSpan];
-    float g[SpanNode::kMaxSpan];
-    float b[SpanNode::kMaxSpan];
-};
+using detail::SpanChannels;
 
 void logLumaBody(const Rgba* in, int count, Rgba* out)
 {
-    Channels c;
+    SpanChannels c;
 #pragma omp simd
     for (int i = 0; i < count; ++i) {
         const float y = detail::vlogLuminance(in[i].r, in[i].g, in[i].b);
@@ -32,7 +28,7 @@ void logLumaBody(const Rgba* in, int count, Rgba* out)
 
 void logNormBody(const Rgba* in, int count, Rgba* out)
 {
-    Channels c;
+    SpanChannels c;
 #pragma omp simd
     for (int i = 0; i < count; ++i) {
         const float y = detail::vlogNorm(in[i].r, in[i].g, in[i].b);
@@ -46,7 +42,7 @@ void logNormBody(const Rgba* in, int count, Rgba* out)
 template <bool kSceneForm>
 void guideBody(float eps, const Rgba* in, int count, Rgba* out)
 {
-    Channels c;
+    SpanChannels c;
 #pragma omp simd
     for (int i = 0; i < count; ++i) {
         const float mean = in[i].r;
@@ -59,7 +55,7 @@ void guideBody(float eps, const Rgba* in, int count, Rgba* out)
 
 void applyABBody(const Rgba* y, const Rgba* ab, int count, Rgba* out)
 {
-    Channels c;
+    SpanChannels c;
 #pragma omp simd
     for (int i = 0; i < count; ++i) {
         const float f = ab[i].r * y[i].r + ab[i].g;
@@ -71,7 +67,7 @@ void applyABBody(const Rgba* y, const Rgba* ab, int count, Rgba* out)
 
 void midDetailBody(const Rgba* ab, const Rgba* y1, int count, Rgba* out)
 {
-    Channels c;
+    SpanChannels c;
 #pragma omp simd
     for (int i = 0; i < count; ++i) {
         const float a = ab[i].r;

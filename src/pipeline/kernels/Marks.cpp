@@ -13,17 +13,12 @@ namespace {
 // sample's one float at a time). Samples are read into float locals before any min, max or
 // select: on struct members gcc 12 selects between addresses and leaves the loop scalar.
 
-struct Channels {
-    float r[SpanNode::kMaxSpan];
-    float g[SpanNode::kMaxSpan];
-    float b[SpanNode::kMaxSpan];
-    float a[SpanNode::kMaxSpan];
-};
+using detail::SpanChannels;
 
 void maskOverlayBody(const Rgba* photo, const Rgba* mask, int count, Rgba* out)
 {
     using namespace detail;
-    Channels c;
+    SpanChannels c;
 #pragma omp simd
     for (int i = 0; i < count; ++i) {
         const Rgba s = photo[i];
@@ -45,7 +40,7 @@ void clippingBody(Mat3 toDisplay, const Rgba* in, int count, Rgba* out)
     const float m00 = toDisplay.r0.x, m01 = toDisplay.r0.y, m02 = toDisplay.r0.z;
     const float m10 = toDisplay.r1.x, m11 = toDisplay.r1.y, m12 = toDisplay.r1.z;
     const float m20 = toDisplay.r2.x, m21 = toDisplay.r2.y, m22 = toDisplay.r2.z;
-    Channels c;
+    SpanChannels c;
 #pragma omp simd
     for (int i = 0; i < count; ++i) {
         const Rgba s = in[i];

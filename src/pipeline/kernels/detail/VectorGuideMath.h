@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pipeline/engine/ImageNode.h"
 #include "pipeline/kernels/detail/KernelMath.h"
 #include "pipeline/kernels/detail/VectorMath.h"
 
@@ -20,6 +21,14 @@
 
 namespace pipeline::kernels::detail {
 
+/// A span's pixels one channel per array, for `storePixels`.
+struct SpanChannels {
+    float r[SpanNode::kMaxSpan];
+    float g[SpanNode::kMaxSpan];
+    float b[SpanNode::kMaxSpan];
+    float a[SpanNode::kMaxSpan];
+};
+
 /// log2 x for x that is a normal positive float, +∞ or NaN (both give themselves): `vlog2`'s
 /// series, with the mantissa centred on 1 by integer arithmetic. Subtracting the bits of √½
 /// leaves the exponent of x/√½ in the top bits, and taking that exponent off x puts the
@@ -32,18 +41,7 @@ inline float vlog2Normal(float x)
     const std::int32_t bits = std::bit_cast<std::int32_t>(x);
     const std::int32_t exponent = (bits - kSqrtHalfBits) >> 23;
     const float z = std::bit_cast<float>(bits - exponent * (1 << 23)) - 1.0f;
-    const float z2 = z * z;
-    float p = 7.0376836292e-2f;
-    p = p * z - 1.1514610310e-1f;
-    p = p * z + 1.1676998740e-1f;
-    p = p * z - 1.2420140846e-1f;
-    p = p * z + 1.4249322787e-1f;
-    p = p * z - 1.6668057665e-1f;
-    p = p * z + 2.0000714765e-1f;
-    p = p * z - 2.4999993993e-1f;
-    p = p * z + 3.3333331174e-1f;
-    const float ln = z + z2 * (z * p - 0.5f);
-    const float result = static_cast<float>(exponent) + ln * 1.4426950408889634f;
+    const float result = static_cast<float>(exponent) + lnOnePlusCentred(z) * 1.4426950408889634f;
     // Two selects: gcc 12 does not vectorise one on a combined condition.
     const float finite = x == std::numeric_limits<float>::infinity() ? x : result;
     return x != x ? x : finite;

@@ -46,6 +46,23 @@ inline float vexp2(float x)
 /// e^x, through 2^(x·log2 e).
 inline float vexp(float x) { return vexp2(x * 1.4426950408889634f); }
 
+/// ln(1 + z) for z in [√½ − 1, √2 − 1]: z − z²/2 + z³·P(z) (relative error ≈ 1e−7). The
+/// logarithms centre their mantissa on 1 and take the rest from here.
+inline float lnOnePlusCentred(float z)
+{
+    const float z2 = z * z;
+    float p = 7.0376836292e-2f;
+    p = p * z - 1.1514610310e-1f;
+    p = p * z + 1.1676998740e-1f;
+    p = p * z - 1.2420140846e-1f;
+    p = p * z + 1.4249322787e-1f;
+    p = p * z - 1.6668057665e-1f;
+    p = p * z + 2.0000714765e-1f;
+    p = p * z - 2.4999993993e-1f;
+    p = p * z + 3.3333331174e-1f;
+    return z + z2 * (z * p - 0.5f);
+}
+
 /// log2 x: −∞ at 0, NaN below 0, +∞ at +∞. Subnormal inputs read as if normal (an error of at
 /// most a few stops below 2^-126, far under any value a kernel distinguishes).
 inline float vlog2(float x)
@@ -57,20 +74,7 @@ inline float vlog2(float x)
     const bool high = m > 1.41421356f;
     m = high ? m * 0.5f : m;
     exponent = high ? exponent + 1.0f : exponent;
-    const float z = m - 1.0f;
-    const float z2 = z * z;
-    // ln(1 + z) = z − z²/2 + z³·P(z) on [√½ − 1, √2 − 1] (relative error ≈ 1e−7).
-    float p = 7.0376836292e-2f;
-    p = p * z - 1.1514610310e-1f;
-    p = p * z + 1.1676998740e-1f;
-    p = p * z - 1.2420140846e-1f;
-    p = p * z + 1.4249322787e-1f;
-    p = p * z - 1.6668057665e-1f;
-    p = p * z + 2.0000714765e-1f;
-    p = p * z - 2.4999993993e-1f;
-    p = p * z + 3.3333331174e-1f;
-    const float ln = z + z2 * (z * p - 0.5f);
-    float result = exponent + ln * 1.4426950408889634f;
+    float result = exponent + lnOnePlusCentred(m - 1.0f) * 1.4426950408889634f;
     constexpr float kInf = std::numeric_limits<float>::infinity();
     result = x == kInf ? kInf : result;
     result = x == 0.0f ? -kInf : result;
