@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <random>
 
 namespace pipeline::io {
@@ -15,15 +13,9 @@ namespace {
 
 const std::filesystem::path kTestData = "../shared/testdata";
 
-std::vector<char> fileBytes(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Overwrites a few runs of bytes with noise, past the first `keep` bytes so that the format is
 // still recognised and the library, not the sniffer, meets the damage.
-std::vector<char> damaged(std::vector<char> bytes, std::size_t keep, unsigned seed)
+std::string damaged(std::string bytes, std::size_t keep, unsigned seed)
 {
     std::mt19937 random(seed);
     for (int run = 0; run < 4; ++run) {
@@ -45,12 +37,12 @@ TEST(CorruptInput, NoiseInsideFilesNeverCrashes)
                                              kTestData / "tiff/dji_xt2_thermal16_gps.tiff", folder / "pattern.png",
                                              kTestData / "heic/samsung_sm_g975f.heic"};
     for (const auto& source : sources) {
-        const auto original = fileBytes(source);
+        const auto original = testing_support::readText(source);
         for (unsigned seed = 1; seed <= 3; ++seed) {
             SCOPED_TRACE(source.string() + " seed " + std::to_string(seed));
             const auto bytes = damaged(original, 64, seed);
             const auto file = folder / ("noisy" + std::to_string(seed) + source.extension().string());
-            std::ofstream(file, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+            testing_support::writeText(file, bytes);
             const auto probe = probeImageFile(file);
             DecodeOptions options;
             options.minimumLongEdge = 256; // keeps the HEIF case quick through its thumbnail

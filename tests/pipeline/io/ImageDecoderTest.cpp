@@ -8,8 +8,6 @@
 
 #include <array>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 namespace pipeline::io {
 namespace {
@@ -136,30 +134,18 @@ TEST(ImageDecoder, AppliesEveryExifOrientation)
     }
 }
 
-std::vector<char> fileBytes(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeBytes(const std::filesystem::path& file, const std::vector<char>& bytes, std::size_t count)
-{
-    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(std::min(count, bytes.size())));
-}
-
 TEST(ImageDecoder, DamagedAndForeignFilesFailWithoutCrashing)
 {
     testing_support::TempFolder folder;
-    const auto jpeg = fileBytes(kTestData / "jpeg/htc_g1_tahoe_gps.jpg");
-    const auto heic = fileBytes(kTestData / "heic/samsung_sm_g975f.heic");
-    const auto tiff = fileBytes(kTestData / "tiff/fujifilm_mx2900.tif");
+    using testing_support::readText;
+    using testing_support::writeText;
+    const auto firstHalf = [](const std::string& bytes) { return bytes.substr(0, bytes.size() / 2); };
     fixtures::writePng(folder / "whole.png", blockPattern());
-    const auto png = fileBytes(folder / "whole.png");
-    writeBytes(folder / "half.jpg", jpeg, jpeg.size() / 2);
-    writeBytes(folder / "half.heic", heic, heic.size() / 2);
-    writeBytes(folder / "half.tif", tiff, tiff.size() / 2);
-    writeBytes(folder / "half.png", png, png.size() / 2);
-    writeBytes(folder / "empty.jpg", {}, 0);
+    writeText(folder / "half.jpg", firstHalf(readText(kTestData / "jpeg/htc_g1_tahoe_gps.jpg")));
+    writeText(folder / "half.heic", firstHalf(readText(kTestData / "heic/samsung_sm_g975f.heic")));
+    writeText(folder / "half.tif", firstHalf(readText(kTestData / "tiff/fujifilm_mx2900.tif")));
+    writeText(folder / "half.png", firstHalf(readText(folder / "whole.png")));
+    writeText(folder / "empty.jpg", "");
     testing_support::writeText(folder / "text.jpg", "not a photo at all\n");
 
     struct Case {

@@ -4,26 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace pipeline::io {
 namespace {
 
 const std::filesystem::path kTestData = "../shared/testdata";
-
-std::vector<char> fileBytes(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeBytes(const std::filesystem::path& file, const char* data, std::size_t count)
-{
-    std::ofstream out(file, std::ios::binary);
-    out.write(data, static_cast<std::streamsize>(count));
-}
 
 struct ProbeCase {
     const char* file;
@@ -67,13 +53,12 @@ TEST(ImageProbe, QuarterTurnOrientationsSwapTheStoredSize)
 TEST(ImageProbe, DamagedOrForeignFilesAreUnknown)
 {
     testing_support::TempFolder folder;
-    const auto jpeg = fileBytes(kTestData / "jpeg/canon_sx60hs_rot90.jpg");
-    const auto heic = fileBytes(kTestData / "heic/samsung_sm_g975f.heic");
-    const auto tiff = fileBytes(kTestData / "tiff/fujifilm_mx2900.tif");
-    writeBytes(folder / "cut-in-exif.jpg", jpeg.data(), 100);
-    writeBytes(folder / "cut-in-header.heic", heic.data(), 600);
-    writeBytes(folder / "cut-in-header.tif", tiff.data(), 12);
-    writeBytes(folder / "empty.jpg", "", 0);
+    using testing_support::readText;
+    using testing_support::writeText;
+    writeText(folder / "cut-in-exif.jpg", readText(kTestData / "jpeg/canon_sx60hs_rot90.jpg").substr(0, 100));
+    writeText(folder / "cut-in-header.heic", readText(kTestData / "heic/samsung_sm_g975f.heic").substr(0, 600));
+    writeText(folder / "cut-in-header.tif", readText(kTestData / "tiff/fujifilm_mx2900.tif").substr(0, 12));
+    writeText(folder / "empty.jpg", "");
     testing_support::writeText(folder / "text.jpg", "this is not a photo\n");
 
     for (const char* name : {"cut-in-exif.jpg", "cut-in-header.heic", "cut-in-header.tif", "empty.jpg", "text.jpg",

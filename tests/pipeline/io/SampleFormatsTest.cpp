@@ -7,8 +7,6 @@
 
 #include <array>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 namespace pipeline::io {
 namespace {
@@ -221,7 +219,7 @@ TEST(SampleFormats, EmbeddedThumbnailsStandInOnlyWhenLargeEnoughAndOfTheSameShap
 }
 
 // Rewrites the frame size in a JPEG's SOF0 marker.
-void patchJpegSize(std::vector<char>& bytes, int width, int height)
+void patchJpegSize(std::string& bytes, int width, int height)
 {
     for (std::size_t at = 2; at + 9 < bytes.size(); ++at) {
         if (std::uint8_t(bytes[at]) == 0xFF && std::uint8_t(bytes[at + 1]) == 0xC0) {
@@ -237,10 +235,9 @@ TEST(SampleFormats, AbsurdSizesAreRefusedBeforeDecoding)
 {
     testing_support::TempFolder folder;
     fixtures::writeJpeg(folder / "small.jpg", RawPixels::rgb8(8, 8, std::vector<std::uint8_t>(8 * 8 * 3, 90)));
-    std::ifstream in(folder / "small.jpg", std::ios::binary);
-    std::vector<char> jpeg{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string jpeg = testing_support::readText(folder / "small.jpg");
     patchJpegSize(jpeg, 60000, 60000); // 3.6 gigapixels, each side legal for JPEG
-    std::ofstream(folder / "huge.jpg", std::ios::binary).write(jpeg.data(), std::streamsize(jpeg.size()));
+    testing_support::writeText(folder / "huge.jpg", jpeg);
     // One row of 70 000 pixels: above the per-side cap, refused by libpng's limits.
     fixtures::writePng(folder / "wide.png", RawPixels::rgb8(70000, 1, std::vector<std::uint8_t>(70000 * 3, 7)));
     fixtures::writeTiff(folder / "wide.tif", RawPixels::rgb8(70000, 1, std::vector<std::uint8_t>(70000 * 3, 7)));
