@@ -17,7 +17,7 @@ constexpr double kSmallestScale = 1.0 / 8.0;
 } // namespace
 
 double developmentScale(const core::Adjustments& recipe, double width, double height,
-                        std::optional<int> longEdge, double borderFraction, NativeReductions steps)
+                        std::optional<int> longEdge, double borderFraction, pipeline::NativeReductions steps)
 {
     if (!longEdge || *longEdge < 1 || !(width >= 1) || !(height >= 1))
         return 1;
@@ -32,7 +32,7 @@ double developmentScale(const core::Adjustments& recipe, double width, double he
     const double wanted = *longEdge / (2 * border + 1);
     // One pixel to spare: the crop is fitted again at the reduced size, where rounding differs.
     const double needed = (wanted + 1) / croppedLongSide;
-    if (steps == NativeReductions::eighths) {
+    if (steps == pipeline::NativeReductions::eighths) {
         int eighths = 8;
         while (eighths > 1 && (eighths - 1) / 8.0 >= needed)
             --eighths;

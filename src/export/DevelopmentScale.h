@@ -1,14 +1,11 @@
 #pragma once
 
 #include "core/Adjustments.h"
+#include "pipeline/source/NativeReductions.h"
 
 #include <optional>
 
 namespace exporting {
-
-/// The reductions a decoder makes natively: RAW binning and block averaging halve, JPEG's DCT
-/// scaling goes in eighths.
-enum class NativeReductions { halvings, eighths };
 
 /// The scale at which an export develops a photo of `width` × `height` upright pixels.
 ///
@@ -21,6 +18,6 @@ enum class NativeReductions { halvings, eighths };
 /// the decoding. 1 when no long edge is asked for, or when the crop needs full resolution anyway.
 double developmentScale(const core::Adjustments& recipe, double width, double height,
                         std::optional<int> longEdge, double borderFraction,
-                        NativeReductions steps = NativeReductions::halvings);
+                        pipeline::NativeReductions steps = pipeline::NativeReductions::halvings);
 
 } // namespace exporting

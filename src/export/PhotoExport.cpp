@@ -85,11 +85,7 @@ std::expected<void, ExportFailure> exportWriter(const PhotoExport& request, cons
 
     pipeline::ImageSource::OpenOptions options;
     options.isRaw = request.photo.isRaw;
-    const auto probe = request.photo.isRaw ? std::nullopt : std::optional(pipeline::io::probeImageFile(request.photo.url));
-    const auto steps = probe && *probe && (*probe)->format == pipeline::io::ImageFormat::Jpeg
-                           ? NativeReductions::eighths
-                           : NativeReductions::halvings;
-    options.scaleForSize = [&](double width, double height) {
+    options.scaleForSize = [&](double width, double height, pipeline::NativeReductions steps) {
         return developmentScale(request.recipe, width, height, job.longEdge, job.borderFraction, steps);
     };
     auto source = pipeline::ImageSource::open(request.photo.url, options);

@@ -44,7 +44,7 @@ TEST(DevelopmentScale, HalvesWhileTheCroppedPhotoStaysLongerThanTheExport)
 TEST(DevelopmentScale, JpegsReduceInEighths)
 {
     const core::Adjustments none;
-    const auto eighths = exporting::NativeReductions::eighths;
+    const auto eighths = pipeline::NativeReductions::eighths;
     struct Case {
         std::optional<int> longEdge;
         double scale;

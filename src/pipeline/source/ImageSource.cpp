@@ -61,14 +61,18 @@ RawDecoder::LinearSpaceFilter asLinearSpaceFilter(std::optional<RawToneFilter> f
 /// A bitmap decoded upright and scaled to `scale` of its full size, origin (0, 0); `scale` is
 /// then the scale used (it comes from `scaleForSize` when that is set and the size is known).
 Image decodeScaledBitmap(const std::filesystem::path& url, double& scale,
-                         const std::function<double(double, double)>& scaleForSize, double& fullWidth,
+                         const std::function<double(double, double, NativeReductions)>& scaleForSize,
+                         double& fullWidth,
                          double& fullHeight)
 {
     io::DecodeOptions options;
     if (scale < 1 || scaleForSize) {
-        const auto probe = io::filePixelSize(url);
+        const auto header = io::probeImageFile(url);
+        const auto probe = header ? std::optional(io::sourcePixelSize(*header)) : std::nullopt;
+        const auto steps = header && header->format == io::ImageFormat::Jpeg ? NativeReductions::eighths
+                                                                               : NativeReductions::halvings;
         if (probe && scaleForSize)
-            scale = std::min(scaleForSize(probe->width, probe->height), 1.0);
+            scale = std::min(scaleForSize(probe->width, probe->height, steps), 1.0);
         else if (scaleForSize)
             scale = 1; // unknown size: full resolution is always enough
         if (probe && scale < 1)
@@ -119,7 +123,8 @@ bool ImageSource::openRaw(const OpenOptions& options)
     m_raw = std::move(*decoder);
     // The decoder knows the upright size from the file itself; no second parse is needed.
     const PixelSize fileSize = m_raw->nativeSize();
-    const double s = clampedRawScale(options.scaleForSize ? options.scaleForSize(fileSize.width, fileSize.height)
+    const double s = clampedRawScale(options.scaleForSize ? options.scaleForSize(fileSize.width, fileSize.height,
+                                                                                NativeReductions::halvings)
                                                           : options.scale);
     // A chosen scale is also the target, so that the decoder reduces natively as far as it allows.
     const double targetLongEdge = options.scaleForSize ? s * std::max(fileSize.width, fileSize.height)

@@ -7,6 +7,7 @@
 #include "pipeline/raw/RawControls.h"
 #include "pipeline/raw/RawDecoder.h"
 #include "pipeline/raw/RawLinearCache.h"
+#include "pipeline/source/NativeReductions.h"
 
 #include <array>
 #include <cstdint>
@@ -43,9 +44,10 @@ public:
         double scale = 1;
         double targetLongEdge = kLargestLongEdge;
         /// When set, replaces `scale` (and `targetLongEdge`): called once with the file's upright
-        /// full size (width, height) when the opening has learnt it, it gives the scale to open
-        /// at. Lets a caller pick a reduction from a size only the decoder knows (RAW files).
-        std::function<double(double width, double height)> scaleForSize;
+        /// full size (width, height) and its decoder's native reductions when the opening has
+        /// learnt them, it gives the scale to open at. Lets a caller pick a reduction from what
+        /// only the file and its decoder know.
+        std::function<double(double width, double height, NativeReductions steps)> scaleForSize;
     };
 
     /// The source, or null when the file cannot be opened.

@@ -152,8 +152,9 @@ TEST(BitmapSource, AScaleChosenFromTheUprightSizeReplacesTheScale)
     std::vector<std::array<double, 2>> asked;
     ImageSource::OpenOptions options;
     options.scale = 1;
-    options.scaleForSize = [&](double width, double height) {
+    options.scaleForSize = [&](double width, double height, NativeReductions steps) {
         asked.push_back({width, height});
+        EXPECT_EQ(steps, NativeReductions::eighths) << "a JPEG reduces in eighths";
         return 0.5;
     };
     const auto source = ImageSource::open(kRotated, options);

@@ -147,7 +147,8 @@ TEST(RawSource, AScaleChosenFromTheFileSizeDecodesAtThatReduction)
     ImageSource::OpenOptions options;
     options.isRaw = true;
     double askedWidth = 0;
-    options.scaleForSize = [&](double width, double) {
+    options.scaleForSize = [&](double width, double, NativeReductions steps) {
+        EXPECT_EQ(steps, NativeReductions::halvings);
         askedWidth = width;
         return 0.5;
     };
