@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 
 namespace pipeline {
 
@@ -27,24 +29,35 @@ struct AxisTaps {
 // Inlined: called per output pixel, and the call costs more than the arithmetic.
 [[gnu::always_inline]] inline AxisTaps axisTaps(double coordinate, int begin, int end)
 {
-    const double f = coordinate - 0.5;
-    const double i0 = std::floor(f);
+    // Clamped to just beyond the input first: taps out there weigh nothing either way, and the
+    // conversion to int stays in range. The floor is by hand because the x86-64 baseline has no
+    // rounding instruction, so std::floor would be a library call per pixel.
+    const double f = std::clamp(coordinate - 0.5, double(begin) - 2, double(end) + 1);
+    int i0 = static_cast<int>(f);
+    i0 -= double(i0) > f ? 1 : 0;
     const float t = static_cast<float>(f - i0);
-    const int first = std::clamp(static_cast<int>(i0), begin, end - 1);
-    const int second = std::clamp(static_cast<int>(i0 + 1), begin, end - 1);
-    const float firstInside = static_cast<int>(i0) == first ? 1.0f : 0.0f;
-    const float secondInside = static_cast<int>(i0 + 1) == second ? 1.0f : 0.0f;
+    const int first = std::clamp(i0, begin, end - 1);
+    const int second = std::clamp(i0 + 1, begin, end - 1);
+    const float firstInside = i0 == first ? 1.0f : 0.0f;
+    const float secondInside = i0 + 1 == second ? 1.0f : 0.0f;
     return {first, second, (1 - t) * firstInside, t * secondInside};
 }
 
-/// Bilinear interpolation of four pixels: rows `low` and `high`, each at columns x.first and x.second.
+/// Two pixels weighed by a pair of taps.
+[[gnu::always_inline]] inline detail::Lanes mix(detail::Lanes a, detail::Lanes b, const AxisTaps& taps)
+{
+    return a * taps.firstWeight + b * taps.secondWeight;
+}
+
+/// Bilinear interpolation of four pixels: rows `low` and `high`, each at columns x.first and
+/// x.second. Columns are mixed from rows first, so an enlargement can mix each input column once.
 [[gnu::always_inline]] inline Rgba blend(const Rgba* low, const Rgba* high, const AxisTaps& x, const AxisTaps& y)
 {
     using detail::loadLanes;
-    const detail::Lanes lower = loadLanes(low[x.first]) * x.firstWeight + loadLanes(low[x.second]) * x.secondWeight;
-    const detail::Lanes upper = loadLanes(high[x.first]) * x.firstWeight + loadLanes(high[x.second]) * x.secondWeight;
+    const detail::Lanes left = mix(loadLanes(low[x.first]), loadLanes(high[x.first]), y);
+    const detail::Lanes right = mix(loadLanes(low[x.second]), loadLanes(high[x.second]), y);
     Rgba result;
-    detail::storeLanes(result, lower * y.firstWeight + upper * y.secondWeight);
+    detail::storeLanes(result, mix(left, right, x));
     return result;
 }
 
@@ -148,16 +161,16 @@ protected:
         // With no shear the row taps are the same along the whole run.
         const AxisTaps ty = axisTaps(m_inverse.mapY(x + 0.5, py), m_inside.y, m_inside.top());
         for (int start = x; start < x + count; start += kRun) {
-            fillRun(reader, start, std::min(kRun, x + count - start), py, ty, out + (start - x));
+            fillRun(reader, start, std::min(kRun, x + count - start), ty, out + (start - x));
         }
     }
 
 private:
-    void fillRun(SpanReader& reader, int x, int count, double py, const AxisTaps& ty, Rgba* out) const
+    void fillRun(SpanReader& reader, int x, int count, const AxisTaps& ty, Rgba* out) const
     {
         // Clamped taps move monotonically along the run (backwards for a mirror image).
-        const AxisTaps left = columnTaps(x, py);
-        const AxisTaps right = columnTaps(x + count - 1, py);
+        const AxisTaps left = columnTaps(x);
+        const AxisTaps right = columnTaps(x + count - 1);
         const int begin = std::min(left.first, right.first);
         const int width = std::max(left.second, right.second) + 1 - begin;
         SpanBuffer low;
@@ -168,19 +181,64 @@ private:
         } else {
             std::copy_n(low.data(), width, high.data());
         }
+        // Each input column serves several outputs: mix its two rows once, as blend() would.
+        using detail::loadLanes;
+        std::array<detail::Lanes, kMaxSpan> mixed;
+        for (int i = 0; i < width; ++i) {
+            mixed[i] = mix(loadLanes(low.data()[i]), loadLanes(high.data()[i]), ty);
+        }
+        // Looked up after the reads: reading may enlarge another map on this thread.
+        const std::array<AxisTaps, kRun>& columns = columnTable(x, count);
         for (int i = 0; i < count; ++i) {
-            out[i] = blend(low.data() - begin, high.data() - begin, columnTaps(x + i, py), ty);
+            const AxisTaps& tx = columns[i];
+            detail::storeLanes(out[i], mix(mixed[tx.first - begin], mixed[tx.second - begin], tx));
         }
     }
 
-    AxisTaps columnTaps(int x, double py) const
+    /// The column taps of the run from x. Every row of a tile asks for the same runs, so the
+    /// last few tables are kept per thread (keyed by this node's serial number, which no other
+    /// node ever has): working out taps costs more than blending with them.
+    AxisTaps columnTaps(int x) const
     {
-        return axisTaps(m_inverse.mapX(x + 0.5, py), m_inside.x, m_inside.right());
+        // No shear: the row does not move a column's taps.
+        return axisTaps(m_inverse.mapX(x + 0.5, 0.0), m_inside.x, m_inside.right());
+    }
+
+    const std::array<AxisTaps, kRun>& columnTable(int x, int count) const
+    {
+        struct Table {
+            std::uint64_t node = 0;
+            int x = 0;
+            int count = 0;
+            std::array<AxisTaps, kRun> taps;
+        };
+        // Direct-mapped by node and run: a tile row holds eight runs, and a frame's chains often
+        // enlarge two maps side by side.
+        thread_local std::array<Table, 32> tables;
+        const auto slot = (m_serial * 8 + static_cast<std::uint64_t>(static_cast<std::uint32_t>(x) / kRun)) % tables.size();
+        Table& table = tables[slot];
+        if (table.node == m_serial && table.x == x && table.count == count) {
+            return table.taps;
+        }
+        table.node = m_serial;
+        table.x = x;
+        table.count = count;
+        for (int i = 0; i < count; ++i) {
+            table.taps[i] = columnTaps(x + i);
+        }
+        return table.taps;
+    }
+
+    static std::uint64_t nextSerial()
+    {
+        static std::atomic<std::uint64_t> counter{0};
+        return ++counter;
     }
 
     AffineTransform m_transform;
     AffineTransform m_inverse;
     IntRect m_inside;
+    std::uint64_t m_serial = nextSerial();
 };
 
 const AffineTransform* resamplingOf(const ImageNode* node)

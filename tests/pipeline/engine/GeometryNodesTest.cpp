@@ -2,6 +2,8 @@
 
 #include "EngineTestSupport.h"
 
+#include "pipeline/engine/ColorKernel.h"
+
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -139,6 +141,30 @@ TEST(GeometryNodes, EnlargementsAlongTheAxesSampleBilinearly)
             return bilinearReference(small, {0, 0, 9, 7}, inverse.mapX(x + 0.5, y + 0.5), inverse.mapY(x + 0.5, y + 0.5));
         }, 1e-4f);
     }
+}
+
+namespace {
+
+struct Halve {
+    Rgba operator()(const Rgba& s) const { return s * 0.5f; }
+};
+
+} // namespace
+
+TEST(GeometryNodes, AnEnlargementReadingAnotherEnlargementGivesTheSamePixelsAsOneReadingStoredPixels)
+{
+    // The inner enlargement runs on the same thread in the middle of the outer one's runs, along
+    // a row long enough that both use the same per-thread scratch slots.
+    const Image inner = imageOf(9, 7, coordinatePixel).transformed(AffineTransform::scale(60, 2));
+    const IntRect innerPixels = inner.extent().integral();
+    const auto stored = std::make_shared<std::vector<Rgba>>(engine_test::render(inner, innerPixels));
+    const Image storedInner = Image::fromPixels(stored, innerPixels.width, innerPixels.height).translated(innerPixels.x, innerPixels.y);
+    const AffineTransform outer = AffineTransform::scale(4.3, 2.2).then(AffineTransform::translation(-7.5, 3.25));
+    const auto outerOf = [&](const Image& image) {
+        return applyColorKernel(Halve{}, image.extent(), std::array<Image, 1>{image}).transformed(outer);
+    };
+    const IntRect output{-20, -10, 2400, 50};
+    EXPECT_EQ(engine_test::render(outerOf(inner), output), engine_test::render(outerOf(storedInner), output));
 }
 
 TEST(GeometryNodes, AnEnlargementFollowedByATurnResamplesOnce)
