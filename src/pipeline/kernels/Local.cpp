@@ -4,6 +4,8 @@
 #include "pipeline/kernels/detail/SpanVariants.h"
 #include "pipeline/kernels/detail/VectorMath.h"
 
+#include <algorithm>
+
 namespace pipeline::kernels {
 
 namespace {
@@ -152,6 +154,16 @@ void storeSpan(const Rgba* s, const Rgba* m, int count, const Channels& c, Rgba*
 void localBody(LocalSpan k, const Rgba* s, const Rgba* m, const Rgba* guide, const Rgba* original, int count,
                Rgba* out)
 {
+    // Most masks cover a small part of the photo: a span with no coverage is its sample as it
+    // stands, exactly what the passes below would give it.
+    bool anyCovered = false;
+#pragma omp simd reduction(|| : anyCovered)
+    for (int i = 0; i < count; ++i)
+        anyCovered = anyCovered || m[i].r > 0.0f;
+    if (!anyCovered) {
+        std::copy_n(s, count, out);
+        return;
+    }
     Channels c;
     exposeSpan(k, s, m, count, c);
     if (k.temperature != 0.0f || k.tint != 0.0f)

@@ -1,6 +1,6 @@
 #include "pipeline/kernels/RawGain.h"
 
-#include "pipeline/engine/ImageNode.h"
+#include "pipeline/kernels/detail/SpanPixels.h"
 #include "pipeline/kernels/detail/SpanVariants.h"
 #include "pipeline/kernels/detail/VectorMath.h"
 #include "pipeline/kernels/detail/VectorToneMath.h"
@@ -16,25 +16,23 @@ struct RawGainSpan {
 void rawGainBody(RawGainSpan k, const Rgba* in, const Rgba* guide, int count, Rgba* out)
 {
     using namespace detail;
+    SpanChannels c;
+    SpanChannels g;
+    loadPixels(in, count, c);
+    loadPixels(guide, count, g);
     float gains[SpanNode::kMaxSpan];
 #pragma omp simd
     for (int i = 0; i < count; ++i) {
-        const Rgba s = in[i];
-        const Rgba g = guide[i];
-        const float y = vlog2(std::max(norm({s.r, s.g, s.b}), 0.0000153f));
-        const float d = g.r * y + g.g + (1.0f - g.r) * k.shift - kMiddleGreyStops;
+        const float y = vlog2(std::max(norm({c.r[i], c.g[i], c.b[i]}), 0.0000153f));
+        const float d = g.r[i] * y + g.g[i] + (1.0f - g.r[i]) * k.shift - kMiddleGreyStops;
         const float deep = 0.6f + 0.4f * smoothstepOver(-10.5f, 1.0f / 3.0f, d);
         const float shadow = (1.0f - smoothstepOver(-7.0f, 1.0f / 7.0f, d)) * deep * k.shadowStops;
         const float highlight = smoothstepOver(0.0f, 0.25f, d) * k.highlightStops;
-        const float mid = g.b / (1.0f + std::abs(g.b) * 0.6f);
+        const float mid = g.b[i] / (1.0f + std::abs(g.b[i]) * 0.6f);
         const float structure = std::max(shadow, 0.0f) * 0.4f * mid;
         gains[i] = vexp2(shadow + highlight + structure);
     }
-#pragma omp simd
-    for (int i = 0; i < count; ++i) {
-        const Rgba s = in[i];
-        out[i] = {s.r * gains[i], s.g * gains[i], s.b * gains[i], s.a};
-    }
+    storeScaled(in, gains, count, out);
 }
 
 } // namespace

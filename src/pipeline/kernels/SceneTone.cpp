@@ -1,5 +1,6 @@
 #include "pipeline/kernels/SceneTone.h"
 
+#include "pipeline/kernels/detail/SpanPixels.h"
 #include "pipeline/kernels/detail/SpanVariants.h"
 #include "pipeline/kernels/detail/VectorMath.h"
 
@@ -22,11 +23,12 @@ inline float sceneCurveSpan(float d, float k)
 void sceneToneBody(SceneToneSpan k, const Rgba* in, int count, Rgba* out)
 {
     using namespace detail;
-    float gains[256];
+    SpanChannels c;
+    loadPixels(in, count, c);
+    float gains[SpanNode::kMaxSpan];
 #pragma omp simd
     for (int i = 0; i < count; ++i) {
-        const Rgba s = in[i];
-        const float luma = luminance({s.r, s.g, s.b});
+        const float luma = luminance({c.r[i], c.g[i], c.b[i]});
         const float y = vlog2(std::max(luma, 0.0000001f));
         const float d = sceneCurveSpan(y - kMiddleGreyStops, k.slope);
         const float dark = 1.0f - smoothstep(k.black, k.blackTop, d);
@@ -34,12 +36,7 @@ void sceneToneBody(SceneToneSpan k, const Rgba* in, int count, Rgba* out)
         const float stops = kMiddleGreyStops + d - y + k.blackGain * dark + k.whiteGain * bright;
         gains[i] = luma <= 0.0f ? 1.0f : vexp2(stops);
     }
-#pragma omp simd
-    for (int i = 0; i < count; ++i) {
-        const Rgba s = in[i];
-        const float gain = gains[i];
-        out[i] = {s.r * gain, s.g * gain, s.b * gain, s.a};
-    }
+    storeScaled(in, gains, count, out);
 }
 
 } // namespace

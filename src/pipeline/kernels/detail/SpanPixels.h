@@ -1,0 +1,143 @@
+#pragma once
+
+#include "pipeline/engine/ImageNode.h"
+
+#include <cstring>
+
+// Moving a span's pixels between the engine's interleaved RGBA and one array per channel, for
+// span loops. gcc 12 vectorises a loop over interleaved pixels poorly: a loop that reads only
+// the colour of each pixel (a load group with a gap) runs its last vector's worth of pixels as
+// scalar code, and a pixel with a constant or untouched lane is stored one float at a time. So
+// span bodies read channel arrays, filled and drained here four pixels at a time with shuffles
+// (GNU vector extensions: SSE in the baseline build, the same in the AVX2 one).
+
+namespace pipeline::kernels::detail {
+
+/// A span's pixels one channel per array.
+struct SpanChannels {
+    float r[SpanNode::kMaxSpan];
+    float g[SpanNode::kMaxSpan];
+    float b[SpanNode::kMaxSpan];
+    float a[SpanNode::kMaxSpan];
+};
+
+namespace interleave {
+
+using Float4 = float __attribute__((vector_size(16)));
+using Index4 = int __attribute__((vector_size(16)));
+static_assert(sizeof(Rgba) == sizeof(Float4));
+
+inline Float4 load(const float* p)
+{
+    Float4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline Float4 load(const Rgba& pixel) { return load(&pixel.r); }
+
+inline void store(Float4 v, float* p) { std::memcpy(p, &v, sizeof v); }
+
+inline Float4 broadcast(float s) { return Float4{s, s, s, s}; }
+
+/// Pixels i … i + 3 from four channel vectors: a 4 × 4 transpose.
+inline void storeFour(Float4 r, Float4 g, Float4 b, Float4 a, Rgba* out)
+{
+    const Float4 rgLow = __builtin_shuffle(r, g, Index4{0, 4, 1, 5});
+    const Float4 rgHigh = __builtin_shuffle(r, g, Index4{2, 6, 3, 7});
+    const Float4 baLow = __builtin_shuffle(b, a, Index4{0, 4, 1, 5});
+    const Float4 baHigh = __builtin_shuffle(b, a, Index4{2, 6, 3, 7});
+    const Float4 pixels[4] = {__builtin_shuffle(rgLow, baLow, Index4{0, 1, 4, 5}),
+                              __builtin_shuffle(rgLow, baLow, Index4{2, 3, 6, 7}),
+                              __builtin_shuffle(rgHigh, baHigh, Index4{0, 1, 4, 5}),
+                              __builtin_shuffle(rgHigh, baHigh, Index4{2, 3, 6, 7})};
+    std::memcpy(out, pixels, sizeof pixels);
+}
+
+/// Pixels i … i + 3 as four channel vectors: the transpose `storeFour` undoes.
+inline void loadFour(const Rgba* in, Float4& r, Float4& g, Float4& b, Float4& a)
+{
+    const Float4 p0 = load(in[0]), p1 = load(in[1]), p2 = load(in[2]), p3 = load(in[3]);
+    const Float4 rgLow = __builtin_shuffle(p0, p1, Index4{0, 4, 1, 5});  // r0 r1 g0 g1
+    const Float4 rgHigh = __builtin_shuffle(p2, p3, Index4{0, 4, 1, 5}); // r2 r3 g2 g3
+    const Float4 baLow = __builtin_shuffle(p0, p1, Index4{2, 6, 3, 7});  // b0 b1 a0 a1
+    const Float4 baHigh = __builtin_shuffle(p2, p3, Index4{2, 6, 3, 7}); // b2 b3 a2 a3
+    r = __builtin_shuffle(rgLow, rgHigh, Index4{0, 1, 4, 5});
+    g = __builtin_shuffle(rgLow, rgHigh, Index4{2, 3, 6, 7});
+    b = __builtin_shuffle(baLow, baHigh, Index4{0, 1, 4, 5});
+    a = __builtin_shuffle(baLow, baHigh, Index4{2, 3, 6, 7});
+}
+
+} // namespace interleave
+
+/// Reads `count` pixels into the channel arrays.
+inline void loadPixels(const Rgba* in, int count, SpanChannels& c)
+{
+    using namespace interleave;
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        Float4 r, g, b, a;
+        loadFour(in + i, r, g, b, a);
+        store(r, c.r + i);
+        store(g, c.g + i);
+        store(b, c.b + i);
+        store(a, c.a + i);
+    }
+    for (; i < count; ++i) {
+        c.r[i] = in[i].r;
+        c.g[i] = in[i].g;
+        c.b[i] = in[i].b;
+        c.a[i] = in[i].a;
+    }
+}
+
+/// Writes the pixels (r[i], g[i], b[i], a[i]) for i < count.
+inline void storePixels(const float* r, const float* g, const float* b, const float* a, int count, Rgba* out)
+{
+    using namespace interleave;
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+        storeFour(load(r + i), load(g + i), load(b + i), load(a + i), out + i);
+    for (; i < count; ++i)
+        out[i] = {r[i], g[i], b[i], a[i]};
+}
+
+/// Writes the pixels (r[i], g[i], b[i], alpha) for i < count.
+inline void storePixels(const float* r, const float* g, const float* b, float alpha, int count, Rgba* out)
+{
+    using namespace interleave;
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+        storeFour(load(r + i), load(g + i), load(b + i), broadcast(alpha), out + i);
+    for (; i < count; ++i)
+        out[i] = {r[i], g[i], b[i], alpha};
+}
+
+/// Writes the pixels (r[i], g[i], blue, alpha) for i < count.
+inline void storePixels(const float* r, const float* g, float blue, float alpha, int count, Rgba* out)
+{
+    using namespace interleave;
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+        storeFour(load(r + i), load(g + i), broadcast(blue), broadcast(alpha), out + i);
+    for (; i < count; ++i)
+        out[i] = {r[i], g[i], blue, alpha};
+}
+
+/// out[i] = in[i] with its colour multiplied by gains[i] and its alpha kept bit for bit.
+inline void storeScaled(const Rgba* in, const float* gains, int count, Rgba* out)
+{
+    using namespace interleave;
+    for (int i = 0; i < count; ++i) {
+        const Float4 pixel = load(in[i]);
+        store(__builtin_shuffle(pixel * broadcast(gains[i]), pixel, Index4{0, 1, 2, 7}), &out[i].r);
+    }
+}
+
+/// Writes the pixels of the channel arrays.
+inline void storePixels(const SpanChannels& c, int count, Rgba* out)
+{
+    storePixels(c.r, c.g, c.b, c.a, count, out);
+}
+
+} // namespace pipeline::kernels::detail
