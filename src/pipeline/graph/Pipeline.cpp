@@ -73,6 +73,21 @@ struct FusedTone {
     }
 };
 
+/// `FusedTone` when the image is still the original: the kernel gets one span for both, and
+/// takes its log luminance once.
+struct FusedToneOfOriginal {
+    kernels::vellomarineTone tone;
+    Rgba operator()(const Rgba& s, const Rgba& guide) const
+    {
+        return tone(PixelAtOutput{s}, PixelAtOutput{s}, PixelAtOutput{guide}, pipeline::Vec2{});
+    }
+    void applySpan(const Rgba* const* inputs, pipeline::Vec2 first, int count, Rgba* out) const
+    {
+        const Rgba* const spans[] = {inputs[0], inputs[0], inputs[1]};
+        tone.applySpan(spans, first, count, out);
+    }
+};
+
 Image applyClarityAndBrightness(const Image& image, const Image& input, const Adjustments& a,
                                 const std::optional<ToneMaps>& maps)
 {
@@ -83,6 +98,8 @@ Image applyClarityAndBrightness(const Image& image, const Image& input, const Ad
     // read twice is computed twice.
     const Image guide = hasGuide ? maps->guide : input;
     const kernels::vellomarineTone tone(Vec4{sliderUnit(a.brightness), sliderUnit(a.clarity), hasGuide ? 1.0f : 0.0f, 0});
+    if (image.node() == input.node())
+        return orElse(applyColorKernel(FusedToneOfOriginal{tone}, image.extent(), std::array{image, guide}), image);
     return orElse(applyColorKernel(FusedTone{tone}, image.extent(), std::array{image, input, guide}), image);
 }
 

@@ -1,6 +1,6 @@
 #include "pipeline/kernels/Gamut.h"
 
-#include "pipeline/engine/ImageNode.h"
+#include "pipeline/kernels/detail/SpanPixels.h"
 #include "pipeline/kernels/detail/SpanVariants.h"
 
 #include <algorithm>
@@ -11,14 +11,14 @@ namespace pipeline::kernels {
 namespace {
 
 /// The offset of the colour from its grey in linear P3.
-inline Vec3 offsetFromGrey(const Rgba& s, float luma) { return detail::kP3FromSrgb * detail::rgbOf(s) - luma; }
+inline Vec3 offsetFromGrey(Vec3 c, float luma) { return detail::kP3FromSrgb * c - luma; }
 
 /// The call operator's scale k for the offset from grey (1 for colours inside P3), and the grey.
-inline float offsetScale(const Rgba& s, float& luma)
+inline float offsetScale(Vec3 c, float& luma)
 {
     using namespace detail;
-    luma = clamp01(luminance(rgbOf(s)));
-    const Vec3 d = offsetFromGrey(s, luma);
+    luma = clamp01(luminance(c));
+    const Vec3 d = offsetFromGrey(c, luma);
     const float hi = maxComponent(d);
     const float lo = minComponent(d);
     const float kHi = hi > 0.0f ? (1.0f - luma) / hi : 1.0f;
@@ -26,32 +26,32 @@ inline float offsetScale(const Rgba& s, float& luma)
     return std::min(std::min(1.0f, kHi), kLo);
 }
 
-/// The colour with its offset scaled by k, or itself, bit for bit, when k ≥ 1. Channel by
-/// channel: a select of whole pixels becomes a branch.
-inline Rgba scaleOffset(const Rgba& s, float luma, float k)
-{
-    using namespace detail;
-    const Vec3 moved = kSrgbFromP3 * (offsetFromGrey(s, luma) * k + luma);
-    const bool inside = k >= 1.0f;
-    return {inside ? s.r : moved.x, inside ? s.g : moved.y, inside ? s.b : moved.z, s.a};
-}
-
 void gamutBody(const Rgba* in, int count, Rgba* out)
 {
+    using namespace detail;
     for (int start = 0; start < count; start += SpanNode::kMaxSpan) {
         const int n = std::min(count - start, SpanNode::kMaxSpan);
+        SpanChannels c;
+        loadPixels(in + start, n, c);
         float luma[SpanNode::kMaxSpan], k[SpanNode::kMaxSpan];
 #pragma omp simd
         for (int i = 0; i < n; ++i)
-            k[i] = offsetScale(in[start + i], luma[i]);
+            k[i] = offsetScale({c.r[i], c.g[i], c.b[i]}, luma[i]);
         // Most spans of a photo lie inside P3 and pass as they are.
         if (std::all_of(k, k + n, [](float scale) { return scale >= 1.0f; })) {
             std::memcpy(out + start, in + start, sizeof(Rgba) * std::size_t(n));
             continue;
         }
+        // Colours with k ≥ 1 stay as they are, bit for bit.
 #pragma omp simd
-        for (int i = 0; i < n; ++i)
-            out[start + i] = scaleOffset(in[start + i], luma[i], k[i]);
+        for (int i = 0; i < n; ++i) {
+            const Vec3 moved = kSrgbFromP3 * (offsetFromGrey({c.r[i], c.g[i], c.b[i]}, luma[i]) * k[i] + luma[i]);
+            const bool inside = k[i] >= 1.0f;
+            c.r[i] = inside ? c.r[i] : moved.x;
+            c.g[i] = inside ? c.g[i] : moved.y;
+            c.b[i] = inside ? c.b[i] : moved.z;
+        }
+        storePixels(c, n, out + start);
     }
 }
 

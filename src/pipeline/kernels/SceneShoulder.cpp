@@ -1,5 +1,6 @@
 #include "pipeline/kernels/SceneShoulder.h"
 
+#include "pipeline/kernels/detail/SpanPixels.h"
 #include "pipeline/kernels/detail/SpanVariants.h"
 
 namespace pipeline::kernels {
@@ -12,32 +13,36 @@ namespace {
 void bitmapToSceneBody(const Rgba* in, int count, Rgba* out)
 {
     using namespace detail;
+    SpanChannels c;
+    loadPixels(in, count, c);
+    float gains[SpanNode::kMaxSpan];
 #pragma omp simd
     for (int i = 0; i < count; ++i) {
-        const Rgba s = in[i];
-        const float n = norm({s.r, s.g, s.b});
+        const float n = norm({c.r[i], c.g[i], c.b[i]});
         const float shoulder = kShoulderKnee + 0.64f * (n - kShoulderKnee) / (1.0f - n);
         const float line = kShoulderSceneEnd * n / kShoulderDisplayEnd;
         const float x = n <= kShoulderDisplayEnd ? shoulder : line;
-        const float gain = n <= kShoulderKnee ? 1.0f : x / n;
-        out[i] = {s.r * gain, s.g * gain, s.b * gain, s.a};
+        gains[i] = n <= kShoulderKnee ? 1.0f : x / n;
     }
+    storeScaled(in, gains, count, out);
 }
 
 void sceneToBitmapBody(const Rgba* in, int count, Rgba* out)
 {
     using namespace detail;
+    SpanChannels c;
+    loadPixels(in, count, c);
+    float gains[SpanNode::kMaxSpan];
 #pragma omp simd
     for (int i = 0; i < count; ++i) {
-        const Rgba s = in[i];
-        const float x = norm({s.r, s.g, s.b});
+        const float x = norm({c.r[i], c.g[i], c.b[i]});
         const float u = x - kShoulderKnee;
         const float shoulder = kShoulderKnee + 0.64f * u / (u + 0.64f);
         const float line = kShoulderDisplayEnd * x / kShoulderSceneEnd;
         const float n = x <= kShoulderSceneEnd ? shoulder : line;
-        const float gain = x <= kShoulderKnee ? 1.0f : n / x;
-        out[i] = {s.r * gain, s.g * gain, s.b * gain, s.a};
+        gains[i] = x <= kShoulderKnee ? 1.0f : n / x;
     }
+    storeScaled(in, gains, count, out);
 }
 
 } // namespace

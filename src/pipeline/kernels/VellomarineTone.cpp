@@ -1,6 +1,6 @@
 #include "pipeline/kernels/VellomarineTone.h"
 
-#include "pipeline/engine/ImageNode.h"
+#include "pipeline/kernels/detail/SpanPixels.h"
 #include "pipeline/kernels/detail/SpanVariants.h"
 #include "pipeline/kernels/detail/VectorMath.h"
 
@@ -28,26 +28,36 @@ inline float logLuminanceSpan(float r, float g, float b)
     return detail::vlog2(std::max(detail::luminance({r, g, b}), 0.0f) + 0.0005f);
 }
 
-/// The clarity gain of each pixel. The display value of the base, pow(min(2^base, 1), 1/2.2),
-/// is taken as one exponential, 2^(min(base, 0)/2.2).
+/// The clarity gain of each pixel, given its log luminance y. The display value of the base,
+/// pow(min(2^base, 1), 1/2.2), is taken as one exponential, 2^(min(base, 0)/2.2).
 template <bool kHasGuide>
-void clarityGains(const ToneSpan& k, const Rgba* src, const Rgba* original, const Rgba* guide, int count,
-                  float* gains)
+void clarityGains(const ToneSpan& k, const Rgba* src, const Rgba* original, const Rgba* guide, const float* y,
+                  int count, float* gains)
 {
     using namespace detail;
     const float strength = k.clarity * 0.7f;
+    float originalYs[SpanNode::kMaxSpan];
+    SpanChannels g;
+    const float* originalY = y;
+    if constexpr (kHasGuide) {
+        // Before any stage that changes the image, the original is the source itself.
+        if (original != src) {
+            SpanChannels o;
+            loadPixels(original, count, o);
+#pragma omp simd
+            for (int i = 0; i < count; ++i)
+                originalYs[i] = logLuminanceSpan(o.r[i], o.g[i], o.b[i]);
+            originalY = originalYs;
+        }
+        loadPixels(guide, count, g);
+    }
 #pragma omp simd
     for (int i = 0; i < count; ++i) {
-        const Rgba s = src[i];
-        const float y = logLuminanceSpan(s.r, s.g, s.b);
-        float base = y;
-        if constexpr (kHasGuide) {
-            const Rgba o = original[i];
-            const float originalY = logLuminanceSpan(o.r, o.g, o.b);
-            base = guide[i].r * originalY + guide[i].g + (y - originalY);
-        }
+        float base = y[i];
+        if constexpr (kHasGuide)
+            base = g.r[i] * originalY[i] + g.g[i] + (y[i] - originalY[i]);
         const float pb = vexp2(std::min(base, 0.0f) * (1.0f / 2.2f));
-        gains[i] = vexp2(strength * softLimitSpan(y - base) * midToneWeight(pb));
+        gains[i] = vexp2(strength * softLimitSpan(y[i] - base) * midToneWeight(pb));
     }
 }
 
@@ -55,14 +65,13 @@ void clarityGains(const ToneSpan& k, const Rgba* src, const Rgba* original, cons
 /// L^(e − 1), the power curve on the display value l = L^(1/2.2) (l ↦ l^e) folded into one
 /// exponent. Pixels at black or at and above white keep the clarity result.
 template <bool kBrighten>
-void applyGainsAndBrightness(const ToneSpan& k, const Rgba* src, const float* gains, int count, Rgba* out)
+void applyGainsAndBrightness(const ToneSpan& k, const float* gains, int count, detail::SpanChannels& c)
 {
     using namespace detail;
     const float exponent = k.brightnessExponent - 1.0f;
 #pragma omp simd
     for (int i = 0; i < count; ++i) {
-        const Rgba s = src[i];
-        const float r = s.r * gains[i], g = s.g * gains[i], b = s.b * gains[i];
+        const float r = c.r[i] * gains[i], g = c.g[i] * gains[i], b = c.b[i] * gains[i];
         float gain = 1.0f;
         if constexpr (kBrighten) {
             const float luma = std::max(luminance({r, g, b}), 0.0f);
@@ -71,26 +80,36 @@ void applyGainsAndBrightness(const ToneSpan& k, const Rgba* src, const float* ga
             gain = luma < 1.0f ? curve : 1.0f;
             gain = luma > 0.000001f ? gain : 1.0f;
         }
-        out[i] = {r * gain, g * gain, b * gain, s.a};
+        c.r[i] = r * gain;
+        c.g[i] = g * gain;
+        c.b[i] = b * gain;
     }
 }
 
 void vellomarineToneBody(ToneSpan k, const Rgba* src, const Rgba* original, const Rgba* guide, int count, Rgba* out)
 {
+    detail::SpanChannels c;
+    detail::loadPixels(src, count, c);
     float gains[SpanNode::kMaxSpan];
-    if (k.clarity != 0.0f && k.hasGuide) {
-        clarityGains<true>(k, src, original, guide, count, gains);
-    } else if (k.clarity != 0.0f) {
-        clarityGains<false>(k, src, original, guide, count, gains);
+    if (k.clarity != 0.0f) {
+        float y[SpanNode::kMaxSpan];
+#pragma omp simd
+        for (int i = 0; i < count; ++i)
+            y[i] = logLuminanceSpan(c.r[i], c.g[i], c.b[i]);
+        if (k.hasGuide)
+            clarityGains<true>(k, src, original, guide, y, count, gains);
+        else
+            clarityGains<false>(k, src, original, guide, y, count, gains);
     } else {
 #pragma omp simd
         for (int i = 0; i < count; ++i)
             gains[i] = 1.0f;
     }
     if (k.brightness != 0.0f)
-        applyGainsAndBrightness<true>(k, src, gains, count, out);
+        applyGainsAndBrightness<true>(k, gains, count, c);
     else
-        applyGainsAndBrightness<false>(k, src, gains, count, out);
+        applyGainsAndBrightness<false>(k, gains, count, c);
+    detail::storePixels(c, count, out);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "pipeline/kernels/Vignette.h"
 
+#include "pipeline/kernels/detail/SpanPixels.h"
 #include "pipeline/kernels/detail/SpanVariants.h"
 #include "pipeline/kernels/detail/VectorMath.h"
 
@@ -21,6 +22,10 @@ void vignetteBody(VignetteSpan k, const Rgba* in, Vec2 first, int count, Rgba* o
     constexpr float kInvSqrt2 = 0.70710678f;
     constexpr float kInvRamp = 1.0f / 0.65f;
     const float dy = first.y - k.centre.y;
+    SpanChannels c;
+    if constexpr (Brightening)
+        loadPixels(in, count, c);
+    float gains[SpanNode::kMaxSpan];
 #pragma omp simd
     for (int i = 0; i < count; ++i) {
         const float dx = first.x + static_cast<float>(i) - k.centre.x;
@@ -30,14 +35,14 @@ void vignetteBody(VignetteSpan k, const Rgba* in, Vec2 first, int count, Rgba* o
         const float t = clamp01((radius - 0.35f) * kInvRamp);
         const float mask = t * t * t * (t * (6.0f * t - 15.0f) + 10.0f);
         const float gain = vexp2(2.0f * k.amount * mask);
-        const Rgba s = in[i];
         float g = gain;
         if constexpr (Brightening) {
-            const float y = std::max(luminance({s.r, s.g, s.b}), 0.0f);
+            const float y = std::max(luminance({c.r[i], c.g[i], c.b[i]}), 0.0f);
             g = std::max(1.0f, gain / (1.0f + y * (gain - 1.0f)));
         }
-        out[i] = {s.r * g, s.g * g, s.b * g, s.a};
+        gains[i] = g;
     }
+    storeScaled(in, gains, count, out);
 }
 
 } // namespace

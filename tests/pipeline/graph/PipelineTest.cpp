@@ -113,6 +113,11 @@ TEST(Pipeline, EachStageMatchesItsKernelsAppliedByHand)
              return gamut(applyGeneralKernel(kernels::vellomarineTone(kernels::Vec4{0.3f, 0, 0, 0}), e,
                                              std::array{i, i, i}, sameRegion));
          }},
+        {"clarity and brightness with the photo's guide", [](Adjustments& a) { a.clarity = 40; a.brightness = -25; },
+         [&](const Image& i) {
+             return gamut(applyGeneralKernel(kernels::vellomarineTone(kernels::Vec4{-0.25f, 0.4f, 1, 0}), e,
+                                             std::array{i, i, bitmapToneMaps(i).guide}, sameRegion));
+         }},
         {"contrast on the bitmap scene road", [](Adjustments& a) { a.contrast = 35; },
          [](const Image& i) {
              Adjustments a;
