@@ -63,18 +63,25 @@ inline float lnOnePlusCentred(float z)
     return z + z2 * (z * p - 0.5f);
 }
 
-/// log2 x: −∞ at 0, NaN below 0, +∞ at +∞. Subnormal inputs read as if normal (an error of at
-/// most a few stops below 2^-126, far under any value a kernel distinguishes).
+/// log2 x for a normal positive x through `lnOnePlusCentred`, with the mantissa centred on 1 by
+/// integer arithmetic: subtracting the bits of √½ leaves the exponent of x/√½ in the top bits,
+/// and taking that exponent off x puts the mantissa in [√½, √2) directly. (A select between m
+/// and m/2 instead makes gcc 12 evaluate the series twice.) Other inputs give finite nonsense
+/// for the callers' selects to replace; subnormals land between −127 and −126.
+inline float log2Centred(float x)
+{
+    constexpr std::int32_t kSqrtHalfBits = 0x3f3504f3;
+    const std::int32_t bits = std::bit_cast<std::int32_t>(x);
+    const std::int32_t exponent = (bits - kSqrtHalfBits) >> 23;
+    const float z = std::bit_cast<float>(bits - exponent * (1 << 23)) - 1.0f;
+    return static_cast<float>(exponent) + lnOnePlusCentred(z) * 1.4426950408889634f;
+}
+
+/// log2 x: −∞ at 0, NaN below 0, +∞ at +∞. Subnormal inputs give −127 … −126 (a few stops off,
+/// far below any value a kernel distinguishes).
 inline float vlog2(float x)
 {
-    const std::int32_t bits = std::bit_cast<std::int32_t>(x);
-    float exponent = static_cast<float>(((bits >> 23) & 0xff) - 127);
-    float m = std::bit_cast<float>((bits & 0x007fffff) | 0x3f800000); // [1, 2)
-    // Centre the mantissa on 1 so the series converges fast: [√½, √2).
-    const bool high = m > 1.41421356f;
-    m = high ? m * 0.5f : m;
-    exponent = high ? exponent + 1.0f : exponent;
-    float result = exponent + lnOnePlusCentred(m - 1.0f) * 1.4426950408889634f;
+    float result = log2Centred(x);
     constexpr float kInf = std::numeric_limits<float>::infinity();
     result = x == kInf ? kInf : result;
     result = x == 0.0f ? -kInf : result;
