@@ -1,6 +1,7 @@
 #include "pipeline/kernels/Colour.h"
 
 #include "pipeline/engine/ImageNode.h"
+#include "pipeline/kernels/detail/SpanPixels.h"
 #include "pipeline/kernels/detail/SpanVariants.h"
 #include "pipeline/kernels/detail/VectorMath.h"
 #include "pipeline/kernels/detail/VectorOklab.h"
@@ -28,11 +29,11 @@ struct ColourBlock {
 };
 
 /// Oklab of each pixel, its chroma, and its opponent pair turned by the hue angle.
-void toRotatedLab(const ColourSpan& p, const Rgba* in, int n, ColourBlock& block)
+void toRotatedLab(const ColourSpan& p, const detail::SpanChannels& c, int n, ColourBlock& block)
 {
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
-        const Vec3 lab = detail::vToLab({in[i].r, in[i].g, in[i].b});
+        const Vec3 lab = detail::vToLab({c.r[i], c.g[i], c.b[i]});
         block.lightness[i] = lab.x;
         block.chroma[i] = std::sqrt(lab.y * lab.y + lab.z * lab.z);
         block.a[i] = p.cos * lab.y - p.sin * lab.z;
@@ -55,11 +56,11 @@ void chromaFactors(const ColourSpan& p, int n, ColourBlock& block)
 
 /// `qvColour` for the colours that need no bisection: a boost that stays inside Display P3, a
 /// colour already outside it (left unboosted), a rotation that keeps it inside. Writes the
-/// result and returns whether the pixel must be redone with the call operator's arithmetic: a
+/// result over the colour and returns whether the pixel must be redone with the call operator's arithmetic: a
 /// bisection is needed, or the values are far from any photo (non-finite or beyond 1e10). A
 /// function of its own, not the loop's body: locals of a simd loop body whose address is taken
 /// become arrays in memory.
-inline bool limitToP3(const Rgba& s, float lightness, float a, float b, float chroma, float boost, Rgba& out)
+inline bool limitToP3(float& red, float& green, float& blue, float lightness, float a, float b, float chroma, float boost)
 {
     using namespace detail;
     const float k = std::max(boost, 0.0f);
@@ -75,7 +76,8 @@ inline bool limitToP3(const Rgba& s, float lightness, float a, float b, float ch
     const bool keepsOne = boosts & (oneMin < 0.0f);
     const bool boostNeedsRoom = boosts & (oneMin >= 0.0f) & (kMin < 0.0f);
     const bool endsOutside = keepsOne | ((!boosts) & (kMin < 0.0f));
-    const bool needsPullBack = (qvP3Min(rgbOf(s)) >= 0.0f) & endsOutside;
+    const Vec3 s{red, green, blue};
+    const bool needsPullBack = (qvP3Min(s) >= 0.0f) & endsOutside;
     // Where a boost meets the edge of P3 the call operator's result jumps (the soft limit starts
     // only beyond the edge), so colours this close to it are redone: the vector maths, a few
     // ulps off, must not choose the other side.
@@ -83,11 +85,10 @@ inline bool limitToP3(const Rgba& s, float lightness, float a, float b, float ch
 
     // Selects per channel: a select of whole structs becomes a branch.
     const bool passes = (chroma < 0.000001f) | (lightness <= 0.0f);
-    out.r = passes ? s.r : (keepsOne ? atOne.x : atK.x);
-    out.g = passes ? s.g : (keepsOne ? atOne.y : atK.y);
-    out.b = passes ? s.b : (keepsOne ? atOne.z : atK.z);
-    out.a = s.a;
-    const bool ordinary = (std::abs(s.r) < 1e10f) & (std::abs(s.g) < 1e10f) & (std::abs(s.b) < 1e10f);
+    red = passes ? s.x : (keepsOne ? atOne.x : atK.x);
+    green = passes ? s.y : (keepsOne ? atOne.y : atK.y);
+    blue = passes ? s.z : (keepsOne ? atOne.z : atK.z);
+    const bool ordinary = (std::abs(s.x) < 1e10f) & (std::abs(s.y) < 1e10f) & (std::abs(s.z) < 1e10f);
     return (!ordinary) | ((!passes) & (boostNeedsRoom | needsPullBack | nearEdge));
 }
 
@@ -95,18 +96,30 @@ inline bool limitToP3(const Rgba& s, float lightness, float a, float b, float ch
 /// whose results they left to the call operator's arithmetic.
 void colourBody(ColourSpan p, const Rgba* in, int n, Rgba* out, int* index, int* redone)
 {
+    using namespace detail;
+    SpanChannels c;
+    loadPixels(in, n, c);
     ColourBlock block;
-    toRotatedLab(p, in, n, block);
+    toRotatedLab(p, c, n, block);
     chromaFactors(p, n, block);
-#pragma omp simd
-    for (int i = 0; i < n; ++i)
-        block.needsPixelForm[i] =
-            limitToP3(in[i], block.lightness[i], block.a[i], block.b[i], block.chroma[i], block.k[i], out[i]);
-    *redone = 0;
+    std::int32_t any = 0;
+#pragma omp simd reduction(| : any)
     for (int i = 0; i < n; ++i) {
-        index[*redone] = i;
-        *redone += block.needsPixelForm[i];
+        const bool needs = limitToP3(c.r[i], c.g[i], c.b[i], block.lightness[i], block.a[i], block.b[i],
+                                     block.chroma[i], block.k[i]);
+        block.needsPixelForm[i] = needs;
+        any |= needs;
     }
+    storePixels(c, n, out);
+    // A local count: through the pointer, every step would wait on the store before it.
+    int count = 0;
+    if (any) {
+        for (int i = 0; i < n; ++i) {
+            index[count] = i;
+            count += block.needsPixelForm[i];
+        }
+    }
+    *redone = count;
 }
 
 } // namespace
