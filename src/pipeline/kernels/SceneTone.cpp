@@ -3,13 +3,14 @@
 #include "pipeline/kernels/detail/SpanPixels.h"
 #include "pipeline/kernels/detail/SpanVariants.h"
 #include "pipeline/kernels/detail/VectorMath.h"
+#include "pipeline/kernels/detail/VectorToneMath.h"
 
 namespace pipeline::kernels {
 
 namespace {
 
 struct SceneToneSpan {
-    float slope, black, blackTop, white, whiteBottom, blackGain, whiteGain;
+    float slope, black, inverseBlackBand, whiteBottom, inverseWhiteBand, blackGain, whiteGain;
 };
 
 /// `detail::sceneCurve` with the vector exponential.
@@ -31,8 +32,8 @@ void sceneToneBody(SceneToneSpan k, const Rgba* in, int count, Rgba* out)
         const float luma = luminance({c.r[i], c.g[i], c.b[i]});
         const float y = vlog2(std::max(luma, 0.0000001f));
         const float d = sceneCurveSpan(y - kMiddleGreyStops, k.slope);
-        const float dark = 1.0f - smoothstep(k.black, k.blackTop, d);
-        const float bright = smoothstep(k.whiteBottom, k.white, d);
+        const float dark = 1.0f - smoothstepOver(k.black, k.inverseBlackBand, d);
+        const float bright = smoothstepOver(k.whiteBottom, k.inverseWhiteBand, d);
         const float stops = kMiddleGreyStops + d - y + k.blackGain * dark + k.whiteGain * bright;
         gains[i] = luma <= 0.0f ? 1.0f : vexp2(stops);
     }
@@ -43,7 +44,9 @@ void sceneToneBody(SceneToneSpan k, const Rgba* in, int count, Rgba* out)
 
 void sceneTone::applySpan(const Rgba* const* inputs, Vec2, int count, Rgba* out) const
 {
-    const SceneToneSpan k{m_slope, m_black, m_blackTop, m_white, m_whiteBottom, m_blackGain, m_whiteGain};
+    const float inverseBlackBand = 1.0f / (m_blackTop - m_black);
+    const float inverseWhiteBand = 1.0f / (m_white - m_whiteBottom);
+    const SceneToneSpan k{m_slope, m_black, inverseBlackBand, m_whiteBottom, inverseWhiteBand, m_blackGain, m_whiteGain};
     detail::runSpanVariant<sceneToneBody>(k, inputs[0], count, out);
 }
 
