@@ -195,15 +195,16 @@ private:
         }
     }
 
-    /// The column taps of the run from x. Every row of a tile asks for the same runs, so the
-    /// last few tables are kept per thread (keyed by this node's serial number, which no other
-    /// node ever has): working out taps costs more than blending with them.
     AxisTaps columnTaps(int x) const
     {
         // No shear: the row does not move a column's taps.
         return axisTaps(m_inverse.mapX(x + 0.5, 0.0), m_inside.x, m_inside.right());
     }
 
+    /// The column taps of the run from x. Every row of a tile asks for the same runs, so the
+    /// last tables are kept per thread (keyed by this node's serial number, which no other node
+    /// ever has): working out taps costs more than blending with them. Valid until the next call
+    /// on this thread.
     const std::array<AxisTaps, kRun>& columnTable(int x, int count) const
     {
         struct Table {
@@ -212,14 +213,21 @@ private:
             int count = 0;
             std::array<AxisTaps, kRun> taps;
         };
-        // Direct-mapped by node and run: a tile row holds eight runs, and a frame's chains often
-        // enlarge two maps side by side.
-        thread_local std::array<Table, 32> tables;
-        const auto slot = (m_serial * 8 + static_cast<std::uint64_t>(static_cast<std::uint32_t>(x) / kRun)) % tables.size();
-        Table& table = tables[slot];
-        if (table.node == m_serial && table.x == x && table.count == count) {
-            return table.taps;
+        // A tile row holds up to eight runs, and a frame's chains often enlarge two or three
+        // maps side by side: sets by run, four ways each.
+        struct Set {
+            std::array<Table, 4> ways;
+            std::size_t next = 0;
+        };
+        thread_local std::array<Set, 16> sets;
+        Set& set = sets[(static_cast<std::uint32_t>(x) / kRun) % sets.size()];
+        for (const Table& way : set.ways) {
+            if (way.node == m_serial && way.x == x && way.count == count) {
+                return way.taps;
+            }
         }
+        Table& table = set.ways[set.next];
+        set.next = (set.next + 1) % set.ways.size();
         table.node = m_serial;
         table.x = x;
         table.count = count;
