@@ -137,6 +137,40 @@ void qvColour::applySpan(const Rgba* const* inputs, Vec2, int count, Rgba* out) 
     }
 }
 
+template <int Iterations>
+void qvColour::bisectWhere(const std::int32_t* takes, int count, const float* lightness, const float* a,
+                           const float* b, float from, const float* to, float* fitLo, float* fitHi)
+{
+    constexpr int kBlock = SpanNode::kMaxSpan;
+    int where[kBlock];
+    int n = 0;
+    for (int j = 0; j < count; ++j) {
+        where[n] = j;
+        n += takes[j];
+    }
+    if (n == 0)
+        return;
+    float l[kBlock], pairA[kBlock], pairB[kBlock], hi[kBlock], lo[kBlock];
+    for (int i = 0; i < n; ++i) {
+        l[i] = lightness[where[i]];
+        pairA[i] = a[where[i]];
+        pairB[i] = b[where[i]];
+        hi[i] = to[where[i]];
+    }
+    const auto bisect = [from](float lightness, OpponentPair ab, float& lo, float& hi) {
+        const Interval fit = bisectInGamut<Iterations>(lightness, ab, {from, hi});
+        lo = fit.lo;
+        hi = fit.hi;
+    };
+#pragma omp simd
+    for (int i = 0; i < n; ++i)
+        bisect(l[i], {pairA[i], pairB[i]}, lo[i], hi[i]);
+    for (int i = 0; i < n; ++i) {
+        fitLo[where[i]] = lo[i];
+        fitHi[where[i]] = hi[i];
+    }
+}
+
 // Out of line on purpose, and flattened: built for the baseline only, whose vector arithmetic
 // is the scalar arithmetic lane by lane, this gives the call operator's results bit for bit.
 // Inlined into the AVX2 loop, fused multiply-adds would round differently, and one rounding can
@@ -149,7 +183,7 @@ void qvColour::applySpan(const Rgba* const* inputs, Vec2, int count, Rgba* out) 
     constexpr int kBlock = SpanNode::kMaxSpan;
     float r[kBlock], g[kBlock], b[kBlock], lightness[kBlock], a[kBlock], bOpponent[kBlock], k[kBlock];
     float fitLo[kBlock], fitHi[kBlock];
-    std::int32_t plain[kBlock], passes[kBlock], eases[kBlock];
+    std::int32_t plain[kBlock], passes[kBlock], eases[kBlock], pulled[kBlock];
     for (int j = 0; j < count; ++j) {
         r[j] = in[index[j]].r;
         g[j] = in[index[j]].g;
@@ -178,38 +212,41 @@ void qvColour::applySpan(const Rgba* const* inputs, Vec2, int count, Rgba* out) 
         k[j] = passes[j] ? 1.0f : chromaFactor(chroma, ab);
     }
 
-    // `limitBoost` with its returns as selects; the easing, with its exp, is left for below.
-    const auto limitBoostRoom = [](float lightness, OpponentPair ab, float& k, float& fitLo, float& fitHi) {
+    // `limitBoost` with its returns as selects; the bisection and the easing, with its exp, are
+    // left for the pixels whose boost needs room.
+    const auto limitBoost = [](float lightness, OpponentPair ab, float& k) {
         const bool boosts = k > 1.0f;
         const bool oneOutside = isOutsideP3(lightness, ab, 1.0f);
         const bool kOutside = isOutsideP3(lightness, ab, k);
-        const Interval fit = bisectInGamut<10>(lightness, ab, {1.0f, k});
-        fitLo = fit.lo;
-        fitHi = fit.hi;
         k = boosts & oneOutside ? 1.0f : k;
         return boosts & !oneOutside & kOutside;
     };
 #pragma omp simd
     for (int j = 0; j < count; ++j)
-        eases[j] = limitBoostRoom(lightness[j], {a[j], bOpponent[j]}, k[j], fitLo[j], fitHi[j]);
+        eases[j] = limitBoost(lightness[j], {a[j], bOpponent[j]}, k[j]);
+    bisectWhere<10>(eases, count, lightness, a, bOpponent, 1.0f, k, fitLo, fitHi);
     for (int j = 0; j < count; ++j) {
         if (eases[j])
             k[j] = easeIntoRoom(k[j], {fitLo[j], fitHi[j]});
     }
 
     // The pull back of a colour that the rotation carried out of P3, and the result.
-    const auto pullBack = [](Vec3 rgb, float lightness, OpponentPair ab, float k, float& r, float& g, float& b) {
-        const bool pulls = (qvP3Min(rgb) >= 0.0f) & isOutsideP3(lightness, ab, k);
-        const float pulled = bisectInGamut<12>(lightness, ab, {0.0f, k}).lo;
-        const float fitted = pulls ? pulled : k;
-        const Vec3 moved = qvToRGB(lightness, ab.a * fitted, ab.b * fitted);
-        r = moved.x;
-        g = moved.y;
-        b = moved.z;
+    const auto pulls = [](Vec3 rgb, float lightness, OpponentPair ab, float k) {
+        return (qvP3Min(rgb) >= 0.0f) & isOutsideP3(lightness, ab, k);
     };
 #pragma omp simd
     for (int j = 0; j < count; ++j)
-        pullBack({r[j], g[j], b[j]}, lightness[j], {a[j], bOpponent[j]}, k[j], r[j], g[j], b[j]);
+        pulled[j] = pulls({r[j], g[j], b[j]}, lightness[j], {a[j], bOpponent[j]}, k[j]);
+    bisectWhere<12>(pulled, count, lightness, a, bOpponent, 0.0f, k, k, fitHi);
+    const auto moved = [](float lightness, OpponentPair ab, float k, float& r, float& g, float& b) {
+        const Vec3 rgb = qvToRGB(lightness, ab.a * k, ab.b * k);
+        r = rgb.x;
+        g = rgb.y;
+        b = rgb.z;
+    };
+#pragma omp simd
+    for (int j = 0; j < count; ++j)
+        moved(lightness[j], {a[j], bOpponent[j]}, k[j], r[j], g[j], b[j]);
 
     for (int j = 0; j < count; ++j) {
         const Rgba& s = in[index[j]];

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace pipeline::kernels {
 
@@ -121,6 +122,13 @@ private:
             k = soft + room * (1.0f - std::exp(-(k - soft) / std::max(room, 0.000001f)));
         return k;
     }
+
+    /// `bisectInGamut` over [from, to[j]] for each pixel j < count whose `takes` is set, into
+    /// fitLo[j] and fitHi[j] (the others' entries untouched). Those pixels are gathered first,
+    /// so the steps run a vector at a time over them alone.
+    template <int Iterations>
+    static void bisectWhere(const std::int32_t* takes, int count, const float* lightness, const float* a,
+                            const float* b, float from, const float* to, float* fitLo, float* fitHi);
 
     /// The span form's second pass: the call operator for the `count` pixels of `in` at `index`,
     /// its bisections run a vector at a time in the baseline build (see Colour.cpp).
