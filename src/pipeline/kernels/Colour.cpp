@@ -12,8 +12,11 @@ namespace pipeline::kernels {
 
 namespace {
 
+using detail::SpanChannels;
+
 struct ColourSpan {
     float cos, sin, sat, vib, vibExponent;
+    bool rotates;
     float skinShield; // 0.65 when vibrance adds, else 0: a per-span choice, not a per-lane select
 };
 
@@ -56,40 +59,69 @@ void chromaFactors(const ColourSpan& p, int n, ColourBlock& block)
 
 /// `qvColour` for the colours that need no bisection: a boost that stays inside Display P3, a
 /// colour already outside it (left unboosted), a rotation that keeps it inside. Writes the
-/// result over the colour and returns whether the pixel must be redone with the call operator's arithmetic: a
-/// bisection is needed, or the values are far from any photo (non-finite or beyond 1e10). A
-/// function of its own, not the loop's body: locals of a simd loop body whose address is taken
-/// become arrays in memory.
-inline bool limitToP3(float& red, float& green, float& blue, float lightness, float a, float b, float chroma, float boost)
+/// result over the colour and returns whether the pixel must be redone with the call operator's
+/// arithmetic: a bisection is needed, or the values are far from any photo (non-finite or beyond
+/// 1e10). A function of its own, not the loop's body: locals of a simd loop body whose address
+/// is taken become arrays in memory.
+template <bool Rotates>
+inline bool limitToP3(float& red, float& green, float& blue, float lightness, float a, float b, float chroma,
+                      float boost)
 {
     using namespace detail;
     const float k = std::max(boost, 0.0f);
     const bool boosts = boost > 1.0f; // k > 1, read before the max: gcc cannot vectorise that select
+    const Vec3 s{red, green, blue};
+    const float inputMin = qvP3Min(s);
+
+    // Whether the colour at chroma factor 1 lies outside P3. Unrotated, that colour is the
+    // pixel's own back from Oklab, a few ulps from it, so the pixel answers, and the few within
+    // rounding of the edge are redone: one conversion back from Oklab instead of two.
+    float oneMin = inputMin;
+    bool oneUnsure = false;
+    if constexpr (Rotates)
+        oneMin = qvP3Min(qvToRGB(lightness, a, b));
+    else
+        oneUnsure = std::abs(inputMin) < 1e-4f * (std::abs(s.x) + std::abs(s.y) + std::abs(s.z));
 
     // The result is the colour at chroma factor 1 or k; which one, and whether a bisection
     // would have moved it, follows from whether each lies outside P3. Conditions combine with
     // & and |: gcc turns && and || into selects between booleans, which it cannot vectorise.
-    const Vec3 atOne = qvToRGB(lightness, a, b);
-    const Vec3 atK = qvToRGB(lightness, a * k, b * k);
-    const float oneMin = qvP3Min(atOne);
-    const float kMin = qvP3Min(atK);
     const bool keepsOne = boosts & (oneMin < 0.0f);
-    const bool boostNeedsRoom = boosts & (oneMin >= 0.0f) & (kMin < 0.0f);
-    const bool endsOutside = keepsOne | ((!boosts) & (kMin < 0.0f));
-    const Vec3 s{red, green, blue};
-    const bool needsPullBack = (qvP3Min(s) >= 0.0f) & endsOutside;
+    const float fitted = keepsOne ? 1.0f : k;
+    const Vec3 result = qvToRGB(lightness, a * fitted, b * fitted);
+    const float resultMin = qvP3Min(result);
+    const bool boostNeedsRoom = boosts & (oneMin >= 0.0f) & (resultMin < 0.0f);
+    const bool endsOutside = keepsOne | ((!boosts) & (resultMin < 0.0f));
+    const bool needsPullBack = (inputMin >= 0.0f) & endsOutside;
     // Where a boost meets the edge of P3 the call operator's result jumps (the soft limit starts
     // only beyond the edge), so colours this close to it are redone: the vector maths, a few
     // ulps off, must not choose the other side.
-    const bool nearEdge = std::abs(kMin) < 1e-4f * (std::abs(atK.x) + std::abs(atK.y) + std::abs(atK.z));
+    const bool nearEdge =
+        std::abs(resultMin) < 1e-4f * (std::abs(result.x) + std::abs(result.y) + std::abs(result.z));
 
     // Selects per channel: a select of whole structs becomes a branch.
     const bool passes = (chroma < 0.000001f) | (lightness <= 0.0f);
-    red = passes ? s.x : (keepsOne ? atOne.x : atK.x);
-    green = passes ? s.y : (keepsOne ? atOne.y : atK.y);
-    blue = passes ? s.z : (keepsOne ? atOne.z : atK.z);
+    red = passes ? s.x : result.x;
+    green = passes ? s.y : result.y;
+    blue = passes ? s.z : result.z;
     const bool ordinary = (std::abs(s.x) < 1e10f) & (std::abs(s.y) < 1e10f) & (std::abs(s.z) < 1e10f);
-    return (!ordinary) | ((!passes) & (boostNeedsRoom | needsPullBack | nearEdge));
+    return (!ordinary) | ((!passes) & (boostNeedsRoom | needsPullBack | nearEdge | (boosts & oneUnsure)));
+}
+
+/// The P3 limit over the block, the colour channels overwritten with the results; returns
+/// whether any pixel needs the call operator's arithmetic.
+template <bool Rotates>
+bool limitBlockToP3(SpanChannels& c, int n, ColourBlock& block)
+{
+    std::int32_t any = 0;
+#pragma omp simd reduction(| : any)
+    for (int i = 0; i < n; ++i) {
+        const bool needs = limitToP3<Rotates>(c.r[i], c.g[i], c.b[i], block.lightness[i], block.a[i], block.b[i],
+                                              block.chroma[i], block.k[i]);
+        block.needsPixelForm[i] = needs;
+        any |= needs;
+    }
+    return any != 0;
 }
 
 /// Up to a block of pixels: the results of the vector loops, and at `index` the `redone` pixels
@@ -102,14 +134,7 @@ void colourBody(ColourSpan p, const Rgba* in, int n, Rgba* out, int* index, int*
     ColourBlock block;
     toRotatedLab(p, c, n, block);
     chromaFactors(p, n, block);
-    std::int32_t any = 0;
-#pragma omp simd reduction(| : any)
-    for (int i = 0; i < n; ++i) {
-        const bool needs = limitToP3(c.r[i], c.g[i], c.b[i], block.lightness[i], block.a[i], block.b[i],
-                                     block.chroma[i], block.k[i]);
-        block.needsPixelForm[i] = needs;
-        any |= needs;
-    }
+    const bool any = p.rotates ? limitBlockToP3<true>(c, n, block) : limitBlockToP3<false>(c, n, block);
     storePixels(c, n, out);
     // A local count: through the pointer, every step would wait on the store before it.
     int count = 0;
@@ -126,7 +151,7 @@ void colourBody(ColourSpan p, const Rgba* in, int n, Rgba* out, int* index, int*
 
 void qvColour::applySpan(const Rgba* const* inputs, Vec2, int count, Rgba* out) const
 {
-    const ColourSpan p{m_cos, m_sin, m_sat, m_vib, m_vibExponent, m_vib > 0.0f ? 0.65f : 0.0f};
+    const ColourSpan p{m_cos, m_sin, m_sat, m_vib, m_vibExponent, m_rotates, m_vib > 0.0f ? 0.65f : 0.0f};
     for (int start = 0; start < count; start += SpanNode::kMaxSpan) {
         const int n = std::min(count - start, SpanNode::kMaxSpan);
         int index[SpanNode::kMaxSpan];
