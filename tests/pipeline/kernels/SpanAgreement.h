@@ -1,7 +1,7 @@
 #pragma once
 
-// Holds a kernel's whole-span form to its per-pixel call operator, under both the AVX2 and the
-// baseline variants of the span loops. Inputs are a table of awkward pixels (zero, negative,
+// Holds a kernel's whole-span form to its per-pixel call operator, under every variant of the
+// span loops this machine runs. Inputs are a table of awkward pixels (zero, negative,
 // above one, huge, tiny, NaN, ±∞) mixed with a smooth photo-like field, in spans of odd lengths
 // so that vector loops end in a partial vector.
 
@@ -38,6 +38,32 @@ inline std::vector<pipeline::Rgba> spanSamples(int seed = 0)
     return samples;
 }
 
+using pipeline::kernels::detail::SpanVariant;
+
+/// The span-loop variants this machine runs, each of which the tests hold to the reference.
+inline std::vector<SpanVariant> supportedSpanVariants()
+{
+    std::vector<SpanVariant> variants;
+    for (const SpanVariant variant : {SpanVariant::avx512, SpanVariant::avx2, SpanVariant::baseline}) {
+        if (pipeline::kernels::detail::cpuSupports(variant))
+            variants.push_back(variant);
+    }
+    return variants;
+}
+
+inline const char* spanVariantName(SpanVariant variant)
+{
+    switch (variant) {
+    case SpanVariant::avx512:
+        return "AVX-512";
+    case SpanVariant::avx2:
+        return "AVX2";
+    case SpanVariant::baseline:
+        return "baseline";
+    }
+    return "?";
+}
+
 /// Whether two results agree: both NaN, equal (±∞ included), or within `tolerance` relative
 /// to the larger magnitude, floored at 1.
 inline bool spanValuesAgree(float span, float pixel, float tolerance)
@@ -51,15 +77,15 @@ inline bool spanValuesAgree(float span, float pixel, float tolerance)
 }
 
 /// Expects `kernel.applySpan` over `inputs` (one vector per kernel input, equal lengths) to
-/// agree with `pixel(index, centre)` (the per-pixel reference), under both variants. Spans are
+/// agree with `pixel(index, centre)` (the per-pixel reference), under every variant. Spans are
 /// placed at `origin` and chopped into runs of 1 to 128 pixels.
 template <class Kernel, class PixelFunction>
 void expectSpanAgrees(const Kernel& kernel, const std::vector<std::vector<pipeline::Rgba>>& inputs,
                       PixelFunction pixel, float tolerance, pipeline::Vec2 origin = {10.5f, 20.5f})
 {
     const int count = static_cast<int>(inputs.front().size());
-    for (const bool baseline : {false, true}) {
-        pipeline::kernels::detail::forceBaselineSpans(baseline);
+    for (const SpanVariant variant : supportedSpanVariants()) {
+        pipeline::kernels::detail::capSpanVariants(variant);
         std::vector<pipeline::Rgba> out(static_cast<std::size_t>(count));
         int length = 1;
         for (int x = 0; x < count; x += length, length = (length + 36) % 128 + 1) {
@@ -75,12 +101,12 @@ void expectSpanAgrees(const Kernel& kernel, const std::vector<std::vector<pipeli
             const std::array<float, 4> w{want.r, want.g, want.b, want.a}, g{got.r, got.g, got.b, got.a};
             for (int c = 0; c < 4; ++c) {
                 EXPECT_TRUE(spanValuesAgree(g[c], w[c], tolerance))
-                    << (baseline ? "baseline" : "vector") << " variant, pixel " << i << " channel " << c << ": span "
+                    << spanVariantName(variant) << " variant, pixel " << i << " channel " << c << ": span "
                     << g[c] << ", pixel " << w[c];
             }
         }
     }
-    pipeline::kernels::detail::forceBaselineSpans(false);
+    pipeline::kernels::detail::capSpanVariants(SpanVariant::avx512);
 }
 
 } // namespace kernels_test

@@ -1,23 +1,45 @@
 #pragma once
 
-// Span loops compiled twice: once for the x86-64 baseline and once for AVX2 with FMA, chosen at
-// run time. A kernel's span body is a static function in its own .cpp; `runSpanVariant` calls it
-// through one of two flattening wrappers, so the whole body (with every inline helper it calls)
-// is compiled into each wrapper for that wrapper's instruction set. Nothing compiled for AVX2
-// leaks out as a shared inline function, so a CPU without AVX2 never meets an AVX2 instruction.
+// Span loops compiled three times: for AVX-512, for AVX2 with FMA and for the x86-64 baseline,
+// the most capable the CPU runs chosen at run time. A kernel's span body is a static function in
+// its own .cpp; `runSpanVariant` calls it through one of three flattening wrappers, so the whole
+// body (with every inline helper it calls) is compiled into each wrapper for that wrapper's
+// instruction set. Nothing compiled for a wider set leaks out as a shared inline function, so a
+// CPU never meets an instruction it lacks. The AVX-512 wrapper prefers whole 512-bit vectors:
+// gcc otherwise keeps to 256 bits, and the wider vectors halve the instructions of the long
+// branch-free maths these loops are made of.
 //
 // The body must be a function with internal linkage; its loops carry `#pragma omp simd`.
 
 namespace pipeline::kernels::detail {
 
-/// Whether span loops run their AVX2 + FMA variant: the CPU has both (checked once) and the
-/// baseline is not forced.
-bool cpuHasAvx2Fma();
+/// The instruction sets span loops are built for, from the most capable.
+enum class SpanVariant { avx512, avx2, baseline };
 
-/// Makes every span loop run its baseline variant (tests compare both variants on one machine).
-void forceBaselineSpans(bool force);
+/// Whether this CPU, and the system's saving of its registers, can run `variant`.
+bool cpuSupports(SpanVariant variant);
+
+/// The variant span loops run: the most capable the CPU supports, within the cap.
+SpanVariant activeSpanVariant();
+
+/// Caps the variant span loops may run (tests run every variant on one machine); capping at
+/// `SpanVariant::avx512` lifts the cap. Any thread; affects every thread.
+void capSpanVariants(SpanVariant cap);
+
+/// Whether span loops run a variant with AVX2 and FMA (the AVX2 or the AVX-512 one).
+inline bool cpuHasAvx2Fma() { return activeSpanVariant() != SpanVariant::baseline; }
+
+/// Makes every span loop run its baseline variant, or lifts that.
+inline void forceBaselineSpans(bool force) { capSpanVariants(force ? SpanVariant::baseline : SpanVariant::avx512); }
 
 #if defined(__x86_64__)
+
+template <auto Body, class... Args>
+[[gnu::target("avx512f,avx512vl,avx512bw,avx512dq,avx2,fma,prefer-vector-width=512"), gnu::flatten]] void
+spanVariantAvx512(Args... args)
+{
+    Body(args...);
+}
 
 template <auto Body, class... Args>
 [[gnu::target("avx2,fma"), gnu::flatten]] void spanVariantAvx2(Args... args)
@@ -34,10 +56,17 @@ template <auto Body, class... Args>
 template <auto Body, class... Args>
 void runSpanVariant(Args... args)
 {
-    if (cpuHasAvx2Fma())
+    switch (activeSpanVariant()) {
+    case SpanVariant::avx512:
+        spanVariantAvx512<Body>(args...);
+        break;
+    case SpanVariant::avx2:
         spanVariantAvx2<Body>(args...);
-    else
+        break;
+    case SpanVariant::baseline:
         spanVariantBaseline<Body>(args...);
+        break;
+    }
 }
 
 #else
