@@ -1,10 +1,7 @@
 #include "pipeline/kernels/Grain.h"
 
-// No fused multiply-adds in this file: the noise must hash exactly as the per-pixel form does
-// (see VectorNoise.h). Before the includes, so that the span variants get it too.
-#pragma GCC optimize("fp-contract=off")
-
 #include "pipeline/engine/ImageNode.h"
+#include "pipeline/kernels/detail/SpanPixels.h"
 #include "pipeline/kernels/detail/SpanVariants.h"
 #include "pipeline/kernels/detail/VectorMath.h"
 #include "pipeline/kernels/detail/VectorNoise.h"
@@ -13,17 +10,28 @@ namespace pipeline::kernels {
 
 namespace {
 
-struct GrainSpan {
-    float amount, invScale;
+struct GrainNoiseSpan {
+    float invScale;
     float fineStep, mediumStep, coarseStep;
     float fineWeight, mediumWeight, coarseWeight;
 };
+
+struct GrainToneSpan {
+    float amount;
+};
+
+// No fused multiply-adds in the noise: it must hash exactly as the per-pixel form does (see
+// VectorNoise.h). Its vector variant targets AVX2 without FMA, and contraction is off besides;
+// the tone curve after it is only held to a tolerance, so it takes FMA like any span loop.
+#pragma GCC push_options
+#pragma GCC optimize("fp-contract=off")
 
 /// A layer's lattice coordinate (the noise hashes it, so it is rounded as the pixel form rounds it).
 inline float latticeCoordinate(float position, float step, float offset) { return position * step + offset; }
 
 /// The mixed noise of the three layers at each pixel of the span; the rows are the span's.
-void grainNoise(const GrainSpan& k, Vec2 first, int count, float* noise)
+template <class Floor>
+void grainNoise(GrainNoiseSpan k, Vec2 first, int count, float* noise)
 {
     using namespace detail;
     const float y = first.y * k.invScale;
@@ -33,41 +41,68 @@ void grainNoise(const GrainSpan& k, Vec2 first, int count, float* noise)
 #pragma omp simd
     for (int i = 0; i < count; ++i) {
         const float x = (first.x + static_cast<float>(i)) * k.invScale;
-        const float fine = vvalueNoise(latticeCoordinate(x, k.fineStep, 0.0f), fineRow);
-        const float medium = vvalueNoise(latticeCoordinate(x, k.mediumStep, 41.0f), mediumRow);
-        const float coarse = vvalueNoise(latticeCoordinate(x, k.coarseStep, -23.0f), coarseRow);
+        const float fine = vvalueNoise<Floor>(latticeCoordinate(x, k.fineStep, 0.0f), fineRow);
+        const float medium = vvalueNoise<Floor>(latticeCoordinate(x, k.mediumStep, 41.0f), mediumRow);
+        const float coarse = vvalueNoise<Floor>(latticeCoordinate(x, k.coarseStep, -23.0f), coarseRow);
         noise[i] = 1.4f * (k.fineWeight * fine + k.mediumWeight * medium + k.coarseWeight * coarse);
     }
 }
 
-void grainBody(GrainSpan k, const Rgba* in, Vec2 first, int count, Rgba* out)
+#if defined(__x86_64__)
+[[gnu::target("avx2"), gnu::flatten]] void grainNoiseAvx2(GrainNoiseSpan k, Vec2 first, int count, float* noise)
+{
+    grainNoise<detail::RoundingFloor>(k, first, count, noise);
+}
+#endif
+
+[[gnu::flatten]] void grainNoisePortable(GrainNoiseSpan k, Vec2 first, int count, float* noise)
+{
+    grainNoise<detail::PortableFloor>(k, first, count, noise);
+}
+
+#pragma GCC pop_options
+
+/// The grain noise of the span, in the variant the span loops run.
+void spanNoise(const GrainNoiseSpan& k, Vec2 first, int count, float* noise)
+{
+#if defined(__x86_64__)
+    if (detail::cpuHasAvx2Fma())
+        return grainNoiseAvx2(k, first, count, noise);
+#endif
+    grainNoisePortable(k, first, count, noise);
+}
+
+void grainToneBody(GrainToneSpan k, const Rgba* in, const float* noise, int count, Rgba* out)
 {
     using namespace detail;
-    float noise[SpanNode::kMaxSpan];
-    grainNoise(k, first, count, noise);
+    SpanChannels c;
+    loadPixels(in, count, c);
 #pragma omp simd
     for (int i = 0; i < count; ++i) {
-        const Rgba s = in[i];
-        const float luma = luminance({s.r, s.g, s.b});
+        const float luma = luminance({c.r[i], c.g[i], c.b[i]});
         const float l = vpow(std::max(luma, 0.0f) + 0.000001f, 1.0f / 2.2f);
         const float lc = clamp01(l);
         const float strength = 0.3f + 2.4f * lc * (1.0f - lc);
         const float ln = std::max(l + noise[i] * k.amount * 0.14f * strength, 0.0f);
         const float target = vpow(ln, 2.2f);
         const float gain = std::min(target / std::max(luma, 0.000001f), 64.0f);
-        const float r = s.r * gain, g = s.g * gain, b = s.b * gain;
+        const float r = c.r[i] * gain, g = c.g[i] * gain, b = c.b[i] * gain;
         const float lift = std::max(target - luminance({r, g, b}), 0.0f);
-        out[i] = {r + lift, g + lift, b + lift, s.a};
+        c.r[i] = r + lift;
+        c.g[i] = g + lift;
+        c.b[i] = b + lift;
     }
+    storePixels(c, count, out);
 }
 
 } // namespace
 
 void vellomarineGrain::applySpan(const Rgba* const* inputs, Vec2 first, int count, Rgba* out) const
 {
-    const GrainSpan k{m_amount,     m_invScale,   m_fineStep,     m_mediumStep,
-                      m_coarseStep, m_fineWeight, m_mediumWeight, m_coarseWeight};
-    detail::runSpanVariant<grainBody>(k, inputs[0], first, count, out);
+    const GrainNoiseSpan k{m_invScale, m_fineStep, m_mediumStep, m_coarseStep, m_fineWeight, m_mediumWeight, m_coarseWeight};
+    float noise[SpanNode::kMaxSpan];
+    spanNoise(k, first, count, noise);
+    detail::runSpanVariant<grainToneBody>(GrainToneSpan{m_amount}, inputs[0], static_cast<const float*>(noise), count, out);
 }
 
 } // namespace pipeline::kernels

@@ -158,6 +158,9 @@ TEST(VellomarineGrain, NoiseHelpersStayInTheirRanges)
     }
     EXPECT_TRUE(std::isnan(floorFast(NAN)));
     EXPECT_TRUE(std::isnan(vfloor(NAN)));
+    for (float x : {0.0f, 0.25f, 0.5f, 1.0f, 2.5f, 3.5f, 9716.99f, 4194304.5f, 8388607.5f, 8388608.0f})
+        EXPECT_EQ(PortableFloor::floorSmallNonNegative(x), std::floor(x)) << x;
+    EXPECT_TRUE(std::isnan(PortableFloor::floorSmallNonNegative(NAN)));
     for (int i = 0; i < 4000; ++i) {
         const float x = float(i) * 1.37f - 900.0f, y = float(i % 97) * 3.11f + float(i) * 0.5f;
         const float h = qvHash(std::floor(x), std::floor(y));
@@ -174,7 +177,8 @@ TEST(VellomarineGrain, SpanNoiseIsThePixelNoiseBitForBit)
     using namespace pipeline::kernels::detail;
     for (int i = 0; i < 4000; ++i) {
         const float x = float(i) * 1.37f - 900.0f, y = float(i % 97) * 3.11f - float(i) * 0.5f;
-        ASSERT_EQ(vvalueNoise(x, noiseRow(y)), qvValueNoise(x, y)) << x << "," << y;
+        ASSERT_EQ(vvalueNoise<PortableFloor>(x, noiseRow(y)), qvValueNoise(x, y)) << x << "," << y;
+        ASSERT_EQ(vvalueNoise<RoundingFloor>(x, noiseRow(y)), qvValueNoise(x, y)) << x << "," << y;
     }
 }
 

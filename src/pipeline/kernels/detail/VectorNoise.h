@@ -6,9 +6,9 @@
 
 // The grain's value noise for span loops: branch-free, and bit for bit the noise of
 // `qvValueNoise`, so the span form draws the very grain the per-pixel form draws. The hash is
-// chaotic (a fract of products), so a product fused into an add (FMA, which the AVX2 variant of
-// a span loop would use) changes the pattern, not just its last bit: a file using these must be
-// compiled without contraction (#pragma GCC optimize("fp-contract=off") before its includes;
+// chaotic (a fract of products), so a product fused into an add (FMA) changes the pattern, not
+// just its last bit: loops using these must be compiled without contraction (a target without
+// FMA, or #pragma GCC optimize("fp-contract=off") over the functions they are inlined into;
 // gcc's association barrier does not stop every fusion).
 
 namespace pipeline::kernels::detail {
@@ -26,18 +26,47 @@ inline float vfloor(float x)
     return std::abs(x) < kTwoTo23 ? floored : x; // NaN compares false
 }
 
-inline float vfract(float x) { return x - vfloor(x); }
+/// How the noise takes floors. Both policies give floor(x) bit for bit for every float; they
+/// differ in what a target vectorises. `PortableFloor` is plain x86-64 arithmetic;
+/// `RoundingFloor` is std::floor, a single rounding instruction from SSE4.1 on (gcc vectorises
+/// it there, given -fno-trapping-math) but a library call below, so only for loops compiled for
+/// such a target.
+struct PortableFloor {
+    static float floor(float x) { return vfloor(x); }
+    /// floor x for x in [0, 2^23] or NaN, in half the work of `vfloor`: adding 2^23 leaves no
+    /// fraction bits, and without negatives or huge values there is nothing else to mind.
+    static float floorSmallNonNegative(float x)
+    {
+        constexpr float kTwoTo23 = 8388608.0f;
+        const float rounded = (x + kTwoTo23) - kTwoTo23;
+        return rounded > x ? rounded - 1.0f : rounded;
+    }
+};
 
-/// The first step of `qvHash` along one axis: fract(p · scale).
-inline float vhashAxis(float p, float scale) { return vfract(p * scale); }
+struct RoundingFloor {
+    static float floor(float x) { return std::floor(x); }
+    static float floorSmallNonNegative(float x) { return std::floor(x); }
+};
 
-/// `qvHash` finished from its two axis steps.
+/// The first step of `qvHash` along one axis: fract(p · scale), in [0, 1), or NaN for p = ±∞
+/// or NaN (0 from 2^23 up, where floats have no fraction).
+template <class Floor = PortableFloor>
+inline float vhashAxis(float p, float scale)
+{
+    const float scaled = p * scale;
+    return scaled - Floor::floor(scaled);
+}
+
+/// `qvHash` finished from its two axis steps. With both in [0, 1] (or NaN), the last product is
+/// in [0, 10^4], so its floor is the cheap one.
+template <class Floor = PortableFloor>
 inline float vhashCombine(float x, float y)
 {
     const float d = x * (y + 33.33f) + y * (x + 33.33f);
     x += d;
     y += d;
-    return vfract((x + y) * x);
+    const float product = (x + y) * x;
+    return product - Floor::floorSmallNonNegative(product);
 }
 
 /// What value noise needs of one lattice row: the hash steps of the rows below and above py and
@@ -54,17 +83,18 @@ inline NoiseRow noiseRow(float py)
 }
 
 /// `qvValueNoise(px, py)` for the row of py.
+template <class Floor = PortableFloor>
 inline float vvalueNoise(float px, const NoiseRow& row)
 {
-    const float ix = vfloor(px);
+    const float ix = Floor::floor(px);
     float fx = px - ix;
     fx = fx * fx * (3.0f - 2.0f * fx);
-    const float left = vhashAxis(ix, 0.1031f);
-    const float right = vhashAxis(ix + 1.0f, 0.1031f);
-    const float a = vhashCombine(left, row.hashBelow);
-    const float b = vhashCombine(right, row.hashBelow);
-    const float c = vhashCombine(left, row.hashAbove);
-    const float d = vhashCombine(right, row.hashAbove);
+    const float left = vhashAxis<Floor>(ix, 0.1031f);
+    const float right = vhashAxis<Floor>(ix + 1.0f, 0.1031f);
+    const float a = vhashCombine<Floor>(left, row.hashBelow);
+    const float b = vhashCombine<Floor>(right, row.hashBelow);
+    const float c = vhashCombine<Floor>(left, row.hashAbove);
+    const float d = vhashCombine<Floor>(right, row.hashAbove);
     return mix(mix(a, b, fx), mix(c, d, fx), row.weight) - 0.5f;
 }
 
