@@ -47,11 +47,12 @@ inline void storeFour(Float4 r, Float4 g, Float4 b, Float4 a, Rgba* out)
     const Float4 rgHigh = __builtin_shuffle(r, g, Index4{2, 6, 3, 7});
     const Float4 baLow = __builtin_shuffle(b, a, Index4{0, 4, 1, 5});
     const Float4 baHigh = __builtin_shuffle(b, a, Index4{2, 6, 3, 7});
-    const Float4 pixels[4] = {__builtin_shuffle(rgLow, baLow, Index4{0, 1, 4, 5}),
-                              __builtin_shuffle(rgLow, baLow, Index4{2, 3, 6, 7}),
-                              __builtin_shuffle(rgHigh, baHigh, Index4{0, 1, 4, 5}),
-                              __builtin_shuffle(rgHigh, baHigh, Index4{2, 3, 6, 7})};
-    std::memcpy(out, pixels, sizeof pixels);
+    // One store per pixel: gathered into an array first, the four went through the stack and
+    // came back as one wide load, which waits for all four stores to retire.
+    store(__builtin_shuffle(rgLow, baLow, Index4{0, 1, 4, 5}), &out[0].r);
+    store(__builtin_shuffle(rgLow, baLow, Index4{2, 3, 6, 7}), &out[1].r);
+    store(__builtin_shuffle(rgHigh, baHigh, Index4{0, 1, 4, 5}), &out[2].r);
+    store(__builtin_shuffle(rgHigh, baHigh, Index4{2, 3, 6, 7}), &out[3].r);
 }
 
 /// Pixels i … i + 3 as four channel vectors: the transpose `storeFour` undoes.
