@@ -101,12 +101,10 @@ void bisectGathered(const OutsideColours& outside, int count, const Mat3& toOutp
 }
 
 /// Maps the colours outside the box, `count` of them at `index`, as the call operator does, bit
-/// for bit. Out of line on purpose: it is built for the baseline only, whose vector arithmetic
-/// is the scalar arithmetic lane by lane; inlined into the AVX2 loop, fused multiply-adds would
-/// round differently, and one rounding can move a bisection step. Flattened, so that its helpers
-/// inline and its loops vectorise.
-[[gnu::noinline, gnu::flatten]] void mapOutsideColours(const qvOutputGamut& kernel, const Mat3& toOutput,
-                                                        const Rgba* in, const int* index, int count, Rgba* out)
+/// for bit. Run through the exact span variants: fused multiply-adds would round differently
+/// from the call operator, and one rounding can move a bisection step.
+void mapOutsideColours(const qvOutputGamut* kernel, Mat3 toOutput, const Rgba* in, const int* index, int count,
+                       Rgba* out)
 {
     float r[kBlock], g[kBlock], b[kBlock], lightness[kBlock], a[kBlock], bOpponent[kBlock];
     std::int32_t verdict[kBlock];
@@ -125,7 +123,7 @@ void bisectGathered(const OutsideColours& outside, int count, const Mat3& toOutp
     for (int j = 0; j < count; ++j) {
         Rgba& pixel = out[index[j]];
         if ((verdict[j] & kPixelForm) != 0)
-            pixel = kernel(in[index[j]]);
+            pixel = (*kernel)(in[index[j]]);
         else if (lightness[j] <= 0.0f)
             pixel = {0.0f, 0.0f, 0.0f, pixel.a};
         else
@@ -148,7 +146,8 @@ void outputGamutBody(const qvOutputGamut* kernel, Mat3 toOutput, const Rgba* in,
             outsideCount += outside[i];
         }
         if (outsideCount > 0)
-            mapOutsideColours(*kernel, toOutput, in + start, index, outsideCount, out + start);
+            detail::runExactSpanVariant<mapOutsideColours>(kernel, toOutput, in + start, +index, outsideCount,
+                                                           out + start);
     }
 }
 

@@ -277,8 +277,8 @@ TEST(QvOutputGamut, EdgesOfLightness)
 
 TEST(QvOutputGamut, SpanFormMapsAsThePixelFormAndKeepsColoursInsideBitForBit)
 {
-    // The bisection runs vectorised in the baseline build, whose lanes round as the scalar code
-    // does, so the results are equal, not merely close.
+    // The bisection runs vectorised without fused multiply-adds, so its lanes round as the
+    // scalar code does in every variant: the results are equal, not merely close.
     const std::vector<Rgba> samples = colourSpanSamples();
     for (const M3& rows : {kIdentity3, kToP3}) {
         SCOPED_TRACE(&rows == &kIdentity3 ? "sRGB" : "P3");
