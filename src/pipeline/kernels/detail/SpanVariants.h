@@ -72,25 +72,26 @@ void runSpanVariant(Args... args)
 // Variants for bodies whose lanes must round exactly as the scalar code does (a bisection whose
 // every step must fall as the per-pixel form's): contraction into fused multiply-adds is off in
 // these wrappers, and IEEE arithmetic is the same in every vector width, so the wider variants
-// only run more lanes of the same operations.
+// only run more lanes of the same operations. Never inlined: inside a caller's body they would
+// take its contraction.
 #pragma GCC push_options
 #pragma GCC optimize("fp-contract=off")
 
 template <auto Body, class... Args>
-[[gnu::target("avx512f,avx512vl,avx512bw,avx512dq,prefer-vector-width=512"), gnu::flatten]] void
+[[gnu::target("avx512f,avx512vl,avx512bw,avx512dq,prefer-vector-width=512"), gnu::flatten, gnu::noinline]] void
 exactSpanVariantAvx512(Args... args)
 {
     Body(args...);
 }
 
 template <auto Body, class... Args>
-[[gnu::target("avx2"), gnu::flatten]] void exactSpanVariantAvx2(Args... args)
+[[gnu::target("avx2"), gnu::flatten, gnu::noinline]] void exactSpanVariantAvx2(Args... args)
 {
     Body(args...);
 }
 
 template <auto Body, class... Args>
-[[gnu::flatten]] void exactSpanVariantBaseline(Args... args)
+[[gnu::flatten, gnu::noinline]] void exactSpanVariantBaseline(Args... args)
 {
     Body(args...);
 }
