@@ -44,15 +44,21 @@ void toRotatedLab(const ColourSpan& p, const detail::SpanChannels& c, int n, Col
     }
 }
 
-/// The chroma factor k of saturation and vibrance, before the P3 limit may lower it.
+/// The chroma factor k of saturation and vibrance, before the P3 limit may lower it. Without
+/// added vibrance the skin shield is 0 and its hue terms are left out (skin tones are shielded
+/// only from added vibrance).
+template <bool Shields>
 void chromaFactors(const ColourSpan& p, int n, ColourBlock& block)
 {
     using namespace detail;
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
         const float c = std::min(block.chroma[i] * (1.0f / 0.3f), 1.0f);
-        const float h = vatan2(block.b[i], block.a[i]) - 0.87f;
-        const float skin = p.skinShield * vexp(-(h * h) * (1.0f / 0.12f));
+        float skin = 0.0f;
+        if constexpr (Shields) {
+            const float h = vatan2(block.b[i], block.a[i]) - 0.87f;
+            skin = p.skinShield * vexp(-(h * h) * (1.0f / 0.12f));
+        }
         block.k[i] = 1.0f + p.sat + p.vib * (1.0f - vpow(c, p.vibExponent)) * (1.0f - skin);
     }
 }
@@ -133,7 +139,10 @@ void colourBody(ColourSpan p, const Rgba* in, int n, Rgba* out, int* index, int*
     loadPixels(in, n, c);
     ColourBlock block;
     toRotatedLab(p, c, n, block);
-    chromaFactors(p, n, block);
+    if (p.skinShield != 0.0f)
+        chromaFactors<true>(p, n, block);
+    else
+        chromaFactors<false>(p, n, block);
     const bool any = p.rotates ? limitBlockToP3<true>(c, n, block) : limitBlockToP3<false>(c, n, block);
     storePixels(c, n, out);
     // A local count: through the pointer, every step would wait on the store before it.
