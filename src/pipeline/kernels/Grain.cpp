@@ -29,7 +29,8 @@ struct GrainToneSpan {
 /// A layer's lattice coordinate (the noise hashes it, so it is rounded as the pixel form rounds it).
 inline float latticeCoordinate(float position, float step, float offset) { return position * step + offset; }
 
-/// The mixed noise of the three layers at each pixel of the span; the rows are the span's.
+/// The mixed noise of the three layers at each pixel of the span; the rows are the span's. (`k`
+/// by value: through a reference gcc 12 leaves this loop scalar.)
 template <class Floor>
 void grainNoise(GrainNoiseSpan k, Vec2 first, int count, float* noise)
 {
@@ -72,22 +73,40 @@ void spanNoise(const GrainNoiseSpan& k, Vec2 first, int count, float* noise)
     grainNoisePortable(k, first, count, noise);
 }
 
+/// The tone half of the kernel over channel arrays. Its chain per pixel (two logarithms, two
+/// exponentials, a division) is long and serial, so it runs as short loops of about one
+/// logarithm or exponential each: out-of-order execution overlaps many pixels of a short loop
+/// but few of one long one. The powers are 2^(y·log2 x) as `vpow` takes them; with y ≠ 0 its
+/// guard for log2 0 is not needed.
 void grainToneBody(GrainToneSpan k, const Rgba* in, const float* noise, int count, Rgba* out)
 {
     using namespace detail;
     SpanChannels c;
     loadPixels(in, count, c);
+    float luma[SpanNode::kMaxSpan];
+    float logs[SpanNode::kMaxSpan];
+    float target[SpanNode::kMaxSpan];
 #pragma omp simd
     for (int i = 0; i < count; ++i) {
-        const float luma = luminance({c.r[i], c.g[i], c.b[i]});
-        const float l = vpow(std::max(luma, 0.0f) + 0.000001f, 1.0f / 2.2f);
+        luma[i] = luminance({c.r[i], c.g[i], c.b[i]});
+        logs[i] = vlog2(std::max(luma[i], 0.0f) + 0.000001f);
+    }
+#pragma omp simd
+    for (int i = 0; i < count; ++i) {
+        const float l = vexp2((1.0f / 2.2f) * logs[i]);
         const float lc = clamp01(l);
         const float strength = 0.3f + 2.4f * lc * (1.0f - lc);
         const float ln = std::max(l + noise[i] * k.amount * 0.14f * strength, 0.0f);
-        const float target = vpow(ln, 2.2f);
-        const float gain = std::min(target / std::max(luma, 0.000001f), 64.0f);
+        logs[i] = vlog2(ln);
+    }
+#pragma omp simd
+    for (int i = 0; i < count; ++i)
+        target[i] = vexp2(2.2f * logs[i]);
+#pragma omp simd
+    for (int i = 0; i < count; ++i) {
+        const float gain = std::min(target[i] / std::max(luma[i], 0.000001f), 64.0f);
         const float r = c.r[i] * gain, g = c.g[i] * gain, b = c.b[i] * gain;
-        const float lift = std::max(target - luminance({r, g, b}), 0.0f);
+        const float lift = std::max(target[i] - luminance({r, g, b}), 0.0f);
         c.r[i] = r + lift;
         c.g[i] = g + lift;
         c.b[i] = b + lift;
