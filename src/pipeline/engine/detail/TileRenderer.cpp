@@ -54,10 +54,17 @@ public:
         }
     }
 
+    /// Renders the leaves and sets aside room for the spans of nodes reached along several paths.
     void renderLeaves()
     {
         for (Leaf& leaf : m_leaves) {
             leaf.tile = renderTile(*leaf.node, leaf.region);
+        }
+        // Only these are looked up on every read, so single-path nodes leave the list.
+        for (const auto& [node, paths] : m_paths) {
+            if (paths > 1) {
+                m_spans.push_back({node});
+            }
         }
     }
 
@@ -89,27 +96,26 @@ public:
 private:
     struct KeptSpan {
         const ImageNode* node;
-        int paths = 0;
         int x = 0, y = 0, count = 0; // count 0: nothing kept yet
         std::array<Rgba, SpanNode::kMaxSpan> pixels;
     };
 
     void countPath(const ImageNode& node)
     {
-        for (KeptSpan& kept : m_spans) {
-            if (kept.node == &node) {
-                ++kept.paths;
+        for (auto& [counted, paths] : m_paths) {
+            if (counted == &node) {
+                ++paths;
                 return;
             }
         }
-        m_spans.push_back({&node, 1});
+        m_paths.emplace_back(&node, 1);
     }
 
     KeptSpan* keptSpanOf(const ImageNode& node)
     {
         for (KeptSpan& kept : m_spans) {
             if (kept.node == &node) {
-                return kept.paths > 1 ? &kept : nullptr;
+                return &kept;
             }
         }
         return nullptr;
@@ -158,6 +164,7 @@ private:
         Tile tile;
     };
     std::vector<Leaf> m_leaves;
+    std::vector<std::pair<const ImageNode*, int>> m_paths;
     std::vector<KeptSpan> m_spans;
 };
 
