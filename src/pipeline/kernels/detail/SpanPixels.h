@@ -8,8 +8,9 @@
 // span loops. gcc 12 vectorises a loop over interleaved pixels poorly: a loop that reads only
 // the colour of each pixel (a load group with a gap) runs its last vector's worth of pixels as
 // scalar code, and a pixel with a constant or untouched lane is stored one float at a time. So
-// span bodies read channel arrays, filled and drained here four pixels at a time with shuffles
-// (GNU vector extensions: SSE in the baseline build, the same in the AVX2 one).
+// span bodies read channel arrays, filled and drained here: whole pixels by plain loops, which
+// gcc deinterleaves well, and pixels with constant or kept lanes four or one at a time with
+// shuffles (GNU vector extensions, the same in every variant).
 
 namespace pipeline::kernels::detail {
 
@@ -55,36 +56,14 @@ inline void storeFour(Float4 r, Float4 g, Float4 b, Float4 a, Rgba* out)
     store(__builtin_shuffle(rgHigh, baHigh, Index4{2, 3, 6, 7}), &out[3].r);
 }
 
-/// Pixels i … i + 3 as four channel vectors: the transpose `storeFour` undoes.
-inline void loadFour(const Rgba* in, Float4& r, Float4& g, Float4& b, Float4& a)
-{
-    const Float4 p0 = load(in[0]), p1 = load(in[1]), p2 = load(in[2]), p3 = load(in[3]);
-    const Float4 rgLow = __builtin_shuffle(p0, p1, Index4{0, 4, 1, 5});  // r0 r1 g0 g1
-    const Float4 rgHigh = __builtin_shuffle(p2, p3, Index4{0, 4, 1, 5}); // r2 r3 g2 g3
-    const Float4 baLow = __builtin_shuffle(p0, p1, Index4{2, 6, 3, 7});  // b0 b1 a0 a1
-    const Float4 baHigh = __builtin_shuffle(p2, p3, Index4{2, 6, 3, 7}); // b2 b3 a2 a3
-    r = __builtin_shuffle(rgLow, rgHigh, Index4{0, 1, 4, 5});
-    g = __builtin_shuffle(rgLow, rgHigh, Index4{2, 3, 6, 7});
-    b = __builtin_shuffle(baLow, baHigh, Index4{0, 1, 4, 5});
-    a = __builtin_shuffle(baLow, baHigh, Index4{2, 3, 6, 7});
-}
-
 } // namespace interleave
 
-/// Reads `count` pixels into the channel arrays.
+/// Reads `count` pixels into the channel arrays. A loop reading every channel has no gap, and
+/// gcc's own deinterleaving beats the 4 × 4 shuffles once vectors are wider than a pixel.
 inline void loadPixels(const Rgba* in, int count, SpanChannels& c)
 {
-    using namespace interleave;
-    int i = 0;
-    for (; i + 4 <= count; i += 4) {
-        Float4 r, g, b, a;
-        loadFour(in + i, r, g, b, a);
-        store(r, c.r + i);
-        store(g, c.g + i);
-        store(b, c.b + i);
-        store(a, c.a + i);
-    }
-    for (; i < count; ++i) {
+#pragma omp simd
+    for (int i = 0; i < count; ++i) {
         c.r[i] = in[i].r;
         c.g[i] = in[i].g;
         c.b[i] = in[i].b;
@@ -92,15 +71,17 @@ inline void loadPixels(const Rgba* in, int count, SpanChannels& c)
     }
 }
 
-/// Writes the pixels (r[i], g[i], b[i], a[i]) for i < count.
+/// Writes the pixels (r[i], g[i], b[i], a[i]) for i < count: every lane from an array, which gcc
+/// interleaves well by itself.
 inline void storePixels(const float* r, const float* g, const float* b, const float* a, int count, Rgba* out)
 {
-    using namespace interleave;
-    int i = 0;
-    for (; i + 4 <= count; i += 4)
-        storeFour(load(r + i), load(g + i), load(b + i), load(a + i), out + i);
-    for (; i < count; ++i)
-        out[i] = {r[i], g[i], b[i], a[i]};
+#pragma omp simd
+    for (int i = 0; i < count; ++i) {
+        out[i].r = r[i];
+        out[i].g = g[i];
+        out[i].b = b[i];
+        out[i].a = a[i];
+    }
 }
 
 /// Writes the pixels (r[i], g[i], b[i], alpha) for i < count.
