@@ -50,13 +50,21 @@ void grainNoise(GrainNoiseSpan k, Vec2 first, int count, float* noise)
 }
 
 #if defined(__x86_64__)
-[[gnu::target("avx2"), gnu::flatten]] void grainNoiseAvx2(GrainNoiseSpan k, Vec2 first, int count, float* noise)
+// AVX-512 brings FMA with it: there only the pragma keeps the hash exact.
+[[gnu::target("avx512f,avx512vl,avx512bw,avx512dq,prefer-vector-width=512"), gnu::flatten, gnu::noinline]] void
+grainNoiseAvx512(GrainNoiseSpan k, Vec2 first, int count, float* noise)
+{
+    grainNoise<detail::RoundingFloor>(k, first, count, noise);
+}
+
+[[gnu::target("avx2"), gnu::flatten, gnu::noinline]] void grainNoiseAvx2(GrainNoiseSpan k, Vec2 first, int count,
+                                                                         float* noise)
 {
     grainNoise<detail::RoundingFloor>(k, first, count, noise);
 }
 #endif
 
-[[gnu::flatten]] void grainNoisePortable(GrainNoiseSpan k, Vec2 first, int count, float* noise)
+[[gnu::flatten, gnu::noinline]] void grainNoisePortable(GrainNoiseSpan k, Vec2 first, int count, float* noise)
 {
     grainNoise<detail::PortableFloor>(k, first, count, noise);
 }
@@ -67,8 +75,14 @@ void grainNoise(GrainNoiseSpan k, Vec2 first, int count, float* noise)
 void spanNoise(const GrainNoiseSpan& k, Vec2 first, int count, float* noise)
 {
 #if defined(__x86_64__)
-    if (detail::cpuHasAvx2Fma())
+    switch (detail::activeSpanVariant()) {
+    case detail::SpanVariant::avx512:
+        return grainNoiseAvx512(k, first, count, noise);
+    case detail::SpanVariant::avx2:
         return grainNoiseAvx2(k, first, count, noise);
+    case detail::SpanVariant::baseline:
+        break;
+    }
 #endif
     grainNoisePortable(k, first, count, noise);
 }

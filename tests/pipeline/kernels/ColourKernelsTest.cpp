@@ -117,13 +117,13 @@ std::vector<Rgba> colourSpanSamples()
     return samples;
 }
 
-/// Expects the span form to return bit for bit, under both variants, every sample that the
+/// Expects the span form to return bit for bit, under every variant, every sample that the
 /// call operator returns bit for bit.
 template <class Kernel>
 void expectSpanKeepsUnchangedColours(const Kernel& kernel, const std::vector<Rgba>& samples)
 {
-    for (const bool baseline : {false, true}) {
-        k::detail::forceBaselineSpans(baseline);
+    for (const auto variant : kernels_test::supportedSpanVariants()) {
+        k::detail::capSpanVariants(variant);
         std::vector<Rgba> out(samples.size());
         for (std::size_t x = 0; x < samples.size(); x += 128) {
             const Rgba* span = samples.data() + x;
@@ -132,12 +132,12 @@ void expectSpanKeepsUnchangedColours(const Kernel& kernel, const std::vector<Rgb
         for (std::size_t i = 0; i < samples.size(); ++i) {
             if (isBitIdentical(kernel(samples[i]), samples[i])) {
                 EXPECT_TRUE(isBitIdentical(out[i], samples[i]))
-                    << (baseline ? "baseline" : "vector") << " variant, sample " << i << ": " << samples[i].r << " "
+                    << kernels_test::spanVariantName(variant) << " variant, sample " << i << ": " << samples[i].r << " "
                     << samples[i].g << " " << samples[i].b;
             }
         }
     }
-    k::detail::forceBaselineSpans(false);
+    k::detail::capSpanVariants(k::detail::SpanVariant::avx512);
 }
 
 } // namespace

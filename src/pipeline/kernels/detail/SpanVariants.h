@@ -26,12 +26,6 @@ SpanVariant activeSpanVariant();
 /// `SpanVariant::avx512` lifts the cap. Any thread; affects every thread.
 void capSpanVariants(SpanVariant cap);
 
-/// Whether span loops run a variant with AVX2 and FMA (the AVX2 or the AVX-512 one).
-inline bool cpuHasAvx2Fma() { return activeSpanVariant() != SpanVariant::baseline; }
-
-/// Makes every span loop run its baseline variant, or lifts that.
-inline void forceBaselineSpans(bool force) { capSpanVariants(force ? SpanVariant::baseline : SpanVariant::avx512); }
-
 #if defined(__x86_64__)
 
 template <auto Body, class... Args>
