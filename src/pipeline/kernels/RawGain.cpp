@@ -20,11 +20,15 @@ void rawGainBody(RawGainSpan k, const Rgba* in, const Rgba* guide, int count, Rg
     SpanChannels g;
     loadPixels(in, count, c);
     loadPixels(guide, count, g);
+    // Short loops (the logarithm, then the rest): see SceneTone.cpp.
+    float y[SpanNode::kMaxSpan];
     float gains[SpanNode::kMaxSpan];
 #pragma omp simd
+    for (int i = 0; i < count; ++i)
+        y[i] = vlog2(std::max(norm({c.r[i], c.g[i], c.b[i]}), 0.0000153f));
+#pragma omp simd
     for (int i = 0; i < count; ++i) {
-        const float y = vlog2(std::max(norm({c.r[i], c.g[i], c.b[i]}), 0.0000153f));
-        const float d = g.r[i] * y + g.g[i] + (1.0f - g.r[i]) * k.shift - kMiddleGreyStops;
+        const float d = g.r[i] * y[i] + g.g[i] + (1.0f - g.r[i]) * k.shift - kMiddleGreyStops;
         const float deep = 0.6f + 0.4f * smoothstepOver(-10.5f, 1.0f / 3.0f, d);
         const float shadow = (1.0f - smoothstepOver(-7.0f, 1.0f / 7.0f, d)) * deep * k.shadowStops;
         const float highlight = smoothstepOver(0.0f, 0.25f, d) * k.highlightStops;

@@ -21,21 +21,31 @@ inline float sceneCurveSpan(float d, float k)
     return d + (k - 1.0f) * 1.6f * ((e - 1.0f) / (e + 1.0f));
 }
 
+/// Short loops of about one logarithm or exponential each: out-of-order execution overlaps many
+/// pixels of a short loop but few of one long serial chain.
 void sceneToneBody(SceneToneSpan k, const Rgba* in, int count, Rgba* out)
 {
     using namespace detail;
     SpanChannels c;
     loadPixels(in, count, c);
+    float luma[SpanNode::kMaxSpan];
+    float y[SpanNode::kMaxSpan];
+    float d[SpanNode::kMaxSpan];
     float gains[SpanNode::kMaxSpan];
 #pragma omp simd
     for (int i = 0; i < count; ++i) {
-        const float luma = luminance({c.r[i], c.g[i], c.b[i]});
-        const float y = vlog2(std::max(luma, 0.0000001f));
-        const float d = sceneCurveSpan(y - kMiddleGreyStops, k.slope);
-        const float dark = 1.0f - smoothstepOver(k.black, k.inverseBlackBand, d);
-        const float bright = smoothstepOver(k.whiteBottom, k.inverseWhiteBand, d);
-        const float stops = kMiddleGreyStops + d - y + k.blackGain * dark + k.whiteGain * bright;
-        gains[i] = luma <= 0.0f ? 1.0f : vexp2(stops);
+        luma[i] = luminance({c.r[i], c.g[i], c.b[i]});
+        y[i] = vlog2(std::max(luma[i], 0.0000001f));
+    }
+#pragma omp simd
+    for (int i = 0; i < count; ++i)
+        d[i] = sceneCurveSpan(y[i] - kMiddleGreyStops, k.slope);
+#pragma omp simd
+    for (int i = 0; i < count; ++i) {
+        const float dark = 1.0f - smoothstepOver(k.black, k.inverseBlackBand, d[i]);
+        const float bright = smoothstepOver(k.whiteBottom, k.inverseWhiteBand, d[i]);
+        const float stops = kMiddleGreyStops + d[i] - y[i] + k.blackGain * dark + k.whiteGain * bright;
+        gains[i] = luma[i] <= 0.0f ? 1.0f : vexp2(stops);
     }
     storeScaled(in, gains, count, out);
 }
