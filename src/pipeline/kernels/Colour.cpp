@@ -1,8 +1,8 @@
 #include "pipeline/kernels/Colour.h"
 
 #include "pipeline/engine/ImageNode.h"
+#include "pipeline/engine/detail/SpanVariants.h"
 #include "pipeline/kernels/detail/SpanPixels.h"
-#include "pipeline/kernels/detail/SpanVariants.h"
 #include "pipeline/kernels/detail/VectorMath.h"
 #include "pipeline/kernels/detail/VectorOklab.h"
 
@@ -165,7 +165,7 @@ void qvColour::applySpan(const Rgba* const* inputs, Vec2, int count, Rgba* out) 
         const int n = std::min(count - start, SpanNode::kMaxSpan);
         int index[SpanNode::kMaxSpan];
         int redone = 0;
-        detail::runSpanVariant<colourBody>(p, inputs[0] + start, n, out + start, index, &redone);
+        pipeline::detail::runSpanVariant<colourBody>(p, inputs[0] + start, n, out + start, index, &redone);
         if (redone > 0)
             applyWithBisections(inputs[0] + start, index, redone, out + start);
     }

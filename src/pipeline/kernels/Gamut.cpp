@@ -1,7 +1,7 @@
 #include "pipeline/kernels/Gamut.h"
 
+#include "pipeline/engine/detail/SpanVariants.h"
 #include "pipeline/kernels/detail/SpanPixels.h"
-#include "pipeline/kernels/detail/SpanVariants.h"
 
 #include <algorithm>
 #include <cstring>
@@ -59,7 +59,7 @@ void gamutBody(const Rgba* in, int count, Rgba* out)
 
 void qvGamut::applySpan(const Rgba* const* inputs, Vec2, int count, Rgba* out) const
 {
-    detail::runSpanVariant<gamutBody>(inputs[0], count, out);
+    pipeline::detail::runSpanVariant<gamutBody>(inputs[0], count, out);
 }
 
 } // namespace pipeline::kernels

@@ -1,8 +1,8 @@
 #include "pipeline/kernels/Grain.h"
 
 #include "pipeline/engine/ImageNode.h"
+#include "pipeline/engine/detail/SpanVariants.h"
 #include "pipeline/kernels/detail/SpanPixels.h"
-#include "pipeline/kernels/detail/SpanVariants.h"
 #include "pipeline/kernels/detail/VectorMath.h"
 #include "pipeline/kernels/detail/VectorNoise.h"
 
@@ -75,12 +75,12 @@ grainNoiseAvx512(GrainNoiseSpan k, Vec2 first, int count, float* noise)
 void spanNoise(const GrainNoiseSpan& k, Vec2 first, int count, float* noise)
 {
 #if defined(__x86_64__)
-    switch (detail::activeSpanVariant()) {
-    case detail::SpanVariant::avx512:
+    switch (pipeline::detail::activeSpanVariant()) {
+    case pipeline::detail::SpanVariant::avx512:
         return grainNoiseAvx512(k, first, count, noise);
-    case detail::SpanVariant::avx2:
+    case pipeline::detail::SpanVariant::avx2:
         return grainNoiseAvx2(k, first, count, noise);
-    case detail::SpanVariant::baseline:
+    case pipeline::detail::SpanVariant::baseline:
         break;
     }
 #endif
@@ -135,7 +135,7 @@ void vellomarineGrain::applySpan(const Rgba* const* inputs, Vec2 first, int coun
     const GrainNoiseSpan k{m_invScale, m_fineStep, m_mediumStep, m_coarseStep, m_fineWeight, m_mediumWeight, m_coarseWeight};
     float noise[SpanNode::kMaxSpan];
     spanNoise(k, first, count, noise);
-    detail::runSpanVariant<grainToneBody>(GrainToneSpan{m_amount}, inputs[0], static_cast<const float*>(noise), count, out);
+    pipeline::detail::runSpanVariant<grainToneBody>(GrainToneSpan{m_amount}, inputs[0], static_cast<const float*>(noise), count, out);
 }
 
 } // namespace pipeline::kernels

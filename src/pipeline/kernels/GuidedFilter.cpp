@@ -1,7 +1,7 @@
 #include "pipeline/kernels/GuidedFilter.h"
 
 #include "pipeline/engine/ImageNode.h"
-#include "pipeline/kernels/detail/SpanVariants.h"
+#include "pipeline/engine/detail/SpanVariants.h"
 #include "pipeline/kernels/detail/VectorGuideMath.h"
 
 namespace pipeline::kernels {
@@ -84,32 +84,32 @@ void midDetailBody(const Rgba* ab, const Rgba* y1, int count, Rgba* out)
 
 void qvLogLuma::applySpan(const Rgba* const* inputs, Vec2, int count, Rgba* out) const
 {
-    detail::runSpanVariant<logLumaBody>(inputs[0], count, out);
+    pipeline::detail::runSpanVariant<logLumaBody>(inputs[0], count, out);
 }
 
 void qvGuideAB::applySpan(const Rgba* const* inputs, Vec2, int count, Rgba* out) const
 {
-    detail::runSpanVariant<guideBody<false>>(m_eps, inputs[0], count, out);
+    pipeline::detail::runSpanVariant<guideBody<false>>(m_eps, inputs[0], count, out);
 }
 
 void rawLogNorm::applySpan(const Rgba* const* inputs, Vec2, int count, Rgba* out) const
 {
-    detail::runSpanVariant<logNormBody>(inputs[0], count, out);
+    pipeline::detail::runSpanVariant<logNormBody>(inputs[0], count, out);
 }
 
 void rawGuide::applySpan(const Rgba* const* inputs, Vec2, int count, Rgba* out) const
 {
-    detail::runSpanVariant<guideBody<true>>(m_eps, inputs[0], count, out);
+    pipeline::detail::runSpanVariant<guideBody<true>>(m_eps, inputs[0], count, out);
 }
 
 void rawApplyAB::applySpan(const Rgba* const* inputs, Vec2, int count, Rgba* out) const
 {
-    detail::runSpanVariant<applyABBody>(inputs[0], inputs[1], count, out);
+    pipeline::detail::runSpanVariant<applyABBody>(inputs[0], inputs[1], count, out);
 }
 
 void rawMidDetail::applySpan(const Rgba* const* inputs, Vec2, int count, Rgba* out) const
 {
-    detail::runSpanVariant<midDetailBody>(inputs[0], inputs[1], count, out);
+    pipeline::detail::runSpanVariant<midDetailBody>(inputs[0], inputs[1], count, out);
 }
 
 } // namespace pipeline::kernels

@@ -1,7 +1,7 @@
 #include "pipeline/kernels/Local.h"
 
 #include "pipeline/engine/ImageNode.h"
-#include "pipeline/kernels/detail/SpanVariants.h"
+#include "pipeline/engine/detail/SpanVariants.h"
 #include "pipeline/kernels/detail/VectorMath.h"
 
 #include <algorithm>
@@ -184,7 +184,7 @@ void localBody(LocalSpan k, const Rgba* s, const Rgba* m, const Rgba* guide, con
 void qvLocal::applySpan(const Rgba* const* inputs, Vec2, int count, Rgba* out) const
 {
     const LocalSpan k{m_exposure, m_temperature, m_tint, m_contrast, m_highlights, m_shadows, m_clarity, m_saturation};
-    detail::runSpanVariant<localBody>(k, inputs[0], inputs[1], inputs[2], inputs[3], count, out);
+    pipeline::detail::runSpanVariant<localBody>(k, inputs[0], inputs[1], inputs[2], inputs[3], count, out);
 }
 
 } // namespace pipeline::kernels

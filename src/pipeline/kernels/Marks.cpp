@@ -1,7 +1,7 @@
 #include "pipeline/kernels/Marks.h"
 
 #include "pipeline/engine/ImageNode.h"
-#include "pipeline/kernels/detail/SpanVariants.h"
+#include "pipeline/engine/detail/SpanVariants.h"
 #include "pipeline/kernels/detail/VectorGuideMath.h"
 
 namespace pipeline::kernels {
@@ -67,12 +67,12 @@ void clippingBody(Mat3 toDisplay, const Rgba* in, int count, Rgba* out)
 
 void qvMaskOverlay::applySpan(const Rgba* const* inputs, Vec2, int count, Rgba* out) const
 {
-    detail::runSpanVariant<maskOverlayBody>(inputs[0], inputs[1], count, out);
+    pipeline::detail::runSpanVariant<maskOverlayBody>(inputs[0], inputs[1], count, out);
 }
 
 void qvClipping::applySpan(const Rgba* const* inputs, Vec2, int count, Rgba* out) const
 {
-    detail::runSpanVariant<clippingBody>(m_toDisplay, inputs[0], count, out);
+    pipeline::detail::runSpanVariant<clippingBody>(m_toDisplay, inputs[0], count, out);
 }
 
 } // namespace pipeline::kernels

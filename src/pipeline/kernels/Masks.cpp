@@ -1,6 +1,6 @@
 #include "pipeline/kernels/Masks.h"
 
-#include "pipeline/kernels/detail/SpanVariants.h"
+#include "pipeline/engine/detail/SpanVariants.h"
 
 namespace pipeline::kernels {
 
@@ -74,28 +74,28 @@ void finishBody(float invert, float amount, const Rgba* a, int count, Rgba* out)
 
 void qvMaskLinear::applySpan(const Rgba* const*, Vec2 first, int count, Rgba* out) const
 {
-    detail::runSpanVariant<linearBody>(LinearSpan{m_start, m_direction, m_invLengthSquared, m_invert}, first, count, out);
+    pipeline::detail::runSpanVariant<linearBody>(LinearSpan{m_start, m_direction, m_invLengthSquared, m_invert}, first, count, out);
 }
 
 void qvMaskRadial::applySpan(const Rgba* const*, Vec2 first, int count, Rgba* out) const
 {
     const RadialSpan k{m_centre, m_invRadius, m_turn, m_edgeStart, m_invert};
-    detail::runSpanVariant<radialBody>(k, first, count, out);
+    pipeline::detail::runSpanVariant<radialBody>(k, first, count, out);
 }
 
 void qvMaskCombine::applySpan(const Rgba* const* inputs, Vec2, int count, Rgba* out) const
 {
     if (m_mode < 0.5f)
-        detail::runSpanVariant<combineBody<Join::Add>>(inputs[0], inputs[1], count, out);
+        pipeline::detail::runSpanVariant<combineBody<Join::Add>>(inputs[0], inputs[1], count, out);
     else if (m_mode < 1.5f)
-        detail::runSpanVariant<combineBody<Join::Subtract>>(inputs[0], inputs[1], count, out);
+        pipeline::detail::runSpanVariant<combineBody<Join::Subtract>>(inputs[0], inputs[1], count, out);
     else
-        detail::runSpanVariant<combineBody<Join::Intersect>>(inputs[0], inputs[1], count, out);
+        pipeline::detail::runSpanVariant<combineBody<Join::Intersect>>(inputs[0], inputs[1], count, out);
 }
 
 void qvMaskFinish::applySpan(const Rgba* const* inputs, Vec2, int count, Rgba* out) const
 {
-    detail::runSpanVariant<finishBody>(m_invert, m_amount, inputs[0], count, out);
+    pipeline::detail::runSpanVariant<finishBody>(m_invert, m_amount, inputs[0], count, out);
 }
 
 } // namespace pipeline::kernels

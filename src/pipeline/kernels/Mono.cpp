@@ -1,6 +1,6 @@
 #include "pipeline/kernels/Mono.h"
 
-#include "pipeline/kernels/detail/SpanVariants.h"
+#include "pipeline/engine/detail/SpanVariants.h"
 #include "pipeline/kernels/detail/VectorOklab.h"
 
 namespace pipeline::kernels {
@@ -22,7 +22,7 @@ void monoBody(const Rgba* in, int count, Rgba* out)
 
 void qvMono::applySpan(const Rgba* const* inputs, Vec2, int count, Rgba* out) const
 {
-    detail::runSpanVariant<monoBody>(inputs[0], count, out);
+    pipeline::detail::runSpanVariant<monoBody>(inputs[0], count, out);
 }
 
 } // namespace pipeline::kernels

@@ -1,7 +1,7 @@
 #include "pipeline/kernels/OutputGamut.h"
 
 #include "pipeline/engine/ImageNode.h"
-#include "pipeline/kernels/detail/SpanVariants.h"
+#include "pipeline/engine/detail/SpanVariants.h"
 #include "pipeline/kernels/detail/VectorOklab.h"
 
 #include <cstdint>
@@ -146,7 +146,7 @@ void outputGamutBody(const qvOutputGamut* kernel, Mat3 toOutput, const Rgba* in,
             outsideCount += outside[i];
         }
         if (outsideCount > 0)
-            detail::runExactSpanVariant<mapOutsideColours>(kernel, toOutput, in + start, +index, outsideCount,
+            pipeline::detail::runExactSpanVariant<mapOutsideColours>(kernel, toOutput, in + start, +index, outsideCount,
                                                            out + start);
     }
 }
@@ -155,7 +155,7 @@ void outputGamutBody(const qvOutputGamut* kernel, Mat3 toOutput, const Rgba* in,
 
 void qvOutputGamut::applySpan(const Rgba* const* inputs, Vec2, int count, Rgba* out) const
 {
-    detail::runSpanVariant<outputGamutBody>(this, m_toOutput, inputs[0], count, out);
+    pipeline::detail::runSpanVariant<outputGamutBody>(this, m_toOutput, inputs[0], count, out);
 }
 
 } // namespace pipeline::kernels

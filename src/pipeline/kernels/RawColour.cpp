@@ -1,7 +1,7 @@
 #include "pipeline/kernels/RawColour.h"
 
 #include "pipeline/engine/ImageNode.h"
-#include "pipeline/kernels/detail/SpanVariants.h"
+#include "pipeline/engine/detail/SpanVariants.h"
 #include "pipeline/kernels/detail/VectorMath.h"
 #include "pipeline/kernels/detail/VectorToneMath.h"
 
@@ -51,7 +51,7 @@ void rawColourBody(const Rgba* in, const Rgba* ref, int count, Rgba* out)
 
 void rawColour::applySpan(const Rgba* const* inputs, Vec2, int count, Rgba* out) const
 {
-    detail::runSpanVariant<rawColourBody>(inputs[0], inputs[1], count, out);
+    pipeline::detail::runSpanVariant<rawColourBody>(inputs[0], inputs[1], count, out);
 }
 
 } // namespace pipeline::kernels

@@ -1,7 +1,7 @@
 #include "pipeline/kernels/RawGain.h"
 
+#include "pipeline/engine/detail/SpanVariants.h"
 #include "pipeline/kernels/detail/SpanPixels.h"
-#include "pipeline/kernels/detail/SpanVariants.h"
 #include "pipeline/kernels/detail/VectorMath.h"
 #include "pipeline/kernels/detail/VectorToneMath.h"
 
@@ -44,7 +44,7 @@ void rawGainBody(RawGainSpan k, const Rgba* in, const Rgba* guide, int count, Rg
 void rawGain::applySpan(const Rgba* const* inputs, Vec2, int count, Rgba* out) const
 {
     const RawGainSpan k{m_shadowStops, m_highlightStops, m_shift};
-    detail::runSpanVariant<rawGainBody>(k, inputs[0], inputs[1], count, out);
+    pipeline::detail::runSpanVariant<rawGainBody>(k, inputs[0], inputs[1], count, out);
 }
 
 } // namespace pipeline::kernels

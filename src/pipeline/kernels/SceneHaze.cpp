@@ -1,6 +1,6 @@
 #include "pipeline/kernels/SceneHaze.h"
 
-#include "pipeline/kernels/detail/SpanVariants.h"
+#include "pipeline/engine/detail/SpanVariants.h"
 
 #include <algorithm>
 
@@ -73,9 +73,9 @@ void sceneHaze::applySpan(const Rgba* const* inputs, Vec2, int count, Rgba* out)
     const Vec3 floored = detail::max(m_air, detail::kMinAirlight);
     const HazeSpan k{m_amount, m_air, {1.0f / floored.x, 1.0f / floored.y, 1.0f / floored.z}};
     if (m_amount > 0.0f)
-        detail::runSpanVariant<dehazeBody>(k, inputs[0], inputs[1], count, out);
+        pipeline::detail::runSpanVariant<dehazeBody>(k, inputs[0], inputs[1], count, out);
     else
-        detail::runSpanVariant<addHazeBody>(k, inputs[0], inputs[1], count, out);
+        pipeline::detail::runSpanVariant<addHazeBody>(k, inputs[0], inputs[1], count, out);
 }
 
 } // namespace pipeline::kernels

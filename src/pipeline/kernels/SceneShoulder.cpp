@@ -1,7 +1,7 @@
 #include "pipeline/kernels/SceneShoulder.h"
 
+#include "pipeline/engine/detail/SpanVariants.h"
 #include "pipeline/kernels/detail/SpanPixels.h"
-#include "pipeline/kernels/detail/SpanVariants.h"
 
 namespace pipeline::kernels {
 
@@ -49,12 +49,12 @@ void sceneToBitmapBody(const Rgba* in, int count, Rgba* out)
 
 void bitmapToScene::applySpan(const Rgba* const* inputs, Vec2, int count, Rgba* out) const
 {
-    detail::runSpanVariant<bitmapToSceneBody>(inputs[0], count, out);
+    pipeline::detail::runSpanVariant<bitmapToSceneBody>(inputs[0], count, out);
 }
 
 void sceneToBitmap::applySpan(const Rgba* const* inputs, Vec2, int count, Rgba* out) const
 {
-    detail::runSpanVariant<sceneToBitmapBody>(inputs[0], count, out);
+    pipeline::detail::runSpanVariant<sceneToBitmapBody>(inputs[0], count, out);
 }
 
 } // namespace pipeline::kernels

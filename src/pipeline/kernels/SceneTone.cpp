@@ -1,7 +1,7 @@
 #include "pipeline/kernels/SceneTone.h"
 
+#include "pipeline/engine/detail/SpanVariants.h"
 #include "pipeline/kernels/detail/SpanPixels.h"
-#include "pipeline/kernels/detail/SpanVariants.h"
 #include "pipeline/kernels/detail/VectorMath.h"
 #include "pipeline/kernels/detail/VectorToneMath.h"
 
@@ -57,7 +57,7 @@ void sceneTone::applySpan(const Rgba* const* inputs, Vec2, int count, Rgba* out)
     const float inverseBlackBand = 1.0f / (m_blackTop - m_black);
     const float inverseWhiteBand = 1.0f / (m_white - m_whiteBottom);
     const SceneToneSpan k{m_slope, m_black, inverseBlackBand, m_whiteBottom, inverseWhiteBand, m_blackGain, m_whiteGain};
-    detail::runSpanVariant<sceneToneBody>(k, inputs[0], count, out);
+    pipeline::detail::runSpanVariant<sceneToneBody>(k, inputs[0], count, out);
 }
 
 } // namespace pipeline::kernels

@@ -1,7 +1,7 @@
 #include "pipeline/kernels/VellomarineTone.h"
 
+#include "pipeline/engine/detail/SpanVariants.h"
 #include "pipeline/kernels/detail/SpanPixels.h"
-#include "pipeline/kernels/detail/SpanVariants.h"
 #include "pipeline/kernels/detail/VectorMath.h"
 
 namespace pipeline::kernels {
@@ -117,7 +117,7 @@ void vellomarineToneBody(ToneSpan k, const Rgba* src, const Rgba* original, cons
 void vellomarineTone::applySpan(const Rgba* const* inputs, Vec2, int count, Rgba* out) const
 {
     const ToneSpan k{m_brightness, m_clarity, m_hasGuide, m_brightnessExponent};
-    detail::runSpanVariant<vellomarineToneBody>(k, inputs[0], inputs[1], inputs[2], count, out);
+    pipeline::detail::runSpanVariant<vellomarineToneBody>(k, inputs[0], inputs[1], inputs[2], count, out);
 }
 
 } // namespace pipeline::kernels

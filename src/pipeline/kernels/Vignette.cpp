@@ -1,7 +1,7 @@
 #include "pipeline/kernels/Vignette.h"
 
+#include "pipeline/engine/detail/SpanVariants.h"
 #include "pipeline/kernels/detail/SpanPixels.h"
-#include "pipeline/kernels/detail/SpanVariants.h"
 #include "pipeline/kernels/detail/VectorMath.h"
 
 namespace pipeline::kernels {
@@ -51,9 +51,9 @@ void qvVignette::applySpan(const Rgba* const* inputs, Vec2 first, int count, Rgb
 {
     const VignetteSpan k{m_centre, m_cropOffset, m_invHalfSize, m_turn, m_amount};
     if (m_amount > 0.0f)
-        detail::runSpanVariant<vignetteBody<true>>(k, inputs[0], first, count, out);
+        pipeline::detail::runSpanVariant<vignetteBody<true>>(k, inputs[0], first, count, out);
     else
-        detail::runSpanVariant<vignetteBody<false>>(k, inputs[0], first, count, out);
+        pipeline::detail::runSpanVariant<vignetteBody<false>>(k, inputs[0], first, count, out);
 }
 
 } // namespace pipeline::kernels

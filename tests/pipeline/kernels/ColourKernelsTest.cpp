@@ -123,7 +123,7 @@ template <class Kernel>
 void expectSpanKeepsUnchangedColours(const Kernel& kernel, const std::vector<Rgba>& samples)
 {
     for (const auto variant : kernels_test::supportedSpanVariants()) {
-        k::detail::capSpanVariants(variant);
+        pipeline::detail::capSpanVariants(variant);
         std::vector<Rgba> out(samples.size());
         for (std::size_t x = 0; x < samples.size(); x += 128) {
             const Rgba* span = samples.data() + x;
@@ -137,7 +137,7 @@ void expectSpanKeepsUnchangedColours(const Kernel& kernel, const std::vector<Rgb
             }
         }
     }
-    k::detail::capSpanVariants(k::detail::SpanVariant::avx512);
+    pipeline::detail::capSpanVariants(pipeline::detail::SpanVariant::avx512);
 }
 
 } // namespace

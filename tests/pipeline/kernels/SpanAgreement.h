@@ -6,7 +6,7 @@
 // so that vector loops end in a partial vector.
 
 #include "pipeline/engine/Rgba.h"
-#include "pipeline/kernels/detail/SpanVariants.h"
+#include "pipeline/engine/detail/SpanVariants.h"
 
 #include <gtest/gtest.h>
 
@@ -38,14 +38,14 @@ inline std::vector<pipeline::Rgba> spanSamples(int seed = 0)
     return samples;
 }
 
-using pipeline::kernels::detail::SpanVariant;
+using pipeline::detail::SpanVariant;
 
 /// The span-loop variants this machine runs, each of which the tests hold to the reference.
 inline std::vector<SpanVariant> supportedSpanVariants()
 {
     std::vector<SpanVariant> variants;
     for (const SpanVariant variant : {SpanVariant::avx512, SpanVariant::avx2, SpanVariant::baseline}) {
-        if (pipeline::kernels::detail::cpuSupports(variant))
+        if (pipeline::detail::cpuSupports(variant))
             variants.push_back(variant);
     }
     return variants;
@@ -85,7 +85,7 @@ void expectSpanAgrees(const Kernel& kernel, const std::vector<std::vector<pipeli
 {
     const int count = static_cast<int>(inputs.front().size());
     for (const SpanVariant variant : supportedSpanVariants()) {
-        pipeline::kernels::detail::capSpanVariants(variant);
+        pipeline::detail::capSpanVariants(variant);
         std::vector<pipeline::Rgba> out(static_cast<std::size_t>(count));
         int length = 1;
         for (int x = 0; x < count; x += length, length = (length + 36) % 128 + 1) {
@@ -106,7 +106,7 @@ void expectSpanAgrees(const Kernel& kernel, const std::vector<std::vector<pipeli
             }
         }
     }
-    pipeline::kernels::detail::capSpanVariants(SpanVariant::avx512);
+    pipeline::detail::capSpanVariants(SpanVariant::avx512);
 }
 
 } // namespace kernels_test

@@ -1,13 +1,13 @@
 // Which compiled form of the span loops runs.
 
-#include "pipeline/kernels/detail/SpanVariants.h"
+#include "pipeline/engine/detail/SpanVariants.h"
 
 #include <gtest/gtest.h>
 
-using pipeline::kernels::detail::activeSpanVariant;
-using pipeline::kernels::detail::capSpanVariants;
-using pipeline::kernels::detail::cpuSupports;
-using pipeline::kernels::detail::SpanVariant;
+using pipeline::detail::activeSpanVariant;
+using pipeline::detail::capSpanVariants;
+using pipeline::detail::cpuSupports;
+using pipeline::detail::SpanVariant;
 
 TEST(SpanVariants, TheMostCapableSupportedVariantRunsWithinTheCap)
 {

@@ -1,8 +1,8 @@
-#include "pipeline/kernels/detail/SpanVariants.h"
+#include "pipeline/engine/detail/SpanVariants.h"
 
 #include <atomic>
 
-namespace pipeline::kernels::detail {
+namespace pipeline::detail {
 
 namespace {
 
@@ -53,4 +53,4 @@ SpanVariant activeSpanVariant()
 
 void capSpanVariants(SpanVariant cap) { variantCap.store(cap, std::memory_order_relaxed); }
 
-} // namespace pipeline::kernels::detail
+} // namespace pipeline::detail

@@ -11,7 +11,7 @@
 //
 // The body must be a function with internal linkage; its loops carry `#pragma omp simd`.
 
-namespace pipeline::kernels::detail {
+namespace pipeline::detail {
 
 /// The instruction sets span loops are built for, from the most capable.
 enum class SpanVariant { avx512, avx2, baseline };
@@ -124,4 +124,4 @@ void runExactSpanVariant(Args... args)
 
 #endif
 
-} // namespace pipeline::kernels::detail
+} // namespace pipeline::detail
