@@ -1,6 +1,7 @@
 #include "pipeline/engine/ColorFilters.h"
 
 #include "pipeline/engine/ColorKernel.h"
+#include "pipeline/engine/detail/SpanVariants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,8 +40,7 @@ struct ColorMatrixKernel {
     }
 };
 
-/// Scales the colour of each pixel, alpha kept. A plain loop the compiler vectorises; it is
-/// bound by memory, so it needs no wider instruction set than the baseline.
+/// Scales the colour of each pixel, alpha kept. A plain loop the compiler vectorises.
 void scaleColour(float gain, const Rgba* in, int count, Rgba* out)
 {
 #pragma omp simd
@@ -55,7 +55,8 @@ struct GainKernel {
     Rgba operator()(const Rgba& s) const { return {s.r * gain, s.g * gain, s.b * gain, s.a}; }
     void applySpan(const Rgba* const* inputs, Vec2, int count, Rgba* out) const
     {
-        scaleColour(gain, inputs[0], count, out);
+        // In a fused chain the span is in the first-level cache: wider vectors pay.
+        detail::runSpanVariant<scaleColour>(gain, inputs[0], count, out);
     }
 };
 
