@@ -7,6 +7,7 @@
 #include "pipeline/kernels/SceneHaze.h"
 #include "pipeline/kernels/SceneShoulder.h"
 #include "pipeline/kernels/SceneTone.h"
+#include "pipeline/kernels/SceneToneChain.h"
 
 #include <QtGlobal>
 
@@ -64,16 +65,44 @@ Image applySceneHaze(const Image& image, const Image& hazeMap, double dehaze, co
                     "applySceneHaze");
 }
 
+namespace {
+
+/// The guide a raw gain reads, placed over the image: the given one, or one computed from
+/// `scene` (the image in scene values).
+Image placedGainGuide(const Image& given, const Image& scene, const Rect& extent)
+{
+    return placeAnalysisMap(given.isNull() ? computeRawGuide(scene) : given, extent);
+}
+
+kernels::rawGain rawGainKernel(double shadows, double highlights, float shift)
+{
+    return kernels::rawGain(sliderUnit(shadows), sliderUnit(highlights), shift);
+}
+
+kernels::sceneTone sceneToneKernel(double contrast, double white, double black, const SceneEndpoints& endpoints)
+{
+    const kernels::Vec4 e{endpoints[0], endpoints[1], endpoints[2], endpoints[3]};
+    return kernels::sceneTone(sliderUnit(contrast), sliderUnit(white), sliderUnit(black), e);
+}
+
+/// The stages as one fused kernel over (image, guide); a null guide when no gain reads one.
+Image applyChain(const Image& image, const kernels::sceneToneChain::Stages& stages, const Image& guide,
+                 const char* stage)
+{
+    // Without a gain the kernel never reads its guide; the image stands in (a kept span).
+    const Image second = guide.isNull() ? image : guide;
+    return required(applyColorKernel(kernels::sceneToneChain(stages), image.extent(), std::array{image, second}), stage);
+}
+
+} // namespace
+
 Image applyRawGain(const Image& image, const Image& guide, double shadows, double highlights, float guideShift)
 {
     if (shadows == 0 && highlights == 0)
         return image;
-    const bool given = !guide.isNull();
-    const Image base = given ? guide : computeRawGuide(image);
-    const Rect extent = image.extent();
-    const float shift = given ? guideShift : 0.0f;
-    return required(applyColorKernel(kernels::rawGain(sliderUnit(shadows), sliderUnit(highlights), shift), extent,
-                                     std::array{image, placeAnalysisMap(base, extent)}),
+    const float shift = guide.isNull() ? 0.0f : guideShift;
+    return required(applyColorKernel(rawGainKernel(shadows, highlights, shift), image.extent(),
+                                     std::array{image, placedGainGuide(guide, image, image.extent())}),
                     "applyRawGain");
 }
 
@@ -81,23 +110,51 @@ Image applySceneTone(const Image& image, double contrast, double white, double b
 {
     if (contrast == 0 && white == 0 && black == 0)
         return image;
-    const kernels::Vec4 e{endpoints[0], endpoints[1], endpoints[2], endpoints[3]};
-    return required(applyColorKernel(kernels::sceneTone(sliderUnit(contrast), sliderUnit(white), sliderUnit(black), e),
-                                     image.extent(), std::array{image}),
+    return required(applyColorKernel(sceneToneKernel(contrast, white, black, endpoints), image.extent(), std::array{image}),
                     "applySceneTone");
+}
+
+Image applySceneGainAndTone(const Image& image, const Image& guide, double shadows, double highlights,
+                            float guideShift, double contrast, double white, double black,
+                            const SceneEndpoints& endpoints)
+{
+    const bool gains = shadows != 0 || highlights != 0;
+    const bool tones = contrast != 0 || white != 0 || black != 0;
+    if (!gains || !tones)
+        return applySceneTone(applyRawGain(image, guide, shadows, highlights, guideShift), contrast, white, black,
+                              endpoints);
+    kernels::sceneToneChain::Stages stages;
+    stages.gain = rawGainKernel(shadows, highlights, guide.isNull() ? 0.0f : guideShift);
+    stages.tone = sceneToneKernel(contrast, white, black, endpoints);
+    return applyChain(image, stages, placedGainGuide(guide, image, image.extent()), "applySceneGainAndTone");
 }
 
 Image applyBitmapSceneTone(const Image& image, const core::Adjustments& a, const std::optional<ToneMaps>& toneMaps)
 {
-    if (a.shadows == 0 && a.highlights == 0 && a.contrast == 0 && a.white == 0 && a.black == 0)
+    const bool gains = a.shadows != 0 || a.highlights != 0;
+    const bool tones = a.contrast != 0 || a.white != 0 || a.black != 0;
+    if (!gains && !tones)
         return image;
-    const Image scene = required(applyColorKernel(kernels::bitmapToScene{}, image.extent(), std::array{image}),
-                                 "bitmapToScene");
-    const Image sceneGuide = toneMaps ? toneMaps->sceneGuide : Image{};
-    const Image gained = applyRawGain(scene, sceneGuide, a.shadows, a.highlights, 0.0f);
-    const auto endpoints = sceneEndpoints(toneMaps ? toneMaps->endpoints : std::nullopt, 0.0f, a.shadows, a.highlights);
-    const Image toned = applySceneTone(gained, a.contrast, a.white, a.black, endpoints);
-    return required(applyColorKernel(kernels::sceneToBitmap{}, toned.extent(), std::array{toned}), "sceneToBitmap");
+    kernels::sceneToneChain::Stages stages;
+    stages.fromBitmap = true;
+    stages.toBitmap = true;
+    Image guide;
+    if (gains) {
+        stages.gain = rawGainKernel(a.shadows, a.highlights, 0.0f);
+        const Image sceneGuide = toneMaps ? toneMaps->sceneGuide : Image{};
+        // The computed guide reads the image in scene values: the shoulder on its own, once, at
+        // the guide's small size.
+        const Image scene = sceneGuide.isNull()
+            ? required(applyColorKernel(kernels::bitmapToScene{}, image.extent(), std::array{image}), "bitmapToScene")
+            : Image{};
+        guide = placedGainGuide(sceneGuide, scene, image.extent());
+    }
+    if (tones) {
+        const auto endpoints =
+            sceneEndpoints(toneMaps ? toneMaps->endpoints : std::nullopt, 0.0f, a.shadows, a.highlights);
+        stages.tone = sceneToneKernel(a.contrast, a.white, a.black, endpoints);
+    }
+    return applyChain(image, stages, guide, "applyBitmapSceneTone");
 }
 
 } // namespace pipeline

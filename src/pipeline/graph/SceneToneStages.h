@@ -38,7 +38,12 @@ Image applyRawGain(const Image& image, const Image& guide, double shadows, doubl
 /// Contrast, white and black on the scene curve between `endpoints`.
 Image applySceneTone(const Image& image, double contrast, double white, double black, const SceneEndpoints& endpoints);
 
-/// The bitmap road of the tone controls: into scene values, gain, tone, and back.
+/// `applyRawGain` then `applySceneTone`, with the same results, in one pass over the pixels.
+Image applySceneGainAndTone(const Image& image, const Image& guide, double shadows, double highlights,
+                            float guideShift, double contrast, double white, double black,
+                            const SceneEndpoints& endpoints);
+
+/// The bitmap road of the tone controls: into scene values, gain, tone, and back, in one pass.
 Image applyBitmapSceneTone(const Image& image, const core::Adjustments& adjustments,
                            const std::optional<ToneMaps>& toneMaps);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pipeline/kernels/detail/KernelMath.h"
+#include "pipeline/kernels/detail/SceneParameters.h"
 
 #include <cmath>
 
@@ -50,6 +51,9 @@ struct rawGain {
 
     /// The call operator over a span, vectorised (see ColorKernel.h): inputs are s and guide.
     void applySpan(const Rgba* const* inputs, Vec2 first, int count, Rgba* out) const;
+
+    /// What the span loops need.
+    detail::RawGainParameters spanParameters() const { return {m_shadowStops, m_highlightStops, m_shift}; }
 
 private:
     static float shadowEV(float sh)

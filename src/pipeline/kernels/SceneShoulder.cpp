@@ -1,14 +1,11 @@
 #include "pipeline/kernels/SceneShoulder.h"
 
 #include "pipeline/engine/detail/SpanVariants.h"
-#include "pipeline/kernels/detail/SpanPixels.h"
+#include "pipeline/kernels/detail/SceneSpans.h"
 
 namespace pipeline::kernels {
 
 namespace {
-
-// Pixels at or below the knee get a gain of exactly 1, which leaves every channel bit for bit
-// as it was, as the call operators' early return does.
 
 void bitmapToSceneBody(const Rgba* in, int count, Rgba* out)
 {
@@ -16,14 +13,7 @@ void bitmapToSceneBody(const Rgba* in, int count, Rgba* out)
     SpanChannels c;
     loadPixels(in, count, c);
     float gains[SpanNode::kMaxSpan];
-#pragma omp simd
-    for (int i = 0; i < count; ++i) {
-        const float n = norm({c.r[i], c.g[i], c.b[i]});
-        const float shoulder = kShoulderKnee + 0.64f * (n - kShoulderKnee) / (1.0f - n);
-        const float line = kShoulderSceneEnd * n / kShoulderDisplayEnd;
-        const float x = n <= kShoulderDisplayEnd ? shoulder : line;
-        gains[i] = n <= kShoulderKnee ? 1.0f : x / n;
-    }
+    bitmapToSceneGains(c, count, gains);
     storeScaled(in, gains, count, out);
 }
 
@@ -33,15 +23,7 @@ void sceneToBitmapBody(const Rgba* in, int count, Rgba* out)
     SpanChannels c;
     loadPixels(in, count, c);
     float gains[SpanNode::kMaxSpan];
-#pragma omp simd
-    for (int i = 0; i < count; ++i) {
-        const float x = norm({c.r[i], c.g[i], c.b[i]});
-        const float u = x - kShoulderKnee;
-        const float shoulder = kShoulderKnee + 0.64f * u / (u + 0.64f);
-        const float line = kShoulderDisplayEnd * x / kShoulderSceneEnd;
-        const float n = x <= kShoulderSceneEnd ? shoulder : line;
-        gains[i] = x <= kShoulderKnee ? 1.0f : n / x;
-    }
+    sceneToBitmapGains(c, count, gains);
     storeScaled(in, gains, count, out);
 }
 

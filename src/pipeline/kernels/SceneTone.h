@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pipeline/kernels/detail/KernelMath.h"
+#include "pipeline/kernels/detail/SceneParameters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,6 +53,9 @@ struct sceneTone {
 
     /// The call operator over a span, vectorised (see ColorKernel.h).
     void applySpan(const Rgba* const* inputs, Vec2 first, int count, Rgba* out) const;
+
+    /// What the span loops need: the band edges as reciprocal widths.
+    detail::SceneToneParameters spanParameters() const;
 
 private:
     float m_slope;

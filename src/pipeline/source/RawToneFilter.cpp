@@ -38,8 +38,8 @@ Image RawToneFilter::apply(const Image& inputImage) const
         return {};
     if (!m_haze.isNull())
         image = applySceneHaze(image, m_haze, m_settings.dehaze, m_airlight);
-    image = applyRawGain(image, m_guide, m_settings.shadows, m_settings.highlights, m_guideShift);
-    return applySceneTone(image, m_settings.contrast, m_settings.white, m_settings.black, m_endpoints);
+    return applySceneGainAndTone(image, m_guide, m_settings.shadows, m_settings.highlights, m_guideShift,
+                                 m_settings.contrast, m_settings.white, m_settings.black, m_endpoints);
 }
 
 } // namespace pipeline

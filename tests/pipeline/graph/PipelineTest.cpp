@@ -13,6 +13,7 @@
 #include "pipeline/kernels/Mono.h"
 #include "pipeline/kernels/OutputGamut.h"
 #include "pipeline/kernels/SceneHaze.h"
+#include "pipeline/kernels/SceneShoulder.h"
 #include "pipeline/kernels/VellomarineTone.h"
 #include "pipeline/kernels/Vignette.h"
 
@@ -118,11 +119,13 @@ TEST(Pipeline, EachStageMatchesItsKernelsAppliedByHand)
              return gamut(applyGeneralKernel(kernels::vellomarineTone(kernels::Vec4{-0.25f, 0.4f, 1, 0}), e,
                                              std::array{i, i, bitmapToneMaps(i).guide}, sameRegion));
          }},
-        {"contrast on the bitmap scene road", [](Adjustments& a) { a.contrast = 35; },
+        {"tone controls on the bitmap scene road", [](Adjustments& a) { a.contrast = 35; a.shadows = 40; a.black = -20; },
          [](const Image& i) {
-             Adjustments a;
-             a.contrast = 35;
-             return gamut(applyBitmapSceneTone(i, a, std::nullopt));
+             // Into scene values, the gain against a guide of the scene image, the tone, and back.
+             const Image scene = byHand(i, kernels::bitmapToScene{});
+             const Image gained = applyRawGain(scene, Image{}, 40, 0, 0.0f);
+             const Image toned = applySceneTone(gained, 35, 0, -20, sceneEndpoints(std::nullopt, 0.0f, 40, 0));
+             return gamut(byHand(toned, kernels::sceneToBitmap{}));
          }},
         {"raw images skip gamut and scene tone", [](Adjustments& a) { a.contrast = 35; a.saturation = 20; },
          [](const Image& i) { return byHand(i, kernels::qvColour(0, 0.2f, 0)); }, true},

@@ -54,6 +54,27 @@ TEST(SceneToneStages, ZeroControlsReturnTheImageItself)
     EXPECT_EQ(applyBitmapSceneTone(image, core::Adjustments{}, std::nullopt).node(), image.node());
 }
 
+TEST(SceneToneStages, GainAndToneInOnePassMatchTheTwoStagesExactly)
+{
+    // With the guide computed from the image and with a given one (whose shift then applies), and
+    // with either control set alone.
+    const Image image = graph_test::gradientImage(300, 40);
+    const Image given = graph_test::gradientImage(30, 4);
+    const SceneEndpoints endpoints = sceneEndpoints(std::nullopt, 0.3f, 30, -20);
+    struct Case {
+        Image guide;
+        double shadows, highlights, contrast;
+    };
+    const Case cases[] = {{Image{}, 30, -20, 25}, {given, 30, -20, 25}, {given, 0, 0, 25}, {given, 30, 0, 0}};
+    for (const Case& c : cases) {
+        const Image twoStages = applySceneTone(applyRawGain(image, c.guide, c.shadows, c.highlights, 0.3f), c.contrast,
+                                               10, -15, endpoints);
+        const Image onePass = applySceneGainAndTone(image, c.guide, c.shadows, c.highlights, 0.3f, c.contrast, 10, -15,
+                                                    endpoints);
+        EXPECT_EQ(graph_test::maxDifference(graph_test::render(onePass), graph_test::render(twoStages)), 0.0f);
+    }
+}
+
 TEST(AnalysisMaps, SizesOfDownscalesAndPlacements)
 {
     const Image wide = Image::constant({0.5f, 0.5f, 0.5f, 1}).cropped({0, 0, 128, 64});

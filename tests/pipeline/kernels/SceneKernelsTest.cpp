@@ -6,8 +6,11 @@
 #include "pipeline/kernels/SceneHaze.h"
 #include "pipeline/kernels/SceneShoulder.h"
 #include "pipeline/kernels/SceneTone.h"
+#include "pipeline/kernels/SceneToneChain.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using namespace kernels_test;
@@ -353,4 +356,67 @@ TEST(RawColour, SpanFormAgreesWithThePixelForm)
     for (std::size_t i = 0; i < photo.size(); ++i)
         references.push_back(unusable[i % std::size(unusable)]);
     expectSpanAgreesOverSecondInputs(k::rawColour{}, photo, {references}, 0.0f);
+}
+
+TEST(SceneToneChain, SpanGivesTheStagesSpansAppliedOneAfterAnotherBitForBit)
+{
+    const std::vector<Rgba> photo = spanSamples();
+    std::vector<Rgba> guide;
+    for (std::size_t i = 0; i < photo.size(); ++i)
+        guide.push_back(kGuides[i % std::size(kGuides)]);
+    const k::rawGain gain(0.6f, -0.4f, 0.2f);
+    const k::sceneTone tone(0.35f, 0.2f, -0.3f, {-6.0f, 2.5f, 2.0f, 1.5f});
+    struct Case {
+        bool fromBitmap;
+        bool gains;
+        bool tones;
+        bool toBitmap;
+    };
+    const Case cases[] = {{true, true, true, true}, {true, false, true, true}, {true, true, false, true},
+                          {false, true, true, false}, {false, false, false, false}};
+    const auto runSpans = [&](auto apply) {
+        std::vector<Rgba> out(photo.size());
+        for (std::size_t x = 0; x < photo.size(); x += 128)
+            apply(x, int(std::min<std::size_t>(128, photo.size() - x)), out.data() + x);
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fromBitmap << c.gains << c.tones << c.toBitmap);
+        k::sceneToneChain::Stages stages;
+        stages.fromBitmap = c.fromBitmap;
+        stages.toBitmap = c.toBitmap;
+        if (c.gains)
+            stages.gain = gain;
+        if (c.tones)
+            stages.tone = tone;
+        const k::sceneToneChain chain(stages);
+        for (const auto variant : supportedSpanVariants()) {
+            pipeline::detail::capSpanVariants(variant);
+            const std::vector<Rgba> fused = runSpans([&](std::size_t x, int n, Rgba* out) {
+                const Rgba* spans[] = {photo.data() + x, guide.data() + x};
+                chain.applySpan(spans, {0.5f, 0.5f}, n, out);
+            });
+            const std::vector<Rgba> staged = runSpans([&](std::size_t x, int n, Rgba* out) {
+                std::copy_n(photo.data() + x, n, out);
+                const auto step = [&](const auto& kernel, const Rgba* second) {
+                    std::vector<Rgba> in(out, out + n);
+                    const Rgba* spans[] = {in.data(), second};
+                    kernel.applySpan(spans, {0.5f, 0.5f}, n, out);
+                };
+                if (c.fromBitmap)
+                    step(k::bitmapToScene{}, nullptr);
+                if (c.gains)
+                    step(gain, guide.data() + x);
+                if (c.tones)
+                    step(tone, nullptr);
+                if (c.toBitmap)
+                    step(k::sceneToBitmap{}, nullptr);
+            });
+            for (std::size_t i = 0; i < photo.size(); ++i)
+                EXPECT_EQ(std::memcmp(&fused[i], &staged[i], sizeof(Rgba)), 0)
+                    << spanVariantName(variant) << " variant, pixel " << i;
+        }
+        pipeline::detail::capSpanVariants(pipeline::detail::SpanVariant::avx512);
+        expectSpanAgreesOverSecondInputs(chain, photo, {guide}, 2e-5f);
+    }
 }
