@@ -1,12 +1,15 @@
 #include "pipeline/kernels/Masks.h"
 
 #include "pipeline/engine/detail/SpanVariants.h"
+#include "pipeline/kernels/detail/SpanPixels.h"
 
 namespace pipeline::kernels {
 
 namespace {
 
-inline void storeCoverage(float w, Rgba& out) { out = {w, w, w, 1.0f}; }
+// Coverage is computed into an array and stored as grey opaque pixels four at a time: gcc
+// stores a pixel with constant lanes one float at a time.
+inline void storeCoverage(const float* w, int count, Rgba* out) { detail::storePixels(w, w, w, 1.0f, count, out); }
 
 struct LinearSpan {
     Vec2 start, direction;
@@ -17,13 +20,15 @@ void linearBody(LinearSpan k, Vec2 first, int count, Rgba* out)
 {
     using namespace detail;
     const float along = (first.y - k.start.y) * k.direction.y;
+    float coverage[SpanNode::kMaxSpan];
 #pragma omp simd
     for (int i = 0; i < count; ++i) {
         const float x = first.x + static_cast<float>(i);
         const float t = ((x - k.start.x) * k.direction.x + along) * k.invLengthSquared;
         const float w = 1.0f - smoothstep(0.0f, 1.0f, t);
-        storeCoverage(mix(w, 1.0f - w, k.invert), out[i]);
+        coverage[i] = mix(w, 1.0f - w, k.invert);
     }
+    storeCoverage(coverage, count, out);
 }
 
 struct RadialSpan {
@@ -35,39 +40,52 @@ void radialBody(RadialSpan k, Vec2 first, int count, Rgba* out)
 {
     using namespace detail;
     const float dy = first.y - k.centre.y;
+    float coverage[SpanNode::kMaxSpan];
 #pragma omp simd
     for (int i = 0; i < count; ++i) {
         const float dx = first.x + static_cast<float>(i) - k.centre.x;
         const float qx = (k.turn.x * dx + k.turn.y * dy) * k.invRadius.x;
         const float qy = (-k.turn.y * dx + k.turn.x * dy) * k.invRadius.y;
         const float w = 1.0f - smoothstep(k.edgeStart, 1.0f, std::sqrt(qx * qx + qy * qy));
-        storeCoverage(mix(w, 1.0f - w, k.invert), out[i]);
+        coverage[i] = mix(w, 1.0f - w, k.invert);
     }
+    storeCoverage(coverage, count, out);
 }
 
 enum class Join { Add, Subtract, Intersect };
 
+// Whole pixels are read (SpanPixels.h: reading one lane of each leaves gcc a scalar tail).
 template <Join J>
 void combineBody(const Rgba* a, const Rgba* b, int count, Rgba* out)
 {
+    detail::SpanChannels first;
+    detail::SpanChannels second;
+    detail::loadPixels(a, count, first);
+    detail::loadPixels(b, count, second);
+    float coverage[SpanNode::kMaxSpan];
 #pragma omp simd
     for (int i = 0; i < count; ++i) {
-        const float x = a[i].r, y = b[i].r;
+        const float x = first.r[i], y = second.r[i];
         if constexpr (J == Join::Add)
-            storeCoverage(std::max(x, y), out[i]);
+            coverage[i] = std::max(x, y);
         else if constexpr (J == Join::Subtract)
-            storeCoverage(x * (1.0f - y), out[i]);
+            coverage[i] = x * (1.0f - y);
         else
-            storeCoverage(x * y, out[i]);
+            coverage[i] = x * y;
     }
+    storeCoverage(coverage, count, out);
 }
 
 void finishBody(float invert, float amount, const Rgba* a, int count, Rgba* out)
 {
     using namespace detail;
+    SpanChannels c;
+    loadPixels(a, count, c);
+    float coverage[SpanNode::kMaxSpan];
 #pragma omp simd
     for (int i = 0; i < count; ++i)
-        storeCoverage(clamp01(mix(a[i].r, 1.0f - a[i].r, invert)) * amount, out[i]);
+        coverage[i] = clamp01(mix(c.r[i], 1.0f - c.r[i], invert)) * amount;
+    storeCoverage(coverage, count, out);
 }
 
 } // namespace
