@@ -1,6 +1,7 @@
 #include "pipeline/masks/CoverageImage.h"
 
 #include "pipeline/engine/ImageNode.h"
+#include "pipeline/kernels/detail/SpanPixels.h"
 
 namespace pipeline {
 namespace {
@@ -22,10 +23,12 @@ protected:
     {
         constexpr float kScale = 1.0f / 255.0f;
         const std::uint8_t* row = m_bytes->data() + static_cast<std::size_t>(m_height - 1 - y) * m_width;
-        for (int i = 0; i < count; ++i) {
-            const float v = row[x + i] * kScale;
-            out[i] = Rgba{v, v, v, 1.0f};
-        }
+        float coverage[kMaxSpan];
+#pragma omp simd
+        for (int i = 0; i < count; ++i)
+            coverage[i] = row[x + i] * kScale;
+        // Grey opaque pixels four at a time: one at a time, each is stored a float at a time.
+        kernels::detail::storePixels(coverage, coverage, coverage, 1.0f, count, out);
     }
 
 private:
