@@ -2,6 +2,7 @@
 
 #include "pipeline/engine/ImageNode.h"
 #include "pipeline/engine/detail/SpanVariants.h"
+#include "pipeline/kernels/detail/SpanPixels.h"
 #include "pipeline/kernels/detail/VectorMath.h"
 
 #include <algorithm>
@@ -13,6 +14,8 @@ namespace {
 // The span runs as a few passes over the span's colour held one channel per array: each control
 // that is off skips its pass, as the call operator skips its step, and every pass is a branch-free
 // loop. Lanes without coverage are computed like the others and dropped at the end.
+
+using detail::SpanChannels;
 
 struct LocalSpan {
     float exposure, temperature, tint, contrast, highlights, shadows, clarity, saturation;
@@ -28,16 +31,16 @@ struct Channels {
 
 inline float luma(float r, float g, float b) { return detail::luminance({r, g, b}); }
 
-void exposeSpan(const LocalSpan& k, const Rgba* s, const Rgba* m, int count, Channels& c)
+void exposeSpan(const LocalSpan& k, const SpanChannels& s, const SpanChannels& m, int count, Channels& c)
 {
     using namespace detail;
 #pragma omp simd
     for (int i = 0; i < count; ++i) {
-        const float w = clamp01(m[i].r);
+        const float w = clamp01(m.r[i]);
         const float gain = vexp2(k.exposure * w);
-        c.r[i] = s[i].r * gain;
-        c.g[i] = s[i].g * gain;
-        c.b[i] = s[i].b * gain;
+        c.r[i] = s.r[i] * gain;
+        c.g[i] = s.g[i] * gain;
+        c.b[i] = s.b[i] * gain;
         c.w[i] = w;
     }
 }
@@ -85,14 +88,16 @@ inline float softLimitSpan(float x)
 void claritySpan(const LocalSpan& k, const Rgba* guide, const Rgba* original, int count, Channels& c)
 {
     using namespace detail;
+    SpanChannels g;
+    SpanChannels o;
+    loadPixels(guide, count, g);
+    loadPixels(original, count, o);
 #pragma omp simd
     for (int i = 0; i < count; ++i) {
-        const Rgba g = guide[i];
-        const Rgba o = original[i];
-        const float y0 = vlog2(std::max(luma(o.r, o.g, o.b), 0.0f) + 0.0005f);
-        const float detailStops = (1.0f - g.r) * y0 - g.g;
+        const float y0 = vlog2(std::max(luma(o.r[i], o.g[i], o.b[i]), 0.0f) + 0.0005f);
+        const float detailStops = (1.0f - g.r[i]) * y0 - g.g[i];
         // (clamp01(2^z))^(1/2.2) in one exponential: 2^z is positive, so the clamp is a min on z.
-        const float base = vexp2(std::min(g.r * y0 + g.g, 0.0f) * (1.0f / 2.2f));
+        const float base = vexp2(std::min(g.r[i] * y0 + g.g[i], 0.0f) * (1.0f / 2.2f));
         const float gain = vexp2(k.clarity * c.w[i] * 0.7f * softLimitSpan(detailStops) * midToneWeight(base));
         c.r[i] *= gain;
         c.g[i] *= gain;
@@ -139,33 +144,37 @@ void saturationSpan(const LocalSpan& k, int count, Channels& c)
 }
 
 /// Uncovered pixels (coverage ≤ 0 or NaN) are the sample itself, bit for bit.
-void storeSpan(const Rgba* s, const Rgba* m, int count, const Channels& c, Rgba* out)
+void storeSpan(SpanChannels& s, const SpanChannels& m, int count, const Channels& c, Rgba* out)
 {
 #pragma omp simd
     for (int i = 0; i < count; ++i) {
-        const bool covered = m[i].r > 0.0f;
-        out[i].r = covered ? c.r[i] : s[i].r;
-        out[i].g = covered ? c.g[i] : s[i].g;
-        out[i].b = covered ? c.b[i] : s[i].b;
-        out[i].a = s[i].a;
+        const bool covered = m.r[i] > 0.0f;
+        s.r[i] = covered ? c.r[i] : s.r[i];
+        s.g[i] = covered ? c.g[i] : s.g[i];
+        s.b[i] = covered ? c.b[i] : s.b[i];
     }
+    detail::storePixels(s, count, out);
 }
 
 void localBody(LocalSpan k, const Rgba* s, const Rgba* m, const Rgba* guide, const Rgba* original, int count,
                Rgba* out)
 {
+    SpanChannels mask;
+    detail::loadPixels(m, count, mask);
     // Most masks cover a small part of the photo: a span with no coverage is its sample as it
     // stands, exactly what the passes below would give it.
     bool anyCovered = false;
 #pragma omp simd reduction(|| : anyCovered)
     for (int i = 0; i < count; ++i)
-        anyCovered = anyCovered || m[i].r > 0.0f;
+        anyCovered = anyCovered || mask.r[i] > 0.0f;
     if (!anyCovered) {
         std::copy_n(s, count, out);
         return;
     }
+    SpanChannels source;
+    detail::loadPixels(s, count, source);
     Channels c;
-    exposeSpan(k, s, m, count, c);
+    exposeSpan(k, source, mask, count, c);
     if (k.temperature != 0.0f || k.tint != 0.0f)
         whiteBalanceSpan(k, count, c);
     if (k.highlights != 0.0f || k.shadows != 0.0f)
@@ -176,7 +185,7 @@ void localBody(LocalSpan k, const Rgba* s, const Rgba* m, const Rgba* guide, con
         contrastSpan(k, count, c);
     if (k.saturation != 0.0f)
         saturationSpan(k, count, c);
-    storeSpan(s, m, count, c, out);
+    storeSpan(source, mask, count, c, out);
 }
 
 } // namespace
