@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <new>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace pipeline {
@@ -38,12 +39,16 @@ public:
 
     /// Non-null for nodes that make any run of pixels of one row on demand (colour kernels,
     /// crops, shifts): chains of them run fused, span by span, without tiles between them.
-    virtual const SpanNode* asSpanNode() const { return nullptr; }
+    /// Stored, not virtual: fused chains ask it for every input of every span.
+    const SpanNode* asSpanNode() const { return m_spanNode; }
 
 private:
+    friend class SpanNode;
+
     Rect m_extent;
     IntRect m_pixelExtent;
     std::vector<Image> m_inputs;
+    const SpanNode* m_spanNode = nullptr;
 };
 
 /// Gives a span node the pixels of its inputs. The render engine implements it: an input that
@@ -64,9 +69,10 @@ public:
     /// first-level cache, long enough that the per-run call costs nothing.
     static constexpr int kMaxSpan = 128;
 
-    using ImageNode::ImageNode;
-
-    const SpanNode* asSpanNode() const override { return this; }
+    SpanNode(const Rect& extent, std::vector<Image> inputs) : ImageNode(extent, std::move(inputs))
+    {
+        m_spanNode = this;
+    }
 
     /// Fills `count` (≤ kMaxSpan) pixels of row `y` from column `x`.
     void produceSpan(SpanReader& reader, int x, int y, int count, Rgba* out) const;
