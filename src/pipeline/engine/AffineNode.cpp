@@ -188,12 +188,21 @@ private:
             mixed[i] = mix(loadLanes(low.data()[i]), loadLanes(high.data()[i]), ty);
         }
         // Looked up after the reads: reading may enlarge another map on this thread.
-        const std::array<AxisTaps, kRun>& columns = columnTable(x, count);
+        const std::array<RunTap, kRun>& columns = columnTable(x, count, begin);
         for (int i = 0; i < count; ++i) {
-            const AxisTaps& tx = columns[i];
-            detail::storeLanes(out[i], mix(mixed[tx.first - begin], mixed[tx.second - begin], tx));
+            const RunTap& tx = columns[i];
+            detail::storeLanes(out[i], mixed[tx.first] * tx.firstWeight + mixed[tx.second] * tx.secondWeight);
         }
     }
+
+    /// A column's taps as the blend loop takes them: indices from the run's first input column,
+    /// weights already in every lane (`mix` computes the same products).
+    struct RunTap {
+        detail::Lanes firstWeight;
+        detail::Lanes secondWeight;
+        int first;
+        int second;
+    };
 
     AxisTaps columnTaps(int x) const
     {
@@ -205,13 +214,13 @@ private:
     /// last tables are kept per thread (keyed by this node's serial number, which no other node
     /// ever has): working out taps costs more than blending with them. Valid until the next call
     /// on this thread.
-    const std::array<AxisTaps, kRun>& columnTable(int x, int count) const
+    const std::array<RunTap, kRun>& columnTable(int x, int count, int begin) const
     {
         struct Table {
             std::uint64_t node = 0;
             int x = 0;
             int count = 0;
-            std::array<AxisTaps, kRun> taps;
+            std::array<RunTap, kRun> taps;
         };
         // A tile row holds up to eight runs, and a frame's chains often enlarge two or three
         // maps side by side: sets by run, four ways each.
@@ -232,7 +241,11 @@ private:
         table.x = x;
         table.count = count;
         for (int i = 0; i < count; ++i) {
-            table.taps[i] = columnTaps(x + i);
+            const AxisTaps taps = columnTaps(x + i);
+            const float w0 = taps.firstWeight;
+            const float w1 = taps.secondWeight;
+            table.taps[i] = {detail::Lanes{w0, w0, w0, w0}, detail::Lanes{w1, w1, w1, w1}, taps.first - begin,
+                             taps.second - begin};
         }
         return table.taps;
     }
