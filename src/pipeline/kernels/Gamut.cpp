@@ -26,6 +26,17 @@ inline float offsetScale(Vec3 c, float& luma)
     return std::min(std::min(1.0f, kHi), kLo);
 }
 
+/// Whether the colour's scale k is 1 for certain, found without k's divisions: its offset from
+/// grey fits within the unit cube on both sides. Where this says yes, the rounded quotients are
+/// at least 1 as well; NaN says no.
+inline bool fitsWithoutScaling(Vec3 c)
+{
+    using namespace detail;
+    const float luma = clamp01(luminance(c));
+    const Vec3 d = offsetFromGrey(c, luma);
+    return (maxComponent(d) <= 1.0f - luma) & (minComponent(d) >= -luma);
+}
+
 void gamutBody(const Rgba* in, int count, Rgba* out)
 {
     using namespace detail;
@@ -33,15 +44,19 @@ void gamutBody(const Rgba* in, int count, Rgba* out)
         const int n = std::min(count - start, SpanNode::kMaxSpan);
         SpanChannels c;
         loadPixels(in + start, n, c);
+        // Most spans of a photo lie inside P3 and pass as they are.
+        int fits = 1;
+#pragma omp simd reduction(& : fits)
+        for (int i = 0; i < n; ++i)
+            fits &= static_cast<int>(fitsWithoutScaling({c.r[i], c.g[i], c.b[i]}));
+        if (fits != 0) {
+            std::memcpy(out + start, in + start, sizeof(Rgba) * std::size_t(n));
+            continue;
+        }
         float luma[SpanNode::kMaxSpan], k[SpanNode::kMaxSpan];
 #pragma omp simd
         for (int i = 0; i < n; ++i)
             k[i] = offsetScale({c.r[i], c.g[i], c.b[i]}, luma[i]);
-        // Most spans of a photo lie inside P3 and pass as they are.
-        if (std::all_of(k, k + n, [](float scale) { return scale >= 1.0f; })) {
-            std::memcpy(out + start, in + start, sizeof(Rgba) * std::size_t(n));
-            continue;
-        }
         // Colours with k ≥ 1 stay as they are, bit for bit.
 #pragma omp simd
         for (int i = 0; i < n; ++i) {
