@@ -207,9 +207,9 @@ void qvColour::bisectWhere(const std::int32_t* takes, int count, const float* li
 
 // Out of line on purpose, and flattened: built for the baseline only, whose vector arithmetic
 // is the scalar arithmetic lane by lane, this gives the call operator's results bit for bit.
-// Inlined into the AVX2 loop, fused multiply-adds would round differently, and one rounding can
-// move a bisection step or carry a boost across the soft limit's edge. The libm calls of the
-// chroma factor and the soft limit stay scalar loops.
+// Inlined into the AVX2 or AVX-512 loops, fused multiply-adds would round differently, and one
+// rounding can move a bisection step or carry a boost across the soft limit's edge. The libm
+// calls of the chroma factor and the soft limit stay scalar loops.
 [[gnu::noinline, gnu::flatten]] void qvColour::applyWithBisections(const Rgba* in, const int* index, int count,
                                                                    Rgba* out) const
 {

@@ -21,8 +21,9 @@ struct GrainToneSpan {
 };
 
 // No fused multiply-adds in the noise: it must hash exactly as the per-pixel form does (see
-// VectorNoise.h). Its vector variant targets AVX2 without FMA, and contraction is off besides;
-// the tone curve after it is only held to a tolerance, so it takes FMA like any span loop.
+// VectorNoise.h). Its AVX2 variant targets AVX2 without FMA, and contraction is off besides (the
+// AVX-512 one has FMA, so there the pragma alone keeps it out); the tone curve after it is only
+// held to a tolerance, so it takes FMA like any span loop.
 #pragma GCC push_options
 #pragma GCC optimize("fp-contract=off")
 

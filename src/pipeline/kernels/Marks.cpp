@@ -32,9 +32,10 @@ void maskOverlayBody(const Rgba* photo, const Rgba* mask, int count, Rgba* out)
 }
 
 /// The call operator's early returns as chained selects, one per channel: a pixel that is not
-/// marked is its sample, bit for bit. In the AVX2 build the display matrix runs with fused
-/// multiply-adds, so a brightness within a float ulp of a threshold may be marked where the
-/// call operator does not (or the reverse); the sRGB screen's identity matrix is exact in both.
+/// marked is its sample, bit for bit. In the AVX2 and AVX-512 builds the display matrix runs
+/// with fused multiply-adds, so a brightness within a float ulp of a threshold may be marked
+/// where the call operator does not (or the reverse); the sRGB screen's identity matrix is
+/// exact in every build.
 void clippingBody(Mat3 toDisplay, const Rgba* in, int count, Rgba* out)
 {
     const float m00 = toDisplay.r0.x, m01 = toDisplay.r0.y, m02 = toDisplay.r0.z;
