@@ -3,6 +3,7 @@
 #include "EngineTestSupport.h"
 
 #include "pipeline/engine/ColorKernel.h"
+#include "pipeline/engine/detail/SpanVariants.h"
 
 #include <cmath>
 #include <numbers>
@@ -129,18 +130,27 @@ TEST(GeometryNodes, EnlargementsAlongTheAxesSampleBilinearly)
         {"one to one", AffineTransform::scale(1, 1).then(AffineTransform::translation(0.3, 0.6)), {-1, -1, 12, 9}},
         {"wider than a tile", AffineTransform::scale(80, 2), {0, 0, 720, 14}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const AffineTransform inverse = *c.transform.inverted();
-        const Image moved = small.transformed(c.transform);
-        const IntRect extent = moved.extent().integral();
-        expectImage(moved, c.output, [&](int x, int y) {
-            if (!inside(x, y, extent)) {
-                return Rgba{};
-            }
-            return bilinearReference(small, {0, 0, 9, 7}, inverse.mapX(x + 0.5, y + 0.5), inverse.mapY(x + 0.5, y + 0.5));
-        }, 1e-4f);
+    // Narrow runs blend through permutes where the CPU has AVX-512: every variant it runs.
+    for (const auto variant : {detail::SpanVariant::avx512, detail::SpanVariant::avx2, detail::SpanVariant::baseline}) {
+        if (!detail::cpuSupports(variant)) {
+            continue;
+        }
+        detail::capSpanVariants(variant);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const AffineTransform inverse = *c.transform.inverted();
+            const Image moved = small.transformed(c.transform);
+            const IntRect extent = moved.extent().integral();
+            expectImage(moved, c.output, [&](int x, int y) {
+                if (!inside(x, y, extent)) {
+                    return Rgba{};
+                }
+                return bilinearReference(small, {0, 0, 9, 7}, inverse.mapX(x + 0.5, y + 0.5),
+                                         inverse.mapY(x + 0.5, y + 0.5));
+            }, 1e-4f);
+        }
     }
+    detail::capSpanVariants(detail::SpanVariant::avx512);
 }
 
 namespace {
