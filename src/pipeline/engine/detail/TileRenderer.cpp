@@ -1,12 +1,9 @@
 #include "pipeline/engine/detail/TileRenderer.h"
 
-#include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
-#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -272,39 +269,12 @@ void renderOneTile(const ImageNode& node, const IntRect& region, RowSink& sink)
     renderParts(regionNode, partsByInput(regionNode, region), sink);
 }
 
-std::int64_t tileCount(const IntRect& region, int rows)
-{
-    const auto across = (static_cast<std::int64_t>(region.width) + kTileColumns - 1) / kTileColumns;
-    const auto down = (static_cast<std::int64_t>(region.height) + rows - 1) / rows;
-    return across * down;
-}
-
-// Rows per tile. A chain of span nodes has no margins, so its tiles may be shorter: a frame
-// then splits into several tiles per worker, and the workers finish nearly together instead
-// of waiting for whoever drew one tile more.
-int tileRows(const ImageNode& node, const IntRect& region)
-{
-    int rows = kTileRows;
-    if (node.asSpanNode() == nullptr) {
-        return rows;
-    }
-    constexpr int kMinimumRows = 32;
-    constexpr int kTilesPerWorker = 8;
-    const auto workers = static_cast<std::int64_t>(std::min<std::size_t>(
-        static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()),
-        tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism)));
-    while (rows > kMinimumRows && tileCount(region, rows) < kTilesPerWorker * workers) {
-        rows /= 2;
-    }
-    return rows;
-}
-
-std::vector<IntRect> splitIntoTiles(const IntRect& region, int rows)
+std::vector<IntRect> splitIntoTiles(const IntRect& region)
 {
     std::vector<IntRect> tiles;
-    for (int y = region.y; y < region.top(); y += rows) {
+    for (int y = region.y; y < region.top(); y += kTileRows) {
         for (int x = region.x; x < region.right(); x += kTileColumns) {
-            tiles.push_back({x, y, std::min(kTileColumns, region.right() - x), std::min(rows, region.top() - y)});
+            tiles.push_back({x, y, std::min(kTileColumns, region.right() - x), std::min(kTileRows, region.top() - y)});
         }
     }
     return tiles;
@@ -324,7 +294,7 @@ void renderRegion(const ImageNode& node, const IntRect& region, RowSink& sink)
     if (region.isEmpty()) {
         return;
     }
-    const std::vector<IntRect> tiles = splitIntoTiles(region, tileRows(node, region));
+    const std::vector<IntRect> tiles = splitIntoTiles(region);
     if (tiles.size() == 1) {
         renderOneTile(node, tiles.front(), sink);
         return;
