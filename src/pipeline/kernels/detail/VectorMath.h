@@ -70,10 +70,11 @@ inline float lnOnePlusCentred(float z)
 /// for the callers' selects to replace; subnormals land between −127 and −126.
 inline float log2Centred(float x)
 {
-    constexpr std::int32_t kSqrtHalfBits = 0x3f3504f3;
-    const std::int32_t bits = std::bit_cast<std::int32_t>(x);
-    const std::int32_t exponent = (bits - kSqrtHalfBits) >> 23;
-    const float z = std::bit_cast<float>(bits - exponent * (1 << 23)) - 1.0f;
+    // Unsigned arithmetic: negative inputs wrap, where signed arithmetic would overflow.
+    constexpr std::uint32_t kSqrtHalfBits = 0x3f3504f3;
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
+    const std::int32_t exponent = static_cast<std::int32_t>(bits - kSqrtHalfBits) >> 23;
+    const float z = std::bit_cast<float>(bits - (static_cast<std::uint32_t>(exponent) << 23)) - 1.0f;
     return static_cast<float>(exponent) + lnOnePlusCentred(z) * 1.4426950408889634f;
 }
 
