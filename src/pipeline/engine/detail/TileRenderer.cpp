@@ -1,9 +1,12 @@
 #include "pipeline/engine/detail/TileRenderer.h"
 
+#include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -269,12 +272,55 @@ void renderOneTile(const ImageNode& node, const IntRect& region, RowSink& sink)
     renderParts(regionNode, partsByInput(regionNode, region), sink);
 }
 
-std::vector<IntRect> splitIntoTiles(const IntRect& region)
+std::int64_t tileCount(const IntRect& region, int rows)
+{
+    const auto across = (static_cast<std::int64_t>(region.width) + kTileColumns - 1) / kTileColumns;
+    const auto down = (static_cast<std::int64_t>(region.height) + rows - 1) / rows;
+    return across * down;
+}
+
+// Whether `node` and everything below it are span nodes. (Shared inputs are visited once.)
+bool isSpanGraph(const ImageNode& node, std::vector<const ImageNode*>& visited)
+{
+    if (std::find(visited.begin(), visited.end(), &node) != visited.end()) {
+        return true;
+    }
+    visited.push_back(&node);
+    if (node.asSpanNode() == nullptr) {
+        return false;
+    }
+    return std::all_of(node.inputs().begin(), node.inputs().end(),
+                       [&](const Image& input) { return isSpanGraph(*input.node(), visited); });
+}
+
+// Rows per tile. A graph of span nodes alone renders any tile without margins, so its tiles may
+// be shorter at no cost: a frame then splits into several tiles per worker, and the workers
+// finish nearly together instead of waiting for whoever drew one tile more. Anything else keeps
+// whole tiles: each tile renders its region nodes' inputs with their margins again.
+int tileRows(const ImageNode& node, const IntRect& region)
+{
+    int rows = kTileRows;
+    std::vector<const ImageNode*> visited;
+    if (!isSpanGraph(node, visited)) {
+        return rows;
+    }
+    constexpr int kMinimumRows = 32;
+    constexpr int kTilesPerWorker = 8;
+    const auto workers = static_cast<std::int64_t>(std::min<std::size_t>(
+        static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()),
+        tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism)));
+    while (rows > kMinimumRows && tileCount(region, rows) < kTilesPerWorker * workers) {
+        rows /= 2;
+    }
+    return rows;
+}
+
+std::vector<IntRect> splitIntoTiles(const IntRect& region, int rows)
 {
     std::vector<IntRect> tiles;
-    for (int y = region.y; y < region.top(); y += kTileRows) {
+    for (int y = region.y; y < region.top(); y += rows) {
         for (int x = region.x; x < region.right(); x += kTileColumns) {
-            tiles.push_back({x, y, std::min(kTileColumns, region.right() - x), std::min(kTileRows, region.top() - y)});
+            tiles.push_back({x, y, std::min(kTileColumns, region.right() - x), std::min(rows, region.top() - y)});
         }
     }
     return tiles;
@@ -294,7 +340,7 @@ void renderRegion(const ImageNode& node, const IntRect& region, RowSink& sink)
     if (region.isEmpty()) {
         return;
     }
-    const std::vector<IntRect> tiles = splitIntoTiles(region);
+    const std::vector<IntRect> tiles = splitIntoTiles(region, tileRows(node, region));
     if (tiles.size() == 1) {
         renderOneTile(node, tiles.front(), sink);
         return;
