@@ -45,6 +45,10 @@ inline std::int32_t toLabWithVerdict(Vec3 c, float& lightness, float& a, float& 
 }
 
 /// The call operator's bisection: the largest chroma scale in [0, 1] that fits the box, to 2^-14.
+/// For sRGB output the box is the colour's own: its colours here are finite, so the identity
+/// matrix would give them back unchanged (up to the sign of a zero), and a quarter of each step
+/// is left out.
+template <bool kIdentity>
 inline Vec3 bisectIntoBox(float lightness, float a, float b, const Mat3& toOutput)
 {
     using namespace detail;
@@ -53,7 +57,8 @@ inline Vec3 bisectIntoBox(float lightness, float a, float b, const Mat3& toOutpu
 #pragma GCC unroll 14
     for (int i = 0; i < 14; ++i) {
         const float mid = (lo + hi) * 0.5f;
-        const bool outside = qvOutside(qvToRGB(lightness, a * mid, b * mid), toOutput) > 0.0f;
+        const Vec3 rgb = qvToRGB(lightness, a * mid, b * mid);
+        const bool outside = (kIdentity ? qvOutsideBox(rgb) : qvOutside(rgb, toOutput)) > 0.0f;
         hi = outside ? mid : hi;
         lo = outside ? lo : mid;
     }
@@ -72,6 +77,7 @@ struct OutsideColours {
 };
 
 /// Bisects the colours whose verdict says so, in place.
+template <bool kIdentity>
 void bisectGathered(const OutsideColours& outside, int count, const Mat3& toOutput)
 {
     int index[kBlock];
@@ -88,7 +94,7 @@ void bisectGathered(const OutsideColours& outside, int count, const Mat3& toOutp
     }
 #pragma omp simd
     for (int j = 0; j < n; ++j) {
-        const Vec3 mapped = bisectIntoBox(lightness[j], a[j], b[j], toOutput);
+        const Vec3 mapped = bisectIntoBox<kIdentity>(lightness[j], a[j], b[j], toOutput);
         lightness[j] = mapped.x;
         a[j] = mapped.y;
         b[j] = mapped.z;
@@ -103,6 +109,7 @@ void bisectGathered(const OutsideColours& outside, int count, const Mat3& toOutp
 /// Maps the colours outside the box, `count` of them at `index`, as the call operator does, bit
 /// for bit. Run through the exact span variants: fused multiply-adds would round differently
 /// from the call operator, and one rounding can move a bisection step.
+template <bool kIdentity>
 void mapOutsideColours(const qvOutputGamut* kernel, Mat3 toOutput, const Rgba* in, const int* index, int count,
                        Rgba* out)
 {
@@ -119,7 +126,7 @@ void mapOutsideColours(const qvOutputGamut* kernel, Mat3 toOutput, const Rgba* i
     for (int j = 0; j < count; ++j)
         verdict[j] = toLabWithVerdict({r[j], g[j], b[j]}, lightness[j], a[j], bOpponent[j]);
     const OutsideColours outside{r, g, b, lightness, a, bOpponent, verdict};
-    bisectGathered(outside, count, toOutput);
+    bisectGathered<kIdentity>(outside, count, toOutput);
     for (int j = 0; j < count; ++j) {
         Rgba& pixel = out[index[j]];
         if ((verdict[j] & kPixelForm) != 0)
@@ -129,6 +136,21 @@ void mapOutsideColours(const qvOutputGamut* kernel, Mat3 toOutput, const Rgba* i
         else
             pixel = {r[j], g[j], b[j], pixel.a};
     }
+}
+
+bool isIdentity(const Mat3& m)
+{
+    const Mat3& i = detail::kIdentity;
+    const auto same = [](Vec3 a, Vec3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    return same(m.r0, i.r0) && same(m.r1, i.r1) && same(m.r2, i.r2);
+}
+
+void mapOutside(const qvOutputGamut* kernel, const Mat3& toOutput, const Rgba* in, const int* index, int count, Rgba* out)
+{
+    if (isIdentity(toOutput))
+        pipeline::detail::runExactSpanVariant<mapOutsideColours<true>>(kernel, toOutput, in, index, count, out);
+    else
+        pipeline::detail::runExactSpanVariant<mapOutsideColours<false>>(kernel, toOutput, in, index, count, out);
 }
 
 void outputGamutBody(const qvOutputGamut* kernel, Mat3 toOutput, const Rgba* in, int count, Rgba* out)
@@ -146,8 +168,7 @@ void outputGamutBody(const qvOutputGamut* kernel, Mat3 toOutput, const Rgba* in,
             outsideCount += outside[i];
         }
         if (outsideCount > 0)
-            pipeline::detail::runExactSpanVariant<mapOutsideColours>(kernel, toOutput, in + start, +index, outsideCount,
-                                                           out + start);
+            mapOutside(kernel, toOutput, in + start, index, outsideCount, out + start);
     }
 }
 

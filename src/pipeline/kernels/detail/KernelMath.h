@@ -136,13 +136,12 @@ constexpr Mat3 kIdentity{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.
 /// Smallest channel of x once in linear Display P3: negative when x lies outside P3.
 inline float qvP3Min(Vec3 x) { return minComponent(kP3FromSrgb * x); }
 
+/// How far t lies outside [0, 1] beyond a 0.0005 tolerance: positive when outside.
+inline float qvOutsideBox(Vec3 t) { return std::max(-0.0005f - minComponent(t), maxComponent(t) - 1.0005f); }
+
 /// How far x, taken into an output space by `toOutput`, lies outside [0, 1] beyond a 0.0005
 /// tolerance: positive when outside.
-inline float qvOutside(Vec3 x, const Mat3& toOutput)
-{
-    const Vec3 t = toOutput * x;
-    return std::max(-0.0005f - minComponent(t), maxComponent(t) - 1.0005f);
-}
+inline float qvOutside(Vec3 x, const Mat3& toOutput) { return qvOutsideBox(toOutput * x); }
 
 // --- Oklab (Björn Ottosson, 2020: the published linear-sRGB matrices) --------------------------
 
