@@ -7,36 +7,27 @@ namespace pipeline::kernels {
 
 namespace {
 
-void bitmapToSceneBody(const Rgba* in, int count, Rgba* out)
+/// A shoulder over a span: its gains, then the colours scaled by them.
+template <void (*Gains)(const detail::SpanChannels&, int, float*)>
+void shoulderBody(const Rgba* in, int count, Rgba* out)
 {
-    using namespace detail;
-    SpanChannels c;
-    loadPixels(in, count, c);
+    detail::SpanChannels c;
+    detail::loadPixels(in, count, c);
     float gains[SpanNode::kMaxSpan];
-    bitmapToSceneGains(c, count, gains);
-    storeScaled(in, gains, count, out);
-}
-
-void sceneToBitmapBody(const Rgba* in, int count, Rgba* out)
-{
-    using namespace detail;
-    SpanChannels c;
-    loadPixels(in, count, c);
-    float gains[SpanNode::kMaxSpan];
-    sceneToBitmapGains(c, count, gains);
-    storeScaled(in, gains, count, out);
+    Gains(c, count, gains);
+    detail::storeScaled(in, gains, count, out);
 }
 
 } // namespace
 
 void bitmapToScene::applySpan(const Rgba* const* inputs, Vec2, int count, Rgba* out) const
 {
-    pipeline::detail::runSpanVariant<bitmapToSceneBody>(inputs[0], count, out);
+    pipeline::detail::runSpanVariant<shoulderBody<detail::bitmapToSceneGains>>(inputs[0], count, out);
 }
 
 void sceneToBitmap::applySpan(const Rgba* const* inputs, Vec2, int count, Rgba* out) const
 {
-    pipeline::detail::runSpanVariant<sceneToBitmapBody>(inputs[0], count, out);
+    pipeline::detail::runSpanVariant<shoulderBody<detail::sceneToBitmapGains>>(inputs[0], count, out);
 }
 
 } // namespace pipeline::kernels
