@@ -47,20 +47,28 @@ template <auto Body, class... Args>
     Body(args...);
 }
 
-template <auto Body, class... Args>
-void runSpanVariant(Args... args)
+/// Calls whichever of a body's three compiled forms the CPU runs.
+template <class... Args>
+void dispatchSpanVariant(void (*avx512)(Args...), void (*avx2)(Args...), void (*baseline)(Args...), Args... args)
 {
     switch (activeSpanVariant()) {
     case SpanVariant::avx512:
-        spanVariantAvx512<Body>(args...);
+        avx512(args...);
         break;
     case SpanVariant::avx2:
-        spanVariantAvx2<Body>(args...);
+        avx2(args...);
         break;
     case SpanVariant::baseline:
-        spanVariantBaseline<Body>(args...);
+        baseline(args...);
         break;
     }
+}
+
+template <auto Body, class... Args>
+void runSpanVariant(Args... args)
+{
+    dispatchSpanVariant<Args...>(&spanVariantAvx512<Body, Args...>, &spanVariantAvx2<Body, Args...>,
+                                 &spanVariantBaseline<Body, Args...>, args...);
 }
 
 // Variants for bodies whose lanes must round exactly as the scalar code does (a bisection whose
@@ -95,17 +103,8 @@ template <auto Body, class... Args>
 template <auto Body, class... Args>
 void runExactSpanVariant(Args... args)
 {
-    switch (activeSpanVariant()) {
-    case SpanVariant::avx512:
-        exactSpanVariantAvx512<Body>(args...);
-        break;
-    case SpanVariant::avx2:
-        exactSpanVariantAvx2<Body>(args...);
-        break;
-    case SpanVariant::baseline:
-        exactSpanVariantBaseline<Body>(args...);
-        break;
-    }
+    dispatchSpanVariant<Args...>(&exactSpanVariantAvx512<Body, Args...>, &exactSpanVariantAvx2<Body, Args...>,
+                                 &exactSpanVariantBaseline<Body, Args...>, args...);
 }
 
 #else
