@@ -28,11 +28,16 @@ Image required(const Image& result, [[maybe_unused]] const char* stage)
     return result;
 }
 
+kernels::rawGain rawGainKernel(double shadows, double highlights, float shift)
+{
+    return kernels::rawGain(sliderUnit(shadows), sliderUnit(highlights), shift);
+}
+
 } // namespace
 
 float rawGainStops(float d, double shadows, double highlights)
 {
-    return kernels::rawGain(sliderUnit(shadows), sliderUnit(highlights), 0.0f).toneStops(d);
+    return rawGainKernel(shadows, highlights, 0.0f).toneStops(d);
 }
 
 SceneEndpoints sceneEndpoints(const std::optional<std::array<float, 2>>& endpoints, float shift, double shadows,
@@ -72,11 +77,6 @@ namespace {
 Image placedGainGuide(const Image& given, const Image& scene, const Rect& extent)
 {
     return placeAnalysisMap(given.isNull() ? computeRawGuide(scene) : given, extent);
-}
-
-kernels::rawGain rawGainKernel(double shadows, double highlights, float shift)
-{
-    return kernels::rawGain(sliderUnit(shadows), sliderUnit(highlights), shift);
 }
 
 kernels::sceneTone sceneToneKernel(double contrast, double white, double black, const SceneEndpoints& endpoints)
