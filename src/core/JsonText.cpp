@@ -21,6 +21,52 @@ bool isNumberChar(char c)
     return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
 }
 
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+/// Moves `i` past a run of digits; false when there is none.
+bool skipDigits(std::string_view text, std::size_t& i)
+{
+    const std::size_t start = i;
+    while (i < text.size() && isDigit(text[i]))
+        ++i;
+    return i > start;
+}
+
+/// Whether `literal` is one whole JSON number: -? (0 | [1-9][0-9]*) (. [0-9]+)? ([eE] [+-]? [0-9]+)?
+/// strtod is laxer ("1.e5", "01", and it stops early in "1e999.5"), so it cannot be the judge.
+bool isJsonNumberLiteral(std::string_view literal)
+{
+    std::size_t i = 0;
+    if (i < literal.size() && literal[i] == '-')
+        ++i;
+    if (i < literal.size() && literal[i] == '0')
+        ++i;
+    else if (!skipDigits(literal, i))
+        return false;
+    if (i < literal.size() && literal[i] == '.') {
+        ++i;
+        if (!skipDigits(literal, i))
+            return false;
+    }
+    if (i < literal.size() && (literal[i] == 'e' || literal[i] == 'E')) {
+        ++i;
+        if (i < literal.size() && (literal[i] == '+' || literal[i] == '-'))
+            ++i;
+        if (!skipDigits(literal, i))
+            return false;
+    }
+    return i == literal.size();
+}
+
+/// Whether `literal` is a well-formed number whose value is too large for a double.
+bool isOverflowingLiteral(const std::string& literal)
+{
+    return isJsonNumberLiteral(literal) && std::isinf(std::strtod(literal.c_str(), nullptr));
+}
+
 /// The text with every overflowing number literal (outside strings) replaced by a marker string.
 std::string markOverflowingNumbers(std::string_view text)
 {
@@ -55,9 +101,8 @@ std::string markOverflowingNumbers(std::string_view text)
         while (end < text.size() && isNumberChar(text[end]))
             ++end;
         const std::string literal(text.substr(i, end - i));
-        const double value = std::strtod(literal.c_str(), nullptr);
-        if (std::isinf(value)) {
-            const std::string& marker = value > 0 ? kPositiveInfinity : kNegativeInfinity;
+        if (isOverflowingLiteral(literal)) {
+            const std::string& marker = literal.front() == '-' ? kNegativeInfinity : kPositiveInfinity;
             out += nlohmann::json(marker).dump();
         } else {
             out += literal; // malformed literals stay as they are for the parser to reject
@@ -73,6 +118,15 @@ std::expected<nlohmann::json, std::string> parseJsonText(std::string_view text)
 {
     try {
         return nlohmann::json::parse(markOverflowingNumbers(text));
+    } catch (const nlohmann::json::exception& error) {
+        return std::unexpected(std::string(error.what()));
+    }
+}
+
+std::expected<std::string, std::string> dumpJsonText(const nlohmann::json& value, int indent)
+{
+    try {
+        return value.dump(indent);
     } catch (const nlohmann::json::exception& error) {
         return std::unexpected(std::string(error.what()));
     }

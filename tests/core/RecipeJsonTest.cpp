@@ -14,6 +14,7 @@ namespace {
 
 constexpr const char* kNewer = "This edit needs a newer Vellomarine.";
 constexpr const char* kNotFinite = "Adjustment must be finite.";
+constexpr const char* kNotJson = "The data couldn't be read because it isn't in the correct format.";
 
 json written(const Adjustments& recipe)
 {
@@ -61,6 +62,13 @@ TEST(RecipeJson, ReadsTheFormatAsTheTableSays)
         {"overflowing number is not finite", R"({"contrast": 1e999})", nullptr, 0, kNotFinite},
         {"negative overflow is not finite", R"({"straighten": -1e999})", nullptr, 0, kNotFinite},
         {"underflow reads as zero", R"({"tint": 1e-999})", &Adjustments::tint, 0, nullptr},
+        {"overflow with upper-case exponent and sign", R"({"contrast": -1E+999})", nullptr, 0, kNotFinite},
+        // Only a whole literal overflows; these are malformed JSON even though strtod reads a prefix.
+        {"overflow followed by a fraction", R"({"contrast": 1e999.5})", nullptr, 0, kNotJson},
+        {"overflow followed by a sign", R"({"contrast": 1e999-})", nullptr, 0, kNotJson},
+        {"overflow with a leading zero", R"({"contrast": 01e999})", nullptr, 0, kNotJson},
+        {"overflow with an empty fraction", R"({"contrast": 1.e999})", nullptr, 0, kNotJson},
+        {"overflow with a second exponent", R"({"contrast": 1e999e5})", nullptr, 0, kNotJson},
         {"legacy black point alone", R"({"blackPoint": 30})", &Adjustments::black, -30, nullptr},
         {"legacy black point clamped", R"({"blackPoint": 300})", &Adjustments::black, -100, nullptr},
         {"black wins over black point", R"({"black": 10, "blackPoint": 30})", &Adjustments::black, 10, nullptr},
@@ -117,6 +125,25 @@ TEST(RecipeJson, WritingANonFiniteNumberFailsInsteadOfWritingNull)
     masked.masks.push_back(LocalMask{});
     masked.masks[0].saturation = std::numeric_limits<double>::infinity();
     EXPECT_FALSE(core::encodeRecipe(masked, false).has_value());
+}
+
+TEST(RecipeJson, AMaskNameThatIsNotUtf8FailsWithTheWritersErrorInsteadOfThrowing)
+{
+    Adjustments recipe;
+    recipe.masks.push_back(LocalMask{});
+    recipe.masks.push_back(LocalMask{});
+    recipe.masks[1].name = "Caf\xe9"; // Latin-1, as an old card might hold it
+
+    const auto object = core::recipeToJson(recipe);
+    ASSERT_FALSE(object.has_value());
+    EXPECT_EQ(object.error().kind, RecipeError::Kind::notWritable);
+    EXPECT_EQ(object.error().path, "masks[1].name");
+    EXPECT_EQ(object.error().message(), "The data couldn't be written because it isn't in the correct format.");
+    EXPECT_NE(object.error().detail.find("UTF-8"), std::string::npos) << object.error().detail;
+
+    const auto text = core::encodeRecipe(recipe, true);
+    ASSERT_FALSE(text.has_value());
+    EXPECT_EQ(text.error().kind, RecipeError::Kind::notWritable);
 }
 
 TEST(RecipeJson, RoundTripsEveryNumberAndEveryShapeKind)
