@@ -92,6 +92,9 @@ Result<json> maskToJson(const LocalMask& mask, const std::string& path)
 {
     if (!isFinite(mask.amount))
         return failure(RecipeError::Kind::notFinite, keyPath(path, "amount"));
+    // Names are the only free text of a recipe; checked here so the failure names the mask.
+    if (auto name = dumpJsonText(json(mask.name)); !name)
+        return std::unexpected(RecipeError{RecipeError::Kind::notWritable, keyPath(path, "name"), name.error()});
     json components = json::array();
     for (std::size_t i = 0; i < mask.components.size(); ++i) {
         auto component = componentToJson(mask.components[i], indexPath(keyPath(path, "components"), i));
@@ -409,6 +412,8 @@ std::string RecipeError::message() const
     case Kind::typeMismatch:
     case Kind::notJson:
         return "The data couldn't be read because it isn't in the correct format.";
+    case Kind::notWritable:
+        return "The data couldn't be written because it isn't in the correct format.";
     }
     return {};
 }
@@ -480,7 +485,10 @@ std::expected<std::string, RecipeError> encodeRecipe(const Adjustments& recipe, 
     auto object = recipeToJson(recipe);
     if (!object)
         return std::unexpected(object.error());
-    return object->dump(pretty ? 2 : -1);
+    auto text = dumpJsonText(*object, pretty ? 2 : -1);
+    if (!text)
+        return std::unexpected(RecipeError{RecipeError::Kind::notWritable, "", text.error()});
+    return std::move(*text);
 }
 
 } // namespace core

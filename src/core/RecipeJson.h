@@ -11,7 +11,8 @@
 namespace core {
 
 /// Why a recipe could not be read or written. `message()` is the text shown to the user;
-/// `path` names the key (for the log), e.g. "masks[0].components[1].kind".
+/// `path` names the key (for the log), e.g. "masks[0].components[1].kind"; `detail` holds the
+/// JSON writer's own message when it refused a value.
 struct RecipeError {
     enum class Kind {
         newerVersion,  ///< written by a newer process version
@@ -19,17 +20,20 @@ struct RecipeError {
         typeMismatch,  ///< a value of the wrong JSON type, or an unknown raw value
         missingValue,  ///< a required key is absent or null
         notJson,       ///< the bytes are not JSON at all
+        notWritable,   ///< the JSON writer refused a value (a text that is not UTF-8)
     };
 
     Kind kind;
     std::string path;
+    std::string detail;
 
     std::string message() const;
 };
 
 /// The recipe as a JSON object: "processVersion", the twenty-four table keys (zeros included),
 /// and "masks" only when there is one. Keys come out sorted (nlohmann's object is ordered).
-/// Fails with `notFinite` when a number is NaN or infinite; sanitised recipes never hold one.
+/// Fails with `notFinite` when a number is NaN or infinite (sanitised recipes never hold one), and
+/// with `notWritable` when a mask name is not UTF-8, which JSON cannot hold.
 std::expected<nlohmann::json, RecipeError> recipeToJson(const Adjustments& recipe);
 
 /// Reads a recipe object. Starts from the default recipe; missing keys keep their defaults,

@@ -141,11 +141,17 @@ std::expected<std::string, SidecarError> sidecarBytes(const Adjustments& recipe,
                                                       const fs::path& file)
 {
     auto object = recipeToJson(recipe.sanitized());
-    if (!object)
-        return std::unexpected(writeFailed(file, object.error().message()));
+    if (!object) {
+        const RecipeError& error = object.error();
+        return std::unexpected(SidecarError{SidecarError::Kind::writeFailed, error.message(),
+                                            file.string() + ": " + error.path + ": " + error.detail});
+    }
     (*object)["editedAt"] = editedAt.secondsSince1970;
     // nlohmann's objects keep their keys sorted, at every level.
-    return object->dump(2) + "\n";
+    auto text = dumpJsonText(*object, 2);
+    if (!text)
+        return std::unexpected(writeFailed(file, text.error()));
+    return *text + "\n";
 }
 
 } // namespace

@@ -119,6 +119,22 @@ TEST_F(SidecarFiles, FilesItCannotReadBackAreNeverReplacedOrDeleted)
     }
 }
 
+TEST_F(SidecarFiles, AMaskNameThatIsNotUtf8FailsTheSaveAndKeepsTheOldFile)
+{
+    ASSERT_TRUE(m_sidecar.write(exposureEdit(1), m_photo, Date{1}));
+    const std::string before = readText(m_file);
+
+    Adjustments recipe = exposureEdit(2);
+    recipe.masks.push_back(core::LocalMask{});
+    recipe.masks[0].name = "Ciel \xe9t\xe9";
+    const auto result = m_sidecar.write(recipe, m_photo, Date{2});
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().kind, core::SidecarError::Kind::writeFailed);
+    EXPECT_EQ(result.error().message, "The data couldn't be written because it isn't in the correct format.");
+    EXPECT_NE(result.error().detail.find("masks[0].name"), std::string::npos) << result.error().detail;
+    EXPECT_EQ(readText(m_file), before);
+}
+
 TEST_F(SidecarFiles, MissingPhotoFolderFailsWithTheDriveMessageAndWritesNothing)
 {
     const fs::path gone = m_temp / "Card" / "DCIM";
