@@ -1,5 +1,11 @@
 #include "core/Uuid.h"
 
+#include "core/detail/UuidEntropy.h"
+
+#include <sys/random.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <random>
 
 namespace core {
@@ -23,16 +29,44 @@ int hexValue(char c)
 
 } // namespace
 
+namespace detail {
+
+std::array<std::uint8_t, 16> UuidEntropy::next()
+{
+    if (m_used + 16 > m_block.size())
+        refill();
+    std::array<std::uint8_t, 16> bytes;
+    std::copy_n(m_block.begin() + static_cast<std::ptrdiff_t>(m_used), bytes.size(), bytes.begin());
+    m_used += bytes.size();
+    return bytes;
+}
+
+void UuidEntropy::refill()
+{
+    std::size_t filled = 0;
+    while (filled < m_block.size()) {
+        const ssize_t got = ::getrandom(m_block.data() + filled, m_block.size() - filled, 0);
+        if (got > 0) {
+            filled += static_cast<std::size_t>(got);
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        // Kernels without getrandom (before 3.17): the device reads /dev/urandom instead.
+        std::random_device device;
+        for (; filled < m_block.size(); ++filled)
+            m_block[filled] = static_cast<std::uint8_t>(device());
+    }
+    m_used = 0;
+}
+
+} // namespace detail
+
 Uuid Uuid::random()
 {
-    // Identities only need to be unique, not secret: a per-thread generator seeded once.
-    thread_local std::mt19937_64 generator{std::random_device{}()};
+    thread_local detail::UuidEntropy entropy;
     Uuid uuid;
-    for (std::size_t i = 0; i < 16; i += 8) {
-        std::uint64_t word = generator();
-        for (std::size_t j = 0; j < 8; ++j, word >>= 8)
-            uuid.m_bytes[i + j] = static_cast<std::uint8_t>(word);
-    }
+    uuid.m_bytes = entropy.next();
     uuid.m_bytes[6] = static_cast<std::uint8_t>((uuid.m_bytes[6] & 0x0F) | 0x40); // version 4
     uuid.m_bytes[8] = static_cast<std::uint8_t>((uuid.m_bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
     return uuid;
