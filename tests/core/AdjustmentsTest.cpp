@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <string_view>
 #include <unordered_set>
 
 using core::AdjustmentSpec;
@@ -15,6 +17,27 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+/// The twenty-four table numbers of a recipe in declaration order, each with the file key that
+/// should name it. Written out here, apart from the table, so that the table can be checked.
+struct NamedField {
+    std::string_view name;
+    double Adjustments::* field;
+};
+constexpr NamedField kTableFields[] = {
+    {"temperature", &Adjustments::temperature}, {"tint", &Adjustments::tint},
+    {"blackAndWhite", &Adjustments::blackAndWhite}, {"exposure", &Adjustments::exposure},
+    {"highlights", &Adjustments::highlights}, {"shadows", &Adjustments::shadows},
+    {"brightness", &Adjustments::brightness}, {"contrast", &Adjustments::contrast},
+    {"white", &Adjustments::white}, {"black", &Adjustments::black},
+    {"hue", &Adjustments::hue}, {"saturation", &Adjustments::saturation},
+    {"vibrance", &Adjustments::vibrance}, {"sharpness", &Adjustments::sharpness},
+    {"clarity", &Adjustments::clarity}, {"dehaze", &Adjustments::dehaze},
+    {"vignette", &Adjustments::vignette}, {"grain", &Adjustments::grain},
+    {"grainSize", &Adjustments::grainSize}, {"cropLeft", &Adjustments::cropLeft},
+    {"cropRight", &Adjustments::cropRight}, {"cropTop", &Adjustments::cropTop},
+    {"cropBottom", &Adjustments::cropBottom}, {"straighten", &Adjustments::straighten},
+};
 
 LocalMask maskWithOneShape()
 {
@@ -47,6 +70,72 @@ TEST(AdjustmentSpec, TableHasTwentyFourRowsInItsOwnOrderEachNamingItsField)
     EXPECT_EQ(AdjustmentSpec::find("shadows")->range.upper, 150);
     EXPECT_EQ(AdjustmentSpec::find("temperature")->format, AdjustmentSpec::Format::kelvin);
     EXPECT_EQ(AdjustmentSpec::find("nope"), nullptr);
+}
+
+TEST(AdjustmentSpec, EveryRowHasItsIdTitleRangeGroupFormatAndTrackInTableOrder)
+{
+    using Group = AdjustmentSpec::Group;
+    using Format = AdjustmentSpec::Format;
+    using Track = AdjustmentSpec::Track;
+    struct Row {
+        const char* id;
+        const char* title;
+        double lower;
+        double upper;
+        Group group;
+        Format format;
+        Track track;
+    };
+    const Row expected[] = {
+        {"temperature", "Temperature", -150, 150, Group::whiteBalance, Format::kelvin, Track::temperature},
+        {"tint", "Tint", -100, 100, Group::whiteBalance, Format::signedNumber, Track::tint},
+        {"blackAndWhite", "Black & White", 0, 1, Group::whiteBalance, Format::toggle, Track::plain},
+        {"exposure", "Exposure", -4, 4, Group::basic, Format::ev, Track::plain},
+        {"contrast", "Contrast", -100, 100, Group::basic, Format::signedNumber, Track::plain},
+        {"highlights", "Highlights", -100, 100, Group::basic, Format::signedNumber, Track::plain},
+        {"shadows", "Shadows", -100, 150, Group::basic, Format::signedNumber, Track::plain},
+        {"white", "White", -100, 100, Group::basic, Format::signedNumber, Track::plain},
+        {"black", "Black", -100, 100, Group::basic, Format::signedNumber, Track::plain},
+        {"hue", "Hue", -100, 100, Group::color, Format::signedNumber, Track::hue},
+        {"saturation", "Saturation", -100, 100, Group::color, Format::signedNumber, Track::saturation},
+        {"vibrance", "Vibrance", -100, 100, Group::color, Format::signedNumber, Track::vibrance},
+        {"sharpness", "Sharpness", -100, 100, Group::detail, Format::signedNumber, Track::plain},
+        {"clarity", "Clarity", -100, 100, Group::effects, Format::signedNumber, Track::plain},
+        {"dehaze", "Dehaze", -100, 100, Group::effects, Format::signedNumber, Track::plain},
+        {"vignette", "Vignette", -100, 100, Group::effects, Format::signedNumber, Track::plain},
+        {"grain", "Grain", 0, 100, Group::effects, Format::signedNumber, Track::plain},
+        {"grainSize", "Grain Size", -100, 100, Group::effects, Format::signedNumber, Track::plain},
+        {"brightness", "Brightness", -100, 100, Group::basic, Format::signedNumber, Track::plain},
+        {"cropLeft", "Crop Left", 0, 0.98, Group::crop, Format::signedNumber, Track::plain},
+        {"cropRight", "Crop Right", 0, 0.98, Group::crop, Format::signedNumber, Track::plain},
+        {"cropTop", "Crop Top", 0, 0.98, Group::crop, Format::signedNumber, Track::plain},
+        {"cropBottom", "Crop Bottom", 0, 0.98, Group::crop, Format::signedNumber, Track::plain},
+        {"straighten", "Straighten", -45, 45, Group::crop, Format::signedNumber, Track::plain},
+    };
+    const auto& rows = AdjustmentSpec::all();
+    ASSERT_EQ(rows.size(), std::size(expected));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Row& want = expected[i];
+        const AdjustmentSpec& row = rows[i];
+        SCOPED_TRACE(want.id);
+        EXPECT_EQ(row.id, want.id);
+        EXPECT_EQ(row.title, want.title);
+        EXPECT_EQ(row.range, (AdjustmentSpec::Range{want.lower, want.upper}));
+        EXPECT_EQ(row.group, want.group);
+        EXPECT_EQ(row.format, want.format);
+        EXPECT_EQ(row.track, want.track);
+    }
+}
+
+TEST(AdjustmentSpec, EachRowWritesExactlyTheFieldOfItsName)
+{
+    for (const auto& spec : AdjustmentSpec::all()) {
+        SCOPED_TRACE(spec.id);
+        Adjustments recipe;
+        recipe.*spec.keyPath = 0.5;
+        for (const auto& [name, field] : kTableFields)
+            EXPECT_EQ(recipe.*field, name == spec.id ? 0.5 : 0.0) << name;
+    }
 }
 
 TEST(AdjustmentSpec, GroupsConvertToAndFromTheirRawValues)
@@ -170,6 +259,19 @@ TEST(Adjustments, NeedsAnalysisFollowsClarityBitmapToneAndMaskClarity)
         recipe.masks.push_back(c.mask);
         EXPECT_EQ(recipe.needsAnalysis(true), c.expected);
         EXPECT_EQ(recipe.needsAnalysis(false), c.expected);
+    }
+}
+
+TEST(Adjustments, NeedsAnalysisForClarityAlwaysAndForFiveToneControlsOnBitmapsOnly)
+{
+    const std::unordered_set<std::string_view> always = {"clarity"};
+    const std::unordered_set<std::string_view> bitmapOnly = {"dehaze", "shadows", "highlights", "white", "black"};
+    for (const auto& [name, field] : kTableFields) {
+        SCOPED_TRACE(name);
+        Adjustments recipe;
+        recipe.*field = 0.5; // inside every row's range
+        EXPECT_EQ(recipe.needsAnalysis(false), always.contains(name) || bitmapOnly.contains(name));
+        EXPECT_EQ(recipe.needsAnalysis(true), always.contains(name));
     }
 }
 
