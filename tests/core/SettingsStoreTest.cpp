@@ -2,13 +2,19 @@
 #include "core/settings/SettingsStore.h"
 #include "platform/Clock.h"
 #include "platform/SerialQueue.h"
+#include "support/FifoWatchdog.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <QString>
+#include <QtGlobal>
+
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +46,34 @@ struct FileStore {
 
     std::shared_ptr<platform::SerialQueue> queue;
     std::shared_ptr<SettingsStore> store;
+};
+
+/// Collects the settings log's lines while it lives.
+class SettingsLog {
+public:
+    SettingsLog() { s_previous = qInstallMessageHandler(&SettingsLog::record); }
+    ~SettingsLog() { qInstallMessageHandler(s_previous); }
+
+    /// How many lines mention `text`.
+    int linesMentioning(const std::string& text) const
+    {
+        std::lock_guard lock(s_mutex);
+        return static_cast<int>(std::count_if(s_lines.begin(), s_lines.end(),
+                                              [&](const std::string& line) { return line.find(text) != line.npos; }));
+    }
+
+private:
+    static void record(QtMsgType, const QMessageLogContext& context, const QString& message)
+    {
+        if (!context.category || std::string_view(context.category) != "vellomarine.settings")
+            return;
+        std::lock_guard lock(s_mutex);
+        s_lines.push_back(message.toStdString());
+    }
+
+    static inline std::mutex s_mutex;
+    static inline std::vector<std::string> s_lines;
+    static inline QtMessageHandler s_previous = nullptr;
 };
 
 /// Virtual time for the delayed writes. Never destroyed: the dispatch layer's timer thread may
@@ -275,6 +309,83 @@ TEST(SettingsStore, ADamagedFileReadsAsEmptyAndIsKeptAside)
         ASSERT_TRUE(settings.store->flush());
         EXPECT_EQ(nlohmann::json::parse(readText(file)).at("thumbSize"), 220);
     }
+}
+
+// Whatever sits at the settings path and cannot be read may still hold the user's folder list:
+// it is never replaced, the run keeps its settings in memory, and the log says so once.
+TEST(SettingsStore, AFileThatCannotBeReadIsNeverReplacedAndTheRunKeepsSettingsInMemory)
+{
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        std::function<bool(const fs::path&)> isUnchanged;
+    };
+    const Case cases[] = {
+        {"a folder at its path", [](const fs::path& file) { writeText(file / "inside", "kept"); },
+         [](const fs::path& file) { return readText(file / "inside") == "kept"; }},
+        {"a FIFO at its path", [](const fs::path& file) { testing_support::makeFifo(file); },
+         [](const fs::path& file) { return fs::is_fifo(fs::symlink_status(file)); }},
+        // Tests run as root, whom permissions do not stop. Reading the process's own memory at
+        // offset 0 fails with an I/O error, like a failing disk, on a file that opens fine.
+        {"a file whose reading fails", [](const fs::path& file) { fs::create_symlink("/proc/self/mem", file); },
+         [](const fs::path& file) { return fs::is_symlink(file) && fs::read_symlink(file) == "/proc/self/mem"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const auto file = folder / "domain.json";
+        c.make(file);
+        SettingsLog log;
+
+        std::shared_ptr<SettingsStore> store;
+        const bool blocked = testing_support::blockedOnFifo(file, [&] {
+            store = SettingsStore::openFile("test.domain", file);
+            store->setStringList("folders", {"/photos"});
+            store->setNumber("thumbSize", 220);
+            EXPECT_TRUE(store->flush());
+        });
+
+        EXPECT_FALSE(blocked) << "opening the store waited on the FIFO";
+        EXPECT_FALSE(store->file().has_value()) << "kept in memory";
+        EXPECT_EQ(store->stringList("folders"), std::vector<std::string>{"/photos"});
+        store.reset();
+        EXPECT_TRUE(c.isUnchanged(file));
+        EXPECT_EQ(log.linesMentioning(file.string()), 1);
+    }
+}
+
+// Paths are bytes: a folder from an old card written in Latin-1 must come back as it went in,
+// and valid UTF-8 keeps the form older files have.
+TEST(SettingsStore, TextsThatAreNotUtf8ComeBackByteForByteAndUtf8IsStoredAsItIs)
+{
+    TempFolder folder;
+    const auto file = folder / "domain.json";
+    const std::vector<std::string> folders = {
+        "/photos/caf\xe9",              // Latin-1
+        "/photos/caf\xe9/100%25 \xff",  // a percent sign beside invalid bytes
+        "/photos/café",                 // valid UTF-8
+        "/photos/100%E9",               // valid text that looks like an escape
+        "/photos/\xed\xa0\x80",         // an encoded surrogate is not UTF-8 either
+        std::string("\0/x%E9", 6),      // valid text that starts like the escaped form
+    };
+    const nlohmann::json byFolder = {{"/photos/caf\xe9", 3}, {"/photos/café", 4}};
+    {
+        FileStore settings(file);
+        settings.store->setStringList("folders", folders);
+        settings.store->setObject("sortByFolder", byFolder);
+        ASSERT_TRUE(settings.store->flush());
+    }
+
+    const std::string text = readText(file);
+    const auto onDisk = nlohmann::json::parse(text);
+    EXPECT_EQ(onDisk.at("folders").at(2), "/photos/café");
+    EXPECT_EQ(onDisk.at("folders").at(3), "/photos/100%E9");
+
+    FileStore reopened(file);
+    EXPECT_EQ(reopened.store->stringList("folders"), folders);
+    // Compared, not printed: printing JSON with such texts would itself fail.
+    EXPECT_TRUE(reopened.store->object("sortByFolder") == byFolder);
 }
 
 TEST(SettingsStore, FlushFromWorkOnTheWritingQueueDoesNotWaitForItself)

@@ -1,35 +1,29 @@
 #include "core/settings/SettingsFile.h"
 
-#include <fstream>
-#include <iterator>
+#include "core/detail/RegularFile.h"
+#include "core/settings/StoredText.h"
 
 namespace core {
 
 std::expected<nlohmann::json, SettingsFileProblem> readSettingsFile(const std::filesystem::path& file)
 {
-    std::error_code error;
-    if (!std::filesystem::exists(file, error))
-        return std::unexpected(error ? SettingsFileProblem::unreadable : SettingsFileProblem::missing);
-
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return std::unexpected(SettingsFileProblem::unreadable);
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad())
-        return std::unexpected(SettingsFileProblem::unreadable);
-
+    auto text = detail::readRegularFile(file);
+    if (!text) {
+        const bool missing = text.error().kind == detail::FileReadFailure::Kind::missing;
+        return std::unexpected(missing ? SettingsFileProblem::missing : SettingsFileProblem::unreadable);
+    }
     // The non-throwing parse: a damaged file must read as empty, not end the program.
-    nlohmann::json values = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    nlohmann::json values = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
     if (!values.is_object())
         return std::unexpected(SettingsFileProblem::corrupt);
-    return values;
+    return withTextsFromStored(values);
 }
 
 std::string settingsFileText(const nlohmann::json& values)
 {
-    // Invalid UTF-8 in a stored string is written with replacement characters rather than
-    // throwing in the middle of a write.
-    return values.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    // Every stored text is valid UTF-8, so the replacement handler never comes into play; it is
+    // there so that a write can never throw half-way.
+    return withStoredTexts(values).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
 } // namespace core

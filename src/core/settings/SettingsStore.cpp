@@ -19,28 +19,43 @@ namespace {
 /// tells data apart from a text that happens to look like base64.
 constexpr const char* kDataTag = "$data";
 
-/// Moves a damaged settings file aside so that the next write does not destroy it.
-void setAsideCorruptFile(const std::filesystem::path& file)
+/// Moves a damaged settings file aside so that the next write does not destroy it. False when it
+/// could not be moved.
+bool setAsideCorruptFile(const std::filesystem::path& file)
 {
     std::filesystem::path aside = file;
     aside += ".corrupt";
     std::error_code error;
     std::filesystem::rename(file, aside, error);
-    qCWarning(lcSettings, "%s is not a settings file; reading it as empty%s%s", file.c_str(),
-              error ? ", and it could not be moved aside: " : ", kept as ",
-              error ? error.message().c_str() : aside.c_str());
+    if (error) {
+        qCWarning(lcSettings, "%s is not a settings file and cannot be moved aside (%s); it is left as it is "
+                  "and settings are kept in memory for this run", file.c_str(), error.message().c_str());
+        return false;
+    }
+    qCWarning(lcSettings, "%s is not a settings file; reading it as empty, kept as %s", file.c_str(), aside.c_str());
+    return true;
 }
 
-nlohmann::json readOrEmpty(const std::filesystem::path& file)
+/// The values stored in `file` (none stored: empty), or nothing when something is there that a
+/// write must not replace: it might still hold the user's folder list.
+std::optional<nlohmann::json> valuesForStore(const std::filesystem::path& file)
 {
     auto values = readSettingsFile(file);
     if (values)
         return std::move(*values);
-    if (values.error() == SettingsFileProblem::corrupt)
-        setAsideCorruptFile(file);
-    if (values.error() == SettingsFileProblem::unreadable)
-        qCWarning(lcSettings, "%s cannot be read; reading it as empty", file.c_str());
-    return nlohmann::json::object();
+    switch (values.error()) {
+    case SettingsFileProblem::missing:
+        return nlohmann::json::object();
+    case SettingsFileProblem::corrupt:
+        if (setAsideCorruptFile(file))
+            return nlohmann::json::object();
+        return std::nullopt;
+    case SettingsFileProblem::unreadable:
+        qCWarning(lcSettings, "%s cannot be read; it is left as it is and settings are kept in memory for this run",
+                  file.c_str());
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -61,9 +76,11 @@ std::shared_ptr<SettingsStore> SettingsStore::makeInMemory(std::string domain)
 std::shared_ptr<SettingsStore> SettingsStore::openFile(std::string domain, std::filesystem::path file,
                                                        std::shared_ptr<platform::SerialQueue> queue)
 {
-    nlohmann::json values = readOrEmpty(file);
+    auto values = valuesForStore(file);
+    if (!values)
+        return makeInMemory(std::move(domain));
     return std::shared_ptr<SettingsStore>(new SettingsStore(
-        std::move(domain), std::move(file), queue ? std::move(queue) : settingsQueue(), std::move(values)));
+        std::move(domain), std::move(file), queue ? std::move(queue) : settingsQueue(), std::move(*values)));
 }
 
 SettingsStore::SettingsStore(std::string domain, std::optional<std::filesystem::path> file,

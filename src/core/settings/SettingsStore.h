@@ -35,7 +35,13 @@ namespace core {
 ///
 /// A missing file reads as an empty domain. A damaged file (not JSON, or not an object) also reads
 /// as empty, and is first moved aside as "<file>.corrupt" so that the next write cannot destroy
-/// what might still be recovered by hand.
+/// what might still be recovered by hand. Something at the file's path that cannot be read
+/// (permissions, an I/O error, a folder or FIFO there) or a damaged file that cannot be moved
+/// aside is never replaced: the domain then reads as empty and is kept in memory for the run
+/// (`file()` is none), and the log says so once.
+///
+/// Texts are bytes: those that are not UTF-8 (paths from old cards) are escaped in the file and
+/// come back byte for byte (see StoredText.h).
 ///
 /// Thread safety: every method may be called from any thread; `flush()` blocks until the file is
 /// written. Owned by `shared_ptr`; destroying the last reference writes what is not yet on disk.
@@ -45,8 +51,9 @@ public:
 
     /// A domain kept only in memory: nothing is ever written.
     static std::shared_ptr<SettingsStore> makeInMemory(std::string domain);
-    /// The domain stored in `file`, read now. The file's folder is expected to exist. `queue` runs
-    /// the file writes; by default the process's settings queue.
+    /// The domain stored in `file`, read now; in memory when what is there must not be replaced
+    /// (see above). The file's folder is expected to exist. `queue` runs the file writes; by
+    /// default the process's settings queue.
     static std::shared_ptr<SettingsStore> openFile(std::string domain, std::filesystem::path file,
                                                    std::shared_ptr<platform::SerialQueue> queue = {});
 
