@@ -2,16 +2,13 @@
 
 #include "core/JsonText.h"
 #include "core/RecipeJson.h"
+#include "core/detail/RegularFile.h"
 #include "core/settings/AtomicWrite.h"
 #include "core/settings/RunMode.h"
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace core {
 namespace {
@@ -49,14 +46,10 @@ SidecarError writeFailed(const fs::path& file, const std::string& why)
 
 std::expected<std::string, SidecarError> readBytes(const fs::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return std::unexpected(unreadable(file, std::strerror(errno)));
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad())
-        return std::unexpected(unreadable(file, "read error"));
-    return bytes.str();
+    auto bytes = detail::readRegularFile(file);
+    if (!bytes)
+        return std::unexpected(unreadable(file, bytes.error().reason));
+    return std::move(*bytes);
 }
 
 /// The file's content modification date, when the file system reports one.
@@ -90,6 +83,44 @@ std::optional<std::string> photoNameOf(const std::string& name)
     if (photoName.find('.') == std::string::npos)
         return std::nullopt; // photo files always have an extension
     return photoName;
+}
+
+/// The error of a sidecar folder whose listing failed: the photo folder's own when it has gone
+/// with its drive, else the listing's.
+SidecarError listingFailed(const fs::path& photoFolder, const fs::path& folder, const std::error_code& error)
+{
+    std::error_code ignored;
+    if (!fs::is_directory(photoFolder, ignored))
+        return folderUnavailable(photoFolder);
+    return unreadable(folder, "listing failed: " + error.message());
+}
+
+/// Adds the edit in the sidecar folder's entry `entry`, if it is one, to `edits`.
+void addSidecar(const fs::path& entry, const fs::path& photoFolder, Sidecar::FolderEdits& edits)
+{
+    const auto photoName = photoNameOf(entry.filename().string());
+    if (!photoName)
+        return;
+    const fs::path photo = photoFolder / *photoName;
+    auto bytes = detail::readRegularFile(entry);
+    if (!bytes) {
+        // Only files hold edits: a folder or FIFO named like one, or a link to nothing, is no
+        // sidecar and not worth an error.
+        if (bytes.error().kind != detail::FileReadFailure::Kind::failed)
+            return;
+        edits.errors[photo] = unreadable(entry, bytes.error().reason).message;
+        return;
+    }
+    auto recipe = decodeRecipe(*bytes);
+    if (!recipe) {
+        edits.errors[photo] = recipe.error().message();
+        return;
+    }
+    if (recipe->isDefaultEdit())
+        return;
+    edits.edits[photo] = std::move(*recipe);
+    if (const auto date = editDate(*bytes, entry))
+        edits.editDates[photo] = *date;
 }
 
 /// The process version an existing file was written for; 1 when it names none.
@@ -191,37 +222,17 @@ std::expected<Sidecar::FolderEdits, SidecarError> Sidecar::readFolder(const fs::
     const fs::path folder = directory(photoFolder);
     std::error_code error;
     fs::directory_iterator listing(folder, error);
-    if (error) {
-        if (error == std::errc::no_such_file_or_directory) {
-            if (auto present = requireFolder(photoFolder); !present)
-                return std::unexpected(present.error());
-            return FolderEdits{};
-        }
-        return std::unexpected(unreadable(folder, error.message()));
+    if (error == std::errc::no_such_file_or_directory) {
+        if (auto present = requireFolder(photoFolder); !present)
+            return std::unexpected(present.error());
+        return FolderEdits{};
     }
-
     FolderEdits result;
-    for (const auto& entry : listing) {
-        const auto photoName = photoNameOf(entry.path().filename().string());
-        if (!photoName)
-            continue;
-        const fs::path photo = photoFolder / *photoName;
-        auto bytes = readBytes(entry.path());
-        if (!bytes) {
-            result.errors[photo] = bytes.error().message;
-            continue;
-        }
-        auto recipe = decodeRecipe(*bytes);
-        if (!recipe) {
-            result.errors[photo] = recipe.error().message();
-            continue;
-        }
-        if (recipe->isDefaultEdit())
-            continue;
-        result.edits[photo] = std::move(*recipe);
-        if (const auto date = editDate(*bytes, entry.path()))
-            result.editDates[photo] = *date;
-    }
+    // The error_code forms throughout: a listing can break off half-way (a drive pulled out).
+    for (; !error && listing != fs::directory_iterator(); listing.increment(error))
+        addSidecar(listing->path(), photoFolder, result);
+    if (error)
+        return std::unexpected(listingFailed(photoFolder, folder, error));
     return result;
 }
 

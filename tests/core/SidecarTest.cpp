@@ -1,6 +1,8 @@
 #include "core/Sidecar.h"
 
 #include "core/settings/RunMode.h"
+#include "support/FifoWatchdog.h"
+#include "support/ListingFault.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -179,6 +181,64 @@ TEST_F(SidecarFiles, ReadingAFolderCollectsEditsDatesAndErrors)
     ASSERT_EQ(read->errors.size(), 2u);
     EXPECT_EQ(read->errors.at(m_photos / "d.jpg"), "This edit needs a newer Vellomarine.");
     EXPECT_TRUE(read->errors.contains(m_photos / "e.jpg"));
+}
+
+TEST_F(SidecarFiles, EntriesThatAreNotRegularFilesAreSkippedWithoutBlocking)
+{
+    const fs::path hidden = m_photos / ".quorvane";
+    ASSERT_TRUE(m_sidecar.write(exposureEdit(1), m_photos / "a.jpg", Date{1}));
+    testing_support::makeFifo(hidden / "b.jpg.json");
+    fs::create_directories(hidden / "c.jpg.json");
+    fs::create_symlink(hidden / "gone.jpg.json", hidden / "d.jpg.json");
+
+    std::expected<Sidecar::FolderEdits, core::SidecarError> read;
+    EXPECT_FALSE(testing_support::blockedOnFifo(hidden / "b.jpg.json", [&] { read = m_sidecar.readFolder(m_photos); }));
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->edits.size(), 1u);
+    EXPECT_TRUE(read->edits.contains(m_photos / "a.jpg"));
+    EXPECT_TRUE(read->errors.empty());
+}
+
+TEST_F(SidecarFiles, AFifoWhereTheSidecarShouldBeFailsTheSaveWithoutBlockingAndStays)
+{
+    testing_support::makeFifo(m_file);
+    std::expected<void, core::SidecarError> result;
+    EXPECT_FALSE(testing_support::blockedOnFifo(m_file, [&] { result = m_sidecar.write(exposureEdit(1), m_photo, Date{1}); }));
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().kind, core::SidecarError::Kind::unreadable);
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(m_file)));
+}
+
+TEST_F(SidecarFiles, AListingThatBreaksOffFailsTheFolderInsteadOfThrowing)
+{
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"})
+        ASSERT_TRUE(m_sidecar.write(exposureEdit(1), m_photos / name, Date{1}));
+
+    // Three reads cover the two dot entries and at least one sidecar: the listing has begun.
+    testing_support::ListingFault fault(m_photos / ".quorvane", 3);
+    std::expected<Sidecar::FolderEdits, core::SidecarError> read;
+    EXPECT_NO_THROW(read = m_sidecar.readFolder(m_photos));
+    EXPECT_TRUE(fault.wasHit());
+    ASSERT_FALSE(read.has_value()) << "part of a folder's edits is not the folder's edits";
+    EXPECT_EQ(read.error().kind, core::SidecarError::Kind::unreadable);
+    EXPECT_NE(read.error().detail.find(".quorvane"), std::string::npos) << read.error().detail;
+}
+
+TEST_F(SidecarFiles, NamesThatAreNotUtf8RoundTripByteForByte)
+{
+    const fs::path latin1Folder = m_temp / "Ferien \xe9t\xe9";
+    const fs::path photo = latin1Folder / "caf\xe9.jpg";
+    fs::create_directories(latin1Folder);
+    for (const Sidecar& sidecar : {Sidecar{std::nullopt}, Sidecar{m_temp / "sandbox"}}) {
+        SCOPED_TRACE(sidecar.directory(latin1Folder).string());
+        ASSERT_TRUE(sidecar.write(exposureEdit(1.25), photo, Date{1}));
+        EXPECT_TRUE(fs::exists(sidecar.directory(latin1Folder) / "caf\xe9.jpg.json"));
+        const auto read = sidecar.readFolder(latin1Folder);
+        ASSERT_TRUE(read.has_value());
+        ASSERT_EQ(read->edits.size(), 1u);
+        EXPECT_EQ(read->edits.begin()->first.native(), photo.native());
+        EXPECT_EQ(read->edits.begin()->second.exposure, 1.25);
+    }
 }
 
 TEST_F(SidecarFiles, AFolderWithoutSidecarsReadsEmpty)
