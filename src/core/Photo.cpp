@@ -44,6 +44,13 @@ std::string extensionOf(const std::filesystem::path& fileName)
     return extension.empty() ? std::string() : extension.substr(1);
 }
 
+/// Whether `entry` is a symbolic link that leads to nothing (its target is gone, or links loop).
+bool isLinkToNothing(const std::filesystem::path& entry)
+{
+    struct stat link {};
+    return ::lstat(entry.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+}
+
 Date dateOf(const struct statx_timestamp& stamp)
 {
     return Date{static_cast<double>(stamp.tv_sec) + static_cast<double>(stamp.tv_nsec) * 1e-9};
@@ -89,8 +96,8 @@ std::optional<EntryFacts> readEntryFacts(const std::filesystem::path& entry)
 {
     struct statx info {};
     const unsigned wanted = STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME;
-    if (statx(AT_FDCWD, entry.c_str(), 0, wanted, &info) != 0)
-        return std::nullopt;
+    if (statx(AT_FDCWD, entry.c_str(), AT_NO_AUTOMOUNT, wanted, &info) != 0)
+        return isLinkToNothing(entry) ? std::optional(EntryFacts{.isRegularFile = false}) : std::nullopt;
 
     EntryFacts facts;
     if (info.stx_mask & STATX_TYPE)

@@ -20,9 +20,12 @@ struct EntryFacts {
     std::optional<Date> created;
 };
 
-/// Reads `entry`'s facts with one `statx` call, following a symbolic link to its target; the
-/// creation date is the birth time where the file system keeps one. Nothing when the call fails
-/// (missing file, no permission).
+/// Reads `entry`'s facts with one `statx` call, following a symbolic link to its target (a link
+/// to a photo is a photo, as users keeping albums of links expect); the creation date is the
+/// birth time where the file system keeps one. A link that leads nowhere (its target gone, or
+/// links in a loop) is known not to be a regular file. Nothing when the call fails otherwise
+/// (missing file, no permission). Opens nothing, so a FIFO or device named like a photo never
+/// blocks it.
 std::optional<EntryFacts> readEntryFacts(const std::filesystem::path& entry);
 
 /// One photo file of the library. A plain value, copied freely between threads.
@@ -42,7 +45,7 @@ struct Photo {
 
     /// The photo named by a directory entry of `folder`, or nothing when the entry's extension
     /// is not a photo extension or the entry is known not to be a regular file (a folder named
-    /// holiday.dng). When the entry's facts cannot be read it is still a photo, with size 0 and
+    /// holiday.dng, a FIFO, a symbolic link to nothing). When the entry's facts cannot be read it is still a photo, with size 0 and
     /// both dates in the distant past. Only the entry's last path component is used, appended
     /// to `folder`.
     static std::optional<Photo> fromDirectoryEntry(const std::filesystem::path& entry,

@@ -153,6 +153,21 @@ TEST(Photo, SymbolicLinkIsJudgedByItsTarget)
     EXPECT_FALSE(Photo::fromDirectoryEntry(folder / "shown" / "folder.jpg", folder / "shown"));
 }
 
+// Links to photos are followed, as users who keep albums of links expect; a link that leads
+// nowhere is no photo (it would show as an empty photo that can never open).
+TEST(Photo, LinksThatLeadNowhereAndFifosAreNoPhotos)
+{
+    TempFolder folder;
+    std::filesystem::create_symlink(folder / "deleted.CR3", folder / "dangling.CR3");
+    std::filesystem::create_symlink(folder / "loop.jpg", folder / "loop.jpg");
+    ASSERT_EQ(::mkfifo((folder / "pipe.jpg").c_str(), 0644), 0);
+
+    for (const char* entry : {"dangling.CR3", "loop.jpg", "pipe.jpg"}) {
+        SCOPED_TRACE(entry);
+        EXPECT_FALSE(Photo::fromDirectoryEntry(folder / entry, folder.path()));
+    }
+}
+
 TEST(Photo, UnreadableEntryIsStillAPhotoWithUnknownFacts)
 {
     TempFolder folder;
