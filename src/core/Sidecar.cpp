@@ -23,13 +23,13 @@ std::string quotedName(const fs::path& path)
     return "\u201C" + path.filename().string() + "\u201D";
 }
 
-SidecarError folderUnavailable(const fs::path& photoFolder)
+SidecarError folderUnavailable(const fs::path& photoFolder, const std::string& why = "missing")
 {
     fs::path folder = photoFolder;
     if (!folder.has_filename())
         folder = folder.parent_path(); // "/photos/" names the folder "photos"
     return {SidecarError::Kind::folderUnavailable, quotedName(folder) + " isn't available. Is its drive connected?",
-            "missing photo folder " + photoFolder.string()};
+            "photo folder " + photoFolder.string() + ": " + why};
 }
 
 SidecarError unreadable(const fs::path& file, const std::string& why)
@@ -85,14 +85,14 @@ std::optional<std::string> photoNameOf(const std::string& name)
     return photoName;
 }
 
-/// The error of a sidecar folder whose listing failed: the photo folder's own when it has gone
-/// with its drive, else the listing's.
+/// The error of a sidecar folder that could not be listed: the photo folder's own when it has
+/// gone (with its drive, say), else the listing's.
 SidecarError listingFailed(const fs::path& photoFolder, const fs::path& folder, const std::error_code& error)
 {
     std::error_code ignored;
     if (!fs::is_directory(photoFolder, ignored))
         return folderUnavailable(photoFolder);
-    return unreadable(folder, "listing failed: " + error.message());
+    return unreadable(folder, "cannot list: " + error.message());
 }
 
 /// Adds the edit in the sidecar folder's entry `entry`, if it is one, to `edits`.
@@ -227,12 +227,20 @@ std::expected<Sidecar::FolderEdits, SidecarError> Sidecar::readFolder(const fs::
             return std::unexpected(present.error());
         return FolderEdits{};
     }
-    FolderEdits result;
-    // The error_code forms throughout: a listing can break off half-way (a drive pulled out).
-    for (; !error && listing != fs::directory_iterator(); listing.increment(error))
-        addSidecar(listing->path(), photoFolder, result);
     if (error)
         return std::unexpected(listingFailed(photoFolder, folder, error));
+
+    FolderEdits result;
+    // The error_code form, since a listing can break off half-way. A folder that could be listed
+    // a moment ago and no longer can is the mark of a drive pulled out: its edits are not all
+    // there, and the folder is reported unavailable.
+    while (listing != fs::directory_iterator()) {
+        addSidecar(listing->path(), photoFolder, result);
+        if (listing.increment(error); error) {
+            const std::string why = "listing " + folder.string() + " broke off: " + error.message();
+            return std::unexpected(folderUnavailable(photoFolder, why));
+        }
+    }
     return result;
 }
 

@@ -59,13 +59,17 @@ public:
     /// Succeeds when `photoFolder` exists and is a folder.
     static std::expected<void, SidecarError> requireFolder(const std::filesystem::path& photoFolder);
 
-    /// Every edit of a folder, keyed by photo path. Default edits and names that are not a
-    /// photo's sidecar are skipped; a damaged file lands in `errors` without stopping the rest.
-    /// Fails only when the sidecar folder cannot be listed (a missing photo folder included).
+    /// Every edit of a folder, keyed by photo path (the bytes of the names as they are, UTF-8 or
+    /// not). Default edits, names that are not a photo's sidecar, and entries that are no
+    /// regular files (folders, FIFOs, links to nothing; never opened) are skipped; a damaged or
+    /// unreadable file lands in `errors` without stopping the rest. Fails only when the sidecar
+    /// folder cannot be listed: `folderUnavailable` when the photo folder is missing or the
+    /// listing breaks off half-way (a drive pulled out), `unreadable` otherwise.
     std::expected<FolderEdits, SidecarError> readFolder(const std::filesystem::path& photoFolder) const;
 
     /// Stores the edit of the photo at `photo`, or deletes its file when `recipe` is a default
-    /// edit. On failure the existing file is left as it was.
+    /// edit. On failure the existing file is left as it was; something at the sidecar's path
+    /// that is no regular file (a FIFO) is never opened and fails the write as `unreadable`.
     std::expected<void, SidecarError> write(const Adjustments& recipe, const std::filesystem::path& photo,
                                             Date editedAt) const;
 

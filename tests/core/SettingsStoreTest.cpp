@@ -330,6 +330,13 @@ TEST(SettingsStore, AFileThatCannotBeReadIsNeverReplacedAndTheRunKeepsSettingsIn
         // offset 0 fails with an I/O error, like a failing disk, on a file that opens fine.
         {"a file whose reading fails", [](const fs::path& file) { fs::create_symlink("/proc/self/mem", file); },
          [](const fs::path& file) { return fs::is_symlink(file) && fs::read_symlink(file) == "/proc/self/mem"; }},
+        // A folder already holds the name the damaged file would be moved aside to.
+        {"a damaged file that cannot be moved aside",
+         [](const fs::path& file) {
+             writeText(file, "thumbSize = 220");
+             writeText(fs::path(file.string() + ".corrupt") / "inside", "kept");
+         },
+         [](const fs::path& file) { return readText(file) == "thumbSize = 220"; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

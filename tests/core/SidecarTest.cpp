@@ -209,7 +209,7 @@ TEST_F(SidecarFiles, AFifoWhereTheSidecarShouldBeFailsTheSaveWithoutBlockingAndS
     EXPECT_TRUE(fs::is_fifo(fs::symlink_status(m_file)));
 }
 
-TEST_F(SidecarFiles, AListingThatBreaksOffFailsTheFolderInsteadOfThrowing)
+TEST_F(SidecarFiles, AListingThatBreaksOffReportsTheFolderUnavailableInsteadOfThrowing)
 {
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"})
         ASSERT_TRUE(m_sidecar.write(exposureEdit(1), m_photos / name, Date{1}));
@@ -220,8 +220,9 @@ TEST_F(SidecarFiles, AListingThatBreaksOffFailsTheFolderInsteadOfThrowing)
     EXPECT_NO_THROW(read = m_sidecar.readFolder(m_photos));
     EXPECT_TRUE(fault.wasHit());
     ASSERT_FALSE(read.has_value()) << "part of a folder's edits is not the folder's edits";
-    EXPECT_EQ(read.error().kind, core::SidecarError::Kind::unreadable);
-    EXPECT_NE(read.error().detail.find(".quorvane"), std::string::npos) << read.error().detail;
+    EXPECT_EQ(read.error().kind, core::SidecarError::Kind::folderUnavailable);
+    EXPECT_EQ(read.error().message, "\u201CPhotos\u201D isn't available. Is its drive connected?");
+    EXPECT_NE(read.error().detail.find("Input/output error"), std::string::npos) << read.error().detail;
 }
 
 TEST_F(SidecarFiles, NamesThatAreNotUtf8RoundTripByteForByte)
