@@ -1,6 +1,7 @@
 #include "app/RenderCommand.h"
 
 #include "core/RecipeJson.h"
+#include "export/FilePlacement.h"
 #include "export/PhotoExport.h"
 
 #include <algorithm>
@@ -118,6 +119,7 @@ int runRenderCommand(const RenderArguments& arguments, std::FILE* out)
     request.job.isCancelled = exporting::neverCancelled;
     request.colourSpace = exporting::OutputSpace::sRGB;
 
+    exporting::removeStaleTempFiles(request.job.output.parent_path());
     if (auto written = exporting::admitAndExport(request); !written)
         return fail(written.error().userText());
     const double elapsedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

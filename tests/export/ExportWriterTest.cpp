@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -221,7 +222,7 @@ TEST(ExportWriter, EncoderQualityIsClamped)
     }
 }
 
-TEST(ExportWriter, CopiesIptcRecordsIntoJpegAndTiff)
+TEST(ExportWriter, CopiesIptcIntoEveryFormat)
 {
     TempFolder temp;
     const fs::path source = temp / "captioned.jpg";
@@ -229,22 +230,55 @@ TEST(ExportWriter, CopiesIptcRecordsIntoJpegAndTiff)
     {
         auto image = Exiv2::ImageFactory::open(source.string());
         image->readMetadata();
-        image->iptcData()["Iptc.Application2.Caption"] = std::string("Harbour at dawn");
-        image->iptcData()["Iptc.Application2.City"] = std::string("Bergen");
+        auto& iptc = image->iptcData();
+        iptc["Iptc.Envelope.CharacterSet"] = std::string("\x1b%G"); // UTF-8
+        iptc["Iptc.Application2.Caption"] = std::string("Harbour at dawn, Bryggen");
+        for (const char* keyword : {"harbour", "Norway"}) {
+            Exiv2::StringValue value(keyword);
+            iptc.add(Exiv2::IptcKey("Iptc.Application2.Keywords"), &value);
+        }
+        iptc["Iptc.Application2.Copyright"] = std::string("© Ada Photographer");
         image->writeMetadata();
     }
-    for (const ExportFormat format : {ExportFormat::jpeg, ExportFormat::tiff}) {
+    for (const ExportFormat format : exporting::kAllFormats) {
         SCOPED_TRACE(rawValue(format));
         const ExportJob job = jobFor(temp / ("out." + std::string(exporting::fileExtension(format))), format, source);
         ASSERT_TRUE(exporting::writeExport(export_test::gradientPhoto(64, 48), job));
+        if (format == ExportFormat::heic) {
+            // HEIF has no place for IPTC: the XMP mirrors it.
+            Exiv2::XmpData xmp;
+            ASSERT_EQ(Exiv2::XmpParser::decode(xmp, export_test::readHeic(job.output)->xmp), 0);
+            EXPECT_EQ(xmp["Xmp.dc.description"].toString(), "lang=\"x-default\" Harbour at dawn, Bryggen");
+            EXPECT_EQ(xmp["Xmp.dc.subject"].toString(), "harbour, Norway");
+            EXPECT_EQ(xmp["Xmp.dc.rights"].toString(), "lang=\"x-default\" © Ada Photographer");
+            continue;
+        }
         auto written = Exiv2::ImageFactory::open(job.output.string());
         written->readMetadata();
         const auto& iptc = written->iptcData();
         const auto caption = iptc.findKey(Exiv2::IptcKey("Iptc.Application2.Caption"));
         ASSERT_NE(caption, iptc.end());
-        EXPECT_EQ(caption->toString(), "Harbour at dawn");
-        EXPECT_EQ(iptc.findKey(Exiv2::IptcKey("Iptc.Application2.City"))->toString(), "Bergen");
+        EXPECT_EQ(caption->toString(), "Harbour at dawn, Bryggen");
+        EXPECT_EQ(iptc.findKey(Exiv2::IptcKey("Iptc.Application2.Copyright"))->toString(), "© Ada Photographer");
+        std::vector<std::string> keywords;
+        for (const auto& datum : iptc)
+            if (datum.key() == "Iptc.Application2.Keywords")
+                keywords.push_back(datum.toString());
+        EXPECT_EQ(keywords, (std::vector<std::string>{"harbour", "Norway"}));
     }
+}
+
+TEST(ExportWriter, PngCarriesItsMetadataOnceAheadOfThePixels)
+{
+    TempFolder temp;
+    const ExportJob job = jobFor(temp / "once.png", ExportFormat::png);
+    ASSERT_TRUE(exporting::writeExport(export_test::gradientPhoto(32, 32), job));
+    const auto chunks = export_test::pngChunkTypes(job.output);
+    EXPECT_EQ(std::count(chunks.begin(), chunks.end(), "eXIf"), 1);
+    EXPECT_EQ(std::count(chunks.begin(), chunks.end(), "iCCP"), 1);
+    const auto firstPixels = std::find(chunks.begin(), chunks.end(), "IDAT");
+    EXPECT_NE(std::find(chunks.begin(), firstPixels, "eXIf"), firstPixels) << "readers look for eXIf before IDAT";
+    EXPECT_EQ(chunks.back(), "IEND");
 }
 
 TEST(ExportWriter, UnreadableSourceMetadataStillWritesTheFile)
