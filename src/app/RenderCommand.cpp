@@ -4,6 +4,8 @@
 #include "export/FilePlacement.h"
 #include "export/PhotoExport.h"
 
+#include <QLoggingCategory>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -126,6 +128,11 @@ int runRenderCommand(const RenderArguments& arguments, std::FILE* out)
     std::fprintf(out, "ok %.0f ms\n", elapsedMs);
     std::fflush(out);
     return 0;
+}
+
+void silenceLogsUnlessAsked()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
 }
 
 void scriptModeGuard()
