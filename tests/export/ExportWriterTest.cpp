@@ -222,6 +222,44 @@ TEST(ExportWriter, EncoderQualityIsClamped)
     }
 }
 
+namespace {
+
+/// The first value of a JPEG file's first quantisation table: 16 × libjpeg's quality scale.
+int firstQuantiser(const fs::path& file)
+{
+    const std::string bytes = testing_support::readText(file);
+    const auto at = bytes.find("\xFF\xDB");
+    return at == std::string::npos || at + 5 >= bytes.size() ? -1 : static_cast<unsigned char>(bytes[at + 5]);
+}
+
+} // namespace
+
+TEST(ExportWriter, TheQualityReachesTheLossyEncoders)
+{
+    struct Case {
+        double quality;
+        int quantiser; // libjpeg's luminance table scaled for the quality the encoder got
+    };
+    const Case cases[] = {{0.5, 16}, {0.92, 3}, {1.2, 1}, {std::numeric_limits<double>::quiet_NaN(), 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.quality);
+        TempFolder temp;
+        ExportJob job = jobFor(temp / "q.jpg", ExportFormat::jpeg);
+        job.quality = c.quality;
+        ASSERT_TRUE(exporting::writeExport(export_test::gradientPhoto(64, 64), job));
+        EXPECT_EQ(firstQuantiser(job.output), c.quantiser);
+    }
+    TempFolder temp;
+    std::uintmax_t sizes[2] = {};
+    for (const int i : {0, 1}) {
+        ExportJob job = jobFor(temp / (i == 0 ? "low.heic" : "high.heic"), ExportFormat::heic);
+        job.quality = i == 0 ? 0.2 : 0.95;
+        ASSERT_TRUE(exporting::writeExport(export_test::gradientPhoto(256, 192), job));
+        sizes[i] = fs::file_size(job.output);
+    }
+    EXPECT_LT(sizes[0] * 2, sizes[1]) << "a low HEIC quality makes a much smaller file";
+}
+
 TEST(ExportWriter, CopiesIptcIntoEveryFormat)
 {
     TempFolder temp;

@@ -86,6 +86,44 @@ TEST(ExporterNaming, OutputsNeverReplaceWhatMustBeKept)
     }
 }
 
+TEST(ExporterSettings, EveryChoiceOfTheRunReachesTheWriter)
+{
+    TempFolder temp;
+    GatedWriter writer;
+    writer.open();
+    Exporter exporter;
+    exporter.setPhotoWriter(writer.writer());
+    ExportSettings settings = ExportSettings::defaults();
+    settings.destination = (temp / "out").string();
+    settings.format = exporting::ExportFormat::heic;
+    settings.quality = 63;
+    settings.resize = true;
+    settings.longEdge = 1234;
+    settings.border = true;
+    settings.borderPercent = 7;
+    settings.dateStamp = exporting::DateStampStyle::monthDayYear;
+    settings.includeMetadata = false;
+    settings.colorSpace = exporting::OutputSpace::displayP3;
+    core::Adjustments recipe;
+    recipe.exposure = 0.7;
+    const ExportItem item{itemAt(temp / "a.jpg").photo, recipe};
+    exporter.start({item}, settings, {});
+    ASSERT_TRUE(runToEnd(exporter));
+
+    const exporting::PhotoExport request = writer.requests().at(fs::absolute(temp / "a.jpg"));
+    EXPECT_EQ(request.recipe.exposure, 0.7);
+    EXPECT_EQ(request.job.format, exporting::ExportFormat::heic);
+    EXPECT_DOUBLE_EQ(request.job.quality, 0.63);
+    EXPECT_EQ(request.job.longEdge, 1234);
+    EXPECT_DOUBLE_EQ(request.job.borderFraction, 0.07);
+    EXPECT_EQ(request.job.dateStamp, exporting::DateStampStyle::monthDayYear);
+    EXPECT_FALSE(request.job.includeMetadata);
+    EXPECT_EQ(request.colourSpace, exporting::OutputSpace::displayP3);
+    EXPECT_EQ(request.job.output, fs::absolute(temp / "out" / "a.heic"));
+    ASSERT_TRUE(request.job.isCancelled);
+    EXPECT_FALSE(request.job.isCancelled());
+}
+
 TEST(ExporterNaming, PhotosSharingANameGetNumberedInItemOrder)
 {
     TempFolder temp;

@@ -3,6 +3,7 @@
 #include "support/TempFolder.h"
 
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -115,4 +116,75 @@ TEST(PhotoExport, AStraightenedCropFramesAReducedDevelopmentAsAFullOne)
                 << (left ? "left disc" : "right disc");
         }
     }
+}
+
+namespace {
+
+double linearFromCode(double code)
+{
+    const double v = code / 65535;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+double codeFromLinear(double linear)
+{
+    const double v = linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+    return v * 65535;
+}
+
+/// The mean difference of two images of one size, in 8-bit levels.
+double meanDifference(const QImage& a, const QImage& b)
+{
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            sum += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y)));
+    return sum / (a.width() * a.height());
+}
+
+} // namespace
+
+TEST(PhotoExport, DisplayP3PixelsAreTheSameColoursInP3)
+{
+    TempFolder temp;
+    QImage source(48, 32, QImage::Format_RGB32);
+    source.fill(QColor(200, 60, 40)); // inside both gamuts, far from grey
+    ASSERT_TRUE(source.save(QString::fromStdString((temp / "red.png").string())));
+    PhotoExport srgb = exportOf(temp / "red.png", temp / "srgb.png");
+    PhotoExport p3 = exportOf(temp / "red.png", temp / "p3.png");
+    p3.colourSpace = exporting::OutputSpace::displayP3;
+    ASSERT_TRUE(exporting::admitAndExport(srgb));
+    ASSERT_TRUE(exporting::admitAndExport(p3));
+
+    const QRgba64 s = QImage(QString::fromStdString(srgb.job.output.string())).pixelColor(20, 15).rgba64();
+    const QRgba64 p = QImage(QString::fromStdString(p3.job.output.string())).pixelColor(20, 15).rgba64();
+    // Linear sRGB to linear Display P3 (both D65).
+    const double r = linearFromCode(s.red()), g = linearFromCode(s.green()), b = linearFromCode(s.blue());
+    const double expected[3] = {codeFromLinear(0.8224621 * r + 0.1775380 * g),
+                                codeFromLinear(0.0331941 * r + 0.9668058 * g),
+                                codeFromLinear(0.0170827 * r + 0.0723974 * g + 0.9105199 * b)};
+    EXPECT_NEAR(p.red(), expected[0], 200);
+    EXPECT_NEAR(p.green(), expected[1], 200);
+    EXPECT_NEAR(p.blue(), expected[2], 200);
+    EXPECT_LT(p.red() + 3000, s.red()) << "the same red has a smaller red value in the wider space";
+}
+
+TEST(PhotoExport, ARotatedPhotoIsWrittenUpright)
+{
+    TempFolder temp;
+    const fs::path photo = "../shared/testdata/jpeg/canon_sx60hs_rot90.jpg"; // stored 2048 × 1536, turned 90°
+    PhotoExport request = exportOf(photo, temp / "upright.png");
+    request.job.longEdge = 256;
+    ASSERT_TRUE(exporting::admitAndExport(request));
+
+    const QImage image = written(request.job.output);
+    ASSERT_EQ(image.size(), QSize(192, 256));
+    QImageReader reader(QString::fromStdString(photo.string()));
+    reader.setAutoTransform(true);
+    const QImage upright = reader.read().scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                               .convertToFormat(QImage::Format_RGB32);
+    const QImage turnedOver = upright.transformed(QTransform().rotate(180));
+    const double difference = meanDifference(image, upright);
+    EXPECT_LT(difference, 12);
+    EXPECT_LT(difference * 3, meanDifference(image, turnedOver));
 }
