@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -156,6 +157,10 @@ TEST(RenderCommand, RendersAJpegThenRefusesToReplaceIt)
 TEST(RenderCommand, OutputsFollowTheirExtensionAndLongEdge)
 {
     TempFolder temp;
+    // A render killed outright two days ago left this; the next render into the folder sweeps it.
+    const fs::path leftover = temp / ".vellomarine-export-0F8A2C51-3D4E-4B6A-9C1D-2E7F80A1B3C4.png";
+    testing_support::writeText(leftover, "half written");
+    fs::last_write_time(leftover, fs::file_time_type::clock::now() - std::chrono::hours(48));
     struct Case {
         const char* name;
         std::string file;
