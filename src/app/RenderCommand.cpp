@@ -1,7 +1,10 @@
 #include "app/RenderCommand.h"
 
 #include "core/RecipeJson.h"
+#include "export/FilePlacement.h"
 #include "export/PhotoExport.h"
+
+#include <QLoggingCategory>
 
 #include <algorithm>
 #include <cctype>
@@ -118,12 +121,18 @@ int runRenderCommand(const RenderArguments& arguments, std::FILE* out)
     request.job.isCancelled = exporting::neverCancelled;
     request.colourSpace = exporting::OutputSpace::sRGB;
 
+    exporting::removeStaleTempFiles(request.job.output.parent_path());
     if (auto written = exporting::admitAndExport(request); !written)
         return fail(written.error().userText());
     const double elapsedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::fprintf(out, "ok %.0f ms\n", elapsedMs);
     std::fflush(out);
     return 0;
+}
+
+void silenceLogsUnlessAsked()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
 }
 
 void scriptModeGuard()

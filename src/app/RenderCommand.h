@@ -37,6 +37,12 @@ std::optional<exporting::ExportFormat> exportFormatForFileExtension(std::string_
 /// (it draws no border or date stamp); never replaces an existing output.
 int runRenderCommand(const RenderArguments& arguments, std::FILE* out = stdout);
 
+/// Turns every log category off, ours and the libraries' alike, so that the render's one line
+/// stands alone. A user who wants logs turns categories on through QT_LOGGING_RULES (or
+/// QT_LOGGING_CONF): Qt applies those after these rules. The libraries' own warnings (exiv2,
+/// libpng, libtiff, LibRaw) already reach only these categories, never stderr directly.
+void silenceLogsUnlessAsked();
+
 /// Scripted runs are not supported by this build: when VELLOMARINE_SCRIPT is present (even
 /// empty), prints the "[script] FAIL:" line and ends the process with status 2.
 void scriptModeGuard();

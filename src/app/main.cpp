@@ -15,6 +15,7 @@ namespace {
 /// fraction of the time (no platform plugin, no font database).
 int runHeadlessRender(int argc, char* argv[], const app::RenderArguments& arguments)
 {
+    app::silenceLogsUnlessAsked();
     app::keepFreedMemoryForReuse();
     QCoreApplication application(argc, argv);
     return app::runRenderCommand(arguments);

@@ -44,6 +44,23 @@ void setPixelDimensions(Exiv2::ExifData& exif, int width, int height)
     exif["Exif.Photo.PixelYDimension"] = std::uint32_t(height);
 }
 
+std::vector<std::uint8_t> encodeIptc(const Exiv2::IptcData& iptc)
+{
+    const Exiv2::DataBuf block = Exiv2::IptcParser::encode(iptc);
+    return {block.pData_, block.pData_ + block.size_};
+}
+
+// exiv2's standard mapping of IPTC datasets to their XMP properties.
+std::string xmpMirroring(const Exiv2::IptcData& iptc)
+{
+    Exiv2::XmpData xmp;
+    Exiv2::copyIptcToXmp(iptc, xmp);
+    std::string packet;
+    if (xmp.empty() || Exiv2::XmpParser::encode(packet, xmp, Exiv2::XmpParser::omitPacketWrapper) != 0)
+        return {};
+    return packet;
+}
+
 } // namespace
 
 ExportMetadata orientationOnlyMetadata()
@@ -51,7 +68,7 @@ ExportMetadata orientationOnlyMetadata()
     try {
         Exiv2::ExifData exif;
         setOrientationNormal(exif);
-        return {encodeExif(exif), {}};
+        return {encodeExif(exif), {}, {}};
     } catch (const std::exception& error) {
         qCWarning(lcExport, "orientation block not encoded: %s", error.what());
         return {};
@@ -75,10 +92,10 @@ ExportMetadata exportMetadata(const std::filesystem::path& source, int width, in
         setOrientationNormal(copied);
         if (hasExifFields)
             setPixelDimensions(copied, width, height);
-        ExportMetadata metadata{encodeExif(copied), {}};
+        ExportMetadata metadata{encodeExif(copied), {}, {}};
         if (!image->iptcData().empty()) {
-            const Exiv2::DataBuf iptc = Exiv2::IptcParser::encode(image->iptcData());
-            metadata.iptc.assign(iptc.pData_, iptc.pData_ + iptc.size_);
+            metadata.iptc = encodeIptc(image->iptcData());
+            metadata.xmp = xmpMirroring(image->iptcData());
         }
         return metadata;
     } catch (const std::exception& error) {

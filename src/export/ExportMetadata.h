@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace exporting {
@@ -13,6 +14,10 @@ struct ExportMetadata {
     std::vector<std::uint8_t> exif;
     /// IPTC-IIM records of the source, empty when it has none.
     std::vector<std::uint8_t> iptc;
+    /// An XMP packet mirroring the IPTC records (caption as dc:description, keywords as
+    /// dc:subject, copyright as dc:rights, and so on), for formats with no place for IPTC; empty
+    /// when the source has no IPTC.
+    std::string xmp;
 };
 
 /// Only the orientation: what a file exported without metadata carries.

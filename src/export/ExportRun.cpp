@@ -1,5 +1,6 @@
 #include "export/ExportRun.h"
 
+#include "export/FilePlacement.h"
 #include "export/detail/ExportLog.h"
 #include "platform/GlobalQueues.h"
 #include "platform/MainQueue.h"
@@ -134,6 +135,8 @@ void runExport(ExportRunRequest request, ExportRunReports reports)
         postToMainRunLoop(reports.finished);
         return;
     }
+    if (const int removed = removeStaleTempFiles(request.destination); removed > 0)
+        qCInfo(lcExport, "%s: removed %d temporary files left by an interrupted export", request.destination.c_str(), removed);
 
     ExportNames names(request.destination, std::string(fileExtension(request.settings.format)),
                       request.settings.replaceExisting,

@@ -5,6 +5,7 @@
 #include "export/ExportMetadata.h"
 #include "export/ExportNames.h"
 #include "export/FilePlacement.h"
+#include "export/LiveTempFile.h"
 #include "export/PixelResize.h"
 #include "export/detail/Encoders.h"
 #include "export/detail/ExportLog.h"
@@ -62,35 +63,34 @@ std::expected<RenderedPhoto, ExportFailure> finishPixels(RenderedPhoto photo, co
     return photo;
 }
 
-std::expected<void, std::string> encode(const RenderedPhoto& photo, const ExportJob& job, int descriptor,
-                                        const fs::path& temp)
+std::expected<detail::EncodedFile, std::string> encode(const RenderedPhoto& photo, const ExportJob& job)
 {
     const ExportMetadata metadata =
         job.includeMetadata ? exportMetadata(job.source, photo.width(), photo.height()) : orientationOnlyMetadata();
     const detail::EncodeInput input{photo, detail::iccProfile(photo.space()), metadata, encoderQuality(job.quality)};
     switch (job.format) {
-    case ExportFormat::jpeg: return detail::encodeJpeg(input, descriptor);
-    case ExportFormat::heic: return detail::encodeHeic(input, descriptor);
-    case ExportFormat::tiff: return detail::encodeTiff(input, descriptor, temp);
-    case ExportFormat::png: return detail::encodePng(input, descriptor);
+    case ExportFormat::jpeg: return detail::encodeJpeg(input);
+    case ExportFormat::heic: return detail::encodeHeic(input);
+    case ExportFormat::tiff: return detail::encodeTiff(input);
+    case ExportFormat::png: return detail::encodePng(input);
     }
     return std::unexpected(std::string("unknown format"));
 }
 
 // Writes the temporary file completely and durably: a crash after the move never leaves an
-// empty or partial file under the final name.
-std::expected<void, ExportFailure> writeTemp(const RenderedPhoto& photo, const ExportJob& job, const fs::path& temp)
+// empty or partial file under the final name. A file being replaced lends its permissions.
+std::expected<void, ExportFailure> writeTemp(const detail::EncodedFile& bytes, const ExportJob& job, const fs::path& temp)
 {
-    const auto descriptor = createTempFile(temp);
+    const auto descriptor = createTempFile(temp, job.replace ? job.output : fs::path());
     if (!descriptor)
         return fail(core::ExportError::writeFailed, job, "cannot create " + temp.string() + ": " + descriptor.error().message());
-    auto encoded = encode(photo, job, *descriptor, temp);
-    if (encoded && ::fsync(*descriptor) != 0)
-        encoded = std::unexpected(std::string("fsync: ") + std::error_code(errno, std::generic_category()).message());
-    if (::close(*descriptor) != 0 && encoded)
-        encoded = std::unexpected(std::string("close: ") + std::error_code(errno, std::generic_category()).message());
-    if (!encoded)
-        return fail(core::ExportError::writeFailed, job, encoded.error());
+    auto written = detail::writeAll(*descriptor, bytes.data(), bytes.size());
+    if (written && ::fsync(*descriptor) != 0)
+        written = std::unexpected(std::string("fsync: ") + std::error_code(errno, std::generic_category()).message());
+    if (::close(*descriptor) != 0 && written)
+        written = std::unexpected(std::string("close: ") + std::error_code(errno, std::generic_category()).message());
+    if (!written)
+        return fail(core::ExportError::writeFailed, job, written.error());
     return {};
 }
 
@@ -138,14 +138,23 @@ std::expected<void, ExportFailure> writeExport(RenderedPhoto photo, const Export
         return checked;
     if (isCancelled(job))
         return std::unexpected(ExportFailure::cancelled());
-    auto finished = finishPixels(std::move(photo), job);
-    if (!finished)
-        return std::unexpected(finished.error());
-    if (isCancelled(job))
-        return std::unexpected(ExportFailure::cancelled());
+    std::expected<detail::EncodedFile, std::string> encoded;
+    {
+        // The finished pixels go as soon as they are encoded.
+        auto finished = finishPixels(std::move(photo), job);
+        if (!finished)
+            return std::unexpected(finished.error());
+        if (isCancelled(job))
+            return std::unexpected(ExportFailure::cancelled());
+        encoded = encode(*finished, job);
+    }
+    if (!encoded)
+        return fail(core::ExportError::writeFailed, job, encoded.error());
 
+    // The temporary file exists only while the finished bytes are written and moved.
     const fs::path temp = tempFileFor(job.output, job.format);
-    auto result = writeTemp(*finished, job, temp);
+    const LiveTempFile live(temp);
+    auto result = writeTemp(*encoded, job, temp);
     if (result)
         result = moveIntoPlace(temp, job);
     removeTempFile(temp); // after a successful move nothing is left under this name

@@ -35,14 +35,15 @@ std::expected<void, ExportFailure> checkOutput(const ExportJob& job);
 double encoderQuality(double quality);
 
 /// Writes one rendered photo as one file: resize (down only), date stamp, border, then the
-/// encoding with its ICC profile and metadata into a hidden temporary file in the output's
-/// folder, and finally the move into place.
+/// encoding with its ICC profile and metadata in memory, the bytes into a hidden temporary file
+/// in the output's folder, and finally the move into place. A replaced file's permissions carry
+/// over to its replacement.
 ///
 /// The output comes into being in one step and is never half written. Without `replace` an
 /// existing entry is never replaced, even one that appears while the file is being encoded: the
 /// move refuses it. With `replace` only a plain file is replaced, and the rename replaces the
 /// entry itself, never a link's target. The temporary file never outlives the call, whatever
-/// happens. The source file is only read.
+/// happens, a terminating signal included (`LiveTempFile`). The source file is only read.
 ///
 /// Fails with the cancellation (checked before and between the steps), `writeFailed` (output is
 /// the source, exists, or cannot be created, encoded or completed), `renderFailed` (no memory for

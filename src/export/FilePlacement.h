@@ -2,9 +2,11 @@
 
 #include "export/ExportFormat.h"
 
+#include <chrono>
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace exporting {
@@ -16,8 +18,11 @@ inline constexpr std::string_view kTempFilePrefix = ".vellomarine-export-";
 std::filesystem::path tempFileFor(const std::filesystem::path& output, ExportFormat format);
 
 /// Creates `path` as a new empty file (never through a link, never over an existing entry) and
-/// returns its descriptor, open for writing.
-std::expected<int, std::error_code> createTempFile(const std::filesystem::path& path);
+/// returns its descriptor, open for writing. The file gets the permissions of `replaced` when that
+/// names an existing file (a replaced export keeps who may read it), else the usual ones (0666
+/// less the umask).
+std::expected<int, std::error_code> createTempFile(const std::filesystem::path& path,
+                                                   const std::filesystem::path& replaced = {});
 
 /// Moves `temp` to `output` without ever replacing what is at `output`: the rename refuses an
 /// existing entry atomically. Where the file system cannot rename that way, a hard link (which
@@ -33,5 +38,20 @@ std::expected<void, std::error_code> moveReplacing(const std::filesystem::path& 
 
 /// Removes `path`, ignoring every error (also when there is nothing to remove).
 void removeTempFile(const std::filesystem::path& path);
+
+/// Whether `name` is exactly a temporary file name of `tempFileFor`: the prefix, an upper-case
+/// UUID and the extension of one of the formats.
+bool isTempFileName(std::string_view name);
+
+/// How old a temporary file must be before it counts as left behind by a killed process: no
+/// export writes one for anywhere near that long.
+inline constexpr std::chrono::hours kStaleTempFileAge{24};
+
+/// Removes the temporary files in `folder` that a process killed outright (no chance to clean up)
+/// left behind: plain files of ours named exactly as `tempFileFor` names them and last modified
+/// more than `kStaleTempFileAge` before `now`. Anything else, a link or another user's file among
+/// them, is left alone; errors are ignored. Returns how many were removed.
+int removeStaleTempFiles(const std::filesystem::path& folder,
+                         std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
 } // namespace exporting

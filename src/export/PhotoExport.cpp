@@ -1,6 +1,7 @@
 #include "export/PhotoExport.h"
 
 #include "export/DevelopmentScale.h"
+#include "export/ReducedFraming.h"
 #include "export/detail/TransferCurve.h"
 #include "pipeline/admission/RenderWork.h"
 #include "pipeline/engine/RenderContext.h"
@@ -85,7 +86,11 @@ std::expected<void, ExportFailure> exportWriter(const PhotoExport& request, cons
 
     pipeline::ImageSource::OpenOptions options;
     options.isRaw = request.photo.isRaw;
+    double fullWidth = 0;
+    double fullHeight = 0;
     options.scaleForSize = [&](double width, double height, pipeline::NativeReductions steps) {
+        fullWidth = width;
+        fullHeight = height;
         return developmentScale(request.recipe, width, height, job.longEdge, job.borderFraction, steps);
     };
     auto source = pipeline::ImageSource::open(request.photo.url, options);
@@ -94,7 +99,10 @@ std::expected<void, ExportFailure> exportWriter(const PhotoExport& request, cons
     if (!pipeline::RenderWork::shared().waitQuiet(job.isCancelled))
         return std::unexpected(ExportFailure::cancelled());
 
-    const Image developed = source->renderForExport(request.recipe);
+    const auto framing = ReducedFraming::of(request.recipe, fullWidth, fullHeight, source->pixelScale());
+    Image developed = source->renderForExport(framing ? framing->recipe : request.recipe);
+    if (framing)
+        developed = framing->apply(developed);
     if (developed.isNull())
         return std::unexpected(ExportFailure::of(core::ExportError::renderFailed, "development gave no image"));
     const auto space = request.colourSpace == OutputSpace::displayP3 ? pipeline::OutputSpace::displayP3

@@ -9,7 +9,9 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -23,16 +25,19 @@ const fs::path kJpeg = "../shared/testdata/jpeg/pentax_ist_d.jpg"; // 1536 × 10
 
 struct ProgramRun {
     int status = -1;
-    std::string output;
+    std::string output; ///< standard output
+    std::string errors; ///< standard error
 };
 
-/// Runs the program with `arguments` (shell-quoted here) and the given environment prefix.
+/// Runs the program with `arguments` (shell-quoted here) and the given environment prefix. The
+/// caller's own QT_LOGGING_RULES do not reach the program unless `environment` sets them.
 ProgramRun runProgram(const std::vector<std::string>& arguments, const std::string& environment = "")
 {
-    std::string command = environment + " QT_QPA_PLATFORM=offscreen '" VELLOMARINE_EXECUTABLE "'";
+    const TempFolder errorFolder;
+    std::string command = "env -u QT_LOGGING_RULES " + environment + " QT_QPA_PLATFORM=offscreen '" VELLOMARINE_EXECUTABLE "'";
     for (const auto& argument : arguments)
         command += " '" + argument + "'";
-    command += " 2>/dev/null";
+    command += " 2>'" + (errorFolder / "stderr").string() + "'";
     ProgramRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -42,6 +47,7 @@ ProgramRun runProgram(const std::vector<std::string>& arguments, const std::stri
         run.output += buffer.data();
     const int status = pclose(pipe);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.errors = testing_support::readText(errorFolder / "stderr");
     return run;
 }
 
@@ -151,6 +157,10 @@ TEST(RenderCommand, RendersAJpegThenRefusesToReplaceIt)
 TEST(RenderCommand, OutputsFollowTheirExtensionAndLongEdge)
 {
     TempFolder temp;
+    // A render killed outright two days ago left this; the next render into the folder sweeps it.
+    const fs::path leftover = temp / ".vellomarine-export-0F8A2C51-3D4E-4B6A-9C1D-2E7F80A1B3C4.png";
+    testing_support::writeText(leftover, "half written");
+    fs::last_write_time(leftover, fs::file_time_type::clock::now() - std::chrono::hours(48));
     struct Case {
         const char* name;
         std::string file;
@@ -232,4 +242,40 @@ TEST(RenderCommand, RendersAGeneratedRawFile)
                                          "{\"exposure\": 0.3}", "100"});
     EXPECT_EQ(small.status, 0) << small.output;
     EXPECT_EQ(jpegSize(temp / "small.jpg"), (std::array{100, 75}));
+}
+
+TEST(RenderCommand, PrintsItsOneLineAndNothingElse)
+{
+    TempFolder temp;
+    testing_support::DngSpec spec;
+    spec.width = 160;
+    spec.height = 120;
+    ASSERT_TRUE(testing_support::writeBayerDng(temp / "raw.dng", spec));
+    struct Case {
+        std::string input;
+        std::string output;
+        int status;
+    };
+    // Files whose metadata or structure make the libraries talk: rotated, thumbnails in IFD1, an
+    // eXIf chunk after the pixels, a 16-bit grey TIFF; and an input that cannot be read.
+    const Case cases[] = {
+        {(temp / "raw.dng").string(), "raw.jpg", 0},
+        {"../shared/testdata/heic/apple_iphone13promax_rot90.heic", "phone.png", 0},
+        {"../shared/testdata/png/exif_chunk_after_idat_1x1.png", "pixel.tif", 0},
+        {"../shared/testdata/tiff/dji_xt2_thermal16_gps.tiff", "thermal.heic", 0},
+        {"../shared/testdata/tiff/fujifilm_mx2900.tif", "camera.tif", 0},
+        {"../shared/testdata/MANIFEST.md", "text.jpg", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        const ProgramRun run = runProgram({"--render", c.input, (temp / c.output).string(), "{}", "200"});
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+        EXPECT_EQ(run.errors, "");
+    }
+    // Logs are silenced, not gone: the user can turn them on.
+    const ProgramRun loud = runProgram({"--render", kJpeg.string(), (temp / "loud.jpg").string()},
+                                       "QT_LOGGING_RULES='vellomarine.*=true'");
+    EXPECT_EQ(loud.status, 0);
+    EXPECT_NE(loud.errors, "");
 }

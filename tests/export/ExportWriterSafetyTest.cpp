@@ -93,6 +93,20 @@ TEST(ExportWriterSafety, ReplacingSwapsInTheNewFileButNeverWritesThroughALink)
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(temp / "link.jpg")));
 }
 
+TEST(ExportWriterSafety, AReplacedFileKeepsItsPermissions)
+{
+    for (const fs::perms mode : {fs::perms(0600), fs::perms(0640), fs::perms(0604)}) {
+        SCOPED_TRACE(int(mode));
+        TempFolder temp;
+        const fs::path output = temp / "photo.jpg";
+        testing_support::writeText(output, "old export");
+        fs::permissions(output, mode);
+        ASSERT_FALSE(writeError(jobFor(output, true)));
+        EXPECT_TRUE(export_test::readJpeg(output));
+        EXPECT_EQ(fs::status(output).permissions(), mode);
+    }
+}
+
 TEST(ExportWriterSafety, TheSourceIsNeverItsOwnOutput)
 {
     TempFolder temp;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -221,7 +222,45 @@ TEST(ExportWriter, EncoderQualityIsClamped)
     }
 }
 
-TEST(ExportWriter, CopiesIptcRecordsIntoJpegAndTiff)
+namespace {
+
+/// The first value of a JPEG file's first quantisation table: 16 × libjpeg's quality scale.
+int firstQuantiser(const fs::path& file)
+{
+    const std::string bytes = testing_support::readText(file);
+    const auto at = bytes.find("\xFF\xDB");
+    return at == std::string::npos || at + 5 >= bytes.size() ? -1 : static_cast<unsigned char>(bytes[at + 5]);
+}
+
+} // namespace
+
+TEST(ExportWriter, TheQualityReachesTheLossyEncoders)
+{
+    struct Case {
+        double quality;
+        int quantiser; // libjpeg's luminance table scaled for the quality the encoder got
+    };
+    const Case cases[] = {{0.5, 16}, {0.92, 3}, {1.2, 1}, {std::numeric_limits<double>::quiet_NaN(), 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.quality);
+        TempFolder temp;
+        ExportJob job = jobFor(temp / "q.jpg", ExportFormat::jpeg);
+        job.quality = c.quality;
+        ASSERT_TRUE(exporting::writeExport(export_test::gradientPhoto(64, 64), job));
+        EXPECT_EQ(firstQuantiser(job.output), c.quantiser);
+    }
+    TempFolder temp;
+    std::uintmax_t sizes[2] = {};
+    for (const int i : {0, 1}) {
+        ExportJob job = jobFor(temp / (i == 0 ? "low.heic" : "high.heic"), ExportFormat::heic);
+        job.quality = i == 0 ? 0.2 : 0.95;
+        ASSERT_TRUE(exporting::writeExport(export_test::gradientPhoto(256, 192), job));
+        sizes[i] = fs::file_size(job.output);
+    }
+    EXPECT_LT(sizes[0] * 2, sizes[1]) << "a low HEIC quality makes a much smaller file";
+}
+
+TEST(ExportWriter, CopiesIptcIntoEveryFormat)
 {
     TempFolder temp;
     const fs::path source = temp / "captioned.jpg";
@@ -229,22 +268,55 @@ TEST(ExportWriter, CopiesIptcRecordsIntoJpegAndTiff)
     {
         auto image = Exiv2::ImageFactory::open(source.string());
         image->readMetadata();
-        image->iptcData()["Iptc.Application2.Caption"] = std::string("Harbour at dawn");
-        image->iptcData()["Iptc.Application2.City"] = std::string("Bergen");
+        auto& iptc = image->iptcData();
+        iptc["Iptc.Envelope.CharacterSet"] = std::string("\x1b%G"); // UTF-8
+        iptc["Iptc.Application2.Caption"] = std::string("Harbour at dawn, Bryggen");
+        for (const char* keyword : {"harbour", "Norway"}) {
+            Exiv2::StringValue value(keyword);
+            iptc.add(Exiv2::IptcKey("Iptc.Application2.Keywords"), &value);
+        }
+        iptc["Iptc.Application2.Copyright"] = std::string("© Ada Photographer");
         image->writeMetadata();
     }
-    for (const ExportFormat format : {ExportFormat::jpeg, ExportFormat::tiff}) {
+    for (const ExportFormat format : exporting::kAllFormats) {
         SCOPED_TRACE(rawValue(format));
         const ExportJob job = jobFor(temp / ("out." + std::string(exporting::fileExtension(format))), format, source);
         ASSERT_TRUE(exporting::writeExport(export_test::gradientPhoto(64, 48), job));
+        if (format == ExportFormat::heic) {
+            // HEIF has no place for IPTC: the XMP mirrors it.
+            Exiv2::XmpData xmp;
+            ASSERT_EQ(Exiv2::XmpParser::decode(xmp, export_test::readHeic(job.output)->xmp), 0);
+            EXPECT_EQ(xmp["Xmp.dc.description"].toString(), "lang=\"x-default\" Harbour at dawn, Bryggen");
+            EXPECT_EQ(xmp["Xmp.dc.subject"].toString(), "harbour, Norway");
+            EXPECT_EQ(xmp["Xmp.dc.rights"].toString(), "lang=\"x-default\" © Ada Photographer");
+            continue;
+        }
         auto written = Exiv2::ImageFactory::open(job.output.string());
         written->readMetadata();
         const auto& iptc = written->iptcData();
         const auto caption = iptc.findKey(Exiv2::IptcKey("Iptc.Application2.Caption"));
         ASSERT_NE(caption, iptc.end());
-        EXPECT_EQ(caption->toString(), "Harbour at dawn");
-        EXPECT_EQ(iptc.findKey(Exiv2::IptcKey("Iptc.Application2.City"))->toString(), "Bergen");
+        EXPECT_EQ(caption->toString(), "Harbour at dawn, Bryggen");
+        EXPECT_EQ(iptc.findKey(Exiv2::IptcKey("Iptc.Application2.Copyright"))->toString(), "© Ada Photographer");
+        std::vector<std::string> keywords;
+        for (const auto& datum : iptc)
+            if (datum.key() == "Iptc.Application2.Keywords")
+                keywords.push_back(datum.toString());
+        EXPECT_EQ(keywords, (std::vector<std::string>{"harbour", "Norway"}));
     }
+}
+
+TEST(ExportWriter, PngCarriesItsMetadataOnceAheadOfThePixels)
+{
+    TempFolder temp;
+    const ExportJob job = jobFor(temp / "once.png", ExportFormat::png);
+    ASSERT_TRUE(exporting::writeExport(export_test::gradientPhoto(32, 32), job));
+    const auto chunks = export_test::pngChunkTypes(job.output);
+    EXPECT_EQ(std::count(chunks.begin(), chunks.end(), "eXIf"), 1);
+    EXPECT_EQ(std::count(chunks.begin(), chunks.end(), "iCCP"), 1);
+    const auto firstPixels = std::find(chunks.begin(), chunks.end(), "IDAT");
+    EXPECT_NE(std::find(chunks.begin(), firstPixels, "eXIf"), firstPixels) << "readers look for eXIf before IDAT";
+    EXPECT_EQ(chunks.back(), "IEND");
 }
 
 TEST(ExportWriter, UnreadableSourceMetadataStillWritesTheFile)

@@ -36,15 +36,23 @@ exporting::PhotoWriter GatedWriter::writer()
 
 std::map<std::filesystem::path, exporting::ExportTarget> GatedWriter::targets() const
 {
+    std::map<std::filesystem::path, exporting::ExportTarget> targets;
+    for (const auto& [source, request] : requests())
+        targets[source] = {request.job.output, request.job.replace};
+    return targets;
+}
+
+std::map<std::filesystem::path, exporting::PhotoExport> GatedWriter::requests() const
+{
     std::lock_guard lock(m_mutex);
-    return m_targets;
+    return m_requests;
 }
 
 std::expected<void, exporting::ExportFailure> GatedWriter::write(const exporting::PhotoExport& request)
 {
     {
         std::lock_guard lock(m_mutex);
-        m_targets[request.photo.url] = {request.job.output, request.job.replace};
+        m_requests[request.photo.url] = request;
     }
     const int inFlight = ++m_inFlight;
     ++m_calls;

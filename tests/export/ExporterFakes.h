@@ -58,6 +58,8 @@ public:
     int maxInFlight() const { return m_maxInFlight.load(); }
     /// Source file → the output target it was given.
     std::map<std::filesystem::path, exporting::ExportTarget> targets() const;
+    /// Source file → everything the writer was asked to do with it.
+    std::map<std::filesystem::path, exporting::PhotoExport> requests() const;
 
 private:
     static constexpr int kManyPermits = 10'000;
@@ -69,8 +71,8 @@ private:
     std::atomic<int> m_returned{0};
     std::atomic<int> m_inFlight{0};
     std::atomic<int> m_maxInFlight{0};
-    mutable std::mutex m_mutex; // guards m_targets
-    std::map<std::filesystem::path, exporting::ExportTarget> m_targets;
+    mutable std::mutex m_mutex; // guards m_requests
+    std::map<std::filesystem::path, exporting::PhotoExport> m_requests;
 };
 
 } // namespace exporter_testing

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <set>
 
 // What an export run leaves on disk: output names that never replace what they must not, and a
 // real run over real photos with one that cannot be read.
@@ -84,6 +86,44 @@ TEST(ExporterNaming, OutputsNeverReplaceWhatMustBeKept)
     }
 }
 
+TEST(ExporterSettings, EveryChoiceOfTheRunReachesTheWriter)
+{
+    TempFolder temp;
+    GatedWriter writer;
+    writer.open();
+    Exporter exporter;
+    exporter.setPhotoWriter(writer.writer());
+    ExportSettings settings = ExportSettings::defaults();
+    settings.destination = (temp / "out").string();
+    settings.format = exporting::ExportFormat::heic;
+    settings.quality = 63;
+    settings.resize = true;
+    settings.longEdge = 1234;
+    settings.border = true;
+    settings.borderPercent = 7;
+    settings.dateStamp = exporting::DateStampStyle::monthDayYear;
+    settings.includeMetadata = false;
+    settings.colorSpace = exporting::OutputSpace::displayP3;
+    core::Adjustments recipe;
+    recipe.exposure = 0.7;
+    const ExportItem item{itemAt(temp / "a.jpg").photo, recipe};
+    exporter.start({item}, settings, {});
+    ASSERT_TRUE(runToEnd(exporter));
+
+    const exporting::PhotoExport request = writer.requests().at(fs::absolute(temp / "a.jpg"));
+    EXPECT_EQ(request.recipe.exposure, 0.7);
+    EXPECT_EQ(request.job.format, exporting::ExportFormat::heic);
+    EXPECT_DOUBLE_EQ(request.job.quality, 0.63);
+    EXPECT_EQ(request.job.longEdge, 1234);
+    EXPECT_DOUBLE_EQ(request.job.borderFraction, 0.07);
+    EXPECT_EQ(request.job.dateStamp, exporting::DateStampStyle::monthDayYear);
+    EXPECT_FALSE(request.job.includeMetadata);
+    EXPECT_EQ(request.colourSpace, exporting::OutputSpace::displayP3);
+    EXPECT_EQ(request.job.output, fs::absolute(temp / "out" / "a.heic"));
+    ASSERT_TRUE(request.job.isCancelled);
+    EXPECT_FALSE(request.job.isCancelled());
+}
+
 TEST(ExporterNaming, PhotosSharingANameGetNumberedInItemOrder)
 {
     TempFolder temp;
@@ -138,6 +178,30 @@ TEST(ExporterFiles, ThreePhotosOneUnreadableWritesTwoAndReportsOne)
     ASSERT_EQ(usage->sent.size(), 1u);
     EXPECT_EQ(usage->sent[0].value, 2.0);
     EXPECT_EQ(log->counts, std::vector<int>{2});
+}
+
+TEST(ExporterFiles, ARunSweepsTheLeftoversOfAKilledExport)
+{
+    platform::mainQueue().drain();
+    TempFolder temp;
+    fs::copy_file(kPhoto, temp / "photo.jpg");
+    const fs::path destination = temp / "out";
+    const fs::path leftover = destination / ".vellomarine-export-0F8A2C51-3D4E-4B6A-9C1D-2E7F80A1B3C4.jpg";
+    testing_support::writeText(leftover, "half written two days ago");
+    fs::last_write_time(leftover, fs::file_time_type::clock::now() - std::chrono::hours(48));
+
+    Exporter exporter;
+    ExportSettings settings = ExportSettings::defaults();
+    settings.destination = destination.string();
+    settings.resize = true;
+    settings.longEdge = 256;
+    exporter.start({itemAt(temp / "photo.jpg")}, settings, {});
+    ASSERT_TRUE(runToEnd(exporter));
+
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(destination))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, std::set<std::string>{"photo.jpg"});
 }
 
 } // namespace

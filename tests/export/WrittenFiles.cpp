@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 namespace export_test {
 
@@ -140,6 +141,11 @@ std::optional<FileFacts> readHeic(const std::filesystem::path& file)
                     facts.exif.assign(block.begin() + 4 + long(offset), block.end());
             }
         }
+        if (heif_image_handle_get_list_of_metadata_block_IDs(handle, "mime", &id, 1) == 1
+            && std::string_view(heif_image_handle_get_metadata_content_type(handle, id)) == "application/rdf+xml") {
+            facts.xmp.resize(heif_image_handle_get_metadata_size(handle, id));
+            heif_image_handle_get_metadata(handle, id, facts.xmp.data());
+        }
         // The image must decode, not only its header be readable.
         heif_image* image = nullptr;
         if (heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr).code == heif_error_Ok)
@@ -149,6 +155,23 @@ std::optional<FileFacts> readHeic(const std::filesystem::path& file)
     }
     heif_context_free(context);
     return result;
+}
+
+std::vector<std::string> pngChunkTypes(const std::filesystem::path& file)
+{
+    const auto bytes = fileBytes(file);
+    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() < 8 || !std::equal(kSignature, kSignature + 8, bytes.begin()))
+        return {};
+    std::vector<std::string> types;
+    // Each chunk: a big-endian length, the type, the data and a CRC.
+    for (std::size_t at = 8; at + 12 <= bytes.size();) {
+        const std::size_t length = (std::size_t(bytes[at]) << 24) | (std::size_t(bytes[at + 1]) << 16)
+            | (std::size_t(bytes[at + 2]) << 8) | bytes[at + 3];
+        types.emplace_back(reinterpret_cast<const char*>(&bytes[at + 4]), 4);
+        at += 12 + length;
+    }
+    return types;
 }
 
 std::string profileDescription(const std::vector<std::uint8_t>& profile)

@@ -16,6 +16,7 @@ struct FileFacts {
     int channels = 0;
     std::vector<std::uint8_t> iccProfile;
     std::vector<std::uint8_t> exif; ///< TIFF-structured EXIF block, when the file has one
+    std::string xmp;                ///< the XMP packet, when the file has one (HEIF only)
 };
 
 std::optional<FileFacts> readJpeg(const std::filesystem::path& file);
@@ -23,6 +24,9 @@ std::optional<FileFacts> readPng(const std::filesystem::path& file);
 std::optional<FileFacts> readTiff(const std::filesystem::path& file);
 /// The primary image of a HEIF file.
 std::optional<FileFacts> readHeic(const std::filesystem::path& file);
+
+/// The types of a PNG file's chunks in file order ("IHDR", "iCCP", …); empty when it is no PNG.
+std::vector<std::string> pngChunkTypes(const std::filesystem::path& file);
 
 /// The description text of an ICC profile, empty when it cannot be read.
 std::string profileDescription(const std::vector<std::uint8_t>& profile);

@@ -41,4 +41,18 @@ std::vector<std::uint8_t> eightBitRgb(const RenderedPhoto& photo)
     return rgb;
 }
 
+std::vector<std::uint8_t> photoshopIptcResource(const std::vector<std::uint8_t>& iptc)
+{
+    if (iptc.empty())
+        return {};
+    // Signature, resource id 0x0404, an empty name padded to two bytes, the big-endian size.
+    std::vector<std::uint8_t> resource = {'8', 'B', 'I', 'M', 0x04, 0x04, 0, 0};
+    const auto size = static_cast<std::uint32_t>(iptc.size());
+    resource.insert(resource.end(), {std::uint8_t(size >> 24), std::uint8_t(size >> 16), std::uint8_t(size >> 8), std::uint8_t(size)});
+    resource.insert(resource.end(), iptc.begin(), iptc.end());
+    if (resource.size() % 2 != 0)
+        resource.push_back(0);
+    return resource;
+}
+
 } // namespace exporting::detail

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <expected>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,24 +19,33 @@ struct EncodeInput {
     double quality = 0.85;
 };
 
-// Each encoder writes one file through `descriptor`, an empty file open for writing that the
-// caller owns (and closes). Errors are the library's message, for the log; the caller reports
-// them as a write failure. Thread contract: any thread; encoders share no state.
+/// A whole encoded file, ready to be written in one go.
+using EncodedFile = std::vector<std::uint8_t>;
+
+// Each encoder makes the whole file in memory, so that the temporary file on disk exists only
+// while the finished bytes are written. Errors are the library's message, for the log; the
+// caller reports them as a write failure. Thread contract: any thread; encoders share no state.
 
 /// 8-bit baseline JPEG through TurboJPEG, with EXIF (APP1), ICC (APP2) and IPTC (APP13) segments.
-std::expected<void, std::string> encodeJpeg(const EncodeInput& input, int descriptor);
-/// 8-bit HEIC (HEVC through x265) with the ICC profile and an EXIF block.
-std::expected<void, std::string> encodeHeic(const EncodeInput& input, int descriptor);
-/// 16-bit RGB PNG with iCCP and eXIf chunks.
-std::expected<void, std::string> encodePng(const EncodeInput& input, int descriptor);
+std::expected<EncodedFile, std::string> encodeJpeg(const EncodeInput& input);
+/// 8-bit HEIC (HEVC through x265) with the ICC profile, an EXIF block and, since HEIF has no place
+/// for IPTC, the XMP that mirrors it.
+std::expected<EncodedFile, std::string> encodeHeic(const EncodeInput& input);
+/// 16-bit RGB PNG with iCCP, one eXIf chunk, and the IPTC as a compressed "Raw profile type iptc"
+/// text chunk (the form exiv2, ExifTool and ImageMagick read).
+std::expected<EncodedFile, std::string> encodePng(const EncodeInput& input);
 /// 16-bit RGB uncompressed TIFF with the ICC profile; the EXIF, GPS and IPTC fields are then added
-/// to the file at `path` (the same file as `descriptor`) by exiv2.
-std::expected<void, std::string> encodeTiff(const EncodeInput& input, int descriptor, const std::filesystem::path& path);
+/// by exiv2.
+std::expected<EncodedFile, std::string> encodeTiff(const EncodeInput& input);
 
 /// Writes all of `bytes` to `descriptor`, resuming after short writes and interruptions.
 std::expected<void, std::string> writeAll(int descriptor, const std::uint8_t* bytes, std::size_t size);
 
 /// 8-bit RGB rows, top first, from the 16-bit photo (rounded, the fourth channel dropped).
 std::vector<std::uint8_t> eightBitRgb(const RenderedPhoto& photo);
+
+/// IPTC records wrapped as a Photoshop image resource (8BIM, id 0x0404, padded to an even size):
+/// how JPEG's APP13 segment and PNG's raw IPTC profile carry them. Empty for no records.
+std::vector<std::uint8_t> photoshopIptcResource(const std::vector<std::uint8_t>& iptc);
 
 } // namespace exporting::detail

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 
 namespace exporting::detail {
 
@@ -35,12 +36,33 @@ void initialiseOnce()
     std::call_once(once, [] { heif_init(nullptr); });
 }
 
-heif_error writeToDescriptor(heif_context*, const void* data, size_t size, void* userData)
+heif_error appendToFile(heif_context*, const void* data, size_t size, void* userData)
 {
-    const int descriptor = *static_cast<int*>(userData);
-    if (writeAll(descriptor, static_cast<const std::uint8_t*>(data), size))
+    auto* file = static_cast<EncodedFile*>(userData);
+    try {
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        file->insert(file->end(), bytes, bytes + size);
         return heif_error{heif_error_Ok, heif_suberror_Unspecified, "ok"};
-    return heif_error{heif_error_Encoding_error, heif_suberror_Cannot_write_output_data, "the file could not be written"};
+    } catch (const std::bad_alloc&) {
+        return heif_error{heif_error_Memory_allocation_error, heif_suberror_Unspecified, "no memory for the encoded file"};
+    }
+}
+
+std::expected<void, std::string> addMetadata(heif_context* context, heif_image_handle* handle, const ExportMetadata& metadata)
+{
+    if (!metadata.exif.empty()) {
+        const heif_error error =
+            heif_context_add_exif_metadata(context, handle, metadata.exif.data(), int(metadata.exif.size()));
+        if (error.code != heif_error_Ok)
+            return std::unexpected(describe(error));
+    }
+    if (!metadata.xmp.empty()) {
+        const heif_error error =
+            heif_context_add_XMP_metadata(context, handle, metadata.xmp.data(), int(metadata.xmp.size()));
+        if (error.code != heif_error_Ok)
+            return std::unexpected(describe(error));
+    }
+    return {};
 }
 
 std::expected<Image, std::string> interleavedImage(const RenderedPhoto& photo)
@@ -64,7 +86,7 @@ std::expected<Image, std::string> interleavedImage(const RenderedPhoto& photo)
 
 } // namespace
 
-std::expected<void, std::string> encodeHeic(const EncodeInput& input, int descriptor)
+std::expected<EncodedFile, std::string> encodeHeic(const EncodeInput& input)
 {
     initialiseOnce();
     Context context(heif_context_alloc());
@@ -86,18 +108,14 @@ std::expected<void, std::string> encodeHeic(const EncodeInput& input, int descri
     Handle handle(rawHandle);
     if (error.code != heif_error_Ok)
         return std::unexpected(describe(error));
-    if (!input.metadata.exif.empty()) {
-        error = heif_context_add_exif_metadata(context.get(), rawHandle, input.metadata.exif.data(),
-                                               int(input.metadata.exif.size()));
-        if (error.code != heif_error_Ok)
-            return std::unexpected(describe(error));
-    }
-    heif_writer writer{1, writeToDescriptor};
-    int target = descriptor;
-    error = heif_context_write(context.get(), &writer, &target);
+    if (auto added = addMetadata(context.get(), rawHandle, input.metadata); !added)
+        return std::unexpected(added.error());
+    heif_writer writer{1, appendToFile};
+    EncodedFile file;
+    error = heif_context_write(context.get(), &writer, &file);
     if (error.code != heif_error_Ok)
         return std::unexpected(describe(error));
-    return {};
+    return file;
 }
 
 } // namespace exporting::detail

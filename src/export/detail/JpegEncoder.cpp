@@ -55,17 +55,12 @@ void appendIcc(Bytes& out, const Bytes& profile)
     }
 }
 
-// IPTC travels in a Photoshop image resource (id 0x0404) inside APP13.
+// IPTC travels in a Photoshop image resource inside APP13.
 void appendIptc(Bytes& out, const Bytes& iptc)
 {
-    if (iptc.empty())
+    const Bytes resource = photoshopIptcResource(iptc);
+    if (resource.empty())
         return;
-    Bytes resource = {'8', 'B', 'I', 'M', 0x04, 0x04, 0, 0};
-    const std::uint32_t size = std::uint32_t(iptc.size());
-    resource.insert(resource.end(), {std::uint8_t(size >> 24), std::uint8_t(size >> 16), std::uint8_t(size >> 8), std::uint8_t(size)});
-    resource.insert(resource.end(), iptc.begin(), iptc.end());
-    if (resource.size() % 2 != 0)
-        resource.push_back(0);
     static constexpr std::string_view kHeader("Photoshop 3.0\0", 14);
     if (resource.size() + kHeader.size() > kMaxSegmentPayload) {
         qCInfo(lcExport, "IPTC block of %zu bytes exceeds one JPEG segment; not written", iptc.size());
@@ -89,7 +84,7 @@ int turboQuality(double quality)
 
 } // namespace
 
-std::expected<void, std::string> encodeJpeg(const EncodeInput& input, int descriptor)
+std::expected<EncodedFile, std::string> encodeJpeg(const EncodeInput& input)
 {
     const std::vector<std::uint8_t> rgb = eightBitRgb(input.photo);
     const std::unique_ptr<void, int (*)(tjhandle)> compressor(tjInitCompress(), tjDestroy);
@@ -109,13 +104,12 @@ std::expected<void, std::string> encodeJpeg(const EncodeInput& input, int descri
     const std::unique_ptr<unsigned char, void (*)(unsigned char*)> owned(jpeg, tjFree);
 
     const std::size_t split = insertionPoint(jpeg, jpegSize);
-    Bytes head(jpeg, jpeg + split);
-    appendExif(head, input.metadata.exif);
-    appendIcc(head, input.iccProfile);
-    appendIptc(head, input.metadata.iptc);
-    if (auto written = writeAll(descriptor, head.data(), head.size()); !written)
-        return written;
-    return writeAll(descriptor, jpeg + split, jpegSize - split);
+    EncodedFile file(jpeg, jpeg + split);
+    appendExif(file, input.metadata.exif);
+    appendIcc(file, input.iccProfile);
+    appendIptc(file, input.metadata.iptc);
+    file.insert(file.end(), jpeg + split, jpeg + jpegSize);
+    return file;
 }
 
 } // namespace exporting::detail

@@ -20,13 +20,24 @@ void logExiv2(int level, const char* message)
         qCDebug(lcExport, "exiv2: %s", message);
 }
 
+// The XMP toolkit keeps global state: two exports encoding XMP at once take turns through it.
+void lockXmpToolkit(void* data, bool lock)
+{
+    auto* mutex = static_cast<std::recursive_mutex*>(data);
+    if (lock)
+        mutex->lock();
+    else
+        mutex->unlock();
+}
+
 } // namespace
 
 void prepareExiv2()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        Exiv2::XmpParser::initialize();
+        static std::recursive_mutex xmpToolkit;
+        Exiv2::XmpParser::initialize(lockXmpToolkit, &xmpToolkit);
         Exiv2::enableBMFF(true);
         Exiv2::LogMsg::setHandler(logExiv2);
     });

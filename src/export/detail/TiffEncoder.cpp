@@ -4,10 +4,12 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <memory>
-#include <unistd.h>
+#include <new>
 
 namespace exporting::detail {
 
@@ -60,29 +62,90 @@ bool writePixels(TIFF* tiff, const RenderedPhoto& photo)
     return true;
 }
 
-std::expected<void, std::string> writeImage(const EncodeInput& input, int descriptor)
+// A growing file in memory for libtiff's client interface.
+struct MemoryFile {
+    EncodedFile bytes;
+    std::size_t position = 0;
+};
+
+tmsize_t readMemory(thandle_t handle, void* data, tmsize_t size)
+{
+    auto* file = static_cast<MemoryFile*>(handle);
+    if (size < 0 || file->position > file->bytes.size())
+        return -1;
+    const std::size_t count = std::min(std::size_t(size), file->bytes.size() - file->position);
+    std::memcpy(data, file->bytes.data() + file->position, count);
+    file->position += count;
+    return tmsize_t(count);
+}
+
+tmsize_t writeMemory(thandle_t handle, void* data, tmsize_t size)
+{
+    auto* file = static_cast<MemoryFile*>(handle);
+    if (size < 0)
+        return -1;
+    try {
+        const std::size_t end = file->position + std::size_t(size);
+        if (end > file->bytes.size())
+            file->bytes.resize(end);
+    } catch (const std::bad_alloc&) {
+        return -1; // libtiff reports the short write
+    }
+    std::memcpy(file->bytes.data() + file->position, data, std::size_t(size));
+    file->position += std::size_t(size);
+    return size;
+}
+
+toff_t seekMemory(thandle_t handle, toff_t offset, int whence)
+{
+    auto* file = static_cast<MemoryFile*>(handle);
+    const std::int64_t base = whence == SEEK_CUR ? std::int64_t(file->position)
+        : whence == SEEK_END                     ? std::int64_t(file->bytes.size())
+                                                 : 0;
+    const std::int64_t target = base + std::int64_t(offset);
+    if (target < 0)
+        return toff_t(-1);
+    file->position = std::size_t(target);
+    return toff_t(target);
+}
+
+int closeMemory(thandle_t)
+{
+    return 0;
+}
+
+toff_t sizeOfMemory(thandle_t handle)
+{
+    return toff_t(static_cast<MemoryFile*>(handle)->bytes.size());
+}
+
+int mapNothing(thandle_t, void**, toff_t*)
+{
+    return 0;
+}
+
+void unmapNothing(thandle_t, void*, toff_t) {}
+
+std::expected<EncodedFile, std::string> writeImage(const EncodeInput& input)
 {
     std::string error;
     const std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), onTiffError, &error);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), onTiffWarning, nullptr);
-    // libtiff closes the descriptor it is given; it gets its own copy.
-    const int own = ::dup(descriptor);
-    TIFF* tiff = own >= 0 ? TIFFFdOpenExt(own, "export.tif", "w", options.get()) : nullptr;
-    if (tiff == nullptr) {
-        if (own >= 0)
-            ::close(own);
+    MemoryFile file;
+    TIFF* tiff = TIFFClientOpenExt("export.tif", "w", &file, readMemory, writeMemory, seekMemory, closeMemory,
+                                   sizeOfMemory, mapNothing, unmapNothing, options.get());
+    if (tiff == nullptr)
         return std::unexpected(error.empty() ? std::string("libtiff: cannot open the file") : error);
-    }
     const bool written = writeTags(tiff, input) && writePixels(tiff, input.photo) && TIFFFlush(tiff);
     TIFFClose(tiff);
     if (!written || !error.empty())
         return std::unexpected(error.empty() ? std::string("libtiff: cannot write") : error);
-    return {};
+    return std::move(file.bytes);
 }
 
 // exiv2 rewrites the TIFF's directories around the unchanged strips.
-std::expected<void, std::string> addMetadata(const EncodeInput& input, const std::filesystem::path& path)
+std::expected<void, std::string> addMetadata(const EncodeInput& input, EncodedFile& file)
 {
     prepareExiv2();
     try {
@@ -94,12 +157,19 @@ std::expected<void, std::string> addMetadata(const EncodeInput& input, const std
             Exiv2::IptcParser::decode(iptc, input.metadata.iptc.data(), std::uint32_t(input.metadata.iptc.size()));
         if (exif.empty() && iptc.empty())
             return {};
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path.string());
+        // exiv2 reads `file` in place until it writes its own copy.
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(file.data(), long(file.size()));
         image->readMetadata();
         for (const Exiv2::Exifdatum& datum : exif)
             image->exifData()[datum.key()] = datum.value();
         image->setIptcData(iptc);
         image->writeMetadata();
+        Exiv2::BasicIo& io = image->io();
+        EncodedFile rewritten(std::size_t(io.size()));
+        io.seek(0, Exiv2::BasicIo::beg);
+        if (std::size_t(io.read(rewritten.data(), long(rewritten.size()))) != rewritten.size())
+            return std::unexpected(std::string("exiv2: the rewritten file could not be read back"));
+        file = std::move(rewritten);
         return {};
     } catch (const std::exception& error) {
         return std::unexpected(std::string("exiv2: ") + error.what());
@@ -108,11 +178,14 @@ std::expected<void, std::string> addMetadata(const EncodeInput& input, const std
 
 } // namespace
 
-std::expected<void, std::string> encodeTiff(const EncodeInput& input, int descriptor, const std::filesystem::path& path)
+std::expected<EncodedFile, std::string> encodeTiff(const EncodeInput& input)
 {
-    if (auto written = writeImage(input, descriptor); !written)
-        return written;
-    return addMetadata(input, path);
+    auto file = writeImage(input);
+    if (!file)
+        return file;
+    if (auto added = addMetadata(input, *file); !added)
+        return std::unexpected(added.error());
+    return file;
 }
 
 } // namespace exporting::detail
