@@ -39,19 +39,24 @@ bool BrushCanvas::isExtendedBy(const std::vector<BrushStroke>& strokes) const
 
 std::uint64_t BrushCanvas::extend(const std::vector<BrushStroke>& strokes)
 {
-    if (m_base.empty()) {
-        const std::size_t bytes = static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height);
-        m_base.assign(bytes, 0);
+    const std::size_t bytes = static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height);
+    if (!m_base) {
+        m_base = std::make_shared<const std::vector<std::uint8_t>>(bytes, 0);
         m_layer.assign(bytes, 0);
     }
+    std::vector<std::uint8_t> base; // a copy to write, once a stroke finishes
     std::uint64_t dabs = 0;
     for (std::size_t index = m_openStroke; index < strokes.size(); ++index) {
         dabs += drawOpenStroke(strokes[index]);
         if (index + 1 == strokes.size())
             break; // the last stroke stays open in the layer, ready to grow
-        finishOpenStroke(strokes[index]);
+        if (base.empty())
+            base = *m_base;
+        finishOpenStroke(strokes[index], base);
         m_openStroke = index + 1;
     }
+    if (!base.empty())
+        m_base = std::make_shared<const std::vector<std::uint8_t>>(std::move(base));
     m_strokes = strokes;
     publish();
     return dabs;
@@ -76,9 +81,9 @@ std::uint64_t BrushCanvas::drawOpenStroke(const BrushStroke& stroke)
     return drawn.dabs;
 }
 
-void BrushCanvas::finishOpenStroke(const BrushStroke& stroke)
+void BrushCanvas::finishOpenStroke(const BrushStroke& stroke, std::vector<std::uint8_t>& base)
 {
-    composite(m_base, stroke.flow, stroke.erase);
+    composite(base, stroke.flow, stroke.erase);
     if (m_dirty) {
         const detail::DirtyRect& d = *m_dirty;
         for (int y = d.y0; y <= d.y1; ++y)
@@ -90,7 +95,7 @@ void BrushCanvas::finishOpenStroke(const BrushStroke& stroke)
 
 void BrushCanvas::publish()
 {
-    auto out = std::make_shared<std::vector<std::uint8_t>>(m_base);
+    auto out = std::make_shared<std::vector<std::uint8_t>>(*m_base);
     if (!m_strokes.empty())
         composite(*out, m_strokes.back().flow, m_strokes.back().erase);
     m_image = coverageImage(std::move(out), m_width, m_height);

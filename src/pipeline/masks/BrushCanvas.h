@@ -37,13 +37,15 @@ public:
 private:
     detail::LayerView layerView();
     std::uint64_t drawOpenStroke(const core::BrushStroke& stroke);
-    void finishOpenStroke(const core::BrushStroke& stroke);
+    void finishOpenStroke(const core::BrushStroke& stroke, std::vector<std::uint8_t>& base);
     void publish();
     void composite(std::vector<std::uint8_t>& target, double flow, bool erase) const;
 
     int m_width;
     int m_height;
-    std::vector<std::uint8_t> m_base;  // allocated on first draw
+    // Shared with the canvas this one was copied from until a stroke finishes: painting the
+    // open stroke leaves it alone. Allocated on first draw, as is the layer.
+    std::shared_ptr<const std::vector<std::uint8_t>> m_base;
     std::vector<std::uint8_t> m_layer; // dabs of the open stroke, before flow
     std::optional<detail::DirtyRect> m_dirty;
     std::vector<core::BrushStroke> m_strokes;

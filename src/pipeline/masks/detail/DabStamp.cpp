@@ -11,7 +11,7 @@ namespace {
 
 // Work budgets, in pixel visits, each a few milliseconds on one core. Stamping pays every dab's
 // whole area; the nearest-centre field pays each centre its rows, plus sorting the centres.
-constexpr double kStampBudget = 4e6;
+constexpr double kStampBudget = 1e6;
 constexpr double kFieldBudget = 8e6;
 constexpr std::uint64_t kMaxFieldCentres = 1 << 16;
 // Points the lattice takes along the path at most; past it they are spaced wider.
@@ -28,10 +28,10 @@ void forEachDab(const std::vector<DabRun>& runs, double spacing, Visit&& visit)
 }
 
 /// The lattice cell: fine enough that snapping moves a dab by a small part of its radius,
-/// coarse enough that the lattice stays near the raster's size.
+/// coarse enough that the lattice stays near the raster's size (its rows cost as much again).
 double latticeCell(double radius)
 {
-    return std::max(0.5, radius / 128);
+    return std::max(1.0, radius / 128);
 }
 
 std::optional<DirtyRect> drawThroughLattice(const LayerView& layer, const DabProfile& profile, double spacing,
@@ -111,7 +111,7 @@ StampResult stampRuns(const LayerView& layer, const DabProfile& profile, double 
         std::vector<DabCentre> centres;
         centres.reserve(result.dabs + 1);
         forEachDab(runs, spacing, [&](double x, double y) { centres.push_back({x, y}); });
-        result.dirty = drawNearestDabs(layer, profile, std::move(centres));
+        result.dirty = drawNearestDabs(layer, profile, centres);
         return result;
     }
     result.dirty = drawThroughLattice(layer, profile, spacing, runs);

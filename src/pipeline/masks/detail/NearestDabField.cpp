@@ -76,11 +76,10 @@ void drawRow(const LayerView& layer, const DabProfile& profile, const std::vecto
 } // namespace
 
 std::optional<DirtyRect> drawNearestDabs(const LayerView& layer, const DabProfile& profile,
-                                         std::vector<DabCentre> centres)
+                                         const std::vector<DabCentre>& centres)
 {
     std::optional<DirtyRect> dirty;
     const std::vector<PlacedCentre> sorted = placed(layer, profile.radius, centres, dirty);
-    centres.clear();
     if (sorted.empty())
         return dirty;
     const int firstRow = std::min_element(sorted.begin(), sorted.end(), [](auto& a, auto& b) {

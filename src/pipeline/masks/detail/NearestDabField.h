@@ -18,6 +18,6 @@ struct DabCentre {
 /// where stamping would pay every dab's whole area: far cheaper for wide, overlapping dabs.
 /// Returns the pixels the dabs' bounds cover (none when no dab reaches the raster).
 std::optional<DirtyRect> drawNearestDabs(const LayerView& layer, const DabProfile& profile,
-                                         std::vector<DabCentre> centres);
+                                         const std::vector<DabCentre>& centres);
 
 } // namespace pipeline::detail
