@@ -16,7 +16,7 @@ namespace pipeline::detail {
 /// The longest run of span nodes one fused chain computes on the spot. Each node of a chain
 /// adds a stack frame holding a span of each of its inputs (up to 8 KB), so a chain as deep as a
 /// recipe with thousands of masks would overflow a worker's stack; deeper nodes are cut off and
-/// rendered into tiles first. Ordinary graphs stay well under it.
+/// rendered into tiles first, which costs a tile per cut (the graph benchmarks show no change).
 constexpr int kMaxFusedDepth = 32;
 
 /// One fused chain of span nodes for one output region. A chain ends at nodes that are not span
