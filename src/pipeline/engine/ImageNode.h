@@ -25,7 +25,8 @@ class SpanNode;
 class ImageNode {
 public:
     ImageNode(const Rect& extent, std::vector<Image> inputs);
-    virtual ~ImageNode() = default;
+    /// Releases the inputs without recursion, however deep the graph below.
+    virtual ~ImageNode();
     ImageNode(const ImageNode&) = delete;
     ImageNode& operator=(const ImageNode&) = delete;
 

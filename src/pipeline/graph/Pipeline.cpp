@@ -158,9 +158,12 @@ Image applyGrain(const Image& image, const Adjustments& a, double scale)
 
 } // namespace
 
-Image Pipeline::apply(const Image& input, const Adjustments& a, const std::optional<ToneMaps>& givenMaps, bool isRaw,
-                      double scale)
+Image Pipeline::apply(const Image& input, const Adjustments& given, const std::optional<ToneMaps>& givenMaps,
+                      bool isRaw, double scale)
 {
+    // Callers pass sanitised recipes; one that is not must still give no kernel a NaN or an
+    // infinity, nor a mask a stroke through one. Sanitising a sanitised recipe changes nothing.
+    const Adjustments a = given.sanitized();
     std::optional<ToneMaps> maps;
     if (a.needsAnalysis(isRaw))
         maps = givenMaps ? givenMaps : std::optional<ToneMaps>(bitmapToneMaps(input));

@@ -15,7 +15,8 @@ namespace pipeline {
 struct Pipeline {
     /// The edited image. `toneMaps` may be absent (computed from the image when the recipe needs
     /// them); `isRaw` says the image came out of the RAW stage, which already applied dehaze and
-    /// the tone controls; `scale` is the rendered size over the photo's full size.
+    /// the tone controls; `scale` is the rendered size over the photo's full size. The recipe is
+    /// used sanitised: a non-finite or out-of-range value acts as its sanitised value.
     static Image apply(const Image& image, const core::Adjustments& adjustments,
                        const std::optional<ToneMaps>& toneMaps, bool isRaw, double scale);
 

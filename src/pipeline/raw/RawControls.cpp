@@ -23,6 +23,9 @@ constexpr float kMaxNeutralTint = 150;
 
 float rawExposureGain(float ev)
 {
+    // NaN would index the table with whatever its conversion to int gives.
+    if (std::isnan(ev))
+        return 1.0f;
     const float t = std::clamp(2.0f * (ev + 4.0f), 0.0f, 16.0f);
     const int i = std::min(static_cast<int>(std::floor(t)), 15);
     const float c = kExposureCorrection[i] + (t - static_cast<float>(i)) * (kExposureCorrection[i + 1] - kExposureCorrection[i]);

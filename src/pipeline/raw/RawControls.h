@@ -10,7 +10,8 @@ class RawDecoder;
 
 /// `rawExposureGain`: the linear gain of an exposure in EV, 2^(ev + c(ev)), where c is a small
 /// correction read linearly from a table at half-EV steps over −4 … +4 (the end values hold
-/// beyond). Computed in 32-bit floats. Pure, any thread.
+/// beyond). Computed in 32-bit floats. A NaN exposure counts as 0 EV (gain 1), as a sanitised
+/// recipe's would; ±∞ give +∞ and 0. Pure, any thread.
 float rawExposureGain(float ev);
 
 /// What an image source reads from its decoder at opening, before any edit is applied.

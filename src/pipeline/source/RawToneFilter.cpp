@@ -2,18 +2,20 @@
 
 #include "pipeline/engine/ColorFilters.h"
 
+#include <cmath>
+
 namespace pipeline {
 
 RawToneFilter::RawToneFilter(const core::Adjustments& settings, Image guide, float guideShift, Image haze,
                              std::array<float, 3> airlight, Image linearInput, float linearGain,
                              SceneEndpoints endpoints)
-    : m_settings(settings)
+    : m_settings(settings.sanitized())
     , m_guide(std::move(guide))
-    , m_guideShift(m_guide.isNull() ? 0.0f : guideShift)
+    , m_guideShift(m_guide.isNull() || !std::isfinite(guideShift) ? 0.0f : guideShift)
     , m_haze(std::move(haze))
     , m_airlight(airlight)
     , m_linearInput(std::move(linearInput))
-    , m_linearGain(linearGain)
+    , m_linearGain(std::isfinite(linearGain) ? linearGain : 1.0f)
     , m_endpoints(endpoints)
 {
 }

@@ -17,7 +17,8 @@ namespace pipeline {
 class RawToneFilter {
 public:
     /// `guide` and `haze` may be null; without a guide the shift is stored as 0. `linearInput`
-    /// may be null; it then takes the decoder's image and `linearGain` plays no part.
+    /// may be null; it then takes the decoder's image and `linearGain` plays no part. The
+    /// settings are kept sanitised; a shift that is not finite is stored as 0, a gain as 1.
     RawToneFilter(const core::Adjustments& settings, Image guide, float guideShift, Image haze,
                   std::array<float, 3> airlight, Image linearInput, float linearGain, SceneEndpoints endpoints);
 

@@ -137,6 +137,45 @@ TEST(BrushRaster, FarAwayPointsCostNothing)
     // Sanitised points stay within −4…5 mask units; a segment out there has few dabs on the
     // raster's scale and none of them touch it.
     const auto shape = brush({core::BrushStroke{{4.9, 4.9, -3.9, 4.9}, 0.5, 0, 100, false}});
-    const Image image = BrushRaster::shared().rasterize(shape, 64, 64);
-    EXPECT_FLOAT_EQ(coverageRow(image, 0)[0], 0.0f);
+    EXPECT_EQ(dabsFor(shape, 64, 64), 0u) << "the walk skips what cannot reach the raster";
+    EXPECT_FLOAT_EQ(coverageRow(BrushRaster::shared().rasterize(shape, 64, 64), 0)[0], 0.0f);
+}
+
+TEST(BrushRaster, OverBudgetTheLeastRecentlyUsedRastersGo)
+{
+    // 10 × 10 rasters count 300 bytes each: three fit in 900.
+    BrushRaster cache(900);
+    std::vector<MaskComponent> shapes;
+    for (int i = 0; i < 5; ++i)
+        shapes.push_back(brush({stroke({0.1 * i, 0.5})}));
+    const auto held = [&](int i) { return cache.entryCount(BrushRaster::key(shapes[i], 10, 10)); };
+    for (int i = 0; i < 3; ++i)
+        cache.rasterize(shapes[i], 10, 10);
+    cache.rasterize(shapes[0], 10, 10); // now the second is the oldest
+    cache.rasterize(shapes[3], 10, 10);
+    EXPECT_EQ(held(1), 0u);
+    EXPECT_EQ(held(0) + held(2) + held(3), 3u);
+
+    cache.rasterize(shapes[4], 10, 10);
+    EXPECT_EQ(held(2), 0u) << "then the next oldest";
+    EXPECT_EQ(held(0) + held(3) + held(4), 3u);
+
+    BrushRaster tiny(100);
+    tiny.rasterize(shapes[0], 10, 10);
+    EXPECT_EQ(tiny.entryCount(BrushRaster::key(shapes[0], 10, 10)), 1u) << "the raster just made always stays";
+}
+
+TEST(BrushRaster, TheCacheHoldsAHundredAndTwentyEightMebibytes)
+{
+    // Square rasters at the long side count 12 MiB: ten fit, the eleventh pushes out the first.
+    BrushRaster cache;
+    constexpr int side = BrushRaster::kLongSide;
+    std::vector<MaskComponent> shapes(11, brush({stroke({0.5, 0.5})}));
+    for (auto& shape : shapes) {
+        shape.id = core::Uuid::random();
+        cache.rasterize(shape, side, side);
+    }
+    EXPECT_EQ(cache.entryCount(BrushRaster::key(shapes[0], side, side)), 0u);
+    for (int i = 1; i < 11; ++i)
+        EXPECT_EQ(cache.entryCount(BrushRaster::key(shapes[i], side, side)), 1u) << i;
 }

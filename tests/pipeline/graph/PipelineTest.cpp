@@ -17,9 +17,13 @@
 #include "pipeline/kernels/VellomarineTone.h"
 #include "pipeline/kernels/Vignette.h"
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <numbers>
+#include <string>
+#include <vector>
 
 using namespace pipeline;
 using core::Adjustments;
@@ -204,4 +208,66 @@ TEST(Pipeline, ConvertOutputKeepsColoursInsideTheUnitCubeForSRGB)
     EXPECT_EQ(rawValue(OutputSpace::displayP3), "displayP3");
     EXPECT_EQ(outputSpaceFromRawValue("sRGB"), OutputSpace::sRGB);
     EXPECT_FALSE(outputSpaceFromRawValue("srgb").has_value());
+}
+
+TEST(Pipeline, NonFiniteAndOutOfRangeRecipeValuesActAsTheirSanitisedValues)
+{
+    using core::LocalMask;
+    using core::MaskComponent;
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const Image input = gradientImage(24, 16);
+    // Every stage on, so that a stray value reaches a kernel wherever it sits.
+    Adjustments base;
+    base.vignette = 30;
+    base.grain = 20;
+    base.saturation = 10;
+    base.contrast = 10;
+    LocalMask mask;
+    mask.exposure = 0.5;
+    MaskComponent radial;
+    radial.kind = MaskComponent::Kind::radial;
+    radial.start = {0.5, 0.3};
+    radial.end = {0.3, 0.2};
+    MaskComponent brush;
+    brush.kind = MaskComponent::Kind::brush;
+    brush.strokes.push_back({{0.2, 0.2, 0.6, 0.4}});
+    mask.components = {radial, brush};
+    base.masks.push_back(mask);
+
+    struct Case {
+        std::string name;
+        std::function<void(Adjustments&)> spoil;
+    };
+    std::vector<Case> cases;
+    for (const auto& row : core::AdjustmentSpec::all()) {
+        for (const double bad : {kNaN, kInf, -kInf, 1e300}) {
+            cases.push_back({row.id + " " + std::to_string(bad), [&row, bad](Adjustments& a) { a.*row.keyPath = bad; }});
+        }
+    }
+    for (const auto& spec : LocalMask::specs()) {
+        cases.push_back({spec.ui.id, [&spec](Adjustments& a) { a.masks[0].*spec.keyPath = kNaN; }});
+    }
+    const auto shape = [](int index, std::function<void(MaskComponent&)> spoil) {
+        return [index, spoil](Adjustments& a) { spoil(a.masks[0].components[static_cast<std::size_t>(index)]); };
+    };
+    cases.push_back({"mask amount", [](Adjustments& a) { a.masks[0].amount = kNaN; }});
+    cases.push_back({"radial centre", shape(0, [](MaskComponent& c) { c.start.x = kNaN; })});
+    cases.push_back({"radial radius", shape(0, [](MaskComponent& c) { c.end.y = kInf; })});
+    cases.push_back({"radial angle", shape(0, [](MaskComponent& c) { c.angle = kInf; })});
+    cases.push_back({"radial feather", shape(0, [](MaskComponent& c) { c.feather = kNaN; })});
+    cases.push_back({"stroke point", shape(1, [](MaskComponent& c) { c.strokes[0].points[2] = kNaN; })});
+    cases.push_back({"stroke radius", shape(1, [](MaskComponent& c) { c.strokes[0].radius = kInf; })});
+    cases.push_back({"stroke flow", shape(1, [](MaskComponent& c) { c.strokes[0].flow = kNaN; })});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Adjustments recipe = base;
+        c.spoil(recipe);
+        const auto output = render(Pipeline::apply(input, recipe, std::nullopt, false, 1.0));
+        const auto expected = render(Pipeline::apply(input, recipe.sanitized(), std::nullopt, false, 1.0));
+        ASSERT_EQ(output.size(), expected.size());
+        // Bits, not differences: a NaN differs from nothing.
+        EXPECT_EQ(std::memcmp(output.data(), expected.data(), output.size() * sizeof(Rgba)), 0);
+    }
 }

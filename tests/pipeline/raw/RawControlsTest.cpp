@@ -53,6 +53,13 @@ TEST(RawControls, ExposureGainFollowsItsTable)
     EXPECT_FLOAT_EQ(rawExposureGain(4), std::exp2(4.0f + 0.08555f));
 }
 
+TEST(RawControls, ExposureGainOfNonFiniteExposuresStaysOffTheTable)
+{
+    EXPECT_EQ(rawExposureGain(std::numeric_limits<float>::quiet_NaN()), 1.0f);
+    EXPECT_EQ(rawExposureGain(std::numeric_limits<float>::infinity()), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(rawExposureGain(-std::numeric_limits<float>::infinity()), 0.0f);
+}
+
 TEST(RawControls, AppliedKeyMatchesThePredictionAndTheDecoder)
 {
     testing_support::TempFolder folder;

@@ -1,5 +1,7 @@
 #include "pipeline/engine/detail/TileRenderer.h"
 
+#include "pipeline/engine/detail/FusedSpans.h"
+
 #include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
@@ -8,6 +10,8 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -27,163 +31,66 @@ private:
     Tile& m_tile;
 };
 
-// The input regions of interest of a node, trimmed to each input's pixel extent.
-IntRect inputRegion(const ImageNode& node, std::size_t index, const IntRect& output)
-{
-    const ImageNode& input = *node.inputs()[index].node();
-    return node.regionOfInterest(index, output).intersected(input.pixelExtent());
-}
-
-// A chain of span nodes ends at nodes that are not: those are rendered into tiles before the
-// chain runs. The same node reached along two paths gets one tile covering both regions.
-//
-// A span node reached along several paths keeps its last span: its readers usually ask for
-// the same run one after the other (a kernel reading an image and a map derived from it), and
-// get a copy instead of the whole chain below computed again.
-class FusedSpans final : public SpanReader {
+// A render of a span node's region that takes its chain apart at the cuts: each cut is rendered
+// into a tile by a chain of its own before the chain that reads it runs. A work stack instead of
+// recursion, so that a chain thousands of nodes deep needs no more stack than a short one. Each
+// cut is finished before the next is begun (first inputs first, which in a long chain is the
+// deep part), so only the tiles of finished siblings wait, not one per level.
+class CutChains {
 public:
-    void collectLeaves(const ImageNode& node, const IntRect& region)
-    {
-        if (region.isEmpty()) {
-            return;
-        }
-        if (node.asSpanNode() == nullptr) {
-            addLeaf(node, region);
-            return;
-        }
-        countPath(node);
-        for (std::size_t i = 0; i < node.inputs().size(); ++i) {
-            collectLeaves(*node.inputs()[i].node(), inputRegion(node, i, region));
-        }
-    }
+    CutChains(const SpanNode& top, const IntRect& region) { push(top, region); }
 
-    /// Renders the leaves and sets aside room for the spans of nodes reached along several paths.
-    void renderLeaves()
+    void run(RowSink& sink)
     {
-        for (Leaf& leaf : m_leaves) {
-            leaf.tile = renderTile(*leaf.node, leaf.region);
-        }
-        // Only these are looked up on every read, so single-path nodes leave the list.
-        for (const auto& [node, paths] : m_paths) {
-            if (paths > 1) {
-                m_spans.push_back({node});
+        while (m_pending.size() > 1 || hasUnstartedCut(m_pending.back())) {
+            Pending& last = m_pending.back();
+            if (hasUnstartedCut(last)) {
+                const auto [node, region] = last.spans.cut(last.nextCut++);
+                push(*node, region);
+                continue;
             }
+            Tile tile = Tile::forOverwrite(last.region);
+            TileSink tileSink(tile);
+            last.spans.renderLeaves();
+            last.spans.run(*last.node, last.region, [&](int x, int y, int count, const Rgba* pixels) {
+                tileSink.put(x, y, count, pixels);
+            });
+            m_pending.pop_back();
+            Pending& reader = m_pending.back();
+            reader.spans.setCutTile(reader.nextCut - 1, std::move(tile));
         }
-    }
-
-    void read(const Image& input, int x, int y, int count, Rgba* out) override
-    {
-        const ImageNode& node = *input.node();
-        const SpanNode* span = node.asSpanNode();
-        if (span == nullptr) {
-            copyFromTile(tileOf(node), x, y, count, out);
-            return;
-        }
-        KeptSpan* kept = keptSpanOf(node);
-        if (kept == nullptr) {
-            span->produceSpan(*this, x, y, count, out);
-            return;
-        }
-        const std::size_t bytes = sizeof(Rgba) * static_cast<std::size_t>(count);
-        if (kept->x == x && kept->y == y && kept->count == count) {
-            std::memcpy(out, kept->pixels.data(), bytes);
-            return;
-        }
-        span->produceSpan(*this, x, y, count, out);
-        std::memcpy(kept->pixels.data(), out, bytes);
-        kept->x = x;
-        kept->y = y;
-        kept->count = count;
+        Pending& top = m_pending.front();
+        top.spans.renderLeaves();
+        top.spans.run(*top.node, top.region,
+                      [&](int x, int y, int count, const Rgba* pixels) { sink.put(x, y, count, pixels); });
     }
 
 private:
-    struct KeptSpan {
-        const ImageNode* node;
-        int x = 0, y = 0, count = 0; // count 0: nothing kept yet
-        std::array<Rgba, SpanNode::kMaxSpan> pixels;
-    };
-
-    void countPath(const ImageNode& node)
-    {
-        for (auto& [counted, paths] : m_paths) {
-            if (counted == &node) {
-                ++paths;
-                return;
-            }
-        }
-        m_paths.emplace_back(&node, 1);
-    }
-
-    KeptSpan* keptSpanOf(const ImageNode& node)
-    {
-        for (KeptSpan& kept : m_spans) {
-            if (kept.node == &node) {
-                return &kept;
-            }
-        }
-        return nullptr;
-    }
-
-    void addLeaf(const ImageNode& node, const IntRect& region)
-    {
-        for (Leaf& leaf : m_leaves) {
-            if (leaf.node == &node) {
-                leaf.region = leaf.region.united(region);
-                return;
-            }
-        }
-        m_leaves.push_back({&node, region, {}});
-    }
-
-    const Tile* tileOf(const ImageNode& node) const
-    {
-        for (const Leaf& leaf : m_leaves) {
-            if (leaf.node == &node) {
-                return &leaf.tile;
-            }
-        }
-        return nullptr;
-    }
-
-    static void copyFromTile(const Tile* tile, int x, int y, int count, Rgba* out)
-    {
-        if (tile == nullptr || y < tile->region().y || y >= tile->region().top()) {
-            std::fill_n(out, count, Rgba{});
-            return;
-        }
-        const IntRect& r = tile->region();
-        const int begin = std::clamp(r.x, x, x + count);
-        const int end = std::clamp(r.right(), begin, x + count);
-        std::fill(out, out + (begin - x), Rgba{});
-        if (end > begin) {
-            std::memcpy(out + (begin - x), &tile->at(begin, y), sizeof(Rgba) * static_cast<std::size_t>(end - begin));
-        }
-        std::fill(out + (end - x), out + count, Rgba{});
-    }
-
-    struct Leaf {
-        const ImageNode* node;
+    struct Pending {
+        const SpanNode* node = nullptr;
         IntRect region;
-        Tile tile;
+        FusedSpans spans;
+        std::size_t nextCut = 0;
     };
-    std::vector<Leaf> m_leaves;
-    std::vector<std::pair<const ImageNode*, int>> m_paths;
-    std::vector<KeptSpan> m_spans;
+
+    static bool hasUnstartedCut(const Pending& pending) { return pending.nextCut < pending.spans.cutCount(); }
+
+    void push(const SpanNode& node, const IntRect& region)
+    {
+        Pending& pending = m_pending.emplace_back();
+        pending.node = &node;
+        pending.region = region;
+        pending.spans.collect(node, region);
+    }
+
+    // A deque: a pushed chain must not move the ones it reads into.
+    std::deque<Pending> m_pending;
 };
 
 void runSpans(const SpanNode& node, const IntRect& region, RowSink& sink)
 {
-    FusedSpans spans;
-    spans.collectLeaves(node, region);
-    spans.renderLeaves();
-    SpanBuffer buffer;
-    for (int y = region.y; y < region.top(); ++y) {
-        for (int x = region.x; x < region.right(); x += SpanNode::kMaxSpan) {
-            const int count = std::min(SpanNode::kMaxSpan, region.right() - x);
-            node.produceSpan(spans, x, y, count, buffer.data());
-            sink.put(x, y, count, buffer.data());
-        }
-    }
+    CutChains chains(node, region);
+    chains.run(sink);
 }
 
 void fillRegionNode(const RegionNode& node, Tile& output)
@@ -279,18 +186,25 @@ std::int64_t tileCount(const IntRect& region, int rows)
     return across * down;
 }
 
-// Whether `node` and everything below it are span nodes. (Shared inputs are visited once.)
-bool isSpanGraph(const ImageNode& node, std::vector<const ImageNode*>& visited)
+// Whether `node` and everything below it are span nodes. Walked with a work list, not
+// recursion: graphs may be thousands of nodes deep. (Shared inputs are visited once.)
+bool isSpanGraph(const ImageNode& top)
 {
-    if (std::find(visited.begin(), visited.end(), &node) != visited.end()) {
-        return true;
+    std::vector<const ImageNode*> toVisit{&top};
+    std::unordered_set<const ImageNode*> seen{&top};
+    while (!toVisit.empty()) {
+        const ImageNode* node = toVisit.back();
+        toVisit.pop_back();
+        if (node->asSpanNode() == nullptr) {
+            return false;
+        }
+        for (const Image& input : node->inputs()) {
+            if (seen.insert(input.node().get()).second) {
+                toVisit.push_back(input.node().get());
+            }
+        }
     }
-    visited.push_back(&node);
-    if (node.asSpanNode() == nullptr) {
-        return false;
-    }
-    return std::all_of(node.inputs().begin(), node.inputs().end(),
-                       [&](const Image& input) { return isSpanGraph(*input.node(), visited); });
+    return true;
 }
 
 // Rows per tile. A graph of span nodes alone renders any tile without margins, so its tiles may
@@ -300,8 +214,7 @@ bool isSpanGraph(const ImageNode& node, std::vector<const ImageNode*>& visited)
 int tileRows(const ImageNode& node, const IntRect& region)
 {
     int rows = kTileRows;
-    std::vector<const ImageNode*> visited;
-    if (!isSpanGraph(node, visited)) {
+    if (!isSpanGraph(node)) {
         return rows;
     }
     constexpr int kMinimumRows = 32;
@@ -334,6 +247,12 @@ bool isWorthSplitting(const IntRect& region)
 }
 
 } // namespace
+
+IntRect inputRegion(const ImageNode& node, std::size_t index, const IntRect& output)
+{
+    const ImageNode& input = *node.inputs()[index].node();
+    return node.regionOfInterest(index, output).intersected(input.pixelExtent());
+}
 
 void renderRegion(const ImageNode& node, const IntRect& region, RowSink& sink)
 {

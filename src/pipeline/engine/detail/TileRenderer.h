@@ -5,6 +5,8 @@
 #include "pipeline/engine/Rgba.h"
 #include "pipeline/engine/Tile.h"
 
+#include <cstddef>
+
 namespace pipeline::detail {
 
 /// Where rendered pixels go: a texture, a float buffer, a tile. `put` is called from several
@@ -22,9 +24,12 @@ constexpr int kTileRows = 256;
 constexpr int kTileColumns = 512;
 
 /// Renders `region` of `node` into `sink`, tile by tile with tbb::parallel_for in the calling
-/// task arena. Chains of span nodes run fused per tile; each other node gets its inputs'
-/// regions of interest rendered into scratch tiles first.
+/// task arena. Chains of span nodes run fused per tile (see FusedSpans.h for where they are cut);
+/// each other node gets its inputs' regions of interest rendered into scratch tiles first.
 void renderRegion(const ImageNode& node, const IntRect& region, RowSink& sink);
+
+/// The pixels of input `index` that `node` needs for `output`, trimmed to the input's extent.
+IntRect inputRegion(const ImageNode& node, std::size_t index, const IntRect& output);
 
 /// `region` of `node` as a scratch tile (parallel when it is large).
 Tile renderTile(const ImageNode& node, const IntRect& region);

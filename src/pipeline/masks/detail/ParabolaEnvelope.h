@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace pipeline::detail {
+
+/// The lower envelope of parabolas (x − u)² + h, added in ascending u, then swept in ascending
+/// x for the lowest one (Felzenszwalb and Huttenlocher's construction): nearest-centre queries
+/// along a row in time linear in the centres plus the pixels. Reused row after row.
+class ParabolaEnvelope {
+public:
+    void clear()
+    {
+        m_u.clear();
+        m_h.clear();
+        m_from.clear();
+        m_tag.clear();
+        m_sweep = 0;
+    }
+
+    bool isEmpty() const { return m_u.empty(); }
+
+    /// `u` must not fall below the last one added; at an equal `u` the lower `h` stays.
+    void add(double u, double h, std::uint32_t tag)
+    {
+        while (!m_u.empty()) {
+            const double du = u - m_u.back();
+            if (du == 0) {
+                if (h >= m_h.back())
+                    return;
+                pop();
+                continue;
+            }
+            // Where the new parabola drops below the last one, written to keep the
+            // cancellation small when two centres nearly share a column.
+            const double crossing = (h - m_h.back()) / (2 * du) + (u + m_u.back()) / 2;
+            if (crossing > m_from.back()) {
+                push(u, h, tag, crossing);
+                return;
+            }
+            pop();
+        }
+        push(u, h, tag, -std::numeric_limits<double>::infinity());
+    }
+
+    /// The tag of the lowest parabola at `x`; calls must come in ascending x after the last add.
+    std::uint32_t lowestAt(double x)
+    {
+        while (m_sweep + 1 < m_u.size() && m_from[m_sweep + 1] < x)
+            ++m_sweep;
+        return m_tag[m_sweep];
+    }
+
+private:
+    void push(double u, double h, std::uint32_t tag, double from)
+    {
+        m_u.push_back(u);
+        m_h.push_back(h);
+        m_tag.push_back(tag);
+        m_from.push_back(from);
+    }
+
+    void pop()
+    {
+        m_u.pop_back();
+        m_h.pop_back();
+        m_tag.pop_back();
+        m_from.pop_back();
+    }
+
+    std::vector<double> m_u, m_h, m_from; // m_from: where each parabola becomes the lowest
+    std::vector<std::uint32_t> m_tag;
+    std::size_t m_sweep = 0;
+};
+
+} // namespace pipeline::detail
