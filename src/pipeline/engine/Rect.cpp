@@ -69,7 +69,8 @@ Rect Rect::united(const Rect& other) const
 
 IntRect Rect::integral() const
 {
-    if (isEmpty()) {
+    // A NaN origin has no pixels; converting it to int would be undefined.
+    if (isEmpty() || std::isnan(x) || std::isnan(y)) {
         return {};
     }
     const int left = clampedPixel(std::floor(x + kEdgeTolerance));

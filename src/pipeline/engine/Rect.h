@@ -55,7 +55,8 @@ struct Rect {
 
     /// The pixels the rectangle touches: edges rounded outwards to whole pixels. Edges within
     /// 1/1000 of a pixel of a whole number count as on it, so float noise in a scale never adds
-    /// a column. An infinite rectangle gives a large but finite pixel rectangle.
+    /// a column. An infinite rectangle gives a large but finite pixel rectangle; one with a NaN
+    /// coordinate gives the empty rectangle.
     IntRect integral() const;
 
     friend constexpr bool operator==(const Rect&, const Rect&) = default;

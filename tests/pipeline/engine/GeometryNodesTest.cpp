@@ -6,6 +6,7 @@
 #include "pipeline/engine/detail/SpanVariants.h"
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -187,4 +188,23 @@ TEST(GeometryNodes, AnEnlargementFollowedByATurnResamplesOnce)
     for (std::size_t i = 0; i < oneStep.size(); ++i) {
         EXPECT_EQ(twoSteps[i], oneStep[i]);
     }
+}
+
+TEST(RectIntegral, RoundsOutwardsAndGivesNothingForNaN)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        Rect rect;
+        IntRect pixels;
+    };
+    const Case cases[] = {
+        {{0.5, 0.25, 2.0, 1.5}, {0, 0, 3, 2}},
+        {{1.0004, 2.0, 3.0, 1.0}, {1, 2, 3, 1}}, // float noise adds no column
+        {{nan, 0, 4, 4}, {}},
+        {{0, nan, 4, 4}, {}},
+        {{0, 0, nan, 4}, {}},
+        {{0, 0, 4, -1}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.rect.integral(), c.pixels) << c.rect.x << "," << c.rect.y << " " << c.rect.width << "x" << c.rect.height;
 }
