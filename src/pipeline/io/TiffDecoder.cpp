@@ -15,6 +15,11 @@ namespace {
 
 // libtiff's own allocations per call (strip buffers, tag arrays); ours are checked separately.
 constexpr tmsize_t kMaxLibraryAllocation = tmsize_t(512) << 20;
+// Tiles may overhang the image: writers use one tile size for every image, so a small image can
+// sit in a single larger tile. Up to this side a tile is plausible whatever the image's size
+// (our choice); beyond it, a tile side may reach the image's side rounded up to whole 16-pixel
+// steps, as tile sides are multiples of 16.
+constexpr std::uint32_t kMaxOverhangingTileSide = 1024;
 
 struct TiffCloser {
     void operator()(TIFF* tiff) const { TIFFClose(tiff); }
@@ -74,6 +79,30 @@ TiffLayout readLayout(TIFF* tiff)
     TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &layout.extraCount, &layout.extraTypes);
     TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &layout.photometric);
     return layout;
+}
+
+std::uint64_t largestTileSide(std::uint32_t imageSide)
+{
+    const std::uint64_t wholeSteps = (std::uint64_t(imageSide) + 15) / 16 * 16;
+    return std::max<std::uint64_t>(wholeSteps, kMaxOverhangingTileSide);
+}
+
+// A tile's buffer is allocated before a byte of it is read, so its size comes from the header
+// alone: a tile far larger than the image would have a tiny file ask for gigabytes.
+std::expected<void, ImageFileError> checkTileSize(TIFF* tiff, const TiffLayout& layout, const std::string& what)
+{
+    if (!TIFFIsTiled(tiff))
+        return {}; // libtiff bounds strips by the image's height itself
+    std::uint32_t tileWidth = 0;
+    std::uint32_t tileLength = 0;
+    TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
+    TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileLength);
+    if (tileWidth == 0 || tileLength == 0 || tileWidth > largestTileSide(layout.width)
+        || tileLength > largestTileSide(layout.height))
+        return std::unexpected(ImageFileError{ImageFileError::Kind::Corrupt,
+            what + ": tile " + std::to_string(tileWidth) + "x" + std::to_string(tileLength)
+                + " does not fit an image of " + std::to_string(layout.width) + "x" + std::to_string(layout.height)});
+    return {};
 }
 
 // The sample type we read directly, or nothing when libtiff's 8-bit RGBA reader must do it.
@@ -243,6 +272,8 @@ std::expected<StoredImage, ImageFileError> decodeTiff(const std::filesystem::pat
         return std::unexpected(tiffError(what, lastError));
     const TiffLayout layout = readLayout(tiff.get());
     if (auto fits = checkImageSize(layout.width, layout.height, what); !fits)
+        return std::unexpected(fits.error());
+    if (auto fits = checkTileSize(tiff.get(), layout, what); !fits)
         return std::unexpected(fits.error());
 
     const std::optional<SampleType> direct = directSampleType(layout);

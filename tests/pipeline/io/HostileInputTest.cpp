@@ -1,0 +1,108 @@
+#include "pipeline/io/ImageDecoder.h"
+#include "pipeline/io/ImageProbe.h"
+
+#include "FixtureFiles.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Small files built to make a decoder over-allocate or wait: each must fail at once with a
+// clear error instead.
+namespace pipeline::io {
+namespace {
+
+struct TiffEntry {
+    std::uint16_t tag;
+    std::uint16_t type; // 3 short, 4 long
+    std::uint32_t value;
+};
+
+void append16(std::string& out, std::uint32_t v)
+{
+    out += static_cast<char>(v & 0xFF);
+    out += static_cast<char>((v >> 8) & 0xFF);
+}
+
+void append32(std::string& out, std::uint32_t v)
+{
+    append16(out, v & 0xFFFF);
+    append16(out, v >> 16);
+}
+
+// A little-endian TIFF of one directory (entries in tag order, one value each) followed by
+// `dataBytes` bytes of grey; the tag 324/273 entry is pointed at them.
+std::string tinyTiff(std::vector<TiffEntry> entries, std::uint32_t dataBytes)
+{
+    const std::uint32_t dataOffset = 8 + 2 + 12 * static_cast<std::uint32_t>(entries.size()) + 4;
+    std::string out{'I', 'I', 42, 0};
+    append32(out, 8);
+    append16(out, static_cast<std::uint32_t>(entries.size()));
+    for (TiffEntry& e : entries) {
+        if (e.tag == 273 || e.tag == 324)
+            e.value = dataOffset;
+        append16(out, e.tag);
+        append16(out, e.type);
+        append32(out, 1);
+        if (e.type == 3) {
+            append16(out, e.value);
+            append16(out, 0);
+        } else {
+            append32(out, e.value);
+        }
+    }
+    append32(out, 0);
+    out.append(dataBytes, '\x80');
+    return out;
+}
+
+TEST(HostileInput, TiffTileFarLargerThanItsImageIsRefusedBeforeAllocating)
+{
+    testing_support::TempFolder folder;
+    // A 16 × 16 grey image in one tile that claims 2^28 rows: 4 GiB of tile buffer for a file of
+    // a few hundred bytes.
+    const auto file = folder / "tall-tile.tif";
+    testing_support::writeText(file, tinyTiff({{256, 3, 16},
+                                               {257, 3, 16},
+                                               {258, 3, 8},
+                                               {259, 3, 1},
+                                               {262, 3, 1},
+                                               {277, 3, 1},
+                                               {322, 4, 16},
+                                               {323, 4, 1u << 28},
+                                               {324, 4, 0},
+                                               {325, 4, 256}},
+                                              256));
+    const auto decoded = decodeImageFile(file);
+    ASSERT_FALSE(decoded.has_value());
+    EXPECT_EQ(decoded.error().kind, ImageFileError::Kind::Corrupt) << decoded.error().detail;
+    EXPECT_NE(decoded.error().detail.find("tile"), std::string::npos) << decoded.error().detail;
+}
+
+TEST(HostileInput, TiffTileOverhangingASmallImageStillDecodes)
+{
+    testing_support::TempFolder folder;
+    // Writers that use one tile size for every image put a small image in one larger tile.
+    const auto file = folder / "overhang.tif";
+    testing_support::writeText(file, tinyTiff({{256, 3, 20},
+                                               {257, 3, 10},
+                                               {258, 3, 8},
+                                               {259, 3, 1},
+                                               {262, 3, 1},
+                                               {277, 3, 1},
+                                               {322, 4, 256},
+                                               {323, 4, 256},
+                                               {324, 4, 0},
+                                               {325, 4, 256 * 256}},
+                                              256 * 256));
+    const auto decoded = decodeImageFile(file);
+    ASSERT_TRUE(decoded.has_value()) << decoded.error().detail;
+    EXPECT_EQ(decoded->texture->width(), 20);
+    EXPECT_EQ(decoded->texture->height(), 10);
+}
+
+} // namespace
+} // namespace pipeline::io
