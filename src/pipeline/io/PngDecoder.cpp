@@ -17,6 +17,10 @@ namespace {
 
 // eXIf chunks larger than this are not metadata we want (our choice).
 constexpr std::uint32_t kMaxExifChunkBytes = 1 << 20;
+// The largest chunk other than image data libpng may allocate, and how many text and unknown
+// chunks it keeps (our choices: ICC profiles and EXIF stay far below; a photo has a handful).
+constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t(16) << 20;
+constexpr png_uint_32 kMaxCachedChunks = 256;
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -38,8 +42,19 @@ struct PngFailure {
     std::longjmp(failure->jump, 1);
 }
 
+// libpng reports a chunk beyond the allocation limit as a benign error, a warning by default,
+// and then allocates and clears the chunk's whole claimed length anyway. That one is an error
+// here. Other benign errors stay warnings: turning them all into errors would refuse common
+// files whose only fault is a slightly wrong ICC profile or a misplaced ancillary chunk.
+bool isChunkLimitWarning(png_const_charp message)
+{
+    return std::strstr(message, "chunk data is too large") != nullptr;
+}
+
 void onPngWarning(png_structp png, png_const_charp message)
 {
+    if (isChunkLimitWarning(message))
+        onPngError(png, message); // same jump as any libpng error, from the same call
     if (std::strstr(message, "exceeds user limit"))
         static_cast<PngFailure*>(png_get_error_ptr(png))->exceededLimits = true;
 }
@@ -80,6 +95,8 @@ bool PngReader::readHeader(std::FILE* file, StoredImage& image)
     png_init_io(m_png, file);
     // libpng refuses larger images itself, before it allocates anything for them.
     png_set_user_limits(m_png, kMaxImageSide, kMaxImageSide);
+    png_set_chunk_malloc_max(m_png, kMaxChunkBytes);
+    png_set_chunk_cache_max(m_png, kMaxCachedChunks);
     png_read_info(m_png, m_info);
     png_set_expand(m_png); // palette → RGB, low bit depths → 8, transparency chunk → alpha
     if (png_get_bit_depth(m_png, m_info) == 16)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -102,6 +104,32 @@ TEST(HostileInput, TiffTileOverhangingASmallImageStillDecodes)
     ASSERT_TRUE(decoded.has_value()) << decoded.error().detail;
     EXPECT_EQ(decoded->texture->width(), 20);
     EXPECT_EQ(decoded->texture->height(), 10);
+}
+
+// The peak resident memory of this process so far, in bytes.
+std::int64_t peakResidentBytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return std::int64_t(usage.ru_maxrss) * 1024;
+}
+
+TEST(HostileInput, PngChunkClaimingGigabytesFailsWithoutAllocatingThem)
+{
+    testing_support::TempFolder folder;
+    // Signature and header of a real 1 × 1 PNG, then a text chunk that claims 2 GiB and ends
+    // after three bytes: 44 bytes in all.
+    fixtures::writePng(folder / "tiny.png", fixtures::RawPixels::rgb8(1, 1, {10, 20, 30}));
+    std::string bytes = testing_support::readText(folder / "tiny.png").substr(0, 33);
+    bytes += std::string("\x7F\xFF\xFF\xFF", 4) + "tEXtabc";
+    ASSERT_EQ(bytes.size(), 44u);
+    testing_support::writeText(folder / "huge-text.png", bytes);
+
+    const std::int64_t peakBefore = peakResidentBytes();
+    const auto decoded = decodeImageFile(folder / "huge-text.png");
+    ASSERT_FALSE(decoded.has_value());
+    EXPECT_NE(decoded.error().detail.find("too large"), std::string::npos) << decoded.error().detail;
+    EXPECT_LT(peakResidentBytes() - peakBefore, std::int64_t(256) << 20);
 }
 
 } // namespace
