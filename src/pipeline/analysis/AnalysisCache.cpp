@@ -3,32 +3,16 @@
 #include "core/Digest.h"
 #include "core/settings/AtomicWrite.h"
 #include "pipeline/analysis/AnalysisCacheFolder.h"
+#include "pipeline/io/FileBytes.h"
 #include "platform/SerialQueue.h"
 
 #include <algorithm>
-#include <fstream>
 #include <system_error>
 
 namespace pipeline {
 namespace fs = std::filesystem;
 
 namespace {
-
-// One read of the whole file: a disk hit is a few megabytes of planes.
-std::optional<std::string> readWholeFile(const fs::path& file)
-{
-    std::ifstream stream(file, std::ios::binary | std::ios::ate);
-    if (!stream)
-        return std::nullopt;
-    const std::streamoff size = stream.tellg();
-    if (size < 0)
-        return std::nullopt;
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    stream.seekg(0);
-    if (!stream.read(bytes.data(), size))
-        return std::nullopt;
-    return bytes;
-}
 
 std::uint64_t sizeOrZero(const fs::path& file)
 {
@@ -79,10 +63,12 @@ std::optional<AnalysisRecord> AnalysisCache::load(const std::string& key)
     const auto file = fileFor(key);
     if (!file)
         return std::nullopt;
-    const auto bytes = readWholeFile(*file);
+    // One read of the whole file (a hit is a few megabytes of planes), of a regular file only:
+    // anything else at that name is a miss, never a wait.
+    const auto bytes = io::readWholeFile(*file);
     if (!bytes)
         return std::nullopt;
-    auto record = decodeAnalysisFile(*bytes, key);
+    auto record = decodeAnalysisFile({reinterpret_cast<const char*>(bytes->data()), bytes->size()}, key);
     if (record)
         m_queue->async([file = *file] { touch(file); });
     return record;

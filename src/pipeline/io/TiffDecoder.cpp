@@ -1,4 +1,5 @@
 #include "pipeline/io/ImageLimits.h"
+#include "pipeline/io/RegularFile.h"
 #include "pipeline/io/detail/FormatDecoders.h"
 
 #include <tiffio.h>
@@ -41,21 +42,28 @@ int onTiffError(TIFF*, void* userData, const char* module, const char* format, v
 
 int onTiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
-// Opened with memory mapping off ("m"): a mapped file on a drive that goes away would fault.
-TiffPtr openTiff(const std::filesystem::path& file, std::string& lastError)
+ImageFileError tiffError(const std::string& what, const std::string& message)
 {
+    return {ImageFileError::Kind::Corrupt, what + ": " + (message.empty() ? "unreadable TIFF" : message)};
+}
+
+// Opened with memory mapping off ("m"): a mapped file on a drive that goes away would fault.
+// Only regular files: libtiff's own open would wait forever on a pipe.
+std::expected<TiffPtr, ImageFileError> openTiff(const std::filesystem::path& file, std::string& lastError)
+{
+    auto fd = openRegularFile(file);
+    if (!fd)
+        return std::unexpected(fd.error());
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(options, onTiffError, &lastError);
     TIFFOpenOptionsSetWarningHandlerExtR(options, onTiffWarning, nullptr);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxLibraryAllocation);
-    TiffPtr tiff(TIFFOpenExt(file.c_str(), "rm", options));
+    TiffPtr tiff(TIFFFdOpenExt(fd->get(), file.c_str(), "rm", options));
     TIFFOpenOptionsFree(options);
+    if (!tiff)
+        return std::unexpected(tiffError(file.string(), lastError));
+    fd->release(); // TIFFClose closes it now
     return tiff;
-}
-
-ImageFileError tiffError(const std::string& what, const std::string& message)
-{
-    return {ImageFileError::Kind::Corrupt, what + ": " + (message.empty() ? "unreadable TIFF" : message)};
 }
 
 struct TiffLayout {
@@ -253,10 +261,10 @@ std::expected<StoredImage, ImageFileError> decodeThroughRgba(TIFF* tiff, const T
 std::expected<ImageProbe, ImageFileError> probeTiff(const std::filesystem::path& file)
 {
     std::string lastError;
-    const TiffPtr tiff = openTiff(file, lastError);
+    const auto tiff = openTiff(file, lastError);
     if (!tiff)
-        return std::unexpected(tiffError(file.string(), lastError));
-    const TiffLayout layout = readLayout(tiff.get());
+        return std::unexpected(tiff.error());
+    const TiffLayout layout = readLayout(tiff->get());
     if (layout.width == 0 || layout.height == 0 || layout.width > INT32_MAX || layout.height > INT32_MAX)
         return std::unexpected(tiffError(file.string(), "TIFF without a usable image size"));
     return ImageProbe{ImageFormat::Tiff, static_cast<int>(layout.width), static_cast<int>(layout.height),
@@ -267,24 +275,25 @@ std::expected<StoredImage, ImageFileError> decodeTiff(const std::filesystem::pat
 {
     const std::string what = file.string();
     std::string lastError;
-    const TiffPtr tiff = openTiff(file, lastError);
-    if (!tiff)
-        return std::unexpected(tiffError(what, lastError));
-    const TiffLayout layout = readLayout(tiff.get());
+    const auto opened = openTiff(file, lastError);
+    if (!opened)
+        return std::unexpected(opened.error());
+    TIFF* const tiff = opened->get();
+    const TiffLayout layout = readLayout(tiff);
     if (auto fits = checkImageSize(layout.width, layout.height, what); !fits)
         return std::unexpected(fits.error());
-    if (auto fits = checkTileSize(tiff.get(), layout, what); !fits)
+    if (auto fits = checkTileSize(tiff, layout, what); !fits)
         return std::unexpected(fits.error());
 
     const std::optional<SampleType> direct = directSampleType(layout);
-    auto image = direct ? decodeDirect(tiff.get(), layout, *direct, what, lastError)
-                        : decodeThroughRgba(tiff.get(), layout, what, lastError);
+    auto image = direct ? decodeDirect(tiff, layout, *direct, what, lastError)
+                        : decodeThroughRgba(tiff, layout, what, lastError);
     if (!image)
         return image;
     image->orientation = sanitizedOrientation(layout.orientation);
     std::uint32_t profileLength = 0;
     void* profile = nullptr;
-    if (TIFFGetField(tiff.get(), TIFFTAG_ICCPROFILE, &profileLength, &profile) && profile)
+    if (TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &profileLength, &profile) && profile)
         image->iccProfile.assign(static_cast<const std::uint8_t*>(profile),
                                  static_cast<const std::uint8_t*>(profile) + profileLength);
     return image;

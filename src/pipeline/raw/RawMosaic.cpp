@@ -1,5 +1,7 @@
 #include "pipeline/raw/RawMosaic.h"
 
+#include "pipeline/io/RegularFile.h"
+
 #include <libraw/libraw.h>
 
 #include <algorithm>
@@ -150,6 +152,9 @@ std::expected<void, RawError> RawMosaic::readLayout(const std::filesystem::path&
     raw.set_dataerror_handler(countDataError, &dataErrors);
     raw.imgdata.params.max_raw_memory_mb = 1024;
 
+    // LibRaw opens by path and would wait forever on a pipe.
+    if (auto regular = io::checkRegularFile(file); !regular)
+        return std::unexpected(RawError{RawError::Kind::unreadable, regular.error().detail});
     if (const int rc = raw.open_file(file.c_str()); rc != LIBRAW_SUCCESS)
         return std::unexpected(failure(RawError::Kind::unreadable, file, LibRaw::strerror(rc)));
 

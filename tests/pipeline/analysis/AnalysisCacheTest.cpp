@@ -1,6 +1,7 @@
 #include "pipeline/analysis/AnalysisCache.h"
 #include "pipeline/analysis/AnalysisCacheFolder.h"
 
+#include "support/FifoWatch.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,16 @@ TEST(AnalysisCache, DamagedFilesOnDiskAreMisses)
     fs::copy_file(*cache.fileFor("other"), file, fs::copy_options::overwrite_existing);
     EXPECT_FALSE(cache.load("key"));
     EXPECT_TRUE(cache.load("other"));
+}
+
+TEST(AnalysisCache, APipeInPlaceOfAFileIsAMissWithoutWaiting)
+{
+    CacheFolder folder;
+    AnalysisCache cache(folder.options());
+    fs::create_directories(folder.directory);
+    bool missed = false;
+    EXPECT_FALSE(testing_support::callOpensFifo(*cache.fileFor("key"), [&] { missed = !cache.load("key"); }));
+    EXPECT_TRUE(missed);
 }
 
 TEST(AnalysisCache, AMapThatIsNotAWholeFloatPlaneWritesNothing)

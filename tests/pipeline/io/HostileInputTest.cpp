@@ -2,6 +2,9 @@
 #include "pipeline/io/ImageProbe.h"
 
 #include "FixtureFiles.h"
+#include "pipeline/io/FileBytes.h"
+#include "pipeline/io/detail/FormatDecoders.h"
+#include "support/FifoWatch.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +12,7 @@
 #include <sys/resource.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -130,6 +134,43 @@ TEST(HostileInput, PngChunkClaimingGigabytesFailsWithoutAllocatingThem)
     ASSERT_FALSE(decoded.has_value());
     EXPECT_NE(decoded.error().detail.find("too large"), std::string::npos) << decoded.error().detail;
     EXPECT_LT(peakResidentBytes() - peakBefore, std::int64_t(256) << 20);
+}
+
+// A pipe named like a photo must be refused without being opened: opening a FIFO for reading
+// waits for a writer, possibly forever. Every way into a file is tried, the format decoders
+// included, since each opens the file itself.
+TEST(HostileInput, PipesAreRefusedWithoutWaiting)
+{
+    using Call = std::function<bool(const std::filesystem::path&)>; // true: it failed
+    const std::pair<const char*, Call> calls[] = {
+        {"probeImageFile", [](const auto& f) { return !probeImageFile(f); }},
+        {"decodeImageFile", [](const auto& f) { return !decodeImageFile(f); }},
+        {"readFilePrefix", [](const auto& f) { return !readFilePrefix(f, 64); }},
+        {"readWholeFile", [](const auto& f) { return !readWholeFile(f); }},
+        {"probePng", [](const auto& f) { return !detail::probePng(f); }},
+        {"decodePng", [](const auto& f) { return !detail::decodePng(f); }},
+        {"probeTiff", [](const auto& f) { return !detail::probeTiff(f); }},
+        {"decodeTiff", [](const auto& f) { return !detail::decodeTiff(f); }},
+        {"probeHeif", [](const auto& f) { return !detail::probeHeif(f); }},
+        {"decodeHeif", [](const auto& f) {
+             bool thumbnail = false;
+             int width = 0, height = 0;
+             return !detail::decodeHeif(f, 0, thumbnail, width, height);
+         }},
+    };
+    testing_support::TempFolder folder;
+    int index = 0;
+    for (const auto& [name, call] : calls) {
+        SCOPED_TRACE(name);
+        const auto fifo = folder / ("pipe" + std::to_string(index++) + ".jpg");
+        bool failed = false;
+        EXPECT_FALSE(testing_support::callOpensFifo(fifo, [&] { failed = call(fifo); }));
+        EXPECT_TRUE(failed);
+    }
+    const auto refused = readWholeFile(folder / "pipe0.jpg");
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().kind, ImageFileError::Kind::Unsupported);
+    EXPECT_NE(refused.error().detail.find("not a regular file"), std::string::npos) << refused.error().detail;
 }
 
 } // namespace
