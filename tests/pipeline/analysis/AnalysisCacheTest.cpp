@@ -1,5 +1,6 @@
 #include "pipeline/analysis/AnalysisCache.h"
 #include "pipeline/analysis/AnalysisCacheFolder.h"
+#include "pipeline/analysis/AnalysisKeys.h"
 
 #include "support/FifoWatch.h"
 #include "support/TempFolder.h"
@@ -105,6 +106,31 @@ TEST(AnalysisCache, APipeInPlaceOfAFileIsAMissWithoutWaiting)
     bool missed = false;
     EXPECT_FALSE(testing_support::callOpensFifo(*cache.fileFor("key"), [&] { missed = !cache.load("key"); }));
     EXPECT_TRUE(missed);
+}
+
+// File names are bytes: two Latin-1 names that differ in one byte get distinct, stable keys, and
+// each stores and finds its own analysis.
+TEST(AnalysisCache, PhotosWithNamesThatAreNotUtf8AreCachedApart)
+{
+    CacheFolder folder;
+    const fs::path cafe = folder.temp / "caf\xe9.jpg";
+    const fs::path cafe2 = folder.temp / "caf\xe8.jpg";
+    testing_support::writeText(cafe, "photo");
+    testing_support::writeText(cafe2, "photo");
+    const std::string key = canonicalAnalysisKey(fileIdentity(cafe), false, {});
+    const std::string key2 = canonicalAnalysisKey(fileIdentity(cafe2), false, {});
+    EXPECT_NE(key, key2);
+    EXPECT_EQ(key, canonicalAnalysisKey(fileIdentity(cafe), false, {}));
+
+    AnalysisCache cache(folder.options());
+    cache.store({mapOfBytes(4)}, {1}, key);
+    cache.store({mapOfBytes(4)}, {2}, key2);
+    cache.waitForPendingWork();
+    EXPECT_EQ(binFiles(folder.directory).size(), 2u);
+    ASSERT_TRUE(cache.load(key));
+    ASSERT_TRUE(cache.load(key2));
+    EXPECT_EQ(cache.load(key)->values, std::vector<float>{1});
+    EXPECT_EQ(cache.load(key2)->values, std::vector<float>{2});
 }
 
 TEST(AnalysisCache, AMapThatIsNotAWholeFloatPlaneWritesNothing)

@@ -136,6 +136,27 @@ TEST(HostileInput, PngChunkClaimingGigabytesFailsWithoutAllocatingThem)
     EXPECT_LT(peakResidentBytes() - peakBefore, std::int64_t(256) << 20);
 }
 
+// File names are bytes: a name in Latin-1 decodes like any other, in every format.
+TEST(HostileInput, PhotosWithNamesThatAreNotUtf8Decode)
+{
+    const std::filesystem::path kTestData = "../shared/testdata";
+    testing_support::TempFolder folder;
+    for (const char* sample : {"jpeg/canon_sx60hs_rot90.jpg", "tiff/fujifilm_mx2900.tif", "heic/samsung_sm_g975f.heic",
+                               "png/exif_chunk_after_idat_1x1.png"}) {
+        SCOPED_TRACE(sample);
+        const std::filesystem::path source = kTestData / sample;
+        const auto file = folder / ("caf\xe9" + source.extension().string());
+        std::filesystem::copy_file(source, file, std::filesystem::copy_options::overwrite_existing);
+        const auto probe = probeImageFile(file);
+        ASSERT_TRUE(probe.has_value()) << probe.error().detail;
+        DecodeOptions options;
+        options.minimumLongEdge = 256;
+        const auto decoded = decodeImageFile(file, options);
+        ASSERT_TRUE(decoded.has_value()) << decoded.error().detail;
+        EXPECT_EQ(decoded->fullWidth, probe->width());
+    }
+}
+
 // A pipe named like a photo must be refused without being opened: opening a FIFO for reading
 // waits for a writer, possibly forever. Every way into a file is tried, the format decoders
 // included, since each opens the file itself.
