@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 
 namespace pipeline {
@@ -131,6 +136,51 @@ TEST(AnalysisCache, PhotosWithNamesThatAreNotUtf8AreCachedApart)
     ASSERT_TRUE(cache.load(key2));
     EXPECT_EQ(cache.load(key)->values, std::vector<float>{1});
     EXPECT_EQ(cache.load(key2)->values, std::vector<float>{2});
+}
+
+TEST(AnalysisCache, TemporaryFilesOfInterruptedWritesAreRemovedWhenACacheStarts)
+{
+    CacheFolder folder;
+    fs::create_directories(folder.directory);
+    const std::string name = "0123456789abcdef0123456789abcdef.bin";
+    for (const std::string& file : std::vector<std::string>{"." + name + ".a1B2c3", "." + name + ".Zz9yY8", name,
+                                                             ".hidden-note", "other.bin.a1B2c3"})
+        testing_support::writeText(folder.directory / file, "x");
+    AnalysisCache cache(folder.options());
+    cache.waitForPendingWork();
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder.directory))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".hidden-note", name, "other.bin.a1B2c3"}));
+}
+
+// A process that exits right after a store must not cut the write off: the file is whole and no
+// temporary file is left. The child process stores a plane of a few megabytes and exits at once.
+TEST(AnalysisCache, QueuedWritesFinishWhenTheProcessExits)
+{
+    CacheFolder folder;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto* cache = new AnalysisCache(folder.options()); // lives until exit, as the shared one
+        cache->finishWritesAtExit();
+        cache->store({makeAnalysisMap(std::vector<Rgba>(1 << 20, Rgba{0.5f, 0.5f, 0.5f, 1}), 1024, 1024, false)},
+                     {1}, "key");
+        std::exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_TRUE(fs::exists(folder.directory)) << "the write never started";
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder.directory))
+        files.push_back(entry.path().filename().string());
+    AnalysisCache reader(folder.options());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(fs::path(files[0]), reader.fileFor("key")->filename());
+    ASSERT_TRUE(reader.load("key"));
+    EXPECT_EQ(reader.load("key")->maps[0]->pixels.width, 1024);
 }
 
 TEST(AnalysisCache, AMapThatIsNotAWholeFloatPlaneWritesNothing)
