@@ -18,8 +18,10 @@ enum TiffType : std::uint16_t { kByte = 1, kAscii = 2, kShort = 3, kLong = 4, kR
 /// out after the directory, then the pixel strip.
 class TiffDirectory {
 public:
+    /// Sets the tag's value; a directory holds each tag once.
     void add(std::uint16_t tag, TiffType type, std::uint32_t count, std::vector<std::uint8_t> bytes)
     {
+        std::erase_if(m_entries, [&](const Entry& e) { return e.tag == tag; });
         m_entries.push_back({tag, type, count, std::move(bytes)});
     }
     void shorts(std::uint16_t tag, std::initializer_list<std::uint16_t> values)
@@ -53,13 +55,22 @@ public:
         add(tag, isSigned ? kSRational : kRational, static_cast<std::uint32_t>(values.size()), std::move(data));
     }
 
-    /// The whole file: header, directory, outside values, strip. `stripOffsetTag` entries are
-    /// patched with the strip's place.
+    /// The whole file of this one directory: header, directory, outside values, strip.
     std::vector<std::uint8_t> file(const std::vector<std::uint8_t>& strip)
+    {
+        std::vector<std::uint8_t> out{'I', 'I', 42, 0, 8, 0, 0, 0};
+        const auto directory = placed(8, strip);
+        out.insert(out.end(), directory.begin(), directory.end());
+        return out;
+    }
+
+    /// The directory as laid out at file offset `at`, followed by its outside values and strip;
+    /// `kStripOffsets` entries are patched with the strip's place.
+    std::vector<std::uint8_t> placed(std::uint32_t at, const std::vector<std::uint8_t>& strip)
     {
         std::sort(m_entries.begin(), m_entries.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
         const std::uint32_t directorySize = 2 + 12 * static_cast<std::uint32_t>(m_entries.size()) + 4;
-        std::uint32_t outside = 8 + directorySize;
+        std::uint32_t outside = at + directorySize;
         for (const Entry& e : m_entries)
             if (e.bytes.size() > 4)
                 outside += static_cast<std::uint32_t>((e.bytes.size() + 1) & ~std::size_t(1));
@@ -68,7 +79,7 @@ public:
             if (e.tag == kStripOffsets)
                 e.bytes = bytesOf({stripOffset});
 
-        std::vector<std::uint8_t> out{'I', 'I', 42, 0, 8, 0, 0, 0};
+        std::vector<std::uint8_t> out;
         append16(out, static_cast<std::uint16_t>(m_entries.size()));
         std::vector<std::uint8_t> values;
         for (const Entry& e : m_entries) {
@@ -81,7 +92,7 @@ public:
                 out.insert(out.end(), inline4.begin(), inline4.end());
                 continue;
             }
-            append32(out, 8 + directorySize + static_cast<std::uint32_t>(values.size()));
+            append32(out, at + directorySize + static_cast<std::uint32_t>(values.size()));
             values.insert(values.end(), e.bytes.begin(), e.bytes.end());
             if (values.size() & 1)
                 values.push_back(0);
@@ -185,48 +196,104 @@ std::array<double, 3> cameraNeutral(double kelvin, const std::array<double, 9>& 
     return {camera[0] / camera[1], 1.0, camera[2] / camera[1]};
 }
 
-bool writeBayerDng(const std::filesystem::path& file, const DngSpec& spec)
+namespace {
+
+// Tags of the camera and its colour: in the first directory, whichever image that holds.
+void addCameraTags(TiffDirectory& ifd, const DngSpec& spec)
 {
-    const auto strip = mosaicOf(spec);
     const auto neutral = cameraNeutral(spec.illuminantKelvin, spec.colorMatrix);
+    ifd.ascii(271, spec.make);
+    ifd.ascii(272, spec.model);
+    ifd.shorts(274, {static_cast<std::uint16_t>(spec.orientation)});
+    ifd.bytes(50706, {1, 4, 0, 0});                      // DNGVersion
+    ifd.bytes(50707, {1, 1, 0, 0});                      // DNGBackwardVersion
+    ifd.ascii(50708, spec.make + " " + spec.model);      // UniqueCameraModel
+    ifd.rationals(50721, true, {spec.colorMatrix.begin(), spec.colorMatrix.end()}, 10000); // ColorMatrix1
+    ifd.rationals(50728, false, {neutral[0], neutral[1], neutral[2]}, 1000000);           // AsShotNeutral
+    if (spec.baselineExposure)
+        ifd.rationals(50730, true, {*spec.baselineExposure}, 1000);                       // BaselineExposure
+    ifd.shorts(50778, {21});                             // CalibrationIlluminant1: D65
+}
+
+// Tags of the mosaic itself, in one strip.
+void addMosaicTags(TiffDirectory& ifd, const DngSpec& spec, std::size_t stripBytes)
+{
     const auto width = static_cast<std::uint32_t>(spec.width);
     const auto height = static_cast<std::uint32_t>(spec.height);
-
-    TiffDirectory ifd;
     ifd.longs(254, {0});                                 // NewSubfileType: the main image
     ifd.longs(256, {width});
     ifd.longs(257, {height});
     ifd.shorts(258, {16});                               // BitsPerSample
     ifd.shorts(259, {1});                                // no compression
     ifd.shorts(262, {32803});                            // PhotometricInterpretation: CFA
-    ifd.ascii(271, spec.make);
-    ifd.ascii(272, spec.model);
     ifd.longs(TiffDirectory::kStripOffsets, {0});
-    ifd.shorts(274, {static_cast<std::uint16_t>(spec.orientation)});
     ifd.shorts(277, {1});                                // SamplesPerPixel
     ifd.longs(278, {height});                            // RowsPerStrip: one strip
-    ifd.longs(279, {static_cast<std::uint32_t>(strip.size())});
+    ifd.longs(279, {static_cast<std::uint32_t>(stripBytes)});
     ifd.shorts(284, {1});                                // PlanarConfiguration
     ifd.shorts(33421, {2, 2});                           // CFARepeatPatternDim
     ifd.bytes(33422, {0, 1, 1, 2});                      // CFAPattern: R G / G B
-    ifd.bytes(50706, {1, 4, 0, 0});                      // DNGVersion
-    ifd.bytes(50707, {1, 1, 0, 0});                      // DNGBackwardVersion
-    ifd.ascii(50708, spec.make + " " + spec.model);      // UniqueCameraModel
     ifd.bytes(50710, {0, 1, 2});                         // CFAPlaneColor
     ifd.shorts(50711, {1});                              // CFALayout: rectangular
     ifd.shorts(50713, {1, 1});                           // BlackLevelRepeatDim
     ifd.longs(50714, {spec.blackLevel});
     ifd.longs(50717, {spec.whiteLevel});
-    ifd.rationals(50721, true, {spec.colorMatrix.begin(), spec.colorMatrix.end()}, 10000); // ColorMatrix1
-    ifd.rationals(50728, false, {neutral[0], neutral[1], neutral[2]}, 1000000);           // AsShotNeutral
-    if (spec.baselineExposure)
-        ifd.rationals(50730, true, {*spec.baselineExposure}, 1000);                       // BaselineExposure
-    ifd.shorts(50778, {21});                             // CalibrationIlluminant1: D65
+}
 
-    const auto bytes = ifd.file(strip);
+// An 8-bit RGB preview of mid grey, as cameras put first.
+std::vector<std::uint8_t> addPreviewTags(TiffDirectory& ifd, const DngSpec& spec)
+{
+    const auto width = static_cast<std::uint32_t>(spec.previewWidth);
+    const auto height = static_cast<std::uint32_t>(spec.previewHeight);
+    std::vector<std::uint8_t> strip(std::size_t(width) * height * 3, 118);
+    ifd.longs(254, {1});                                 // NewSubfileType: a reduced image
+    ifd.longs(256, {width});
+    ifd.longs(257, {height});
+    ifd.shorts(258, {8, 8, 8});
+    ifd.shorts(259, {1});
+    ifd.shorts(262, {2});                                // RGB
+    ifd.longs(TiffDirectory::kStripOffsets, {0});
+    ifd.shorts(277, {3});
+    ifd.longs(278, {height});
+    ifd.longs(279, {static_cast<std::uint32_t>(strip.size())});
+    ifd.shorts(284, {1});
+    return strip;
+}
+
+bool writeBytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes)
+{
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
+}
+
+} // namespace
+
+bool writeBayerDng(const std::filesystem::path& file, const DngSpec& spec)
+{
+    const auto strip = mosaicOf(spec);
+    if (spec.previewWidth <= 0 || spec.previewHeight <= 0) {
+        TiffDirectory ifd;
+        addCameraTags(ifd, spec);
+        addMosaicTags(ifd, spec, strip.size());
+        return writeBytes(file, ifd.file(strip));
+    }
+    // The preview in the first directory, the mosaic in its sub-directory (SubIFDs). The first
+    // directory's size does not depend on where the sub-directory goes, so it is laid out twice.
+    TiffDirectory first;
+    addCameraTags(first, spec);
+    const auto previewStrip = addPreviewTags(first, spec);
+    first.longs(330, {0});
+    const auto mosaicAt = static_cast<std::uint32_t>(8 + first.placed(8, previewStrip).size());
+    first.longs(330, {mosaicAt});
+    TiffDirectory mosaic;
+    addMosaicTags(mosaic, spec, strip.size());
+    std::vector<std::uint8_t> bytes{'I', 'I', 42, 0, 8, 0, 0, 0};
+    const auto firstBytes = first.placed(8, previewStrip);
+    const auto mosaicBytes = mosaic.placed(mosaicAt, strip);
+    bytes.insert(bytes.end(), firstBytes.begin(), firstBytes.end());
+    bytes.insert(bytes.end(), mosaicBytes.begin(), mosaicBytes.end());
+    return writeBytes(file, bytes);
 }
 
 } // namespace testing_support

@@ -37,12 +37,16 @@ struct DngSpec {
     std::array<double, 9> colorMatrix = kTestColorMatrix;
     std::string make = "Vellomarine";
     std::string model = "Test Camera";
+    /// A positive size puts an 8-bit RGB preview of that size first, with the mosaic in a
+    /// sub-directory, as cameras write their DNGs; otherwise the mosaic is the only image.
+    int previewWidth = 0;
+    int previewHeight = 0;
 };
 
-/// Writes an uncompressed 16-bit Bayer DNG (RGGB) with the tags RAW readers need: DNG version,
-/// CFA pattern and its repeat, black and white levels, ColorMatrix1 with a D65 calibration
-/// illuminant, AsShotNeutral, orientation, an optional BaselineExposure, make, model and unique
-/// camera model. Returns false when the file cannot be written.
+/// Writes an uncompressed 16-bit Bayer DNG (RGGB), optionally after a preview, with the tags RAW
+/// readers need: DNG version, CFA pattern and its repeat, black and white levels, ColorMatrix1
+/// with a D65 calibration illuminant, AsShotNeutral, orientation, an optional BaselineExposure,
+/// make, model and unique camera model. Returns false when the file cannot be written.
 bool writeBayerDng(const std::filesystem::path& file, const DngSpec& spec);
 
 /// The chromaticity of a black-body light (Kim et al.'s cubic fit, 1667 … 25 000 K): an

@@ -3,32 +3,18 @@
 #include "core/Digest.h"
 #include "core/settings/AtomicWrite.h"
 #include "pipeline/analysis/AnalysisCacheFolder.h"
+#include "pipeline/io/FileBytes.h"
 #include "platform/SerialQueue.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cstdlib>
+#include <mutex>
 #include <system_error>
 
 namespace pipeline {
 namespace fs = std::filesystem;
 
 namespace {
-
-// One read of the whole file: a disk hit is a few megabytes of planes.
-std::optional<std::string> readWholeFile(const fs::path& file)
-{
-    std::ifstream stream(file, std::ios::binary | std::ios::ate);
-    if (!stream)
-        return std::nullopt;
-    const std::streamoff size = stream.tellg();
-    if (size < 0)
-        return std::nullopt;
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    stream.seekg(0);
-    if (!stream.read(bytes.data(), size))
-        return std::nullopt;
-    return bytes;
-}
 
 std::uint64_t sizeOrZero(const fs::path& file)
 {
@@ -37,13 +23,41 @@ std::uint64_t sizeOrZero(const fs::path& file)
     return error ? 0 : size;
 }
 
+// The name the atomic write gives its temporary file: "." + the file's name + "." + six
+// characters (see writeFileAtomically).
+bool isInterruptedWrite(const std::string& name)
+{
+    constexpr std::string_view kMiddle = ".bin.";
+    constexpr std::size_t kSuffix = 6;
+    if (name.size() < 1 + kMiddle.size() + kSuffix || name.front() != '.')
+        return false;
+    return std::string_view(name).substr(name.size() - kSuffix - kMiddle.size(), kMiddle.size()) == kMiddle;
+}
+
+// The caches whose writes finish at exit. Leaked: exit handlers and static destructors of any
+// order may still reach it.
+struct ExitRegistry {
+    std::mutex mutex; // guards caches
+    std::vector<AnalysisCache*> caches;
+};
+
+ExitRegistry& exitRegistry()
+{
+    static ExitRegistry* const registry = new ExitRegistry;
+    return *registry;
+}
+
 } // namespace
 
 AnalysisCache& AnalysisCache::shared()
 {
-    // Leaked on purpose: writes still queued at exit are dropped rather than run during static
-    // destruction; every file is replaced atomically, so none is left half-written.
-    static AnalysisCache* const cache = new AnalysisCache(Options{defaultAnalysisDirectory()});
+    // Leaked on purpose: nothing is destroyed during static destruction; queued writes finish at
+    // exit instead.
+    static AnalysisCache* const cache = [] {
+        auto* made = new AnalysisCache(Options{defaultAnalysisDirectory()});
+        made->finishWritesAtExit();
+        return made;
+    }();
     return *cache;
 }
 
@@ -52,9 +66,24 @@ AnalysisCache::AnalysisCache(Options options)
     , m_memory(m_options.memoryCostLimit)
     , m_queue(platform::SerialQueue::make("Vellomarine.AnalysisCache", platform::QualityOfService::utility))
 {
+    if (m_options.directory)
+        m_queue->async([this] { removeInterruptedWrites(); });
 }
 
-AnalysisCache::~AnalysisCache() = default;
+AnalysisCache::~AnalysisCache()
+{
+    std::lock_guard lock(exitRegistry().mutex);
+    std::erase(exitRegistry().caches, this);
+}
+
+void AnalysisCache::finishWritesAtExit()
+{
+    static const bool registered = std::atexit(&AnalysisCache::finishRegisteredWrites) == 0;
+    (void)registered;
+    std::lock_guard lock(exitRegistry().mutex);
+    if (std::find(exitRegistry().caches.begin(), exitRegistry().caches.end(), this) == exitRegistry().caches.end())
+        exitRegistry().caches.push_back(this);
+}
 
 std::optional<fs::path> AnalysisCache::fileFor(std::string_view key) const
 {
@@ -69,9 +98,11 @@ void AnalysisCache::store(const std::vector<std::optional<AnalysisMap>>& maps, s
     if (!m_options.directory)
         return;
     // The planes are immutable and shared: handing the maps over copies no pixels.
-    m_queue->async([this, record = AnalysisRecord{maps, std::move(values)}, key = std::move(key)] {
-        write(key, record);
-    });
+    auto work = [this, record = AnalysisRecord{maps, std::move(values)}, key = std::move(key)] { write(key, record); };
+    // Queued under the lock, so that every write either comes before the exit's wait or not at all.
+    std::lock_guard lock(m_endMutex);
+    if (!m_diskTierEnded)
+        m_queue->async(std::move(work));
 }
 
 std::optional<AnalysisRecord> AnalysisCache::load(const std::string& key)
@@ -79,10 +110,12 @@ std::optional<AnalysisRecord> AnalysisCache::load(const std::string& key)
     const auto file = fileFor(key);
     if (!file)
         return std::nullopt;
-    const auto bytes = readWholeFile(*file);
+    // One read of the whole file (a hit is a few megabytes of planes), of a regular file only:
+    // anything else at that name is a miss, never a wait.
+    const auto bytes = io::readWholeFile(*file);
     if (!bytes)
         return std::nullopt;
-    auto record = decodeAnalysisFile(*bytes, key);
+    auto record = decodeAnalysisFile({reinterpret_cast<const char*>(bytes->data()), bytes->size()}, key);
     if (record)
         m_queue->async([file = *file] { touch(file); });
     return record;
@@ -90,7 +123,47 @@ std::optional<AnalysisRecord> AnalysisCache::load(const std::string& key)
 
 void AnalysisCache::waitForPendingWork()
 {
+    if (m_queue->isCurrent())
+        return;
     m_queue->sync([] {});
+}
+
+void AnalysisCache::finishRegisteredWrites()
+{
+    std::vector<AnalysisCache*> caches;
+    {
+        std::lock_guard lock(exitRegistry().mutex);
+        caches.swap(exitRegistry().caches);
+    }
+    for (AnalysisCache* cache : caches)
+        cache->endDiskTier();
+}
+
+void AnalysisCache::endDiskTier()
+{
+    {
+        std::lock_guard lock(m_endMutex);
+        m_diskTierEnded = true;
+    }
+    waitForPendingWork();
+}
+
+// A process that ended mid-write left a temporary file; none of ours is being written while the
+// queue runs this. (Another process on the same folder may lose one write to it: that write is
+// then skipped, as any failed write is.)
+void AnalysisCache::removeInterruptedWrites()
+{
+    m_queue->assertOnQueue();
+    std::error_code error;
+    std::vector<fs::path> leftovers;
+    for (fs::directory_iterator it(*m_options.directory, error), end; !error && it != end; it.increment(error)) {
+        if (isInterruptedWrite(it->path().filename().string()))
+            leftovers.push_back(it->path());
+    }
+    for (const fs::path& leftover : leftovers) {
+        std::error_code ignored;
+        fs::remove(leftover, ignored);
+    }
 }
 
 void AnalysisCache::write(const std::string& key, const AnalysisRecord& record)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,11 @@ public:
 /// `pruneToBytes` (768 MiB) remain. The first write of a process deletes every sibling folder
 /// (other builds, other systems) and learns the folder's total; later writes keep it running.
 ///
+/// Interrupted writes: files are replaced through hidden temporary files (".<name>.bin.XXXXXX"),
+/// which a process that ends mid-write leaves behind. A new cache removes such leftovers from its
+/// folder (on its queue, without creating the folder), and the shared cache finishes its queued
+/// writes when the process exits (`finishWritesAtExit`).
+///
 /// Thread safety: `memory()`, `store` and `load` may be called from any thread. `load` reads on
 /// the caller's thread; every change of the disk (writes, deletions, date updates) and the running
 /// total belong to the serial queue "Vellomarine.AnalysisCache" (utility), so they never overlap,
@@ -60,9 +66,11 @@ public:
         std::uint64_t pruneToBytes = kPruneToBytes;
     };
 
-    /// The process's cache over `defaultAnalysisDirectory()`, made on first use; never destroyed.
+    /// The process's cache over `defaultAnalysisDirectory()`, made on first use; never destroyed,
+    /// and registered with `finishWritesAtExit`.
     static AnalysisCache& shared();
 
+    /// Queues the removal of temporary files that interrupted writes left in the folder.
     explicit AnalysisCache(Options options);
     /// Lets queued writes finish. Not to be called on the cache's own queue.
     ~AnalysisCache();
@@ -85,8 +93,15 @@ public:
     std::optional<std::filesystem::path> fileFor(std::string_view key) const;
     const std::optional<std::filesystem::path>& directory() const { return m_options.directory; }
 
-    /// Waits until the work queued so far has run. For tests and benchmarks; not on the queue.
+    /// Waits until the disk work queued so far has run, so that no write is cut short: the app
+    /// may call it as it quits. Harmless to repeat; does nothing on the cache's own queue.
     void waitForPendingWork();
+
+    /// Has the process's exit (`std::exit`, or a return from `main`) end this cache's disk tier
+    /// and wait for its queued writes, so that none is cut off half-written. For a cache that
+    /// lives until the process ends (a leaked one); a destroyed cache is forgotten. Stores that
+    /// arrive once the disk tier has ended (from later exit handlers) write nothing.
+    void finishWritesAtExit();
 
 private:
     struct FileListing {
@@ -95,6 +110,9 @@ private:
         std::filesystem::file_time_type modified = std::filesystem::file_time_type::min();
     };
 
+    static void finishRegisteredWrites();
+    void endDiskTier();
+    void removeInterruptedWrites();
     void write(const std::string& key, const AnalysisRecord& record);
     std::uint64_t scanDirectory();
     std::uint64_t prune();
@@ -103,6 +121,8 @@ private:
 
     const Options m_options;
     MemoryTier m_memory;
+    std::mutex m_endMutex; // guards m_diskTierEnded, held while a store queues its write
+    bool m_diskTierEnded = false;
     // Owned by m_queue: the running byte total of the version folder and whether it is known.
     std::uint64_t m_diskTotal = 0;
     bool m_diskTotalKnown = false;

@@ -7,7 +7,6 @@
 #include "pipeline/graph/AnalysisMaps.h"
 #include "pipeline/io/ImageProbe.h"
 #include "pipeline/kernels/SceneShoulder.h"
-#include "pipeline/raw/RawDecoder.h"
 #include "platform/Clock.h"
 
 #include <algorithm>
@@ -21,19 +20,12 @@ constexpr std::size_t kRecordMaps = 4;
 constexpr std::size_t kRecordValues = 5;
 constexpr float kMissing = std::numeric_limits<float>::quiet_NaN();
 
-// The photo's upright size from its header; a RAW format the probe does not know is measured by
-// the RAW decoder instead, so that RAW photos get an analysis source too.
-std::optional<double> longSide(const std::filesystem::path& url, bool isRaw)
+// The photo's upright size from its header (for a RAW photo, the RAW decoder's size).
+std::optional<double> longSide(const std::filesystem::path& url)
 {
     if (const auto size = io::filePixelSize(url))
         return std::max(size->width, size->height);
-    if (!isRaw)
-        return std::nullopt;
-    const auto decoder = RawDecoder::open(url);
-    if (!decoder)
-        return std::nullopt;
-    const PixelSize size = (*decoder)->nativeSize();
-    return static_cast<double>(std::max(size.width, size.height));
+    return std::nullopt;
 }
 
 Image toScene(const Image& image)
@@ -125,7 +117,7 @@ ImageSource* PhotoAnalysis::source()
     if (m_sourceMade)
         return m_source.get();
     m_sourceMade = true;
-    const auto longEdge = longSide(m_url, m_isRaw);
+    const auto longEdge = longSide(m_url);
     if (!longEdge || !(*longEdge > 0))
         return nullptr;
     ImageSource::OpenOptions options;

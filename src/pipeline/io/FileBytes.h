@@ -13,6 +13,8 @@ namespace pipeline::io {
 /// passes the pixel caps, well below what would exhaust memory).
 inline constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t(2) << 30;
 
+// Both read regular files only (see RegularFile.h): a pipe or device is an error, never a wait.
+
 /// Up to `maxBytes` leading bytes of the file (fewer when the file is shorter).
 std::expected<std::vector<std::uint8_t>, ImageFileError> readFilePrefix(
     const std::filesystem::path& file, std::size_t maxBytes);

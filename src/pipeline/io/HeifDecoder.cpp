@@ -1,4 +1,5 @@
 #include "pipeline/io/ImageLimits.h"
+#include "pipeline/io/RegularFile.h"
 #include "pipeline/io/detail/FormatDecoders.h"
 
 #include <libheif/heif.h>
@@ -42,6 +43,9 @@ ImageFileError heifError(const std::string& what, const heif_error& error)
 // an image is decoded. Its size limit refuses oversized images before any allocation.
 std::expected<HandlePtr, ImageFileError> openPrimary(const std::filesystem::path& file, ContextPtr& context)
 {
+    // libheif opens by path and would wait forever on a pipe.
+    if (auto regular = checkRegularFile(file); !regular)
+        return std::unexpected(regular.error());
     initialiseLibheifOnce();
     context.reset(heif_context_alloc());
     if (!context)

@@ -91,6 +91,7 @@ StoredResult decodeStored(const std::filesystem::path& file, ImageFormat format,
         decoded.image = std::move(*image);
         return decoded;
     }
+    case ImageFormat::Raw:
     case ImageFormat::Unknown: break;
     }
     return std::unexpected(ImageFileError{ImageFileError::Kind::Unsupported,

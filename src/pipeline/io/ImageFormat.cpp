@@ -61,6 +61,7 @@ std::string_view formatName(ImageFormat format)
     case ImageFormat::Png: return "PNG";
     case ImageFormat::Tiff: return "TIFF";
     case ImageFormat::Heif: return "HEIF";
+    case ImageFormat::Raw: return "RAW";
     case ImageFormat::Unknown: break;
     }
     return "unknown";

@@ -9,6 +9,26 @@ namespace pipeline::io {
 
 namespace {
 
+bool haveSameStoredSize(const ImageProbe& a, const ImageProbe& b)
+{
+    return a.storedWidth == b.storedWidth && a.storedHeight == b.storedHeight;
+}
+
+// Most RAW formats are TIFF-shaped, and their first directory usually holds a small preview, so
+// their size is the RAW decoder's: always for a DNG, and for another mosaic LibRaw reads when its
+// size is not the first image's. A TIFF whose first image is the very mosaic LibRaw would read
+// (16-bit sensor dumps, thermal images) stays a TIFF: the bitmap decoder shows it as it is.
+std::expected<ImageProbe, ImageFileError> probeTiffShaped(const std::filesystem::path& file)
+{
+    const auto raw = detail::probeRaw(file, detail::RawProbeKinds::mosaicOrDng);
+    if (raw && raw->isDng)
+        return raw->probe;
+    auto tiff = detail::probeTiff(file);
+    if (raw && (!tiff || !haveSameStoredSize(*tiff, raw->probe)))
+        return raw->probe;
+    return tiff;
+}
+
 std::expected<ImageProbe, ImageFileError> probe(const std::filesystem::path& file)
 {
     const auto leading = readFilePrefix(file, kFormatSniffBytes);
@@ -17,11 +37,15 @@ std::expected<ImageProbe, ImageFileError> probe(const std::filesystem::path& fil
     switch (sniffImageFormat(*leading)) {
     case ImageFormat::Jpeg: return detail::probeJpeg(file);
     case ImageFormat::Png: return detail::probePng(file);
-    case ImageFormat::Tiff: return detail::probeTiff(file);
+    case ImageFormat::Tiff: return probeTiffShaped(file);
     case ImageFormat::Heif: return detail::probeHeif(file);
+    case ImageFormat::Raw:
     case ImageFormat::Unknown: break;
     }
-    return std::unexpected(ImageFileError{ImageFileError::Kind::Unsupported, file.string() + ": not a JPEG, PNG, TIFF or HEIF file"});
+    if (auto raw = detail::probeRaw(file, detail::RawProbeKinds::any))
+        return raw->probe;
+    return std::unexpected(ImageFileError{ImageFileError::Kind::Unsupported,
+                                          file.string() + ": not a JPEG, PNG, TIFF, HEIF or RAW file"});
 }
 
 } // namespace

@@ -24,8 +24,11 @@ struct ImageProbe {
     int height() const { return orientationSwapsAxes(orientation) ? storedWidth : storedHeight; }
 };
 
-/// Reads the header of a JPEG, PNG, TIFF or HEIF file. Errors: the file cannot be read, it is not
-/// one of those formats, or its header is damaged or ends before the image size.
+/// Reads the header of a JPEG, PNG, TIFF, HEIF or RAW file. A RAW photo (format `Raw`) has the
+/// size and orientation of the RAW decoder's development, read from LibRaw's header parsing; TIFF-
+/// shaped RAW files are not measured by their first directory, which usually holds a small
+/// preview. Errors: the file cannot be read, it is none of those formats, or its header is damaged
+/// or ends before the image size.
 std::expected<ImageProbe, ImageFileError> probeImageFile(const std::filesystem::path& file);
 
 /// An oriented pixel size (width and height after the orientation is applied).

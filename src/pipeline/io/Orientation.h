@@ -12,6 +12,14 @@ inline int sanitizedOrientation(long code)
 
 inline bool orientationSwapsAxes(int orientation) { return orientation >= 5; }
 
+/// The orientation code of LibRaw's flip value (bit 2: transpose, bit 1: flip rows, bit 0: flip
+/// columns); 1 for values outside 0–7.
+inline int orientationOfLibRawFlip(int flip)
+{
+    constexpr int kOrientation[8] = {1, 2, 4, 3, 5, 8, 6, 7};
+    return flip >= 0 && flip < 8 ? kOrientation[flip] : 1;
+}
+
 /// Where stored pixel (x, y) of a storedWidth × storedHeight image lands in the upright image;
 /// both with y counted from the top row.
 struct UprightMapping {

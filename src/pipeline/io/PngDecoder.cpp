@@ -1,5 +1,6 @@
 #include "pipeline/io/ExifReader.h"
 #include "pipeline/io/ImageLimits.h"
+#include "pipeline/io/RegularFile.h"
 #include "pipeline/io/detail/FormatDecoders.h"
 
 #include <png.h>
@@ -17,11 +18,10 @@ namespace {
 
 // eXIf chunks larger than this are not metadata we want (our choice).
 constexpr std::uint32_t kMaxExifChunkBytes = 1 << 20;
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+// The largest chunk other than image data libpng may allocate, and how many text and unknown
+// chunks it keeps (our choices: ICC profiles and EXIF stay far below; a photo has a handful).
+constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t(16) << 20;
+constexpr png_uint_32 kMaxCachedChunks = 256;
 
 // libpng reports errors by calling our handler, which must not return: it records the message
 // and jumps back to readPng. Plain data only, so the jump skips no destructor.
@@ -38,8 +38,19 @@ struct PngFailure {
     std::longjmp(failure->jump, 1);
 }
 
+// libpng reports a chunk beyond the allocation limit as a benign error, a warning by default,
+// and then allocates and clears the chunk's whole claimed length anyway. That one is an error
+// here. Other benign errors stay warnings: turning them all into errors would refuse common
+// files whose only fault is a slightly wrong ICC profile or a misplaced ancillary chunk.
+bool isChunkLimitWarning(png_const_charp message)
+{
+    return std::strstr(message, "chunk data is too large") != nullptr;
+}
+
 void onPngWarning(png_structp png, png_const_charp message)
 {
+    if (isChunkLimitWarning(message))
+        onPngError(png, message); // same jump as any libpng error, from the same call
     if (std::strstr(message, "exceeds user limit"))
         static_cast<PngFailure*>(png_get_error_ptr(png))->exceededLimits = true;
 }
@@ -80,6 +91,8 @@ bool PngReader::readHeader(std::FILE* file, StoredImage& image)
     png_init_io(m_png, file);
     // libpng refuses larger images itself, before it allocates anything for them.
     png_set_user_limits(m_png, kMaxImageSide, kMaxImageSide);
+    png_set_chunk_malloc_max(m_png, kMaxChunkBytes);
+    png_set_chunk_cache_max(m_png, kMaxCachedChunks);
     png_read_info(m_png, m_info);
     png_set_expand(m_png); // palette → RGB, low bit depths → 8, transparency chunk → alpha
     if (png_get_bit_depth(m_png, m_info) == 16)
@@ -160,32 +173,32 @@ int orientationBeforeImageData(std::FILE* file)
 
 std::expected<ImageProbe, ImageFileError> probePng(const std::filesystem::path& file)
 {
-    FilePtr stream(std::fopen(file.c_str(), "rb"));
+    const auto stream = openRegularStream(file);
     if (!stream)
-        return std::unexpected(ImageFileError{ImageFileError::Kind::Unreadable, file.string() + ": cannot open"});
+        return std::unexpected(stream.error());
     // Signature, then the IHDR chunk: length, type, width, height.
     std::uint8_t head[24];
-    if (std::fread(head, 1, sizeof head, stream.get()) != sizeof head || std::memcmp(head + 12, "IHDR", 4) != 0)
+    if (std::fread(head, 1, sizeof head, stream->get()) != sizeof head || std::memcmp(head + 12, "IHDR", 4) != 0)
         return std::unexpected(ImageFileError{ImageFileError::Kind::Corrupt, file.string() + ": PNG header incomplete"});
     const auto width = static_cast<int>(std::min<std::uint32_t>(bigEndian32(head + 16), INT32_MAX));
     const auto height = static_cast<int>(std::min<std::uint32_t>(bigEndian32(head + 20), INT32_MAX));
     if (width <= 0 || height <= 0)
         return std::unexpected(ImageFileError{ImageFileError::Kind::Corrupt, file.string() + ": PNG size is zero"});
-    std::fseek(stream.get(), 8 + 8 + bigEndian32(head + 8) + 4, SEEK_SET);
-    return ImageProbe{ImageFormat::Png, width, height, orientationBeforeImageData(stream.get())};
+    std::fseek(stream->get(), 8 + 8 + bigEndian32(head + 8) + 4, SEEK_SET);
+    return ImageProbe{ImageFormat::Png, width, height, orientationBeforeImageData(stream->get())};
 }
 
 std::expected<StoredImage, ImageFileError> decodePng(const std::filesystem::path& file)
 {
     const std::string what = file.string();
-    FilePtr stream(std::fopen(file.c_str(), "rb"));
+    const auto stream = openRegularStream(file);
     if (!stream)
-        return std::unexpected(ImageFileError{ImageFileError::Kind::Unreadable, what + ": cannot open"});
+        return std::unexpected(stream.error());
     PngReader reader;
     if (!reader.isValid())
         return std::unexpected(ImageFileError{ImageFileError::Kind::Corrupt, what + ": libpng cannot start"});
     StoredImage image;
-    if (!reader.readHeader(stream.get(), image)) {
+    if (!reader.readHeader(stream->get(), image)) {
         const bool tooLarge = reader.exceededLimits();
         return std::unexpected(ImageFileError{tooLarge ? ImageFileError::Kind::TooLarge : ImageFileError::Kind::Corrupt,
                                               what + ": " + reader.message()});

@@ -1,4 +1,5 @@
 #include "pipeline/io/ImageLimits.h"
+#include "pipeline/io/RegularFile.h"
 #include "pipeline/io/detail/FormatDecoders.h"
 
 #include <tiffio.h>
@@ -15,6 +16,11 @@ namespace {
 
 // libtiff's own allocations per call (strip buffers, tag arrays); ours are checked separately.
 constexpr tmsize_t kMaxLibraryAllocation = tmsize_t(512) << 20;
+// Tiles may overhang the image: writers use one tile size for every image, so a small image can
+// sit in a single larger tile. Up to this side a tile is plausible whatever the image's size
+// (our choice); beyond it, a tile side may reach the image's side rounded up to whole 16-pixel
+// steps, as tile sides are multiples of 16.
+constexpr std::uint32_t kMaxOverhangingTileSide = 1024;
 
 struct TiffCloser {
     void operator()(TIFF* tiff) const { TIFFClose(tiff); }
@@ -36,21 +42,28 @@ int onTiffError(TIFF*, void* userData, const char* module, const char* format, v
 
 int onTiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
-// Opened with memory mapping off ("m"): a mapped file on a drive that goes away would fault.
-TiffPtr openTiff(const std::filesystem::path& file, std::string& lastError)
+ImageFileError tiffError(const std::string& what, const std::string& message)
 {
+    return {ImageFileError::Kind::Corrupt, what + ": " + (message.empty() ? "unreadable TIFF" : message)};
+}
+
+// Opened with memory mapping off ("m"): a mapped file on a drive that goes away would fault.
+// Only regular files: libtiff's own open would wait forever on a pipe.
+std::expected<TiffPtr, ImageFileError> openTiff(const std::filesystem::path& file, std::string& lastError)
+{
+    auto fd = openRegularFile(file);
+    if (!fd)
+        return std::unexpected(fd.error());
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(options, onTiffError, &lastError);
     TIFFOpenOptionsSetWarningHandlerExtR(options, onTiffWarning, nullptr);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxLibraryAllocation);
-    TiffPtr tiff(TIFFOpenExt(file.c_str(), "rm", options));
+    TiffPtr tiff(TIFFFdOpenExt(fd->get(), file.c_str(), "rm", options));
     TIFFOpenOptionsFree(options);
+    if (!tiff)
+        return std::unexpected(tiffError(file.string(), lastError));
+    fd->release(); // TIFFClose closes it now
     return tiff;
-}
-
-ImageFileError tiffError(const std::string& what, const std::string& message)
-{
-    return {ImageFileError::Kind::Corrupt, what + ": " + (message.empty() ? "unreadable TIFF" : message)};
 }
 
 struct TiffLayout {
@@ -74,6 +87,30 @@ TiffLayout readLayout(TIFF* tiff)
     TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &layout.extraCount, &layout.extraTypes);
     TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &layout.photometric);
     return layout;
+}
+
+std::uint64_t largestTileSide(std::uint32_t imageSide)
+{
+    const std::uint64_t wholeSteps = (std::uint64_t(imageSide) + 15) / 16 * 16;
+    return std::max<std::uint64_t>(wholeSteps, kMaxOverhangingTileSide);
+}
+
+// A tile's buffer is allocated before a byte of it is read, so its size comes from the header
+// alone: a tile far larger than the image would have a tiny file ask for gigabytes.
+std::expected<void, ImageFileError> checkTileSize(TIFF* tiff, const TiffLayout& layout, const std::string& what)
+{
+    if (!TIFFIsTiled(tiff))
+        return {}; // libtiff bounds strips by the image's height itself
+    std::uint32_t tileWidth = 0;
+    std::uint32_t tileLength = 0;
+    TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
+    TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileLength);
+    if (tileWidth == 0 || tileLength == 0 || tileWidth > largestTileSide(layout.width)
+        || tileLength > largestTileSide(layout.height))
+        return std::unexpected(ImageFileError{ImageFileError::Kind::Corrupt,
+            what + ": tile " + std::to_string(tileWidth) + "x" + std::to_string(tileLength)
+                + " does not fit an image of " + std::to_string(layout.width) + "x" + std::to_string(layout.height)});
+    return {};
 }
 
 // The sample type we read directly, or nothing when libtiff's 8-bit RGBA reader must do it.
@@ -224,10 +261,10 @@ std::expected<StoredImage, ImageFileError> decodeThroughRgba(TIFF* tiff, const T
 std::expected<ImageProbe, ImageFileError> probeTiff(const std::filesystem::path& file)
 {
     std::string lastError;
-    const TiffPtr tiff = openTiff(file, lastError);
+    const auto tiff = openTiff(file, lastError);
     if (!tiff)
-        return std::unexpected(tiffError(file.string(), lastError));
-    const TiffLayout layout = readLayout(tiff.get());
+        return std::unexpected(tiff.error());
+    const TiffLayout layout = readLayout(tiff->get());
     if (layout.width == 0 || layout.height == 0 || layout.width > INT32_MAX || layout.height > INT32_MAX)
         return std::unexpected(tiffError(file.string(), "TIFF without a usable image size"));
     return ImageProbe{ImageFormat::Tiff, static_cast<int>(layout.width), static_cast<int>(layout.height),
@@ -238,22 +275,25 @@ std::expected<StoredImage, ImageFileError> decodeTiff(const std::filesystem::pat
 {
     const std::string what = file.string();
     std::string lastError;
-    const TiffPtr tiff = openTiff(file, lastError);
-    if (!tiff)
-        return std::unexpected(tiffError(what, lastError));
-    const TiffLayout layout = readLayout(tiff.get());
+    const auto opened = openTiff(file, lastError);
+    if (!opened)
+        return std::unexpected(opened.error());
+    TIFF* const tiff = opened->get();
+    const TiffLayout layout = readLayout(tiff);
     if (auto fits = checkImageSize(layout.width, layout.height, what); !fits)
+        return std::unexpected(fits.error());
+    if (auto fits = checkTileSize(tiff, layout, what); !fits)
         return std::unexpected(fits.error());
 
     const std::optional<SampleType> direct = directSampleType(layout);
-    auto image = direct ? decodeDirect(tiff.get(), layout, *direct, what, lastError)
-                        : decodeThroughRgba(tiff.get(), layout, what, lastError);
+    auto image = direct ? decodeDirect(tiff, layout, *direct, what, lastError)
+                        : decodeThroughRgba(tiff, layout, what, lastError);
     if (!image)
         return image;
     image->orientation = sanitizedOrientation(layout.orientation);
     std::uint32_t profileLength = 0;
     void* profile = nullptr;
-    if (TIFFGetField(tiff.get(), TIFFTAG_ICCPROFILE, &profileLength, &profile) && profile)
+    if (TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &profileLength, &profile) && profile)
         image->iccProfile.assign(static_cast<const std::uint8_t*>(profile),
                                  static_cast<const std::uint8_t*>(profile) + profileLength);
     return image;

@@ -1,5 +1,8 @@
 #include "pipeline/raw/RawMosaic.h"
 
+#include "pipeline/io/Orientation.h"
+#include "pipeline/io/RegularFile.h"
+
 #include <libraw/libraw.h>
 
 #include <algorithm>
@@ -20,14 +23,6 @@ RawError failure(RawError::Kind kind, const std::filesystem::path& file, const s
 void countDataError(void* data, const char*, const int)
 {
     ++*static_cast<int*>(data);
-}
-
-/// The EXIF orientation of LibRaw's flip code (bit 2: transpose, bit 1: flip rows, bit 0: flip
-/// columns).
-int orientationOfFlip(int flip)
-{
-    constexpr int kOrientation[8] = {1, 2, 4, 3, 5, 8, 6, 7};
-    return flip >= 0 && flip < 8 ? kOrientation[flip] : 1;
 }
 
 /// The sRGB primaries in XYZ (D65 white), used to turn the camera matrix into one to sRGB.
@@ -150,6 +145,9 @@ std::expected<void, RawError> RawMosaic::readLayout(const std::filesystem::path&
     raw.set_dataerror_handler(countDataError, &dataErrors);
     raw.imgdata.params.max_raw_memory_mb = 1024;
 
+    // LibRaw opens by path and would wait forever on a pipe.
+    if (auto regular = io::checkRegularFile(file); !regular)
+        return std::unexpected(RawError{RawError::Kind::unreadable, regular.error().detail});
     if (const int rc = raw.open_file(file.c_str()); rc != LIBRAW_SUCCESS)
         return std::unexpected(failure(RawError::Kind::unreadable, file, LibRaw::strerror(rc)));
 
@@ -193,7 +191,7 @@ std::expected<void, RawError> RawMosaic::readLayout(const std::filesystem::path&
     if (m_rowStride < sizes.left_margin + m_width || sizes.top_margin + m_height > sizes.raw_height)
         return std::unexpected(failure(RawError::Kind::corrupt, file, "visible area outside the sensor"));
     m_firstRow = raw.imgdata.rawdata.raw_image + sizes.top_margin * m_rowStride + sizes.left_margin;
-    m_orientation = orientationOfFlip(sizes.flip);
+    m_orientation = io::orientationOfLibRawFlip(sizes.flip);
     return {};
 }
 

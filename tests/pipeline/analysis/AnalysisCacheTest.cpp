@@ -1,11 +1,18 @@
 #include "pipeline/analysis/AnalysisCache.h"
 #include "pipeline/analysis/AnalysisCacheFolder.h"
+#include "pipeline/analysis/AnalysisKeys.h"
 
+#include "support/FifoWatch.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 
 namespace pipeline {
@@ -94,6 +101,86 @@ TEST(AnalysisCache, DamagedFilesOnDiskAreMisses)
     fs::copy_file(*cache.fileFor("other"), file, fs::copy_options::overwrite_existing);
     EXPECT_FALSE(cache.load("key"));
     EXPECT_TRUE(cache.load("other"));
+}
+
+TEST(AnalysisCache, APipeInPlaceOfAFileIsAMissWithoutWaiting)
+{
+    CacheFolder folder;
+    AnalysisCache cache(folder.options());
+    fs::create_directories(folder.directory);
+    bool missed = false;
+    EXPECT_FALSE(testing_support::callOpensFifo(*cache.fileFor("key"), [&] { missed = !cache.load("key"); }));
+    EXPECT_TRUE(missed);
+}
+
+// File names are bytes: two Latin-1 names that differ in one byte get distinct, stable keys, and
+// each stores and finds its own analysis.
+TEST(AnalysisCache, PhotosWithNamesThatAreNotUtf8AreCachedApart)
+{
+    CacheFolder folder;
+    const fs::path cafe = folder.temp / "caf\xe9.jpg";
+    const fs::path cafe2 = folder.temp / "caf\xe8.jpg";
+    testing_support::writeText(cafe, "photo");
+    testing_support::writeText(cafe2, "photo");
+    const std::string key = canonicalAnalysisKey(fileIdentity(cafe), false, {});
+    const std::string key2 = canonicalAnalysisKey(fileIdentity(cafe2), false, {});
+    EXPECT_NE(key, key2);
+    EXPECT_EQ(key, canonicalAnalysisKey(fileIdentity(cafe), false, {}));
+
+    AnalysisCache cache(folder.options());
+    cache.store({mapOfBytes(4)}, {1}, key);
+    cache.store({mapOfBytes(4)}, {2}, key2);
+    cache.waitForPendingWork();
+    EXPECT_EQ(binFiles(folder.directory).size(), 2u);
+    ASSERT_TRUE(cache.load(key));
+    ASSERT_TRUE(cache.load(key2));
+    EXPECT_EQ(cache.load(key)->values, std::vector<float>{1});
+    EXPECT_EQ(cache.load(key2)->values, std::vector<float>{2});
+}
+
+TEST(AnalysisCache, TemporaryFilesOfInterruptedWritesAreRemovedWhenACacheStarts)
+{
+    CacheFolder folder;
+    fs::create_directories(folder.directory);
+    const std::string name = "0123456789abcdef0123456789abcdef.bin";
+    for (const std::string& file : std::vector<std::string>{"." + name + ".a1B2c3", "." + name + ".Zz9yY8", name,
+                                                             ".hidden-note", "other.bin.a1B2c3"})
+        testing_support::writeText(folder.directory / file, "x");
+    AnalysisCache cache(folder.options());
+    cache.waitForPendingWork();
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder.directory))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".hidden-note", name, "other.bin.a1B2c3"}));
+}
+
+// A process that exits right after a store must not cut the write off: the file is whole and no
+// temporary file is left. The child process stores a plane of a few megabytes and exits at once.
+TEST(AnalysisCache, QueuedWritesFinishWhenTheProcessExits)
+{
+    CacheFolder folder;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto* cache = new AnalysisCache(folder.options()); // lives until exit, as the shared one
+        cache->finishWritesAtExit();
+        cache->store({makeAnalysisMap(std::vector<Rgba>(1 << 20, Rgba{0.5f, 0.5f, 0.5f, 1}), 1024, 1024, false)},
+                     {1}, "key");
+        std::exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_TRUE(fs::exists(folder.directory)) << "the write never started";
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder.directory))
+        files.push_back(entry.path().filename().string());
+    AnalysisCache reader(folder.options());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(fs::path(files[0]), reader.fileFor("key")->filename());
+    ASSERT_TRUE(reader.load("key"));
+    EXPECT_EQ(reader.load("key")->maps[0]->pixels.width, 1024);
 }
 
 TEST(AnalysisCache, AMapThatIsNotAWholeFloatPlaneWritesNothing)

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -34,12 +35,24 @@ std::string fileWith(const std::string& header, const std::string& planeBytes)
 
 std::string imageHeader(const std::string& key, const nlohmann::json& image)
 {
-    return nlohmann::json{{"key", key}, {"values", nlohmann::json::array()}, {"images", {image}}}.dump();
+    return nlohmann::json{
+        {"format", kAnalysisFileFormat}, {"key", key}, {"values", nlohmann::json::array()}, {"images", {image}}}
+        .dump();
 }
 
-nlohmann::json image(std::int64_t width, std::int64_t height, std::int64_t rowBytes, std::uint64_t layout = kAnalysisPlaneLayout)
+std::string checksumOf(std::string_view plane)
 {
-    return {{"width", width}, {"height", height}, {"rowBytes", rowBytes}, {"bitmapInfo", layout}, {"data", true}};
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(analysisPlaneChecksum(plane)));
+    return text;
+}
+
+// An image entry whose checksum is that of `plane`.
+nlohmann::json image(std::int64_t width, std::int64_t height, std::int64_t rowBytes, std::string_view plane = {},
+                     std::uint64_t layout = kAnalysisPlaneLayout)
+{
+    return {{"width", width},       {"height", height}, {"rowBytes", rowBytes},
+            {"bitmapInfo", layout}, {"data", true},     {"checksum", checksumOf(plane)}};
 }
 
 TEST(AnalysisFile, RecordsRoundTripWithAbsentMapsAndTheirOrder)
@@ -114,7 +127,11 @@ TEST(AnalysisFile, DamagedOrForeignFilesAreMisses)
         {"row shorter than its pixels", fileWith(imageHeader("k", image(2, 2, 31)), plane)},
         {"row bytes overflow", fileWith(imageHeader("k", image(2, 4, std::numeric_limits<std::int64_t>::max())), plane)},
         {"width overflows the row", fileWith(imageHeader("k", image(std::numeric_limits<std::int64_t>::max() / 8, 1, 16)), plane)},
-        {"another layout", fileWith(imageHeader("k", image(2, 2, 32, 0x2101)), plane)},
+        {"another layout", fileWith(imageHeader("k", image(2, 2, 32, plane, 0x2101)), plane)},
+        {"checksum of other bytes", fileWith(imageHeader("k", image(2, 2, 32, "other")), plane)},
+        {"checksum missing", fileWith(imageHeader("k", {{"width", 2}, {"height", 2}, {"rowBytes", 32}, {"bitmapInfo", kAnalysisPlaneLayout}, {"data", true}}), plane)},
+        {"format missing", fileWith(R"({"key":"k","values":[],"images":[]})", "")},
+        {"an older format", fileWith(R"({"format":1,"key":"k","values":[],"images":[]})", "")},
         {"data flag missing", fileWith(imageHeader("k", {{"width", 2}, {"height", 2}, {"rowBytes", 32}, {"bitmapInfo", kAnalysisPlaneLayout}}), plane)},
         {"image not an object", fileWith(imageHeader("k", 7), plane)},
     };
@@ -123,7 +140,7 @@ TEST(AnalysisFile, DamagedOrForeignFilesAreMisses)
         EXPECT_FALSE(decodeAnalysisFile(c.bytes, "k"));
     }
     EXPECT_FALSE(decodeAnalysisFile(good, "another key"));
-    EXPECT_TRUE(decodeAnalysisFile(fileWith(imageHeader("k", image(2, 2, 32)), plane), "k"));
+    EXPECT_TRUE(decodeAnalysisFile(fileWith(imageHeader("k", image(2, 2, 32, plane)), plane), "k"));
 }
 
 TEST(AnalysisFile, PaddedRowsAreRepacked)
@@ -134,7 +151,7 @@ TEST(AnalysisFile, PaddedRowsAreRepacked)
     const float second[4] = {5, 6, 7, 8};
     std::memcpy(planes.data(), first, 16);
     std::memcpy(planes.data() + 24, second, 16);
-    const auto decoded = decodeAnalysisFile(fileWith(imageHeader("k", image(1, 2, 24)), planes), "k");
+    const auto decoded = decodeAnalysisFile(fileWith(imageHeader("k", image(1, 2, 24, planes)), planes), "k");
     ASSERT_TRUE(decoded);
     const auto& pixels = *decoded->maps[0]->pixels.pixels;
     EXPECT_EQ(pixels[0], (Rgba{1, 2, 3, 4}));
@@ -142,9 +159,38 @@ TEST(AnalysisFile, PaddedRowsAreRepacked)
     EXPECT_EQ(decoded->maps[0]->pixels.rowBytes, 16u);
 }
 
-TEST(AnalysisFile, TextThatIsNotUtf8IsNotWritten)
+// Keys hold file names, and file names are bytes: one in Latin-1 must be stored and found again,
+// and never match the key of another name.
+TEST(AnalysisFile, KeysThatAreNotUtf8RoundTripAndStayApart)
 {
-    EXPECT_FALSE(encodeAnalysisFile("photo\xff|key", {{}, {}}));
+    const std::string latin1 = "/photos/caf\xe9.jpg|post|false";
+    const std::string other = "/photos/caf\xe8.jpg|post|false";
+    const auto bytes = encodeAnalysisFile(latin1, sampleRecord());
+    ASSERT_TRUE(bytes);
+    EXPECT_TRUE(decodeAnalysisFile(*bytes, latin1));
+    EXPECT_FALSE(decodeAnalysisFile(*bytes, other));
+    EXPECT_FALSE(decodeAnalysisFile(*bytes, "/photos/caf\xc3\xa9.jpg|post|false")); // the same name in UTF-8
+    ASSERT_TRUE(encodeAnalysisFile("\xed\xa0\x80 surrogate, \xc0\xaf overlong, \xf4\x90\x80\x80 too high", {}));
+}
+
+// A plane damaged on disk, or one holding non-finite values, would give maps of garbage (an
+// all-black export reported as a success): either is a miss.
+TEST(AnalysisFile, DamagedOrNonFinitePlanesAreMisses)
+{
+    std::string damaged = *encodeAnalysisFile("k", sampleRecord());
+    damaged.back() = static_cast<char>(damaged.back() ^ 0x01); // alpha 1.0 → 0.5, still finite
+    EXPECT_FALSE(decodeAnalysisFile(damaged, "k"));
+
+    for (const float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(bad);
+        AnalysisRecord record = sampleRecord();
+        std::vector<Rgba> pixels = *record.maps[2]->pixels.pixels;
+        pixels[3].g = bad;
+        record.maps[2] = makeAnalysisMap(std::move(pixels), 2, 4, true);
+        const auto bytes = encodeAnalysisFile("k", record);
+        ASSERT_TRUE(bytes);
+        EXPECT_FALSE(decodeAnalysisFile(*bytes, "k"));
+    }
 }
 
 } // namespace

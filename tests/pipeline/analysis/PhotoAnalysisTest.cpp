@@ -3,6 +3,7 @@
 #include "pipeline/analysis/AnalysisKeys.h"
 #include "pipeline/engine/RenderContext.h"
 
+#include "support/DngWriter.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -247,6 +248,30 @@ TEST_F(PhotoAnalysisTest, SceneToneControlsAddTheSceneGuideAndEndpoints)
     EXPECT_LE((*(*maps)->endpoints)[0], -2.5f);
     EXPECT_GE((*(*maps)->endpoints)[1], 0.5f);
     EXPECT_TRUE((*maps)->haze.isNull());
+}
+
+// The analysis source of a DNG is scaled from the photo's size, not from the small preview that
+// cameras write first (which would have the photo analysed at full size).
+TEST(PhotoAnalysisSource, ARawPhotoIsScaledFromItsMosaicNotItsPreview)
+{
+    testing_support::TempFolder folder;
+    testing_support::DngSpec spec;
+    spec.width = 2048;
+    spec.height = 1366;
+    spec.previewWidth = 16;
+    spec.previewHeight = 12;
+    const auto file = folder / "photo.dng";
+    ASSERT_TRUE(testing_support::writeBayerDng(file, spec));
+    AnalysisCache cache(AnalysisCache::Options{});
+    std::optional<ImageSource::OpenOptions> asked;
+    PhotoAnalysis analysis(file, true, cache, [&](const fs::path&, const ImageSource::OpenOptions& options) {
+        asked = options;
+        return std::unique_ptr<ImageSource>();
+    });
+    analysis.source();
+    ASSERT_TRUE(asked);
+    EXPECT_DOUBLE_EQ(asked->scale, 0.5);
+    EXPECT_TRUE(asked->isRaw);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "pipeline/io/ImageProbe.h"
 
+#include "pipeline/raw/RawDecoder.h"
+#include "support/DngWriter.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +40,45 @@ TEST(ImageProbe, ReadsUprightSizesOfSamplePhotos)
         EXPECT_EQ(probe->format, expected.format);
         EXPECT_EQ(probe->orientation, expected.orientation);
         EXPECT_EQ(filePixelSize(kTestData / expected.file), (PixelSize{expected.width, expected.height}));
+    }
+}
+
+// Cameras write a DNG's small preview first and the mosaic in a sub-directory: the probe must
+// report the photo's size, the one the RAW decoder develops, never the preview's.
+TEST(ImageProbe, RawFilesHaveTheRawDecodersUprightSize)
+{
+    struct Case {
+        const char* name;
+        int orientation;
+        int previewWidth, previewHeight;
+        double width, height; // upright
+    };
+    const Case cases[] = {
+        {"preview first", 1, 16, 12, 160, 108},
+        {"preview first, turned", 6, 12, 16, 108, 160},
+        {"mosaic only", 1, 0, 0, 160, 108},
+        {"mosaic only, turned", 8, 0, 0, 108, 160},
+    };
+    testing_support::TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::DngSpec spec;
+        spec.width = 160;
+        spec.height = 108;
+        spec.orientation = c.orientation;
+        spec.previewWidth = c.previewWidth;
+        spec.previewHeight = c.previewHeight;
+        const auto file = folder / (std::string(c.name) + ".dng");
+        ASSERT_TRUE(testing_support::writeBayerDng(file, spec));
+
+        const auto probe = probeImageFile(file);
+        ASSERT_TRUE(probe.has_value()) << probe.error().detail;
+        EXPECT_EQ(probe->format, ImageFormat::Raw);
+        EXPECT_EQ(probe->orientation, c.orientation);
+        EXPECT_EQ(filePixelSize(file), (PixelSize{c.width, c.height}));
+        const auto decoder = RawDecoder::open(file);
+        ASSERT_TRUE(decoder.has_value()) << decoder.error().detail;
+        EXPECT_EQ((*decoder)->nativeSize(), (pipeline::PixelSize{int(c.width), int(c.height)}));
     }
 }
 

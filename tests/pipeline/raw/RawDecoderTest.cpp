@@ -1,6 +1,7 @@
 #include "RawTestFiles.h"
 
 #include "pipeline/raw/RawControls.h"
+#include "support/FifoWatch.h"
 #include "support/TempFolder.h"
 
 #include <filesystem>
@@ -204,4 +205,13 @@ TEST(RawDecoder, UnreadableFilesGiveAnErrorNotACrash)
         EXPECT_EQ(decoder.error().userText(), "The file couldn't be read.");
         EXPECT_FALSE(decoder.error().detail.empty());
     }
+}
+
+TEST(RawDecoder, APipeNamedLikeARawFileIsRefusedWithoutWaiting)
+{
+    TempFolder folder;
+    const auto fifo = folder / "pipe.dng";
+    bool failed = false;
+    EXPECT_FALSE(testing_support::callOpensFifo(fifo, [&] { failed = !RawDecoder::open(fifo).has_value(); }));
+    EXPECT_TRUE(failed);
 }

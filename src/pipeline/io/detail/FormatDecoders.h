@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -19,6 +20,21 @@ std::expected<ImageProbe, ImageFileError> probeJpeg(const std::filesystem::path&
 std::expected<ImageProbe, ImageFileError> probePng(const std::filesystem::path& file);
 std::expected<ImageProbe, ImageFileError> probeTiff(const std::filesystem::path& file);
 std::expected<ImageProbe, ImageFileError> probeHeif(const std::filesystem::path& file);
+
+enum class RawProbeKinds {
+    any,         ///< every file LibRaw identifies as a RAW photo
+    mosaicOrDng, ///< only DNGs and colour-filter mosaics: what a TIFF-shaped file must be to count
+};
+
+struct RawProbe {
+    ImageProbe probe; ///< format Raw
+    bool isDng = false;
+};
+
+/// The size of a RAW photo as LibRaw's header reading gives it (the developed area, with its
+/// orientation), or nothing when LibRaw does not take the file for a RAW photo of `kinds`.
+/// No pixel data is read or unpacked.
+std::optional<RawProbe> probeRaw(const std::filesystem::path& file, RawProbeKinds kinds);
 
 /// Decodes a JPEG held in memory. With minimumLongEdge > 0 the library's DCT scaling picks the
 /// smallest size (down to 1/8) whose long edge is not below it. `what` names the file in errors.
