@@ -2,7 +2,7 @@
 
 #include "core/JsonText.h"
 #include "core/RecipeJson.h"
-#include "core/detail/RegularFile.h"
+#include "core/RegularFile.h"
 #include "core/settings/AtomicWrite.h"
 #include "core/settings/RunMode.h"
 
@@ -46,7 +46,7 @@ SidecarError writeFailed(const fs::path& file, const std::string& why)
 
 std::expected<std::string, SidecarError> readBytes(const fs::path& file)
 {
-    auto bytes = detail::readRegularFile(file);
+    auto bytes = readRegularFile(file);
     if (!bytes)
         return std::unexpected(unreadable(file, bytes.error().reason));
     return std::move(*bytes);
@@ -102,11 +102,11 @@ void addSidecar(const fs::path& entry, const fs::path& photoFolder, Sidecar::Fol
     if (!photoName)
         return;
     const fs::path photo = photoFolder / *photoName;
-    auto bytes = detail::readRegularFile(entry);
+    auto bytes = readRegularFile(entry);
     if (!bytes) {
         // Only files hold edits: a folder or FIFO named like one, or a link to nothing, is no
         // sidecar and not worth an error.
-        if (bytes.error().kind != detail::FileReadFailure::Kind::failed)
+        if (bytes.error().kind != RegularFileFailure::Kind::failed)
             return;
         edits.errors[photo] = unreadable(entry, bytes.error().reason).message;
         return;

@@ -1,15 +1,15 @@
 #include "core/settings/SettingsFile.h"
 
-#include "core/detail/RegularFile.h"
+#include "core/RegularFile.h"
 #include "core/settings/StoredText.h"
 
 namespace core {
 
 std::expected<nlohmann::json, SettingsFileProblem> readSettingsFile(const std::filesystem::path& file)
 {
-    auto text = detail::readRegularFile(file);
+    auto text = readRegularFile(file);
     if (!text) {
-        const bool missing = text.error().kind == detail::FileReadFailure::Kind::missing;
+        const bool missing = text.error().kind == RegularFileFailure::Kind::missing;
         return std::unexpected(missing ? SettingsFileProblem::missing : SettingsFileProblem::unreadable);
     }
     // The non-throwing parse: a damaged file must read as empty, not end the program.
