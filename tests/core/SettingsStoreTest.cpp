@@ -2,7 +2,7 @@
 #include "core/settings/SettingsStore.h"
 #include "platform/Clock.h"
 #include "platform/SerialQueue.h"
-#include "support/FifoWatchdog.h"
+#include "support/FifoWatch.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -346,12 +346,12 @@ TEST(SettingsStore, AFileThatCannotBeReadIsNeverReplacedAndTheRunKeepsSettingsIn
         SettingsLog log;
 
         std::shared_ptr<SettingsStore> store;
-        const bool blocked = testing_support::blockedOnFifo(file, [&] {
+        const bool blocked = testing_support::watchFifo(file, [&] {
             store = SettingsStore::openFile("test.domain", file);
             store->setStringList("folders", {"/photos"});
             store->setNumber("thumbSize", 220);
             EXPECT_TRUE(store->flush());
-        });
+        }).blocked;
 
         EXPECT_FALSE(blocked) << "opening the store waited on the FIFO";
         EXPECT_FALSE(store->file().has_value()) << "kept in memory";

@@ -1,7 +1,7 @@
 #include "core/Sidecar.h"
 
 #include "core/settings/RunMode.h"
-#include "support/FifoWatchdog.h"
+#include "support/FifoWatch.h"
 #include "support/ListingFault.h"
 #include "support/TempFolder.h"
 
@@ -192,7 +192,7 @@ TEST_F(SidecarFiles, EntriesThatAreNotRegularFilesAreSkippedWithoutBlocking)
     fs::create_symlink(hidden / "gone.jpg.json", hidden / "d.jpg.json");
 
     std::expected<Sidecar::FolderEdits, core::SidecarError> read;
-    EXPECT_FALSE(testing_support::blockedOnFifo(hidden / "b.jpg.json", [&] { read = m_sidecar.readFolder(m_photos); }));
+    EXPECT_FALSE(testing_support::watchFifo(hidden / "b.jpg.json", [&] { read = m_sidecar.readFolder(m_photos); }).blocked);
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->edits.size(), 1u);
     EXPECT_TRUE(read->edits.contains(m_photos / "a.jpg"));
@@ -203,7 +203,8 @@ TEST_F(SidecarFiles, AFifoWhereTheSidecarShouldBeFailsTheSaveWithoutBlockingAndS
 {
     testing_support::makeFifo(m_file);
     std::expected<void, core::SidecarError> result;
-    EXPECT_FALSE(testing_support::blockedOnFifo(m_file, [&] { result = m_sidecar.write(exposureEdit(1), m_photo, Date{1}); }));
+    EXPECT_FALSE(
+        testing_support::watchFifo(m_file, [&] { result = m_sidecar.write(exposureEdit(1), m_photo, Date{1}); }).blocked);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().kind, core::SidecarError::Kind::unreadable);
     EXPECT_TRUE(fs::is_fifo(fs::symlink_status(m_file)));

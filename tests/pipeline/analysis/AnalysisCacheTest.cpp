@@ -109,7 +109,8 @@ TEST(AnalysisCache, APipeInPlaceOfAFileIsAMissWithoutWaiting)
     AnalysisCache cache(folder.options());
     fs::create_directories(folder.directory);
     bool missed = false;
-    EXPECT_FALSE(testing_support::callOpensFifo(*cache.fileFor("key"), [&] { missed = !cache.load("key"); }));
+    testing_support::makeFifo(*cache.fileFor("key"));
+    EXPECT_FALSE(testing_support::watchFifo(*cache.fileFor("key"), [&] { missed = !cache.load("key"); }).opened);
     EXPECT_TRUE(missed);
 }
 

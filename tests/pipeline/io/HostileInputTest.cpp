@@ -185,7 +185,8 @@ TEST(HostileInput, PipesAreRefusedWithoutWaiting)
         SCOPED_TRACE(name);
         const auto fifo = folder / ("pipe" + std::to_string(index++) + ".jpg");
         bool failed = false;
-        EXPECT_FALSE(testing_support::callOpensFifo(fifo, [&] { failed = call(fifo); }));
+        testing_support::makeFifo(fifo);
+        EXPECT_FALSE(testing_support::watchFifo(fifo, [&] { failed = call(fifo); }).opened);
         EXPECT_TRUE(failed);
     }
     const auto refused = readWholeFile(folder / "pipe0.jpg");

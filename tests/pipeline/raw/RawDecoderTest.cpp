@@ -212,6 +212,7 @@ TEST(RawDecoder, APipeNamedLikeARawFileIsRefusedWithoutWaiting)
     TempFolder folder;
     const auto fifo = folder / "pipe.dng";
     bool failed = false;
-    EXPECT_FALSE(testing_support::callOpensFifo(fifo, [&] { failed = !RawDecoder::open(fifo).has_value(); }));
+    testing_support::makeFifo(fifo);
+    EXPECT_FALSE(testing_support::watchFifo(fifo, [&] { failed = !RawDecoder::open(fifo).has_value(); }).opened);
     EXPECT_TRUE(failed);
 }
