@@ -1,5 +1,6 @@
 #include "core/Photo.h"
 
+#include "support/FifoWatch.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -160,7 +161,7 @@ TEST(Photo, LinksThatLeadNowhereAndFifosAreNoPhotos)
     TempFolder folder;
     std::filesystem::create_symlink(folder / "deleted.CR3", folder / "dangling.CR3");
     std::filesystem::create_symlink(folder / "loop.jpg", folder / "loop.jpg");
-    ASSERT_EQ(::mkfifo((folder / "pipe.jpg").c_str(), 0644), 0);
+    ASSERT_NO_FATAL_FAILURE(testing_support::makeFifo(folder / "pipe.jpg"));
 
     for (const char* entry : {"dangling.CR3", "loop.jpg", "pipe.jpg"}) {
         SCOPED_TRACE(entry);
