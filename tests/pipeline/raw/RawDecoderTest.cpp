@@ -50,6 +50,27 @@ TEST(RawDecoder, ColouredPatchDevelopsToItsColour)
     }
 }
 
+TEST(RawDecoder, ColoursBeyondSrgbKeepTheirNegativeChannels)
+{
+    // Display P3's green at 0.3, in linear sRGB: red and blue are negative. The camera sees it
+    // with three positive responses.
+    const SceneColour p3Green{-0.0674, 0.3126, -0.0236};
+    TempFolder folder;
+    DngSpec spec;
+    spec.illuminantKelvin = 4200;
+    spec.scene = [&](int, int) { return p3Green; };
+    auto decoder = openGenerated(folder, spec);
+    ASSERT_TRUE(decoder);
+    for (float scale : {1.0f, 0.5f}) {
+        SCOPED_TRACE(scale);
+        decoder->setScaleFactor(scale);
+        const Rgba developed = centreOf(*develop(*decoder));
+        EXPECT_NEAR(developed.r, p3Green.r, 0.004);
+        EXPECT_NEAR(developed.g, p3Green.g, 0.004);
+        EXPECT_NEAR(developed.b, p3Green.b, 0.004);
+    }
+}
+
 TEST(RawDecoder, ExposureScalesTheLinearImageByTheGainTable)
 {
     TempFolder folder;
