@@ -16,9 +16,14 @@ using testing_support::TempFolder;
 
 namespace {
 
+double luminance(double r, double g, double b)
+{
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+}
+
 double luminance(const Rgba& p)
 {
-    return 0.2126 * p.r + 0.7152 * p.g + 0.0722 * p.b;
+    return luminance(p.r, p.g, p.b);
 }
 
 /// Pixels darker than 0.7 × the darkest of their eight neighbours: dots no edge explains.
@@ -106,6 +111,47 @@ TEST(Demosaic, WarmEdgesHaveNoIsolatedDarkPixels)
     auto decoder = openGenerated(folder, spec);
     ASSERT_TRUE(decoder);
     EXPECT_EQ(isolatedDarkPixels(*linearAtFullSize(*decoder)), 0);
+}
+
+TEST(Demosaic, StraightEdgesHaveNoZipper)
+{
+    // Warm and neutral edges along a column and a row, each on both parities of the filter
+    // pattern. Along an edge the scene is constant, so every step between neighbouring pixels
+    // there is an artefact.
+    struct Case {
+        const char* name;
+        SceneColour inside;
+        SceneColour outside;
+    };
+    for (const Case& c : {Case{"warm on dark", {0.6, 0.1, 0.03}, {0.03, 0.02, 0.02}},
+                          Case{"grey on white", {0.1, 0.1, 0.1}, {0.8, 0.8, 0.8}}}) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        DngSpec spec;
+        spec.width = 128;
+        spec.height = 128;
+        spec.illuminantKelvin = 2856;
+        // A square over [40, 91): edges on an even and an odd photosite.
+        spec.scene = [&](int x, int y) { return x >= 40 && x < 91 && y >= 40 && y < 91 ? c.inside : c.outside; };
+        auto decoder = openGenerated(folder, spec);
+        ASSERT_TRUE(decoder);
+        const auto linear = linearAtFullSize(*decoder);
+        const double contrast = std::abs(luminance(c.inside.r, c.inside.g, c.inside.b)
+                                         - luminance(c.outside.r, c.outside.g, c.outside.b));
+        double worst = 0;
+        for (int across = 36; across < 95; ++across) {
+            for (int along = 50; along < 80; ++along) {
+                // Steps along the vertical edges, then along the horizontal ones (the square is
+                // symmetric, so the texture's bottom-up rows need no turning).
+                const Rgba a = linear->pixel(across, along);
+                const Rgba b = linear->pixel(across, along + 1);
+                const Rgba d = linear->pixel(along, across);
+                const Rgba e = linear->pixel(along + 1, across);
+                worst = std::max({worst, std::abs(luminance(a) - luminance(b)), std::abs(luminance(d) - luminance(e))});
+            }
+        }
+        EXPECT_LT(worst, 0.01 * contrast);
+    }
 }
 
 TEST(Demosaic, RealPhotosStayAsCloseToTheirSourceAsTheGradientCorrectedDemosaic)
