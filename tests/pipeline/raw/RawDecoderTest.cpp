@@ -50,6 +50,30 @@ TEST(RawDecoder, ColouredPatchDevelopsToItsColour)
     }
 }
 
+TEST(RawDecoder, AnySizeDevelopsAtFullSize)
+{
+    // The smallest LibRaw opens, odd sides, and one photosite past whole tiles.
+    const SceneColour colour{0.25, 0.12, 0.05};
+    for (auto [width, height] : {std::pair{22, 22}, {23, 25}, {257, 97}, {513, 193}}) {
+        SCOPED_TRACE(testing::Message() << width << " x " << height);
+        TempFolder folder;
+        DngSpec spec;
+        spec.width = width;
+        spec.height = height;
+        spec.scene = [&](int, int) { return colour; };
+        auto decoder = openGenerated(folder, spec);
+        ASSERT_TRUE(decoder);
+        for (bool draft : {false, true}) {
+            decoder->setDraftMode(draft);
+            const auto linear = linearOf(*decoder);
+            ASSERT_EQ(linear->width(), width);
+            ASSERT_EQ(linear->height(), height);
+            for (auto [x, y] : {std::pair{0, 0}, {width - 1, height - 1}, {width / 2, height / 2}})
+                expectColour(linear->pixel(x, y), colour, 0.01f);
+        }
+    }
+}
+
 TEST(RawDecoder, ColoursBeyondSrgbKeepTheirNegativeChannels)
 {
     // Display P3's green at 0.3, in linear sRGB: red and blue are negative. The camera sees it
