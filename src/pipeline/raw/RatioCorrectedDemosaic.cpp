@@ -29,10 +29,11 @@
 // Each weight takes the more decided of its own value and its diagonal neighbours' mean, which
 // steadies it along edges. Estimates are kept within [0, clip] so blown areas stay neutral.
 //
-// Schedule: tiles of kTileColumns × kTileRows run in parallel. Each loads its photosites with
-// an apron of kApron (even, so the filter colours keep their parity; image edges mirrored) into
-// planes of the calling thread's scratch; each step fills the planes as far into the apron as
-// the next steps read, so no loop checks bounds.
+// Schedule: tiles of kTileColumns × kTileRows run in parallel, each compiled whole (every helper
+// inlined) for the CPU's widest vectors, the photosite loops as SIMD loops. Each tile loads its
+// photosites with an apron of kApron (even, so the filter colours keep their parity; image
+// edges mirrored) into planes of the calling thread's scratch; each step fills the planes as far
+// into the apron as the next steps read, so no loop checks bounds.
 
 namespace pipeline::detail {
 
@@ -49,10 +50,6 @@ constexpr int kOppositeMargin = 5;
 static_assert(kOppositeMargin + 3 == kApron, "red and blue at green read three photosites beyond step 4");
 // Keeps ratios and weights finite on black; far below one raw unit (our choice).
 constexpr float kEpsilon = 1e-6f;
-
-// The per-photosite helpers run a few hundred million times per frame; GCC leaves some of
-// them as calls at -O2, which costs a third of the demosaic.
-#define VM_PHOTOSITE_HELPER [[gnu::always_inline]] inline
 
 enum Plane { kMosaic, kAlongRows, kAlongColumns, kRowWeight, kLowPass, kDiagonalWeight, kRed, kGreen, kBlue, kPlanes };
 
@@ -93,13 +90,13 @@ struct TileFrame {
     }
 };
 
-VM_PHOTOSITE_HELPER float ratioOf(float energy, float other)
+float ratioOf(float energy, float other)
 {
     return energy / (energy + other + kEpsilon);
 }
 
 /// The more decided (farther from ½) of a weight and its diagonal neighbours' mean.
-VM_PHOTOSITE_HELPER float steadied(const float* weight, int p, int stride)
+float steadied(const float* weight, int p, int stride)
 {
     const float own = weight[p];
     const float around = 0.25f * (weight[p - stride - 1] + weight[p - stride + 1] + weight[p + stride - 1] + weight[p + stride + 1]);
@@ -107,7 +104,7 @@ VM_PHOTOSITE_HELPER float steadied(const float* weight, int p, int stride)
 }
 
 /// Of two opposite estimates, each weighted by the other's gradient: the smoother side counts more.
-VM_PHOTOSITE_HELPER float blended(float estimateA, float gradientA, float estimateB, float gradientB)
+float blended(float estimateA, float gradientA, float estimateB, float gradientB)
 {
     return (gradientB * estimateA + gradientA * estimateB) / (gradientA + gradientB);
 }
@@ -167,13 +164,14 @@ void lowPass(const TileFrame& f, TilePlanes& planes)
     }
 }
 
-/// Step 3 at one red or blue photosite; d is the neighbour's offset along one axis.
+/// One neighbour's estimate and the gradient towards it.
 struct AxisEstimate {
     float value;
     float gradient;
 };
 
-VM_PHOTOSITE_HELPER AxisEstimate greenTowards(const float* c, const float* lpf, int p, int d)
+/// Step 3's green at the red or blue photosite p from its neighbour at offset d.
+AxisEstimate greenTowards(const float* c, const float* lpf, int p, int d)
 {
     const float value = c[p + d] * 2 * lpf[p] / (kEpsilon + lpf[p] + lpf[p + 2 * d]);
     const float gradient = kEpsilon + std::abs(c[p + d] - c[p - d]) + std::abs(c[p] - c[p + 2 * d])
@@ -181,6 +179,7 @@ VM_PHOTOSITE_HELPER AxisEstimate greenTowards(const float* c, const float* lpf, 
     return {value, gradient};
 }
 
+/// Step 3; green photosites are copied as they are.
 void greenEverywhere(const TileFrame& f, const LinearDevelopSettings& settings, TilePlanes& planes)
 {
     const int s = planes.stride;
@@ -244,7 +243,7 @@ void diagonalWeights(const TileFrame& f, TilePlanes& planes)
 }
 
 /// Colour difference (opposite colour − green) towards the neighbour at offset d and its gradient.
-VM_PHOTOSITE_HELPER AxisEstimate differenceTowards(const float* c, const float* green, int p, int d)
+AxisEstimate differenceTowards(const float* c, const float* green, int p, int d)
 {
     const float value = c[p + d] - green[p + d];
     const float gradient = kEpsilon + std::abs(c[p + d] - c[p - d]) + std::abs(c[p] - c[p + 2 * d])
@@ -284,7 +283,7 @@ void oppositeColours(const TileFrame& f, const LinearDevelopSettings& settings, 
 }
 
 /// Step 5 for one colour plane at the green photosite p.
-VM_PHOTOSITE_HELPER float colourAtGreen(const float* colour, const float* green, const float* c, float rowWeight, int p, int s)
+float colourAtGreen(const float* colour, const float* green, const float* c, float rowWeight, int p, int s)
 {
     const auto towards = [&](int d) {
         const float value = colour[p + d] - green[p + d];
