@@ -164,6 +164,11 @@ std::vector<std::uint8_t> mosaicOf(const DngSpec& spec)
             strip[at + 1] = static_cast<std::uint8_t>(value >> 8);
         }
     }
+    for (const auto [x, y] : spec.stuckPhotosites) {
+        const std::size_t at = (static_cast<std::size_t>(y) * spec.width + x) * 2;
+        strip[at] = static_cast<std::uint8_t>(spec.whiteLevel);
+        strip[at + 1] = static_cast<std::uint8_t>(spec.whiteLevel >> 8);
+    }
     return strip;
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -36,6 +37,8 @@ struct DngSpec {
     /// The raw level the sensor saturates at, when below `whiteLevel`: the data clip there while
     /// the file still declares `whiteLevel`, as many cameras' files do.
     std::optional<std::uint16_t> saturationLevel;
+    /// Photosites (x, y) stuck at the white level, as a sensor's hot pixels read.
+    std::vector<std::array<int, 2>> stuckPhotosites;
     /// Written as AsShotNeutral instead of the illuminant's neutral, as signed rationals so that
     /// a camera's "auto" marker (a negative first value) can be written; the mosaic still
     /// follows the illuminant.

@@ -8,17 +8,24 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace pipeline {
 
 namespace {
 
-// A plateau is at least this many photosites within kPlateauTolerance of the top value (our
-// choice: a blown highlight covers far more, a few stuck photosites fewer).
+// Saturation is a spike at the top of the histogram: the highest band of kPlateauTolerance
+// (relative to the nominal range) holding at least kMinPlateau photosites, with at least
+// kSpikeRatio times as many as the kBandsBelow bands just below it together. Fewer photosites
+// above it are stuck or hot ones. A band without the spike is the bright end of an unclipped
+// photo, whose white stays nominal; the window below is wide enough to hold several levels of
+// files whose values come in steps (lossy-compressed data). Only the top quarter of the range
+// counts, the part LibRaw's development also accepts as saturation. Our choices, except that
+// quarter.
 constexpr std::int64_t kMinPlateau = 16;
-// Relative to the nominal range: the top value's plateau band, and how far below nominal white
-// a level may be and still be taken for saturation (LibRaw's development uses 0.75 too).
 constexpr double kPlateauTolerance = 0.001;
+constexpr int kBandsBelow = 8;
+constexpr std::int64_t kSpikeRatio = 2;
 constexpr double kLowestSaturation = 0.75;
 
 // Grey world: normalised levels a cell's photosites must stay between (our choice: below,
@@ -42,23 +49,27 @@ T reduceRows(int rows, T identity, RowFunction perRow)
         [](T a, const T& b) { return a += b; });
 }
 
-struct Maximum {
-    std::uint16_t value = 0;
-    Maximum& operator+=(const Maximum& other)
+/// Counts of raw values from `lowest` up, one bin per value.
+struct Histogram {
+    std::vector<std::int64_t> counts;
+    Histogram& operator+=(const Histogram& other)
     {
-        value = std::max(value, other.value);
+        if (counts.empty())
+            counts.resize(other.counts.size());
+        for (std::size_t i = 0; i < other.counts.size(); ++i)
+            counts[i] += other.counts[i];
         return *this;
     }
 };
 
-struct Count {
-    std::int64_t value = 0;
-    Count& operator+=(const Count& other)
-    {
-        value += other.value;
-        return *this;
-    }
-};
+/// Photosites with values in [from, to] (bins clipped to the histogram).
+std::int64_t countBetween(const Histogram& h, int from, int to)
+{
+    std::int64_t sum = 0;
+    for (int v = std::max(from, 0); v <= to && v < static_cast<int>(h.counts.size()); ++v)
+        sum += h.counts[v];
+    return sum;
+}
 
 struct ChannelSums {
     double sum[3] = {};
@@ -126,23 +137,44 @@ std::optional<CameraRgb> neutralOf(const ChannelSums& sums)
 
 std::optional<float> measuredSaturationLevel(const RawMosaic& mosaic, float nominalWhite)
 {
-    const int width = mosaic.width();
-    const Maximum top = reduceRows(mosaic.height(), Maximum{}, [&](int y, Maximum& m) {
-        const std::uint16_t* row = mosaic.row(y);
-        m.value = std::max(m.value, *std::max_element(row, row + width));
-    });
     const float black = std::max({mosaic.blackAt(0, 0), mosaic.blackAt(1, 0), mosaic.blackAt(0, 1), mosaic.blackAt(1, 1)});
-    const float range = nominalWhite - black;
-    if (!(top.value < nominalWhite && top.value - black >= kLowestSaturation * range))
+    const double range = nominalWhite - black;
+    if (!(range > 0))
         return std::nullopt;
-    const auto floor = static_cast<std::uint16_t>(std::max(top.value - kPlateauTolerance * range, 0.0));
-    const Count plateau = reduceRows(mosaic.height(), Count{}, [&](int y, Count& c) {
+    const int lowest = static_cast<int>(std::ceil(black + kLowestSaturation * range));
+    // The last bin holds everything from the nominal white up: a plateau there means the data
+    // reach the nominal level.
+    const int nominal = static_cast<int>(nominalWhite);
+    const int bins = nominal - lowest + 1;
+    if (bins < 2)
+        return std::nullopt;
+    const int width = mosaic.width();
+    const Histogram top = reduceRows(mosaic.height(), Histogram{}, [&](int y, Histogram& h) {
+        if (h.counts.empty())
+            h.counts.resize(bins);
         const std::uint16_t* row = mosaic.row(y);
-        c.value += std::count_if(row, row + width, [&](std::uint16_t v) { return v >= floor; });
+        for (int x = 0; x < width; ++x)
+            if (row[x] >= lowest)
+                ++h.counts[std::min<int>(row[x], nominal) - lowest];
     });
-    if (plateau.value < kMinPlateau)
+    if (top.counts.empty())
         return std::nullopt;
-    return static_cast<float>(top.value);
+    const int band = std::max(1, static_cast<int>(kPlateauTolerance * range));
+    // From the top down, the first band that holds a plateau decides.
+    for (int v = bins - 1; v >= 0; --v) {
+        const std::int64_t inBand = countBetween(top, v - band + 1, v);
+        if (inBand < kMinPlateau)
+            continue;
+        if (inBand < kSpikeRatio * countBetween(top, v - (kBandsBelow + 1) * band + 1, v - band))
+            return std::nullopt;
+        int highest = v;
+        while (top.counts[highest] == 0)
+            --highest;
+        if (highest == bins - 1)
+            return std::nullopt;
+        return static_cast<float>(lowest + highest);
+    }
+    return std::nullopt;
 }
 
 std::optional<CameraRgb> greyWorldNeutral(const RawMosaic& mosaic)

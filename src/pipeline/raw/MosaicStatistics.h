@@ -11,11 +11,10 @@ class RawMosaic;
 /// Measurements over the data of a mosaic whose layout and black levels are read; they run
 /// while the mosaic is opened (rows in parallel, oneTBB), any thread.
 
-/// The raw level the sensor actually saturates at when it is below `nominalWhite`: the largest
-/// value of the developed area, provided a plateau of photosites sits there (a few hot pixels
-/// never define white) and it lies in the top quarter of the nominal range above black, as
-/// LibRaw's own development accepts it. None when the data reach the nominal level or no such
-/// plateau exists.
+/// The raw level the sensor actually saturates at when it is below `nominalWhite`: the top of
+/// the highest spike in the histogram's top quarter (a level many photosites share, far more
+/// than just below it). Stuck photosites above it are ignored; none when the data reach the
+/// nominal level or their bright end is a smooth tail (an unclipped photo).
 std::optional<float> measuredSaturationLevel(const RawMosaic& mosaic, float nominalWhite);
 
 /// A grey-world estimate of the light's neutral (raw response to grey, green = 1) over 2 × 2

@@ -51,19 +51,26 @@ std::shared_ptr<const Texture> linearAtFullSize(RawDecoder& decoder)
     return linear ? *linear : std::make_shared<Texture>(1, 1);
 }
 
-double srgbToLinear(int value)
+/// An 8-bit sRGB code as linear light, spread by `dither` (within ±½ code).
+double srgbToLinear(int code, double dither)
 {
-    const double v = value / 255.0;
+    const double v = std::clamp((code + dither) / 255.0, 0.0, 1.0);
     return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
 }
 
-/// A 512 × 384 crop from the middle of a real photo, as linear sRGB scene colours.
+/// A 512 × 384 crop from the middle of a real photo, as linear sRGB scene colours. The 8-bit
+/// codes are dithered, so that the raw data are continuous as a sensor's are, not 256 levels.
 struct PhotoCrop {
     QImage pixels;
     SceneColour at(int x, int y) const
     {
         const QRgb p = pixels.pixel(x, y);
-        return {srgbToLinear(qRed(p)), srgbToLinear(qGreen(p)), srgbToLinear(qBlue(p))};
+        const auto dither = [&](int channel) {
+            const unsigned hash = (static_cast<unsigned>(x) * 73856093u) ^ (static_cast<unsigned>(y) * 19349663u)
+                ^ (static_cast<unsigned>(channel) * 83492791u);
+            return (hash % 1024) / 1024.0 - 0.5;
+        };
+        return {srgbToLinear(qRed(p), dither(0)), srgbToLinear(qGreen(p), dither(1)), srgbToLinear(qBlue(p), dither(2))};
     }
 };
 
@@ -163,8 +170,8 @@ TEST(Demosaic, RealPhotosStayAsCloseToTheirSourceAsTheGradientCorrectedDemosaic)
         const char* file;
         double bound;
     };
-    for (const Case& c : {Case{"pentax_ist_d.jpg", 10.20}, Case{"fujifilm_finepix_f40fd.jpg", 6.90},
-                          Case{"htc_g1_tahoe_gps.jpg", 4.88}, Case{"sony_dsc_h9.jpg", 1.14}}) {
+    for (const Case& c : {Case{"pentax_ist_d.jpg", 10.20}, Case{"fujifilm_finepix_f40fd.jpg", 6.91},
+                          Case{"htc_g1_tahoe_gps.jpg", 4.90}, Case{"sony_dsc_h9.jpg", 1.17}}) {
         const PhotoCrop crop = photoCrop(c.file);
         for (double kelvin : {5500.0, 2856.0}) {
             SCOPED_TRACE(testing::Message() << c.file << " at " << kelvin << " K");
