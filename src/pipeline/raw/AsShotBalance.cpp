@@ -27,13 +27,14 @@ AsShotBalance decideAsShotBalance(const ChannelFactors& asShot, const ChannelFac
     using Source = AsShotBalance::Source;
     if (const auto neutral = neutralOf(asShot))
         return {Source::camera, *neutral};
+    const std::optional<CameraRgb> daylightNeutral = neutralOf(daylight);
     if (asShot[0] == kAutoMarker) {
         if (const auto neutral = neutralOf(cameraAuto))
             return {Source::cameraAuto, *neutral};
-        return {Source::greyWorld, {}};
+        return {Source::greyWorld, daylightNeutral.value_or(CameraRgb{})};
     }
-    if (const auto neutral = neutralOf(daylight))
-        return {Source::daylight, *neutral};
+    if (daylightNeutral)
+        return {Source::daylight, *daylightNeutral};
     return {Source::unknown, {}};
 }
 

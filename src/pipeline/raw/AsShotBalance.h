@@ -21,7 +21,8 @@ struct AsShotBalance {
     };
 
     Source source = Source::unknown;
-    /// The raw response to grey, green = 1; (1, 1, 1) for `greyWorld` and `unknown`.
+    /// The raw response to grey, green = 1. For `greyWorld` the daylight neutral to fall back
+    /// on when the photo gives no estimate; (1, 1, 1) when even that is missing.
     CameraRgb neutral;
 };
 

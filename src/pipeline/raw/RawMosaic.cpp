@@ -235,7 +235,7 @@ void RawMosaic::readColour()
     const AsShotBalance balance = decideAsShotBalance(factorsOf(c.cam_mul), factorsOf(c.WB_Coeffs[LIBRAW_WBI_Auto]),
                                                       factorsOf(c.pre_mul));
     m_asShotNeutral = balance.source == AsShotBalance::Source::greyWorld
-        ? greyWorldNeutral(*this).value_or(CameraRgb{})
+        ? greyWorldNeutral(*this).value_or(balance.neutral)
         : balance.neutral;
 
     Matrix3 cameraFromXyz = cameraMatrixOf(*m_libRaw);

@@ -33,8 +33,10 @@ TEST(AsShotBalance, DecidesFromLibRawsMultipliers)
         {"recorded, green not 1", {5.0f, 2.0f, 4.0f, 2.0f}, none, Source::camera, {0.4, 1, 0.5}},
         {"auto marker with the camera's auto coefficients", {-1, 1, 1, 0}, {1024, 512, 2048, 512},
          Source::cameraAuto, {0.5, 1, 0.25}},
-        {"auto marker without them", {-1, 0, 0, 0}, none, Source::greyWorld, {}},
-        {"auto marker with incomplete auto coefficients", {-1, 1, 1, 0}, {1024, 0, 2048, 0}, Source::greyWorld, {}},
+        // Grey world falls back on daylight when the photo gives no estimate.
+        {"auto marker without them", {-1, 0, 0, 0}, none, Source::greyWorld, {0.5, 1, 0.625}},
+        {"auto marker with incomplete auto coefficients", {-1, 1, 1, 0}, {1024, 0, 2048, 0}, Source::greyWorld,
+         {0.5, 1, 0.625}},
         {"zeros", none, none, Source::daylight, {0.5, 1, 0.625}},
         {"one channel missing", {2.0f, 1.0f, 0, 0}, none, Source::daylight, {0.5, 1, 0.625}},
         {"other negative values are no marker", {-2.0f, 1.0f, 1.0f, 0}, {1024, 512, 2048, 512}, Source::daylight,
@@ -50,6 +52,7 @@ TEST(AsShotBalance, DecidesFromLibRawsMultipliers)
         EXPECT_NEAR(balance.neutral.b, c.neutral.b, 1e-6);
     }
     EXPECT_EQ(decideAsShotBalance(none, none, none).source, Source::unknown);
+    EXPECT_EQ(decideAsShotBalance({-1, 0, 0, 0}, none, none).neutral.r, 1.0);
 }
 
 TEST(AsShotBalance, AutoUnderTungstenDevelopsGreysNeutral)
@@ -85,4 +88,20 @@ TEST(AsShotBalance, AutoUnderTungstenDevelopsGreysNeutral)
             EXPECT_LT(std::abs(lab[2]), 6.0) << "b* at " << x << ", " << y;
         }
     }
+}
+
+TEST(AsShotBalance, AutoWithNothingToMeasureFallsBackOnDaylight)
+{
+    // Every photosite blown: no cell to estimate from.
+    TempFolder folder;
+    DngSpec spec;
+    spec.illuminantKelvin = 2856;
+    spec.scene = [](int, int) { return SceneColour{8, 8, 8}; };
+    spec.asShotNeutral = std::array<double, 3>{0, 0, 0};
+    auto daylight = openGenerated(folder, spec, "daylight.dng");
+    spec.asShotNeutral = std::array<double, 3>{-1, 1, 1};
+    auto automatic = openGenerated(folder, spec, "auto.dng");
+    ASSERT_TRUE(daylight && automatic);
+    EXPECT_EQ(automatic->neutralTemperature(), daylight->neutralTemperature());
+    EXPECT_EQ(automatic->neutralTint(), daylight->neutralTint());
 }
