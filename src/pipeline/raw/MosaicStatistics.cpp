@@ -139,7 +139,8 @@ std::optional<float> measuredSaturationLevel(const RawMosaic& mosaic, float nomi
 {
     const float black = std::max({mosaic.blackAt(0, 0), mosaic.blackAt(1, 0), mosaic.blackAt(0, 1), mosaic.blackAt(1, 1)});
     const double range = nominalWhite - black;
-    if (!(range > 0))
+    // Raw values are 16-bit: a nominal white beyond them is no level data could share.
+    if (!(range > 0) || nominalWhite > 65535)
         return std::nullopt;
     const int lowest = static_cast<int>(std::ceil(black + kLowestSaturation * range));
     // The last bin holds everything from the nominal white up: a plateau there means the data
