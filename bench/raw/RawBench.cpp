@@ -7,8 +7,10 @@
 //   TemperatureChange/…   re-development to the upright output after a temperature change,
 //                         mosaic kept: reduction 2 (half size) and 1 (full size)
 //
-// Goals on 8 cores: full-size linear development under 0.35 s (median); a temperature change
-// at half size under 60 ms. Timings are wall clock (the loops run on every core).
+// Goals on 8 cores: a full-size development to the output (TemperatureChange/reduction:1, the
+// ratio-corrected demosaic plus the base rendering) under 0.35 s (median); a temperature change
+// at half size under 60 ms. Timings are wall clock (the loops run on every core), so other
+// work on the machine shows in them: compare medians of several runs.
 #include "pipeline/engine/Texture.h"
 #include "pipeline/raw/RawDecoder.h"
 #include "support/DngWriter.h"

@@ -161,18 +161,24 @@ std::vector<std::uint8_t> mosaicOf(const DngSpec& spec)
     const double brightest = std::max({neutral[0], neutral[1], neutral[2]});
     const Matrix toCamera = balancedCameraFromSrgb(spec.colorMatrix);
     const double range = spec.whiteLevel - spec.blackLevel;
+    const double saturation = spec.saturationLevel ? (*spec.saturationLevel - spec.blackLevel) / range : 1.0;
     std::vector<std::uint8_t> strip(static_cast<std::size_t>(spec.width) * spec.height * 2);
     for (int y = 0; y < spec.height; ++y) {
         for (int x = 0; x < spec.width; ++x) {
             const SceneColour c = spec.scene ? spec.scene(x, y) : SceneColour{};
             const auto camera = multiply(toCamera, {c.r, c.g, c.b});
             const int channel = (y & 1) + (x & 1); // R G / G B
-            const double level = std::clamp(camera[channel] * neutral[channel] / brightest * spec.exposureScale, 0.0, 1.0);
+            const double level = std::clamp(camera[channel] * neutral[channel] / brightest * spec.exposureScale, 0.0, saturation);
             const auto value = static_cast<std::uint16_t>(std::lround(spec.blackLevel + level * range));
             const std::size_t at = (static_cast<std::size_t>(y) * spec.width + x) * 2;
             strip[at] = static_cast<std::uint8_t>(value);
             strip[at + 1] = static_cast<std::uint8_t>(value >> 8);
         }
+    }
+    for (const auto [x, y] : spec.stuckPhotosites) {
+        const std::size_t at = (static_cast<std::size_t>(y) * spec.width + x) * 2;
+        strip[at] = static_cast<std::uint8_t>(spec.whiteLevel);
+        strip[at + 1] = static_cast<std::uint8_t>(spec.whiteLevel >> 8);
     }
     return strip;
 }
@@ -209,7 +215,10 @@ void addCameraTags(TiffDirectory& ifd, const DngSpec& spec)
     ifd.bytes(50707, {1, 1, 0, 0});                      // DNGBackwardVersion
     ifd.ascii(50708, spec.make + " " + spec.model);      // UniqueCameraModel
     ifd.rationals(50721, true, {spec.colorMatrix.begin(), spec.colorMatrix.end()}, 10000); // ColorMatrix1
-    ifd.rationals(50728, false, {neutral[0], neutral[1], neutral[2]}, 1000000);           // AsShotNeutral
+    if (spec.asShotNeutral)
+        ifd.rationals(50728, true, {spec.asShotNeutral->begin(), spec.asShotNeutral->end()}, 1000000);
+    else
+        ifd.rationals(50728, false, {neutral[0], neutral[1], neutral[2]}, 1000000);       // AsShotNeutral
     if (spec.baselineExposure)
         ifd.rationals(50730, true, {*spec.baselineExposure}, 1000);                       // BaselineExposure
     ifd.shorts(50778, {21});                             // CalibrationIlluminant1: D65

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -33,6 +34,15 @@ struct DngSpec {
     std::uint16_t whiteLevel = 16383;
     /// Raw level of a white surface in the brightest channel, as a fraction of the range.
     double exposureScale = 1.0;
+    /// The raw level the sensor saturates at, when below `whiteLevel`: the data clip there while
+    /// the file still declares `whiteLevel`, as many cameras' files do.
+    std::optional<std::uint16_t> saturationLevel;
+    /// Photosites (x, y) stuck at the white level, as a sensor's hot pixels read.
+    std::vector<std::array<int, 2>> stuckPhotosites;
+    /// Written as AsShotNeutral instead of the illuminant's neutral, as signed rationals so that
+    /// a camera's "auto" marker (a negative first value) can be written; the mosaic still
+    /// follows the illuminant.
+    std::optional<std::array<double, 3>> asShotNeutral;
     DngScene scene;      ///< empty: 18 % grey everywhere
     std::array<double, 9> colorMatrix = kTestColorMatrix;
     std::string make = "Vellomarine";

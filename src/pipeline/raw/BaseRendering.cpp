@@ -72,6 +72,14 @@ float highPass(const StripRows& rows, int row, int x, int width)
     return rows.luma(row)[x] - blurred;
 }
 
+/// A channel with the sharpening detail added. Negative channels are colours beyond sRGB in the
+/// extended working space and pass on to the output conversion. Sharpening takes no channel
+/// below zero, nor a negative one further down, so its dark halos cannot invent such colours.
+float sharpened(float channel, float detail)
+{
+    return std::max(channel + detail, std::min(channel, 0.0f));
+}
+
 void renderRow(const StripRows& rows, int row, int width, const BaseRenderSettings& s, float* out)
 {
     const float* in = rows.rgba(row);
@@ -79,8 +87,8 @@ void renderRow(const StripRows& rows, int row, int width, const BaseRenderSettin
     for (int x = 0; x < width; ++x) {
         const float* p = in + 4 * x;
         const float detail = s.sharpnessAmount > 0 ? s.sharpnessAmount * highPass(rows, row, x, width) : 0.0f;
-        const Rgba scene{std::max(p[0] + detail, 0.0f) * s.baselineGain, std::max(p[1] + detail, 0.0f) * s.baselineGain,
-                         std::max(p[2] + detail, 0.0f) * s.baselineGain, 1.0f};
+        const Rgba scene{sharpened(p[0], detail) * s.baselineGain, sharpened(p[1], detail) * s.baselineGain,
+                         sharpened(p[2], detail) * s.baselineGain, 1.0f};
         const Rgba display = shoulder(scene);
         std::memcpy(out + 4 * x, &display, sizeof display);
     }

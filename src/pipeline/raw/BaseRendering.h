@@ -10,7 +10,9 @@ namespace pipeline {
 /// the turn upright.
 struct BaseRenderSettings {
     /// Sharpening: the luminance high-pass (centre minus a 3 × 3 binomial blur) times this amount
-    /// is added equally to red, green and blue, so neutral stays neutral. 0 skips it.
+    /// is added equally to red, green and blue, so neutral stays neutral, but never takes a
+    /// channel below zero. 0 skips it. Negative channels of the linear image (colours outside
+    /// sRGB) are kept.
     float sharpnessAmount = 0;
     /// Linear gain of the baseline exposure (2^EV); 1 without one.
     float baselineGain = 1;

@@ -19,7 +19,7 @@ namespace pipeline {
 struct LinearDevelopSettings {
     /// 1 demosaics at full size; 2, 4, 8 … average reduction × reduction blocks of photosites.
     int reduction = 1;
-    /// At full size: bilinear instead of the gradient-corrected demosaic.
+    /// At full size: bilinear instead of the ratio-corrected demosaic.
     bool draft = false;
     /// Indexed by pattern cell [y & 1][x & 1].
     float black[2][2] = {};
@@ -45,8 +45,10 @@ PixelSize linearSizeOf(const RawMosaic& mosaic, const LinearDevelopSettings& set
 void developLinear(const RawMosaic& mosaic, const LinearDevelopSettings& settings, Texture& target);
 
 namespace detail {
-// The two paths of developLinear, one file each.
+// The paths of developLinear, one file each: full size (draft bilinear, otherwise
+// ratio-corrected) and binned.
 void demosaicFullSize(const RawMosaic& mosaic, const LinearDevelopSettings& settings, Texture& target);
+void demosaicRatioCorrected(const RawMosaic& mosaic, const LinearDevelopSettings& settings, Texture& target);
 void binMosaic(const RawMosaic& mosaic, const LinearDevelopSettings& settings, Texture& target);
 } // namespace detail
 

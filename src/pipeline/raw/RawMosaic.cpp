@@ -2,6 +2,8 @@
 
 #include "pipeline/io/Orientation.h"
 #include "pipeline/io/RegularFile.h"
+#include "pipeline/raw/AsShotBalance.h"
+#include "pipeline/raw/MosaicStatistics.h"
 
 #include <libraw/libraw.h>
 
@@ -116,6 +118,13 @@ Matrix3 cameraMatrixOf(const LibRaw& raw)
     return dngCameraMatrix(raw).value_or(m);
 }
 
+template <typename T>
+ChannelFactors factorsOf(const T (&values)[4])
+{
+    return {static_cast<float>(values[0]), static_cast<float>(values[1]), static_cast<float>(values[2]),
+            static_cast<float>(values[3])};
+}
+
 } // namespace
 
 RawMosaic::~RawMosaic() = default;
@@ -216,12 +225,15 @@ void RawMosaic::readColour()
         }
     }
     const float darkest = std::max({m_black[0][0], m_black[0][1], m_black[1][0], m_black[1][1]});
-    m_white = std::max(static_cast<float>(c.maximum), darkest + 1.0f);
+    // Many sensors saturate below the nominal maximum; white there keeps blown areas white.
+    const float nominalWhite = static_cast<float>(c.maximum);
+    m_white = std::max(measuredSaturationLevel(*this, nominalWhite).value_or(nominalWhite), darkest + 1.0f);
 
-    // As-shot neutral from the camera's multipliers; daylight ones when it has none.
-    const float* multipliers = c.cam_mul[0] > 0 && c.cam_mul[1] > 0 && c.cam_mul[2] > 0 ? c.cam_mul : c.pre_mul;
-    if (multipliers[0] > 0 && multipliers[1] > 0 && multipliers[2] > 0)
-        m_asShotNeutral = {multipliers[1] / multipliers[0], 1.0, multipliers[1] / multipliers[2]};
+    const AsShotBalance balance = decideAsShotBalance(factorsOf(c.cam_mul), factorsOf(c.WB_Coeffs[LIBRAW_WBI_Auto]),
+                                                      factorsOf(c.pre_mul));
+    m_asShotNeutral = balance.source == AsShotBalance::Source::greyWorld
+        ? greyWorldNeutral(*this).value_or(balance.neutral)
+        : balance.neutral;
 
     Matrix3 cameraFromXyz = cameraMatrixOf(*m_libRaw);
     // A camera LibRaw has no matrix for is treated as one that sees sRGB.

@@ -48,9 +48,13 @@ public:
 
     /// Black level of the photosite's pattern cell, in raw units.
     float blackAt(int x, int y) const { return m_black[y & 1][x & 1]; }
+    /// The level the data saturate at: LibRaw's nominal maximum, or the lower level where the
+    /// photo's blown areas actually sit.
     float whiteLevel() const { return m_white; }
 
-    /// The raw response to grey under the light of the shot, green = 1.
+    /// The raw response to grey under the light of the shot, green = 1: the camera's recorded
+    /// balance, its automatic balance (estimated from the photo when the camera left none) or
+    /// daylight (see AsShotBalance).
     CameraRgb asShotNeutral() const { return m_asShotNeutral; }
     const CameraColour& colour() const { return *m_colour; }
 

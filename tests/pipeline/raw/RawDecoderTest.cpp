@@ -51,6 +51,51 @@ TEST(RawDecoder, ColouredPatchDevelopsToItsColour)
     }
 }
 
+TEST(RawDecoder, AnySizeDevelopsAtFullSize)
+{
+    // The smallest LibRaw opens, odd sides, and one photosite past whole tiles.
+    const SceneColour colour{0.25, 0.12, 0.05};
+    for (auto [width, height] : {std::pair{22, 22}, {23, 25}, {257, 97}, {513, 193}}) {
+        SCOPED_TRACE(testing::Message() << width << " x " << height);
+        TempFolder folder;
+        DngSpec spec;
+        spec.width = width;
+        spec.height = height;
+        spec.scene = [&](int, int) { return colour; };
+        auto decoder = openGenerated(folder, spec);
+        ASSERT_TRUE(decoder);
+        for (bool draft : {false, true}) {
+            decoder->setDraftMode(draft);
+            const auto linear = linearOf(*decoder);
+            ASSERT_EQ(linear->width(), width);
+            ASSERT_EQ(linear->height(), height);
+            for (auto [x, y] : {std::pair{0, 0}, {width - 1, height - 1}, {width / 2, height / 2}})
+                expectColour(linear->pixel(x, y), colour, 0.01f);
+        }
+    }
+}
+
+TEST(RawDecoder, ColoursBeyondSrgbKeepTheirNegativeChannels)
+{
+    // Display P3's green at 0.3, in linear sRGB: red and blue are negative. The camera sees it
+    // with three positive responses.
+    const SceneColour p3Green{-0.0674, 0.3126, -0.0236};
+    TempFolder folder;
+    DngSpec spec;
+    spec.illuminantKelvin = 4200;
+    spec.scene = [&](int, int) { return p3Green; };
+    auto decoder = openGenerated(folder, spec);
+    ASSERT_TRUE(decoder);
+    for (float scale : {1.0f, 0.5f}) {
+        SCOPED_TRACE(scale);
+        decoder->setScaleFactor(scale);
+        const Rgba developed = centreOf(*develop(*decoder));
+        EXPECT_NEAR(developed.r, p3Green.r, 0.004);
+        EXPECT_NEAR(developed.g, p3Green.g, 0.004);
+        EXPECT_NEAR(developed.b, p3Green.b, 0.004);
+    }
+}
+
 TEST(RawDecoder, ExposureScalesTheLinearImageByTheGainTable)
 {
     TempFolder folder;

@@ -104,6 +104,33 @@ TEST(RawWhiteBalance, ClippedHighlightsStayNeutral)
     }
 }
 
+TEST(RawWhiteBalance, HighlightsBlownBelowTheNominalWhiteDevelopToWhite)
+{
+    // The sensor saturates at 15 000 of a declared 16 383: its blown half must still reach the
+    // development's white, as it does where the data reach the declared level.
+    TempFolder folder;
+    DngSpec spec;
+    spec.illuminantKelvin = 2856;
+    spec.scene = [](int x, int) {
+        return x < 32 ? testing_support::SceneColour{0.1, 0.1, 0.1} : testing_support::SceneColour{8, 8, 8};
+    };
+    auto reference = openGenerated(folder, spec, "reference.dng");
+    spec.saturationLevel = 15000;
+    auto early = openGenerated(folder, spec, "early.dng");
+    ASSERT_TRUE(reference && early);
+    for (float scale : {1.0f, 0.5f}) {
+        SCOPED_TRACE(scale);
+        reference->setScaleFactor(scale);
+        early->setScaleFactor(scale);
+        const int k = scale < 1 ? 2 : 1;
+        const Rgba white = raw_tests::meanAround(*develop(*reference), 48 / k, 24 / k, 1);
+        const Rgba blown = raw_tests::meanAround(*develop(*early), 48 / k, 24 / k, 1);
+        expectNeutral(blown, 0.002f);
+        EXPECT_NEAR(blown.g, white.g, 1e-3);
+        expectNeutral(raw_tests::meanAround(*develop(*early), 8 / k, 24 / k, 1));
+    }
+}
+
 TEST(RawWhiteBalance, PickingAGreyRestoresItsBalance)
 {
     TempFolder folder;

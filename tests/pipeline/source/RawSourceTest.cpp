@@ -1,5 +1,6 @@
 #include "pipeline/engine/RenderContext.h"
 #include "pipeline/engine/RenderEngine.h"
+#include "pipeline/graph/Pipeline.h"
 #include "pipeline/source/ImageSource.h"
 #include "support/DngWriter.h"
 #include "support/TempFolder.h"
@@ -90,6 +91,25 @@ TEST(RawSource, AsShotValuesComeFromTheFileAndGreyStaysNeutral)
     EXPECT_NEAR(source->asShotTemperature(), 4300, 100);
     EXPECT_TRUE(source->supportsSharpness());
     expectNeutral(centreOf(source->renderForExport(Adjustments{})));
+}
+
+TEST(RawSource, ColoursOutsideSrgbReachADisplayP3ExportInsideP3)
+{
+    // A surface of Display P3's green at 0.3 (in linear sRGB red and blue are negative).
+    TempFolder temp;
+    const auto file = writeDng(temp, DngSpec{.width = 96, .height = 64, .scene = [](int, int) {
+        return testing_support::SceneColour{-0.0674, 0.3126, -0.0236};
+    }});
+    const auto source = openRaw(file);
+    ASSERT_NE(source, nullptr);
+    const Rgba exported = centreOf(Pipeline::convertOutput(source->renderForExport(Adjustments{}), OutputSpace::displayP3));
+    // Linear sRGB → linear Display P3.
+    const float p3[3] = {0.8224621f * exported.r + 0.1775380f * exported.g,
+                         0.0331941f * exported.r + 0.9668058f * exported.g,
+                         0.0170827f * exported.r + 0.0723974f * exported.g + 0.9105199f * exported.b};
+    EXPECT_NEAR(p3[0], 0.0f, 0.005f) << "red";
+    EXPECT_NEAR(p3[1], 0.3f, 0.01f) << "green";
+    EXPECT_NEAR(p3[2], 0.0f, 0.005f) << "blue";
 }
 
 TEST(RawSource, PickedWhiteBalanceMakesTheGreyNeutralAgain)

@@ -1,0 +1,377 @@
+#include "pipeline/raw/LinearDevelopment.h"
+#include "pipeline/raw/detail/MosaicApron.h"
+#include "pipeline/engine/detail/HalfConversion.h"
+#include "pipeline/engine/detail/SpanVariants.h"
+
+#include <tbb/blocked_range2d.h>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+// Full-size demosaic in the manner of ratio-corrected demosaicing, on the white-balanced
+// mosaic:
+//
+//   1. Direction: at every photosite the vertical and horizontal energies (squared same-colour
+//      differences and curvatures over three photosites along the axis) give a weight
+//      h = Ev / (Ev + Eh) for interpolating along rows rather than columns.
+//   2. A low-pass of the mosaic (3 × 3 binomial), which mixes all three colours alike and so
+//      tracks brightness at every photosite.
+//   3. Green at red and blue: each of the four green neighbours scaled by the ratio of the
+//      low-pass here to the low-pass midway towards it, the opposite pairs blended by their
+//      gradients, the axes by h. A ratio never turns a bright estimate negative, which is what
+//      left dark dots on red-dominated edges with additive corrections.
+//   4. Red at blue and blue at red: colour differences to green of the four diagonal
+//      neighbours, blended likewise along the two diagonals by their own energy weight.
+//   5. Red and blue at green: colour differences of the four axial neighbours, now complete.
+//
+// Each weight takes the more decided of its own value and its diagonal neighbours' mean, which
+// steadies it along edges. Estimates are kept within [0, clip] so blown areas stay neutral.
+//
+// Schedule: tiles of kTileColumns × kTileRows run in parallel, each compiled whole (every helper
+// inlined) for the CPU's widest vectors, the photosite loops as SIMD loops. Each tile loads its
+// photosites with an apron of kApron (even, so the filter colours keep their parity; image
+// edges mirrored) into planes of the calling thread's scratch; each step fills the planes as far
+// into the apron as the next steps read, so no loop checks bounds.
+
+namespace pipeline::detail {
+
+namespace {
+
+constexpr int kTileColumns = 256;
+constexpr int kTileRows = 96;
+constexpr int kApron = 8;
+// Steps read this far around the photosites they fill: each fills the apron down to its margin.
+constexpr int kDirectionMargin = 3;
+constexpr int kLowPassMargin = 1;
+constexpr int kGreenMargin = 4;
+constexpr int kOppositeMargin = 5;
+static_assert(kOppositeMargin + 3 == kApron, "red and blue at green read three photosites beyond step 4");
+// Keeps ratios and weights finite on black; far below one raw unit (our choice).
+constexpr float kEpsilon = 1e-6f;
+
+enum Plane { kMosaic, kAlongRows, kAlongColumns, kRowWeight, kLowPass, kDiagonalWeight, kRed, kGreen, kBlue, kPlanes };
+
+/// Planes of one tile and its apron, indexed p = row · stride + column (local coordinates).
+struct TilePlanes {
+    std::vector<float> storage;
+    int stride = 0;
+    int rows = 0;
+    float* operator[](Plane plane) { return storage.data() + static_cast<std::size_t>(plane) * stride * rows; }
+
+    void resize(int columns, int tileRows)
+    {
+        stride = columns;
+        rows = tileRows;
+        storage.resize(static_cast<std::size_t>(kPlanes) * stride * rows);
+    }
+};
+
+/// Per-thread scratch, kept between tiles: fresh pages cost more than the demosaic itself.
+struct Scratch {
+    TilePlanes planes;
+    std::vector<float> pixels;
+};
+thread_local Scratch t_scratch;
+
+/// The photosites of one tile in local coordinates: (0, 0) is the apron's corner, which lies on
+/// the same filter cell as the image's (0, 0).
+struct TileFrame {
+    int x0, y0;         ///< the tile's first photosite in the image
+    int columns, rows;  ///< with the apron
+    const RawMosaic* mosaic;
+
+    int colourAt(int lx, int ly) const { return mosaic->colourAt(lx, ly); }
+    /// The first column ≥ from in row ly whose photosite is (or is not) green.
+    int firstColumn(int ly, int from, bool green) const
+    {
+        return (colourAt(from, ly) == 1) == green ? from : from + 1;
+    }
+};
+
+float ratioOf(float energy, float other)
+{
+    return energy / (energy + other + kEpsilon);
+}
+
+/// The more decided (farther from ½) of a weight and its diagonal neighbours' mean.
+float steadied(const float* weight, int p, int stride)
+{
+    const float own = weight[p];
+    const float around = 0.25f * (weight[p - stride - 1] + weight[p - stride + 1] + weight[p + stride - 1] + weight[p + stride + 1]);
+    return std::abs(around - 0.5f) > std::abs(own - 0.5f) ? around : own;
+}
+
+/// Of two opposite estimates, each weighted by the other's gradient: the smoother side counts more.
+float blended(float estimateA, float gradientA, float estimateB, float gradientB)
+{
+    return (gradientB * estimateA + gradientA * estimateB) / (gradientA + gradientB);
+}
+
+void loadMosaic(const TileFrame& f, const LinearDevelopSettings& s, TilePlanes& planes)
+{
+    float* c = planes[kMosaic];
+    for (int ly = 0; ly < f.rows; ++ly)
+        loadApronRow(*f.mosaic, s, f.y0 - kApron + ly, f.x0 - kApron, f.columns, c + ly * planes.stride);
+}
+
+/// Step 1: per-photosite terms along each axis, summed over three photosites into the weight
+/// of interpolating along rows.
+void directionWeights(const TileFrame& f, TilePlanes& planes)
+{
+    const int s = planes.stride;
+    const float* c = planes[kMosaic];
+    float* alongColumns = planes[kAlongColumns];
+    float* alongRows = planes[kAlongRows];
+    for (int ly = kDirectionMargin - 1; ly < f.rows - kDirectionMargin + 1; ++ly) {
+#pragma omp simd
+        for (int lx = kDirectionMargin - 1; lx < f.columns - kDirectionMargin + 1; ++lx) {
+            const int p = ly * s + lx;
+            const float dv = c[p - s] - c[p + s];
+            const float cv = 2 * c[p] - c[p - 2 * s] - c[p + 2 * s];
+            const float dh = c[p - 1] - c[p + 1];
+            const float ch = 2 * c[p] - c[p - 2] - c[p + 2];
+            alongColumns[p] = dv * dv + 0.25f * cv * cv;
+            alongRows[p] = dh * dh + 0.25f * ch * ch;
+        }
+    }
+    float* rowWeight = planes[kRowWeight];
+    for (int ly = kDirectionMargin; ly < f.rows - kDirectionMargin; ++ly) {
+#pragma omp simd
+        for (int lx = kDirectionMargin; lx < f.columns - kDirectionMargin; ++lx) {
+            const int p = ly * s + lx;
+            const float vertical = alongColumns[p - s] + alongColumns[p] + alongColumns[p + s];
+            const float horizontal = alongRows[p - 1] + alongRows[p] + alongRows[p + 1];
+            rowWeight[p] = ratioOf(vertical, horizontal);
+        }
+    }
+}
+
+/// Step 2.
+void lowPass(const TileFrame& f, TilePlanes& planes)
+{
+    const int s = planes.stride;
+    const float* c = planes[kMosaic];
+    float* lpf = planes[kLowPass];
+    for (int ly = kLowPassMargin; ly < f.rows - kLowPassMargin; ++ly) {
+#pragma omp simd
+        for (int lx = kLowPassMargin; lx < f.columns - kLowPassMargin; ++lx) {
+            const int p = ly * s + lx;
+            lpf[p] = 0.25f * c[p] + 0.125f * (c[p - 1] + c[p + 1] + c[p - s] + c[p + s])
+                + 0.0625f * (c[p - s - 1] + c[p - s + 1] + c[p + s - 1] + c[p + s + 1]);
+        }
+    }
+}
+
+/// One neighbour's estimate and the gradient towards it.
+struct AxisEstimate {
+    float value;
+    float gradient;
+};
+
+/// Step 3's green at the red or blue photosite p from its neighbour at offset d.
+AxisEstimate greenTowards(const float* c, const float* lpf, int p, int d)
+{
+    const float value = c[p + d] * 2 * lpf[p] / (kEpsilon + lpf[p] + lpf[p + 2 * d]);
+    const float gradient = kEpsilon + std::abs(c[p + d] - c[p - d]) + std::abs(c[p] - c[p + 2 * d])
+        + std::abs(c[p + d] - c[p + 3 * d]);
+    return {value, gradient};
+}
+
+/// Step 3; green photosites are copied as they are.
+void greenEverywhere(const TileFrame& f, const LinearDevelopSettings& settings, TilePlanes& planes)
+{
+    const int s = planes.stride;
+    const float* c = planes[kMosaic];
+    const float* lpf = planes[kLowPass];
+    const float* rowWeight = planes[kRowWeight];
+    float* green = planes[kGreen];
+    const float clip = settings.clipLevel;
+    for (int ly = kGreenMargin; ly < f.rows - kGreenMargin; ++ly) {
+        const int row = ly * s;
+        for (int lx = f.firstColumn(ly, kGreenMargin, true); lx < f.columns - kGreenMargin; lx += 2)
+            green[row + lx] = c[row + lx];
+#pragma omp simd
+        for (int lx = f.firstColumn(ly, kGreenMargin, false); lx < f.columns - kGreenMargin; lx += 2) {
+            const int p = row + lx;
+            const AxisEstimate n = greenTowards(c, lpf, p, -s);
+            const AxisEstimate so = greenTowards(c, lpf, p, s);
+            const AxisEstimate w = greenTowards(c, lpf, p, -1);
+            const AxisEstimate e = greenTowards(c, lpf, p, 1);
+            const float vertical = blended(n.value, n.gradient, so.value, so.gradient);
+            const float horizontal = blended(w.value, w.gradient, e.value, e.gradient);
+            const float h = steadied(rowWeight, p, s);
+            green[p] = std::clamp(vertical + h * (horizontal - vertical), 0.0f, clip);
+        }
+    }
+}
+
+/// Diagonal energies of step 4 at every photosite step 4 reads: the weight of interpolating
+/// along the anti-diagonal (up-right) rather than the diagonal (down-right).
+void diagonalWeights(const TileFrame& f, TilePlanes& planes)
+{
+    const int s = planes.stride;
+    const float* c = planes[kMosaic];
+    float* alongDiagonal = planes[kAlongColumns]; // step 1's terms are no longer needed
+    float* alongAnti = planes[kAlongRows];
+    const int m = kOppositeMargin - 2;
+    for (int ly = m - 1; ly < f.rows - m + 1; ++ly) {
+#pragma omp simd
+        for (int lx = m - 1; lx < f.columns - m + 1; ++lx) {
+            const int p = ly * s + lx;
+            const int d = s + 1;
+            const int a = s - 1;
+            const float dd = c[p - d] - c[p + d];
+            const float cd = 2 * c[p] - c[p - 2 * d] - c[p + 2 * d];
+            const float da = c[p - a] - c[p + a];
+            const float ca = 2 * c[p] - c[p - 2 * a] - c[p + 2 * a];
+            alongDiagonal[p] = dd * dd + 0.25f * cd * cd;
+            alongAnti[p] = da * da + 0.25f * ca * ca;
+        }
+    }
+    float* weight = planes[kDiagonalWeight];
+    for (int ly = m; ly < f.rows - m; ++ly) {
+#pragma omp simd
+        for (int lx = m; lx < f.columns - m; ++lx) {
+            const int p = ly * s + lx;
+            const float diagonal = alongDiagonal[p - s - 1] + alongDiagonal[p] + alongDiagonal[p + s + 1];
+            const float anti = alongAnti[p - s + 1] + alongAnti[p] + alongAnti[p + s - 1];
+            weight[p] = ratioOf(diagonal, anti);
+        }
+    }
+}
+
+/// Colour difference (opposite colour − green) towards the neighbour at offset d and its gradient.
+AxisEstimate differenceTowards(const float* c, const float* green, int p, int d)
+{
+    const float value = c[p + d] - green[p + d];
+    const float gradient = kEpsilon + std::abs(c[p + d] - c[p - d]) + std::abs(c[p] - c[p + 2 * d])
+        + std::abs(c[p + d] - c[p + 3 * d]);
+    return {value, gradient};
+}
+
+/// Step 4; also copies each red and blue photosite's own colour into its plane.
+void oppositeColours(const TileFrame& f, const LinearDevelopSettings& settings, TilePlanes& planes)
+{
+    const int s = planes.stride;
+    const float* c = planes[kMosaic];
+    const float* green = planes[kGreen];
+    const float* weight = planes[kDiagonalWeight];
+    float* red = planes[kRed];
+    float* blue = planes[kBlue];
+    const float clip = settings.clipLevel;
+    for (int ly = kOppositeMargin; ly < f.rows - kOppositeMargin; ++ly) {
+        const int first = f.firstColumn(ly, kOppositeMargin, false);
+        const bool redRow = f.colourAt(first, ly) == 0;
+        float* own = redRow ? red : blue;
+        float* opposite = redRow ? blue : red;
+#pragma omp simd
+        for (int lx = first; lx < f.columns - kOppositeMargin; lx += 2) {
+            const int p = ly * s + lx;
+            const AxisEstimate nw = differenceTowards(c, green, p, -s - 1);
+            const AxisEstimate se = differenceTowards(c, green, p, s + 1);
+            const AxisEstimate ne = differenceTowards(c, green, p, -s + 1);
+            const AxisEstimate sw = differenceTowards(c, green, p, s - 1);
+            const float diagonal = blended(nw.value, nw.gradient, se.value, se.gradient);
+            const float anti = blended(ne.value, ne.gradient, sw.value, sw.gradient);
+            const float a = steadied(weight, p, s);
+            own[p] = c[p];
+            opposite[p] = std::clamp(green[p] + diagonal + a * (anti - diagonal), 0.0f, clip);
+        }
+    }
+}
+
+/// Step 5 for one colour plane at the green photosite p.
+float colourAtGreen(const float* colour, const float* green, const float* c, float rowWeight, int p, int s)
+{
+    const auto towards = [&](int d) {
+        const float value = colour[p + d] - green[p + d];
+        const float gradient = kEpsilon + std::abs(colour[p + d] - colour[p - d])
+            + std::abs(colour[p + d] - colour[p + 3 * d]) + std::abs(c[p] - c[p + 2 * d]);
+        return AxisEstimate{value, gradient};
+    };
+    const AxisEstimate n = towards(-s);
+    const AxisEstimate so = towards(s);
+    const AxisEstimate w = towards(-1);
+    const AxisEstimate e = towards(1);
+    const float vertical = blended(n.value, n.gradient, so.value, so.gradient);
+    const float horizontal = blended(w.value, w.gradient, e.value, e.gradient);
+    return green[p] + vertical + rowWeight * (horizontal - vertical);
+}
+
+/// Step 5 over the tile's own photosites, then camera RGB → linear sRGB into `target`.
+void finishTile(const TileFrame& f, const LinearDevelopSettings& settings, TilePlanes& planes,
+                std::vector<float>& pixels, Texture& target)
+{
+    const int s = planes.stride;
+    const float* c = planes[kMosaic];
+    const float* green = planes[kGreen];
+    const float* rowWeight = planes[kRowWeight];
+    float* red = planes[kRed];
+    float* blue = planes[kBlue];
+    const float clip = settings.clipLevel;
+    const auto& m = settings.srgbFromCamera;
+    const int columns = f.columns - 2 * kApron;
+    pixels.resize(4 * static_cast<std::size_t>(columns));
+    const int height = f.mosaic->height();
+    for (int ly = kApron; ly < f.rows - kApron; ++ly) {
+#pragma omp simd
+        for (int lx = f.firstColumn(ly, kApron, true); lx < f.columns - kApron; lx += 2) {
+            const int p = ly * s + lx;
+            const float h = steadied(rowWeight, p, s);
+            red[p] = std::clamp(colourAtGreen(red, green, c, h, p, s), 0.0f, clip);
+            blue[p] = std::clamp(colourAtGreen(blue, green, c, h, p, s), 0.0f, clip);
+        }
+        const int row = ly * s + kApron;
+#pragma omp simd
+        for (int i = 0; i < columns; ++i) {
+            const float camera[3] = {red[row + i], green[row + i], blue[row + i]};
+            float* out = pixels.data() + 4 * static_cast<std::size_t>(i);
+            for (int k = 0; k < 3; ++k)
+                out[k] = m[k][0] * camera[0] + m[k][1] * camera[1] + m[k][2] * camera[2];
+            out[3] = 1.0f;
+        }
+        // The texture's row 0 is the image's bottom row.
+        const int y = f.y0 + ly - kApron;
+        floatToHalf(pixels.data(), target.row(height - 1 - y) + 4 * static_cast<std::size_t>(f.x0), pixels.size());
+    }
+}
+
+/// One tile, photosites [x0, x1) × [y0, y1); compiled for each instruction set (SpanVariants).
+void demosaicTile(const RawMosaic* mosaic, const LinearDevelopSettings* settings, int x0, int y0, int x1, int y1,
+                  Texture* target)
+{
+    Scratch& scratch = t_scratch;
+    const TileFrame frame{x0, y0, x1 - x0 + 2 * kApron, y1 - y0 + 2 * kApron, mosaic};
+    TilePlanes& planes = scratch.planes;
+    planes.resize(frame.columns, frame.rows);
+    loadMosaic(frame, *settings, planes);
+    directionWeights(frame, planes);
+    lowPass(frame, planes);
+    greenEverywhere(frame, *settings, planes);
+    diagonalWeights(frame, planes);
+    oppositeColours(frame, *settings, planes);
+    finishTile(frame, *settings, planes, scratch.pixels, *target);
+}
+
+} // namespace
+
+void demosaicRatioCorrected(const RawMosaic& mosaic, const LinearDevelopSettings& settings, Texture& target)
+{
+    // Tile origins stay on even photosites, so local coordinates keep the image's filter cells.
+    const tbb::blocked_range2d<int> tiles(0, (mosaic.height() + kTileRows - 1) / kTileRows, 1, 0,
+                                          (mosaic.width() + kTileColumns - 1) / kTileColumns, 1);
+    tbb::parallel_for(tiles, [&](const tbb::blocked_range2d<int>& range) {
+        for (int ty = range.rows().begin(); ty != range.rows().end(); ++ty) {
+            for (int tx = range.cols().begin(); tx != range.cols().end(); ++tx) {
+                const int x0 = tx * kTileColumns;
+                const int y0 = ty * kTileRows;
+                runSpanVariant<demosaicTile>(&mosaic, &settings, x0, y0, std::min(x0 + kTileColumns, mosaic.width()),
+                                             std::min(y0 + kTileRows, mosaic.height()), &target);
+            }
+        }
+    });
+}
+
+} // namespace pipeline::detail
