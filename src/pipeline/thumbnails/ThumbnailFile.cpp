@@ -44,11 +44,20 @@ std::vector<std::uint8_t> exifSegment(const std::string& description)
     appendLittleEndian(tiff, 1, 2);                            // one entry
     appendLittleEndian(tiff, kImageDescriptionTag, 2);
     appendLittleEndian(tiff, kAsciiType, 2);
-    appendLittleEndian(tiff, static_cast<std::uint32_t>(description.size() + 1), 4);
-    appendLittleEndian(tiff, 8 + 2 + 12 + 4, 4);               // the text follows the IFD
-    appendLittleEndian(tiff, 0, 4);                            // no next IFD
-    tiff.insert(tiff.end(), description.begin(), description.end());
-    tiff.push_back(0);
+    std::vector<std::uint8_t> text(description.begin(), description.end());
+    text.push_back(0);
+    appendLittleEndian(tiff, static_cast<std::uint32_t>(text.size()), 4);
+    // Up to four bytes sit in the entry itself, as TIFF readers expect; longer text follows the IFD.
+    const bool inlineText = text.size() <= 4;
+    if (inlineText) {
+        text.resize(4, 0);
+        tiff.insert(tiff.end(), text.begin(), text.end());
+    } else {
+        appendLittleEndian(tiff, 8 + 2 + 12 + 4, 4);
+    }
+    appendLittleEndian(tiff, 0, 4); // no next IFD
+    if (!inlineText)
+        tiff.insert(tiff.end(), text.begin(), text.end());
 
     std::vector<std::uint8_t> segment = {0xFF, 0xE1};
     appendBigEndian16(segment, static_cast<std::uint32_t>(2 + 6 + tiff.size()));

@@ -62,15 +62,28 @@ TEST(ThumbnailFile, WrittenFilesReadBackWithTheirSizeAtTheAskedBucket)
     }
 }
 
+TEST(ThumbnailFile, ShortDescriptionsReadBack)
+{
+    // "1x1" fits inside its directory entry, where TIFF keeps texts of up to four bytes.
+    testing_support::TempFolder folder;
+    const auto bytes = pipeline::encodeThumbnailJpeg(gradient(1, 1), {1, 1});
+    ASSERT_TRUE(bytes);
+    std::ofstream(folder / "t.jpg", std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()),
+                                                            static_cast<std::streamsize>(bytes->size()));
+    const auto thumb = pipeline::loadDescribedThumbnail(folder / "t.jpg", 640);
+    ASSERT_TRUE(thumb);
+    EXPECT_EQ(thumb->pixelSize, (pipeline::io::PixelSize{1, 1}));
+}
+
 TEST(ThumbnailFile, FilesWithoutAUsableDescriptionAreMisses)
 {
     testing_support::TempFolder folder;
-    for (const auto* description : {"1x", "0x1", "nan"}) {
+    for (const auto* description : {"1x", "0x1", "nan", "1x-1"}) {
         SCOPED_TRACE(description);
-        auto bytes = pipeline::encodeThumbnailJpeg(gradient(32, 16), {1, 1});
+        auto bytes = pipeline::encodeThumbnailJpeg(gradient(32, 16), {11, 1});
         ASSERT_TRUE(bytes);
-        // Overwrite the description "1x1" in place with a damaged one, padded with NULs.
-        const std::string original = "1x1";
+        // Overwrite the description "11x1" in place with a damaged one, padded with NULs.
+        const std::string original = "11x1";
         auto at = std::search(bytes->begin(), bytes->end(), original.begin(), original.end());
         ASSERT_NE(at, bytes->end());
         std::string replacement(description);
