@@ -1,7 +1,7 @@
 #include "pipeline/analysis/AnalysisCacheFolder.h"
 
 #include "core/AppInfo.h"
-#include "core/settings/RunMode.h"
+#include "pipeline/CacheFolder.h"
 
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -14,14 +14,6 @@ namespace {
 bool isKeptCharacter(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.';
-}
-
-std::filesystem::path applicationCacheFolder()
-{
-    if (const auto& sandbox = core::sandboxRoot())
-        return *sandbox / "Vellomarine";
-    const std::filesystem::path caches = core::userCachesFolder();
-    return caches.empty() ? caches : caches / "Vellomarine";
 }
 
 } // namespace
@@ -60,12 +52,12 @@ std::string analysisVersionFolderName(const std::optional<std::string>& analysis
 
 std::optional<std::filesystem::path> defaultAnalysisDirectory()
 {
-    const std::filesystem::path cacheFolder = applicationCacheFolder();
-    if (cacheFolder.empty() || !cacheFolder.is_absolute())
+    const auto folder = cacheFolder();
+    if (!folder)
         return std::nullopt;
     const auto& version = core::AppInfo::shared().analysisVersion;
     const std::string stamp = version ? std::string() : buildStamp("/proc/self/exe");
-    return cacheFolder / "Analysis" / analysisVersionFolderName(version, stamp, systemVersionText());
+    return *folder / "Analysis" / analysisVersionFolderName(version, stamp, systemVersionText());
 }
 
 } // namespace pipeline

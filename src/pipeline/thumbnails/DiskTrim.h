@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+namespace pipeline {
+
+/// One file of the thumbnail disk tier as the trim sees it.
+struct ThumbnailDiskEntry {
+    std::filesystem::path file;
+    std::uintmax_t sizeBytes = 0;
+    std::filesystem::file_time_type modified = std::filesystem::file_time_type::min();
+};
+
+inline constexpr std::uintmax_t kThumbnailDiskLimitBytes = std::uintmax_t(1) << 30;
+
+/// The size and modification date of each file; one whose facts cannot be read is skipped.
+std::vector<ThumbnailDiskEntry> thumbnailDiskEntries(const std::vector<std::filesystem::path>& files);
+
+/// Deletes the oldest ".jpg" files of `folder` (its own entries, extension compared exactly, so
+/// "X.JPG" is neither counted nor deleted) until their total is at most `limitBytes`. A failed
+/// deletion is skipped and the walk goes on; a folder that cannot be listed is left alone.
+/// Files are never touched when read, so the modification date is the time a file was written.
+/// Any thread; two trims at once only race to delete the same old files.
+void trimThumbnailFolder(const std::filesystem::path& folder, std::uintmax_t limitBytes = kThumbnailDiskLimitBytes);
+
+} // namespace pipeline

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/Adjustments.h"
+#include "core/Photo.h"
+#include "pipeline/engine/Image.h"
+#include "pipeline/thumbnails/Thumb.h"
+
+#include <QImage>
+
+#include <functional>
+#include <optional>
+
+namespace pipeline {
+
+class RenderContext;
+class RenderWork;
+
+// Making a thumbnail from a photo file: the unedited road (embedded preview or a reduced
+// decode, never the filter graph) and the edited road (development and filter graph under the
+// render gate). Both answer a bitmap of at most `largestSize` on the long side, upright, with
+// the photo's full-resolution size as edited. Any thread; each call owns what it opens.
+
+/// `image` (working space) rendered into an 8-bit sRGB bitmap (RGBA, premultiplied, top row
+/// first) over its extent rounded out to whole pixels, through the output gamut mapping, with
+/// `context` or the engine's export context. Null for an empty or infinite extent.
+QImage renderBitmap(const Image& image, const RenderContext* context = nullptr);
+
+/// `image` scaled (Lanczos) so that its long side is at most `largestSize`; never enlarged.
+Image fittedToLongEdge(const Image& image, int largestSize);
+
+/// An unedited photo's thumbnail. The embedded preview (RAW: LibRaw's thumbnail; JPEG: the EXIF
+/// thumbnail; HEIC: libheif's thumbnail) is used only when it covers the wanted size and has the
+/// photo's shape; otherwise the file is decoded reduced (DCT scaling for JPEG, binning for RAW).
+/// The wanted size is `largestSize`, or the photo's own long side when that is smaller. Nothing
+/// when the file cannot be probed or decoded.
+std::optional<Thumb> decodeUneditedThumbnail(const core::Photo& photo, int largestSize);
+
+/// An edited photo's thumbnail: admitted by `gate` with the full image's estimate, developed at
+/// the scale that brings the long side to `largestSize`, waiting twice for quiet input, run
+/// through the filter graph and cropped; the size is the crop rectangle (fitted to the
+/// straightened image when it does not fit). Nothing when abandoned (`isAbandoned` is asked
+/// while waiting and between steps) or when anything fails.
+std::optional<Thumb> renderEditedThumbnail(const core::Photo& photo, const core::Adjustments& edit,
+                                           RenderWork& gate, const std::function<bool()>& isAbandoned,
+                                           int largestSize);
+
+} // namespace pipeline

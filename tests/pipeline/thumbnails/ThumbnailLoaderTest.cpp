@@ -1,0 +1,294 @@
+#include "pipeline/thumbnails/ThumbnailLoader.h"
+
+#include "pipeline/admission/RenderWork.h"
+#include "platform/MainQueue.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <thread>
+
+namespace {
+
+using pipeline::Thumb;
+using pipeline::ThumbnailLoader;
+
+core::Photo photoNumber(int i)
+{
+    core::Photo photo;
+    photo.url = "/photos/" + std::to_string(i) + ".jpg";
+    photo.name = std::to_string(i);
+    photo.fileSize = 1000 + i;
+    photo.modified = core::Date{1.7e9};
+    return photo;
+}
+
+core::Adjustments editedBy(double exposure)
+{
+    core::Adjustments edit;
+    edit.exposure = exposure;
+    return edit;
+}
+
+// Waits for work on other threads; fails the test rather than hanging.
+bool waitUntil(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Slow fake work: every call blocks until the test opens the gate, and the peak number of calls
+// running at once is recorded per lane (0: unedited decodes, 1: edited renders).
+class HeldMaker final : public pipeline::ThumbnailMaker {
+public:
+    std::optional<Thumb> decodeUnedited(const core::Photo& photo, int) override { return run(0, photo, {}); }
+    std::optional<Thumb> renderEdited(const core::Photo& photo, const core::Adjustments&, pipeline::RenderWork&,
+                                      const std::function<bool()>& isAbandoned, int) override
+    {
+        return run(1, photo, isAbandoned);
+    }
+
+    void open()
+    {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    bool waitForRunning(int lane, int count)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_running[lane] == count; });
+    }
+    int peak(int lane) const { std::lock_guard lock(m_mutex); return m_peak[lane]; }
+    int calls() const { std::lock_guard lock(m_mutex); return m_calls; }
+    bool sawAbandonment() const { return m_sawAbandonment; }
+
+private:
+    std::optional<Thumb> run(int lane, const core::Photo&, const std::function<bool()>& isAbandoned)
+    {
+        std::unique_lock lock(m_mutex);
+        ++m_calls;
+        m_peak[lane] = std::max(m_peak[lane], ++m_running[lane]);
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_open; });
+        --m_running[lane];
+        m_changed.notify_all();
+        lock.unlock();
+        if (isAbandoned && isAbandoned())
+            m_sawAbandonment = true;
+        return Thumb{QImage(8, 8, QImage::Format_RGBX8888), {80, 80}};
+    }
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open = false;
+    int m_running[2] = {0, 0};
+    int m_peak[2] = {0, 0};
+    int m_calls = 0;
+    std::atomic<bool> m_sawAbandonment = false;
+};
+
+// Counts each load's completions.
+struct Completions {
+    std::mutex mutex;
+    std::vector<int> calls;
+    std::vector<bool> hadThumb;
+    explicit Completions(std::size_t n) : calls(n, 0), hadThumb(n, false) {}
+    ThumbnailLoader::Completion completion(std::size_t index)
+    {
+        return [this, index](std::optional<Thumb> thumb) {
+            std::lock_guard lock(mutex);
+            ++calls[index];
+            hadThumb[index] = thumb.has_value();
+        };
+    }
+    int total()
+    {
+        std::lock_guard lock(mutex);
+        int sum = 0;
+        for (int c : calls)
+            sum += c;
+        return sum;
+    }
+};
+
+class ThumbnailLoaderTest : public ::testing::Test {
+protected:
+    std::shared_ptr<ThumbnailLoader> makeLoader(std::optional<std::filesystem::path> folder = std::nullopt,
+                                                std::size_t memoryLimit = std::size_t(160) << 20)
+    {
+        ThumbnailLoader::Options options;
+        options.folder = std::move(folder);
+        options.gate = m_gate.get();
+        options.maker = m_maker;
+        options.memoryLimitBytes = memoryLimit;
+        options.trimAtStart = false;
+        return ThumbnailLoader::make(std::move(options));
+    }
+    void TearDown() override
+    {
+        m_maker->open();
+        platform::mainQueue().drain();
+    }
+
+    std::shared_ptr<pipeline::RenderWork> m_gate = pipeline::RenderWork::make(std::uint64_t(16) << 30, nullptr);
+    std::shared_ptr<HeldMaker> m_maker = std::make_shared<HeldMaker>();
+};
+
+TEST_F(ThumbnailLoaderTest, FastLaneRunsAtMostEightJobs)
+{
+    auto loader = makeLoader();
+    Completions done(20);
+    for (int i = 0; i < 20; ++i)
+        loader->load(photoNumber(i), std::nullopt, 320, i, done.completion(i));
+    ASSERT_TRUE(m_maker->waitForRunning(0, 8));
+    m_maker->open();
+    ASSERT_TRUE(waitUntil([&] { return done.total() == 20; }));
+    EXPECT_EQ(m_maker->peak(0), 8);
+    EXPECT_EQ(m_maker->calls(), 20);
+}
+
+TEST_F(ThumbnailLoaderTest, RenderLaneRunsTwoJobsAndOneWhileEditing)
+{
+    for (const bool editing : {false, true}) {
+        SCOPED_TRACE(editing);
+        m_maker = std::make_shared<HeldMaker>();
+        auto loader = makeLoader();
+        loader->setEditing(editing);
+        Completions done(10);
+        for (int i = 0; i < 10; ++i)
+            loader->load(photoNumber(i), editedBy(0.1 * (i + 1)), 320, i, done.completion(i));
+        const int limit = editing ? 1 : 2;
+        ASSERT_TRUE(m_maker->waitForRunning(1, limit));
+        m_maker->open();
+        ASSERT_TRUE(waitUntil([&] { return done.total() == 10; }));
+        EXPECT_EQ(m_maker->peak(1), limit);
+        EXPECT_EQ(m_maker->peak(0), 0) << "edited photos never decode in the fast lane";
+    }
+}
+
+TEST_F(ThumbnailLoaderTest, ASecondRequestForAKeyJoinsTheFirst)
+{
+    auto loader = makeLoader();
+    Completions done(2);
+    loader->load(photoNumber(1), std::nullopt, 320, 5, done.completion(0));
+    ASSERT_TRUE(m_maker->waitForRunning(0, 1));
+    loader->load(photoNumber(1), std::nullopt, 320, 3, done.completion(1));
+    m_maker->open();
+    ASSERT_TRUE(waitUntil([&] { return done.total() == 2; }));
+    EXPECT_EQ(m_maker->calls(), 1);
+    EXPECT_TRUE(done.hadThumb[0] && done.hadThumb[1]);
+    // The answer is now in the memory tier: a third load completes at once.
+    bool immediate = false;
+    loader->load(photoNumber(1), std::nullopt, 320, 0, [&](std::optional<Thumb> thumb) { immediate = thumb.has_value(); });
+    EXPECT_TRUE(immediate);
+    EXPECT_EQ(loader->pendingRequests(), 0u);
+}
+
+TEST_F(ThumbnailLoaderTest, CancellingTheLastWaiterCancelsTheJob)
+{
+    testing_support::TempFolder cache;
+    auto loader = makeLoader(cache / "Thumbnails");
+    Completions done(1);
+    const auto load = loader->load(photoNumber(1), editedBy(1), 320, 0, done.completion(0));
+    ASSERT_TRUE(m_maker->waitForRunning(1, 1));
+    load.cancel();
+    EXPECT_EQ(done.calls[0], 1) << "a cancelled load completes at once";
+    EXPECT_FALSE(done.hadThumb[0]);
+    load.cancel(); // twice is harmless
+    m_maker->open();
+    ASSERT_TRUE(waitUntil([&] { return loader->pendingRequests() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return m_maker->sawAbandonment(); }));
+    EXPECT_EQ(done.calls[0], 1);
+    EXPECT_EQ(loader->diskWrites(), 0) << "an abandoned job writes nothing";
+    EXPECT_EQ(loader->memoryCost(), 0u);
+}
+
+TEST_F(ThumbnailLoaderTest, CancellingAWaiterThatHasNotStartedDropsTheRequest)
+{
+    auto loader = makeLoader();
+    Completions done(9);
+    std::vector<ThumbnailLoader::Load> loads;
+    for (int i = 0; i < 9; ++i)
+        loads.push_back(loader->load(photoNumber(i), std::nullopt, 320, i, done.completion(i)));
+    ASSERT_TRUE(m_maker->waitForRunning(0, 8));
+    EXPECT_EQ(loader->pendingRequests(), 9u);
+    loads[8].cancel();
+    EXPECT_EQ(loader->pendingRequests(), 8u);
+    m_maker->open();
+    ASSERT_TRUE(waitUntil([&] { return done.total() == 9; }));
+    EXPECT_EQ(m_maker->calls(), 8);
+}
+
+TEST_F(ThumbnailLoaderTest, EveryCompletionIsCalledExactlyOnce)
+{
+    auto loader = makeLoader();
+    constexpr int kLoads = 300;
+    Completions done(kLoads);
+    std::vector<ThumbnailLoader::Load> loads;
+    for (int i = 0; i < kLoads; ++i) {
+        const std::optional<core::Adjustments> edit = i % 3 == 0 ? std::optional(editedBy(i % 7 + 1)) : std::nullopt;
+        loads.push_back(loader->load(photoNumber(i % 23), edit, 320, i, done.completion(i)));
+        if (i == 40)
+            m_maker->open();
+    }
+    std::thread canceller([&] {
+        for (int i = 0; i < kLoads; i += 4)
+            loads[i].cancel();
+    });
+    for (int i = 2; i < kLoads; i += 4)
+        loads[i].cancel();
+    canceller.join();
+    ASSERT_TRUE(waitUntil([&] { return done.total() == kLoads; }));
+    ASSERT_TRUE(waitUntil([&] { return loader->pendingRequests() == 0; }));
+    for (int i = 0; i < kLoads; ++i)
+        EXPECT_EQ(done.calls[i], 1) << i;
+}
+
+TEST_F(ThumbnailLoaderTest, MemoryTierKeepsItsByteLimitAndEmptiesUnderPressure)
+{
+    EXPECT_EQ(makeLoader()->memoryLimit(), std::size_t(167'772'160));
+    const std::size_t thumbBytes = 8 * 8 * 4;
+    auto loader = makeLoader(std::nullopt, 3 * thumbBytes);
+    m_maker->open();
+    Completions done(6);
+    for (int i = 0; i < 6; ++i)
+        loader->load(photoNumber(i), std::nullopt, 320, i, done.completion(i));
+    ASSERT_TRUE(waitUntil([&] { return done.total() == 6; }));
+    EXPECT_EQ(loader->memoryCost(), 3 * thumbBytes);
+
+    m_gate->pressureChanged(true);
+    platform::mainQueue().drain(); // delivers the notification
+    EXPECT_TRUE(waitUntil([&] { return loader->memoryCost() == 0; }));
+    m_gate->pressureChanged(false);
+    platform::mainQueue().drain();
+}
+
+TEST_F(ThumbnailLoaderTest, WarmUpWaitsForTheFastLaneAndFillsTheDiskTier)
+{
+    testing_support::TempFolder cache;
+    auto loader = makeLoader(cache / "Thumbnails");
+    Completions done(1);
+    loader->load(photoNumber(100), std::nullopt, 320, 0, done.completion(0));
+    ASSERT_TRUE(m_maker->waitForRunning(0, 1));
+    std::vector<core::Photo> photos;
+    for (int i = 0; i < 6; ++i)
+        photos.push_back(photoNumber(i));
+    loader->setWarmQueue(photos);
+    loader->setWarmQueue(photos); // the same list again restarts nothing
+    m_maker->open();
+    ASSERT_TRUE(waitUntil([&] { return loader->diskWrites() == 7; }));
+    for (const auto& photo : photos)
+        EXPECT_TRUE(std::filesystem::exists(loader->diskFile(photo, std::nullopt)));
+    EXPECT_LE(m_maker->peak(0), 1 + 4) << "at most four warm-up jobs beside the running load";
+}
+
+} // namespace
