@@ -1,0 +1,29 @@
+#include "fuzz/bodies/FuzzTargets.h"
+
+#include "core/RecipeJson.h"
+
+#include <string_view>
+
+namespace fuzzing {
+
+// Recipe text as a sidecar file or the command line hands it over. Whatever reads must also
+// write, and read back as the same recipe: the editor saves what it loaded.
+int fuzzRecipeJson(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const auto recipe = core::decodeRecipe(text);
+    if (!recipe) {
+        (void)recipe.error().message();
+        return 0;
+    }
+    fuzzCheck(*recipe == recipe->sanitized(), "a decoded recipe is not sanitised");
+    for (const bool pretty : {false, true}) {
+        const auto encoded = core::encodeRecipe(*recipe, pretty);
+        fuzzCheck(encoded.has_value(), "a decoded recipe cannot be encoded");
+        const auto again = core::decodeRecipe(*encoded);
+        fuzzCheck(again.has_value() && *again == *recipe, "an encoded recipe does not read back as itself");
+    }
+    return 0;
+}
+
+} // namespace fuzzing
