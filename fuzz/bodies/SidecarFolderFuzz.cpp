@@ -1,5 +1,6 @@
 #include "fuzz/bodies/FuzzTargets.h"
 
+#include "core/RecipeJson.h"
 #include "core/Sidecar.h"
 #include "fuzz/bodies/ScratchFiles.h"
 
@@ -54,9 +55,12 @@ int fuzzSidecarFolder(const std::uint8_t* data, std::size_t size)
     edit.exposure = edit.exposure == 1 ? 2 : 1; // never a default edit, so the file is written
     if (!sidecar.write(edit, photo, core::Date{1e9}))
         return 0;
+    // Compared in stored form: fields a mask shape's kind does not use are not stored.
     const auto reread = sidecar.readFolder(photoFolder());
-    fuzzCheck(reread.has_value() && reread->edits.contains(photo) && reread->edits.at(photo) == edit.sanitized(),
-              "a saved edit does not read back as saved");
+    fuzzCheck(reread.has_value() && reread->edits.contains(photo), "a saved edit does not read back");
+    const auto stored = core::encodeRecipe(edit.sanitized(), false);
+    const auto read = core::encodeRecipe(reread->edits.at(photo), false);
+    fuzzCheck(stored && read && *stored == *read, "a saved edit does not read back as saved");
     return 0;
 }
 
