@@ -37,6 +37,8 @@ void checkDecoded(const pipeline::io::DecodedImage& image, const pipeline::io::D
     fuzzCheck(width >= 1 && height >= 1 && image.fullWidth >= 1 && image.fullHeight >= 1,
               "a decode succeeded with an empty size");
     fuzzCheck(!image.fromEmbeddedThumbnail || options.allowEmbeddedThumbnail, "a thumbnail was decoded unasked");
+    fuzzCheck(image.fromEmbeddedThumbnail || (width <= image.fullWidth && height <= image.fullHeight),
+              "a decode is larger than the image's announced size");
     const int fullLongEdge = std::max(image.fullWidth, image.fullHeight);
     fuzzCheck(image.fromEmbeddedThumbnail || std::max(width, height) >= std::min(options.minimumLongEdge, fullLongEdge),
               "a reduced decode is smaller than asked");
