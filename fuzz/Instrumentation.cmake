@@ -11,7 +11,7 @@ add_link_options(-fsanitize=address,undefined)
 
 # Debian's libstdc++ 12 declares std::expected only when __cpp_concepts reports C++20's final
 # value, which clang 16 does not; its concepts support is complete enough for <expected>.
-add_compile_options(-D__cpp_concepts=202002L -Wno-builtin-macro-redefined)
+add_compile_options(-D__cpp_concepts=202002L -Wno-builtin-macro-redefined -Wno-macro-redefined)
 
 # LibRaw's pkg-config file links with -fopenmp, which makes clang link its own OpenMP runtime
 # (absent here); the library already names the one it was built against (gcc's libgomp).

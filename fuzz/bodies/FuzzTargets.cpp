@@ -18,6 +18,7 @@ constexpr std::array kTargets{
     FuzzTarget{"image_tiff", fuzzTiff},
     FuzzTarget{"image_heif", fuzzHeif},
     FuzzTarget{"raw_dng", fuzzRawDng},
+    FuzzTarget{"export_metadata", fuzzExportMetadata},
 };
 
 } // namespace

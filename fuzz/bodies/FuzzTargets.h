@@ -23,6 +23,7 @@ int fuzzPng(const std::uint8_t* data, std::size_t size);
 int fuzzTiff(const std::uint8_t* data, std::size_t size);
 int fuzzHeif(const std::uint8_t* data, std::size_t size);
 int fuzzRawDng(const std::uint8_t* data, std::size_t size);
+int fuzzExportMetadata(const std::uint8_t* data, std::size_t size);
 
 using FuzzBody = int (*)(const std::uint8_t* data, std::size_t size);
 
