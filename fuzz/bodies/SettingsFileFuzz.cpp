@@ -28,8 +28,12 @@ int fuzzSettingsFile(const std::uint8_t* data, std::size_t size)
     const auto file = scratchFileWith("settings.json", data, size);
     const auto values = core::readSettingsFile(file);
     fuzzCheck(!values || values->is_object(), "a settings file reads as something other than an object");
-    if (values)
-        (void)core::settingsFileText(*values);
+    // What was read is written back at the next change; indentation may multiply the text, by a
+    // bounded factor only (a deep document would take the square of its size).
+    if (values) {
+        fuzzCheck(core::settingsFileText(*values).size() <= 256 * size + 64,
+                  "a settings file read grows without bound when written back");
+    }
 
     const auto store = core::SettingsStore::openFile("fuzz", file);
     readEveryKey(*store);

@@ -12,7 +12,7 @@ namespace core {
 enum class SettingsFileProblem {
     missing,    ///< no file there: a domain nobody has written yet
     unreadable, ///< the file exists but cannot be read (permissions, I/O error)
-    corrupt,    ///< not JSON, or JSON whose top level is not an object
+    corrupt,    ///< not JSON, JSON whose top level is not an object, or nested over 64 levels deep
 };
 
 /// The key-value object stored in `file`. Never throws: every problem comes back as a value, and
