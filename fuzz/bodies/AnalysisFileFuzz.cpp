@@ -5,9 +5,12 @@
 #include <string_view>
 
 namespace fuzzing {
+namespace {
 
 /// The key the fuzz inputs are written for (the seeds carry it).
-inline constexpr std::string_view kAnalysisFuzzKey = "fuzz";
+constexpr std::string_view kAnalysisFuzzKey = "fuzz";
+
+} // namespace
 
 // An analysis cache ".bin" file as a load reads it. A record that decodes is whole: it encodes
 // again, and that encoding decodes to the same planes and values.
