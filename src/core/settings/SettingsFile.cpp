@@ -4,6 +4,14 @@
 #include "core/settings/StoredText.h"
 
 namespace core {
+namespace {
+
+// Settings hold shallow values. A file nested deeper is damaged or hostile, and keeping it would
+// hurt at the next write: indented text grows with the square of the depth, and nlohmann's writer
+// recurses once per level. Our choice, far above any structure the program stores.
+constexpr int kMaxSettingsDepth = 64;
+
+} // namespace
 
 std::expected<nlohmann::json, SettingsFileProblem> readSettingsFile(const std::filesystem::path& file)
 {
@@ -13,8 +21,13 @@ std::expected<nlohmann::json, SettingsFileProblem> readSettingsFile(const std::f
         return std::unexpected(missing ? SettingsFileProblem::missing : SettingsFileProblem::unreadable);
     }
     // The non-throwing parse: a damaged file must read as empty, not end the program.
-    nlohmann::json values = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
-    if (!values.is_object())
+    bool tooDeep = false;
+    const auto watchDepth = [&tooDeep](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+        tooDeep = tooDeep || depth > kMaxSettingsDepth;
+        return true;
+    };
+    nlohmann::json values = nlohmann::json::parse(*text, watchDepth, /*allow_exceptions=*/false);
+    if (tooDeep || !values.is_object())
         return std::unexpected(SettingsFileProblem::corrupt);
     return withTextsFromStored(values);
 }

@@ -13,7 +13,7 @@ enum class SettingsFileProblem {
     missing,    ///< no file there: a domain nobody has written yet
     unreadable, ///< something is there but cannot be read: permissions, an I/O error, or it is
                 ///< no regular file (a folder, a FIFO: never opened, so never waited on)
-    corrupt,    ///< not JSON, or JSON whose top level is not an object
+    corrupt,    ///< not JSON, or JSON whose top level is not an object, or nested over 64 levels deep
 };
 
 /// The key-value object stored in `file`, its texts read back from their stored form (see

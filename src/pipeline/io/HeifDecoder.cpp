@@ -145,6 +145,12 @@ std::expected<StoredImage, ImageFileError> decodeHandle(heif_image_handle* handl
     image.owner = owner;
     if (!image.pixels || image.width <= 0 || image.height <= 0)
         return std::unexpected(ImageFileError{ImageFileError::Kind::Corrupt, what + ": libheif gave no pixels"});
+    // libheif decodes at the size the coded stream states, which a damaged file can make far
+    // larger than the size its header announces, the one the caps were checked against.
+    if (image.width != width || image.height != height)
+        return std::unexpected(ImageFileError{ImageFileError::Kind::Corrupt,
+            what + ": decoded size " + std::to_string(image.width) + "x" + std::to_string(image.height)
+                + " differs from the announced " + std::to_string(width) + "x" + std::to_string(height)});
     if (deep) {
         // Samples hold the coded bit depth (10 or 12 bits); stretch them to the 16-bit range.
         const int bits = heif_image_get_bits_per_pixel_range(decoded, heif_channel_interleaved);

@@ -35,7 +35,9 @@ bool isInteger(SampleType type) { return type == SampleType::UInt8 || type == Sa
 
 bool profileMatchesSamples(cmsHPROFILE profile, int colorChannels)
 {
-    const cmsColorSpaceSignature space = cmsGetColorSpace(profile);
+    // The signature is the profile's 32-bit tag as stored, often none of the enumerators: held
+    // in the enum type it would be a value outside the enum's range.
+    const auto space = static_cast<std::uint32_t>(cmsGetColorSpace(profile));
     return (colorChannels == 3 && space == cmsSigRgbData) || (colorChannels == 1 && space == cmsSigGrayData);
 }
 

@@ -25,7 +25,13 @@ struct RunTaps {
     alignas(64) float secondWeight[kCount];
 };
 
-#if defined(__x86_64__)
+// gcc only: the narrow blend needs gcc's vector shuffles and its `optimize` pragma (clang keeps
+// contraction on regardless, and the bits would differ); clang builds blend in the plain loop.
+#if defined(__x86_64__) && !defined(__clang__)
+#define VELLOMARINE_AVX512_NARROW_BLEND 1
+#endif
+
+#ifdef VELLOMARINE_AVX512_NARROW_BLEND
 // The same products and sum as `mix`, so the same bits: contraction into fused multiply-adds is
 // off here, where AVX-512 would otherwise bring it.
 #pragma GCC push_options
@@ -163,7 +169,7 @@ private:
         }
         // Looked up after the reads: reading may enlarge another map on this thread.
         const RunTaps& taps = columnTable(x, count, begin);
-#if defined(__x86_64__)
+#ifdef VELLOMARINE_AVX512_NARROW_BLEND
         if (width <= 16 && activeSpanVariant() == SpanVariant::avx512) {
             std::fill(mixed.begin() + width, mixed.begin() + 16, Lanes{});
             blendNarrowRun(mixed.data(), taps, count, out);

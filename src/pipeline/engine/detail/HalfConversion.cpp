@@ -1,6 +1,7 @@
 #include "pipeline/engine/detail/HalfConversion.h"
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define VELLOMARINE_HAS_F16C_PATH 1
 #endif
@@ -57,7 +58,9 @@ __attribute__((target("avx,f16c"))) void floatToHalfF16c(const float* source, Ha
 bool cpuHasF16c()
 {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx") && __builtin_cpu_supports("f16c");
+    // F16C through CPUID: clang's __builtin_cpu_supports does not know the name.
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __builtin_cpu_supports("avx") && __get_cpuid(1, &eax, &ebx, &ecx, &edx) && (ecx & bit_F16C) != 0;
 }
 
 #else

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pipeline/engine/ImageNode.h"
+#include "pipeline/engine/detail/VectorShuffle.h"
 
 #include <cstring>
 
@@ -24,6 +25,8 @@ struct SpanChannels {
 
 namespace interleave {
 
+using pipeline::detail::shuffleLanes;
+
 using Float4 = float __attribute__((vector_size(16)));
 using Index4 = int __attribute__((vector_size(16)));
 static_assert(sizeof(Rgba) == sizeof(Float4));
@@ -44,16 +47,16 @@ inline Float4 broadcast(float s) { return Float4{s, s, s, s}; }
 /// Pixels i … i + 3 from four channel vectors: a 4 × 4 transpose.
 inline void storeFour(Float4 r, Float4 g, Float4 b, Float4 a, Rgba* out)
 {
-    const Float4 rgLow = __builtin_shuffle(r, g, Index4{0, 4, 1, 5});
-    const Float4 rgHigh = __builtin_shuffle(r, g, Index4{2, 6, 3, 7});
-    const Float4 baLow = __builtin_shuffle(b, a, Index4{0, 4, 1, 5});
-    const Float4 baHigh = __builtin_shuffle(b, a, Index4{2, 6, 3, 7});
+    const Float4 rgLow = shuffleLanes(r, g, Index4{0, 4, 1, 5});
+    const Float4 rgHigh = shuffleLanes(r, g, Index4{2, 6, 3, 7});
+    const Float4 baLow = shuffleLanes(b, a, Index4{0, 4, 1, 5});
+    const Float4 baHigh = shuffleLanes(b, a, Index4{2, 6, 3, 7});
     // One store per pixel: gathered into an array first, the four went through the stack and
     // came back as one wide load, which waits for all four stores to retire.
-    store(__builtin_shuffle(rgLow, baLow, Index4{0, 1, 4, 5}), &out[0].r);
-    store(__builtin_shuffle(rgLow, baLow, Index4{2, 3, 6, 7}), &out[1].r);
-    store(__builtin_shuffle(rgHigh, baHigh, Index4{0, 1, 4, 5}), &out[2].r);
-    store(__builtin_shuffle(rgHigh, baHigh, Index4{2, 3, 6, 7}), &out[3].r);
+    store(shuffleLanes(rgLow, baLow, Index4{0, 1, 4, 5}), &out[0].r);
+    store(shuffleLanes(rgLow, baLow, Index4{2, 3, 6, 7}), &out[1].r);
+    store(shuffleLanes(rgHigh, baHigh, Index4{0, 1, 4, 5}), &out[2].r);
+    store(shuffleLanes(rgHigh, baHigh, Index4{2, 3, 6, 7}), &out[3].r);
 }
 
 } // namespace interleave
@@ -112,7 +115,7 @@ inline void storeScaled(const Rgba* in, const float* gains, int count, Rgba* out
     using namespace interleave;
     for (int i = 0; i < count; ++i) {
         const Float4 pixel = load(in[i]);
-        store(__builtin_shuffle(pixel * broadcast(gains[i]), pixel, Index4{0, 1, 2, 7}), &out[i].r);
+        store(shuffleLanes(pixel * broadcast(gains[i]), pixel, Index4{0, 1, 2, 7}), &out[i].r);
     }
 }
 
