@@ -151,7 +151,7 @@ void SessionStore::obtain(const core::Photo& photo, const core::Adjustments& adj
     request(photo, adjustments, urgent, {std::move(completion)}, scale);
 }
 
-void SessionStore::joinPending(const std::shared_ptr<Pending>& pending, const core::Photo& photo,
+void SessionStore::joinPending(std::shared_ptr<Pending> pending, const core::Photo& photo,
                                const core::Adjustments& adjustments, bool urgent, double scale, Completion completion)
 {
     pending->waiters.push_back(std::move(completion));

@@ -99,7 +99,8 @@ private:
 
     void request(const core::Photo& photo, const core::Adjustments& adjustments, bool urgent,
                  std::vector<Completion> waiters, double scale);
-    void joinPending(const std::shared_ptr<Pending>& pending, const core::Photo& photo,
+    // By value: replacing the open erases the map entry the caller found it in.
+    void joinPending(std::shared_ptr<Pending> pending, const core::Photo& photo,
                      const core::Adjustments& adjustments, bool urgent, double scale, Completion completion);
     static void openOperation(SessionOperation& operation, const std::shared_ptr<Pending>& pending,
                               const core::Adjustments& adjustments, bool urgent, const Services& services);
