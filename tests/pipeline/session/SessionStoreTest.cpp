@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <new>
 #include <map>
 #include <mutex>
 #include <set>
@@ -18,6 +19,8 @@ using session_tests::pumpUntil;
 
 namespace {
 
+/// A load of this exposure runs out of memory half-way.
+constexpr double kFailingExposure = 3;
 constexpr std::int64_t kSessionBytes = 100 * 100 * 8; // a 100 × 100 bitmap at scale 1
 
 core::Photo photo(const std::string& name)
@@ -119,8 +122,12 @@ protected:
         services.open = [this](const core::Photo& p, const core::Adjustments&, bool low,
                                const PhotoSession::IsCancelled& cancelled,
                                double scale) { return opener.open(p, low, cancelled, scale); };
-        services.loadFull = [this](const PhotoSession&, const core::Adjustments&,
-                                   const PhotoSession::IsCancelled& cancelled) { return opener.load(cancelled); };
+        services.loadFull = [this](const PhotoSession&, const core::Adjustments& adjustments,
+                                   const PhotoSession::IsCancelled& cancelled) -> std::optional<PhotoSession::Full> {
+            if (adjustments.exposure == kFailingExposure)
+                throw std::bad_alloc();
+            return opener.load(cancelled);
+        };
         services.workBytes = [](const core::Photo&) { return std::int64_t{1} << 20; };
         services.gate = gate;
         store = SessionStore::make(std::make_shared<OperationQueue>("test.urgent", platform::QualityOfService::userInteractive),
@@ -289,4 +296,17 @@ TEST_F(SessionStoreTest, ServesCachedSessionsOnlyAtASufficientScale)
         pumpUntil([&] { return tally.answered(c.name); });
         EXPECT_EQ(store->cachedSession(photo("a"), c.askedScale) != nullptr, c.served);
     }
+}
+
+TEST_F(SessionStoreTest, AFailingFullLoadEndsItsUrgentWork)
+{
+    openUrgently("a");
+    core::Adjustments failing;
+    failing.exposure = kFailingExposure;
+    std::vector<std::optional<PhotoSession::Full>> loads;
+    store->loadFull(tally.results["a"], failing,
+                    [&](std::optional<PhotoSession::Full> full) { loads.push_back(std::move(full)); });
+    pumpUntil([&] { return loads.size() == 1; });
+    EXPECT_FALSE(loads.front().has_value());
+    EXPECT_EQ(gate->counters().urgent, 0) << "gated work would otherwise wait forever";
 }
