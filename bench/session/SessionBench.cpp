@@ -10,6 +10,7 @@
 // Goals on 8 cores: DNG first base ≤ 150 ms, refined base ≤ 600 ms; JPEG first base ≤ 100 ms.
 // Timings are wall clock (renders run on every core). VELLOMARINE_PERF=1 adds the open's own
 // timing notes (file and source, first stage, wait) after the DNG run.
+#include "core/Perf.h"
 #include "pipeline/engine/Texture.h"
 #include "pipeline/raw/RawLinearCache.h"
 #include "pipeline/session/DisplayScale.h"
@@ -21,8 +22,6 @@
 #include "support/TempFolder.h"
 
 #include <benchmark/benchmark.h>
-
-#include "core/Perf.h"
 
 #include <cmath>
 #include <cstdio>

@@ -310,3 +310,29 @@ TEST_F(SessionStoreTest, AFailingFullLoadEndsItsUrgentWork)
     EXPECT_FALSE(loads.front().has_value());
     EXPECT_EQ(gate->counters().urgent, 0) << "gated work would otherwise wait forever";
 }
+
+TEST(SessionStoreWithRealSessions, OpensAndCachesTheShownPhoto)
+{
+    SessionStore::Services services = SessionStore::defaultServices();
+    services.gate = RenderWork::make(std::uint64_t{16} << 30, nullptr, 0.0);
+    const auto store = SessionStore::make(
+        std::make_shared<OperationQueue>("test.urgent", platform::QualityOfService::userInteractive),
+        std::make_shared<OperationQueue>("test.background", platform::QualityOfService::utility),
+        SessionStore::defaultBudget(), services);
+    EXPECT_LE(store->cacheBudget(), 256LL * 1024 * 1024);
+    const core::Photo shown{.url = "../shared/testdata/jpeg/pentax_ist_d.jpg", .name = "pentax_ist_d"};
+    const core::Photo broken{.url = "/nowhere/missing.jpg", .name = "missing"};
+    std::map<std::string, std::shared_ptr<PhotoSession>> results;
+    int answers = 0;
+    for (const auto& p : {shown, broken}) {
+        store->obtain(p, {}, true, std::nullopt, 0.25, [&, name = p.name](std::shared_ptr<PhotoSession> session) {
+            results[name] = std::move(session);
+            ++answers;
+        });
+    }
+    pumpUntil([&] { return answers == 2; });
+    ASSERT_NE(results["pentax_ist_d"], nullptr);
+    EXPECT_EQ(results["missing"], nullptr) << "an unreadable photo ends its open with nothing";
+    EXPECT_EQ(store->cachedSession(shown, 0.25), results["pentax_ist_d"]);
+    EXPECT_EQ(services.gate->counters().urgent, 0);
+}
