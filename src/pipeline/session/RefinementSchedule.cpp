@@ -1,6 +1,7 @@
 #include "pipeline/session/RefinementSchedule.h"
 
 #include "core/DeferRelease.h"
+#include "pipeline/admission/RenderWork.h"
 #include "platform/MainQueue.h"
 #include "platform/SerialQueue.h"
 #include "platform/WorkItem.h"
@@ -38,6 +39,9 @@ void RefinementSchedule::controlsChanged(Request request)
             const auto stillWanted = [&] { return current->load() == generation; };
             auto result = refinement->refine(stillWanted, request.photo, request.adjustments, request.seed,
                                              request.scale, request.extent);
+            // Under memory pressure the renderer goes after each refinement, result or not.
+            if (RenderWork::shared().isUnderPressure())
+                refinement->reset();
             // The refinement must never be destroyed on its own worker.
             core::deferRelease(refinement);
             if (!result)

@@ -48,7 +48,6 @@ void releaseLater(std::vector<std::shared_ptr<const void>> released)
 struct SessionStore::Pending {
     std::shared_ptr<SessionOperation> op;
     std::shared_ptr<PhotoSession> result; // written by the operation, read after it ended
-    std::optional<core::ExportError> failure;
     std::vector<Completion> waiters;
     bool isUrgent = false;
     std::shared_ptr<RenderWork::Priority> priority = std::make_shared<RenderWork::Priority>();
@@ -79,6 +78,13 @@ SessionStore::Services SessionStore::defaultServices()
 std::int64_t SessionStore::defaultBudget()
 {
     return std::min(static_cast<std::int64_t>(platform::physicalMemoryBytes() / 64), kMaxBudgetBytes);
+}
+
+std::shared_ptr<SessionStore> SessionStore::make(std::int64_t budget)
+{
+    return make(std::make_shared<OperationQueue>("vellomarine.session-urgent", platform::QualityOfService::userInteractive),
+                std::make_shared<OperationQueue>("vellomarine.session-background", platform::QualityOfService::utility),
+                budget);
 }
 
 std::shared_ptr<SessionStore> SessionStore::make(std::shared_ptr<OperationQueue> urgent,
@@ -240,12 +246,10 @@ void SessionStore::openOperation(SessionOperation& operation, const std::shared_
         else
             gate.finish(bytes);
     });
+    // A photo that cannot be opened answers its waiters with nothing, like a cancelled open.
     auto opened = services.open(pending->photo, adjustments, lowPriority, isCancelled, pending->scale);
-    if (opened) {
+    if (opened)
         pending->result = std::move(*opened);
-    } else {
-        pending->failure = opened.error();
-    }
 }
 
 void SessionStore::finishOpen(const std::shared_ptr<Pending>& pending, const Url& url)

@@ -62,6 +62,8 @@ public:
     static std::shared_ptr<SessionStore> make(std::shared_ptr<OperationQueue> urgent,
                                               std::shared_ptr<OperationQueue> background, std::int64_t budget,
                                               Services services = defaultServices());
+    /// The library's store: two new queues and `budget` (`defaultBudget()` in the application).
+    static std::shared_ptr<SessionStore> make(std::int64_t budget);
     ~SessionStore();
 
     /// Hands `completion` the session of `photo` at `scale` or more: a cached one at once, or
