@@ -17,7 +17,7 @@
 #include "platform/Clock.h"
 
 #include <algorithm>
-#include <new>
+#include <exception>
 
 namespace pipeline {
 namespace {
@@ -174,7 +174,8 @@ PhotoSession::OpenResult PhotoSession::open(const core::Photo& photo, const core
     const IsCancelled probe = isCancelled ? isCancelled : [] { return false; };
     try {
         return openSession(photo, edit, lowPriority, probe, requestedScale);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {
+        // Memory running out mid-development, or a failure a lower layer threw: no session.
         return std::unexpected(ExportError::renderFailed);
     }
 }

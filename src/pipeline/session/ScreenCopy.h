@@ -2,6 +2,7 @@
 
 #include "core/Locked.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -22,7 +23,11 @@ struct FrameTexture {
     int height = 0;
     std::vector<std::uint8_t> bgra;
 
-    FrameTexture(int w, int h) : width(w), height(h), bgra(static_cast<std::size_t>(w) * h * 4, 0) {}
+    /// All zero (transparent black); a negative side counts as 0.
+    FrameTexture(int w, int h)
+        : width(std::max(w, 0)), height(std::max(h, 0)), bgra(static_cast<std::size_t>(width) * height * 4, 0)
+    {
+    }
     std::uint8_t* row(int y) { return bgra.data() + static_cast<std::size_t>(y) * width * 4; }
     const std::uint8_t* row(int y) const { return bgra.data() + static_cast<std::size_t>(y) * width * 4; }
 };
