@@ -324,10 +324,8 @@ Image ImageSource::stageCaptured(const Adjustments& edit)
     if (!isRaw())
         return stage(edit);
     const auto queue = CommandQueue::make("vellomarine.capture");
-    const Adjustments clean = edit.sanitized();
     // Lets the tone analysis make its maps for the edit's own white balance first.
-    applyRawControls(*m_raw, m_asShot, clean);
-    rawToneMaps(clean, false);
+    prepareExactToneAnalysis(edit);
     Image image;
     {
         RawLinearCache cache(queue, false, false);
@@ -339,6 +337,24 @@ Image ImageSource::stageCaptured(const Adjustments& edit)
         fence->waitUntilCompleted();
     }
     return image;
+}
+
+void ImageSource::prepareExactToneAnalysis(const Adjustments& edit)
+{
+    if (!isRaw())
+        return;
+    const Adjustments clean = edit.sanitized();
+    applyRawControls(*m_raw, m_asShot, clean);
+    rawToneMaps(clean, false);
+}
+
+void ImageSource::releaseReference()
+{
+    if (m_raw)
+        m_raw->setLinearSpaceFilter({});
+    m_referenceImage = Image{};
+    m_referenceKey.reset();
+    m_referenceUsesLinearCache = false;
 }
 
 Image ImageSource::finishEdit(const Image& developed, const Adjustments& edit)

@@ -94,6 +94,14 @@ public:
     /// unturned frame, origin (0, 0).
     Image fitLinearImage(const Image& image) const;
 
+    /// Sets the decoder's controls for `edit` and asks the RAW tone analysis for maps of the
+    /// edit's own white balance, so that the next development finds the exact analysis ready.
+    /// Does nothing for bitmaps.
+    void prepareExactToneAnalysis(const core::Adjustments& edit);
+    /// Lets go of the decoder's linear-space filter and the reference development, which hold
+    /// the full linear image; a kept source stays small. The next development rebuilds them.
+    void releaseReference();
+
     /// The RAW tone maps `edit` (sanitised) needs at the decoder's current controls; none when
     /// it needs none or the analysis cannot make them. A preview accepts maps made for another
     /// white balance.

@@ -1,0 +1,298 @@
+#include "pipeline/session/PhotoSession.h"
+
+#include "core/Perf.h"
+#include "pipeline/analysis/PhotoAnalysis.h"
+#include "pipeline/engine/CommandBuffer.h"
+#include "pipeline/engine/CommandQueue.h"
+#include "pipeline/engine/Event.h"
+#include "pipeline/engine/RenderContext.h"
+#include "pipeline/engine/RenderEngine.h"
+#include "pipeline/engine/Texture.h"
+#include "pipeline/graph/AnalysisMaps.h"
+#include "pipeline/io/ImageProbe.h"
+#include "pipeline/raw/RawLinearCache.h"
+#include "pipeline/session/DisplayScale.h"
+#include "pipeline/session/RawPreview.h"
+#include "pipeline/source/ImageSource.h"
+#include "platform/Clock.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace pipeline {
+namespace {
+
+using core::ExportError;
+
+double now()
+{
+    return platform::processClock().now();
+}
+
+bool hasRawToneControl(const core::RawParams& p)
+{
+    return p.contrast != 0 || p.white != 0 || p.black != 0 || p.dehaze != 0 || p.shadows != 0 || p.highlights != 0;
+}
+
+bool hasCompleted(const CommandBuffer& buffer)
+{
+    return buffer.status() == CommandBuffer::Status::completed && buffer.error().empty();
+}
+
+ImageSource::OpenOptions sourceOptions(const core::Photo& photo, double scale)
+{
+    ImageSource::OpenOptions options;
+    options.isRaw = photo.isRaw;
+    options.scale = scale;
+    return options;
+}
+
+/// The photo's oriented full size: probed from the header, or learnt by decoding it once.
+std::optional<std::array<double, 2>> fullPixelSize(const core::Photo& photo)
+{
+    if (const auto probed = io::filePixelSize(photo.url))
+        return std::array{probed->width, probed->height};
+    const auto source = ImageSource::open(photo.url, sourceOptions(photo, 1));
+    if (!source)
+        return std::nullopt;
+    return std::array{source->extent().width, source->extent().height};
+}
+
+/// The slot `stageRaw` writes into, with a texture of its own: never the one `nativeBase` keeps.
+std::optional<PhotoSession::Slot> writableSlot(const PhotoSession& session, int index)
+{
+    const auto& slot = session.slots[static_cast<std::size_t>(index)];
+    const bool holdsNative = slot && session.nativeBase && slot->baseTexture == session.nativeBase->slot.baseTexture;
+    if (slot && !holdsNative)
+        return slot;
+    auto working = makeWorkingTexture(session.display->extent());
+    if (!working)
+        return std::nullopt;
+    return PhotoSession::Slot{std::move(working->texture), std::move(working->image)};
+}
+
+/// Keeps only the reduced linear copy of the first development, so that a cached session stays
+/// small; false when the open was cancelled meanwhile.
+bool keepReducedLinearCopy(PhotoSession& session, const core::Adjustments& edit,
+                           const PhotoSession::IsCancelled& isCancelled)
+{
+    bool reduced = false;
+    if (session.linearCache && !isCancelled() && session.display->prepareReducedLinear(*session.linearCache, edit)) {
+        // The reduced copy was rendered on the session queue: an empty buffer after it orders.
+        if (const auto fence = session.queue->commandBuffer()) {
+            fence->commit();
+            fence->waitUntilCompleted();
+            reduced = hasCompleted(*fence);
+        }
+        if (isCancelled())
+            return false;
+    }
+    session.display->releaseReference();
+    const auto snapshot = reduced ? session.linearCache->reducedSnapshot() : std::nullopt;
+    session.linearCache.reset();
+    if (snapshot) {
+        session.linearCache = std::make_shared<RawLinearCache>(session.queue, false, true);
+        session.linearCache->seed(*snapshot);
+    }
+    return true;
+}
+
+PhotoSession::OpenResult openSession(const core::Photo& photo, const core::Adjustments& edit, bool lowPriority,
+                                     const PhotoSession::IsCancelled& isCancelled, double requestedScale)
+{
+    auto session = std::make_shared<PhotoSession>();
+    const double t0 = now();
+    if (isCancelled())
+        return nullptr;
+    const auto size = fullPixelSize(photo);
+    if (!size || !((*size)[0] > 0) || !((*size)[1] > 0))
+        return std::unexpected(ExportError::unreadable);
+    if (isCancelled())
+        return nullptr;
+    const double scale = std::min(std::max(knownDisplayScale(requestedScale), 0.05), 1.0);
+    std::shared_ptr<ImageSource> display = ImageSource::open(photo.url, sourceOptions(photo, scale));
+    if (!display)
+        return std::unexpected(ExportError::unreadable);
+    session->queue = CommandQueue::make("vellomarine.session", platform::QualityOfService::userInitiated);
+    session->event = Event::make();
+    const double t1 = now();
+    if (isCancelled())
+        return nullptr;
+    auto working = makeWorkingTexture(display->extent());
+    if (!working)
+        return std::unexpected(ExportError::renderFailed);
+    session->slots = {PhotoSession::Slot{std::move(working->texture), std::move(working->image)}, std::nullopt};
+    session->photo = photo;
+    session->size = *size;
+    session->display = display;
+    session->context = makeSessionContext(session->queue, false, lowPriority);
+    session->scratchContext = makeSessionContext(session->queue, false, false);
+    session->displayScale = display->extent().width / (*size)[0];
+    if (display->isRaw()) {
+        session->asShotKelvin = display->asShotTemperature();
+        session->linearCache = std::make_shared<RawLinearCache>(session->queue, lowPriority, false);
+    }
+    if (isCancelled())
+        return nullptr;
+    const auto staged = stageRaw(*session, edit, std::nullopt, false);
+    if (!staged || !*staged)
+        return std::unexpected(ExportError::renderFailed);
+    const double t2 = now();
+    (*staged)->waitUntilCompleted();
+    if (!hasCompleted(**staged))
+        return std::unexpected(ExportError::renderFailed);
+    if (isCancelled())
+        return nullptr;
+    core::Perf& perf = core::Perf::shared();
+    perf.note("session open", t1 - t0);
+    perf.note("session encode", t2 - t1);
+    perf.note("session GPU wait", now() - t2);
+    if (!keepReducedLinearCopy(*session, edit, isCancelled))
+        return nullptr;
+    session->developedTexture.reset();
+    session->developedParams.reset();
+    session->context = makeSessionContext(session->queue, true, false);
+    session->draft.reset();
+    if (isCancelled())
+        return nullptr;
+    return session;
+}
+
+} // namespace
+
+PhotoSession::PhotoSession() = default;
+PhotoSession::~PhotoSession() = default;
+
+bool PhotoSession::isRaw() const
+{
+    return display && display->isRaw();
+}
+
+PhotoSession::OpenResult PhotoSession::open(const core::Photo& photo, const core::Adjustments& edit, bool lowPriority,
+                                            const IsCancelled& isCancelled, double requestedScale)
+{
+    const IsCancelled probe = isCancelled ? isCancelled : [] { return false; };
+    try {
+        return openSession(photo, edit, lowPriority, probe, requestedScale);
+    } catch (const std::exception&) {
+        // Memory running out mid-development, or a failure a lower layer threw: no session.
+        return std::unexpected(ExportError::renderFailed);
+    }
+}
+
+std::expected<std::optional<ToneMaps>, ExportError> PhotoSession::toneMaps(const core::Adjustments& edit,
+                                                                           const Rect& targetExtent)
+{
+    if (!edit.needsAnalysis(isRaw()))
+        return std::nullopt;
+    if (!isRaw()) {
+        if (!analysis)
+            analysis = std::make_shared<PhotoAnalysis>(photo.url, photo.isRaw);
+        return analysis->canonicalAnalysis(edit, *context, targetExtent);
+    }
+    if (!baseGuide || baseGuide->revision != baseRevision) {
+        const Image guide = bitmapGuide(analysisDownscale(currentSlot().base).image);
+        const IntRect e = guide.extent().integral();
+        if (e.x != 0 || e.y != 0)
+            return std::unexpected(ExportError::renderFailed);
+        // The engine keeps textures in its working half-float format; the guide's slopes and
+        // offsets stay well inside its range.
+        const auto texture = Texture::make(std::max(e.width, 1), std::max(e.height, 1));
+        const auto buffer = queue->commandBuffer();
+        if (!buffer)
+            return std::unexpected(ExportError::renderFailed);
+        try {
+            context->startTaskToRender(guide, e, texture, 0, 0, *buffer);
+        } catch (const RenderTaskError&) {
+            return std::unexpected(ExportError::renderFailed);
+        }
+        ++eventValue;
+        buffer->encodeSignal(event, eventValue);
+        buffer->commit();
+        baseGuide = Guide{baseRevision, Image::fromTexture(texture).cropped(Rect::of(e))};
+    }
+    ToneMaps maps;
+    maps.guide = placeAnalysisMap(baseGuide->image, targetExtent);
+    return maps;
+}
+
+std::optional<PhotoSession::Full> PhotoSession::loadFull(const core::Adjustments& edit,
+                                                         const IsCancelled& isCancelled) const
+{
+    if (isCancelled())
+        return std::nullopt;
+    std::shared_ptr<ImageSource> source = ImageSource::open(photo.url, sourceOptions(photo, 1));
+    if (!source || isCancelled())
+        return std::nullopt;
+    const auto buffer = queue->commandBuffer();
+    if (!buffer)
+        return std::nullopt;
+    const core::Adjustments clean = edit.sanitized();
+    std::unique_ptr<RawLinearCache> linear;
+    if (source->isRaw() && hasRawToneControl(developedRawParams(clean, true, false)))
+        linear = std::make_unique<RawLinearCache>(queue, false, false);
+    auto stage = stageFullTexture(*source, edit, nullptr, *buffer, *context, linear.get());
+    buffer->commit();
+    buffer->waitUntilCompleted();
+    if (isCancelled())
+        return std::nullopt;
+    if (!hasCompleted(*buffer))
+        stage.reset();
+    return Full{std::move(source), std::move(stage)};
+}
+
+std::expected<std::shared_ptr<CommandBuffer>, ExportError>
+stageRaw(PhotoSession& session, const core::Adjustments& edit, std::optional<std::uint64_t> displayEventValue,
+         bool allowQuickPreview)
+{
+    const bool raw = session.isRaw();
+    const core::RawParams params = developedRawParams(edit.sanitized(), raw, true);
+    if (session.baseParams == params && (session.baseExact || (allowQuickPreview && raw)))
+        return nullptr;
+    const double t0 = now();
+    session.rawParamsChangedAt = t0;
+    const auto buffer = session.queue->commandBuffer();
+    if (!buffer)
+        return std::unexpected(ExportError::renderFailed);
+    if (displayEventValue && *displayEventValue != 0)
+        buffer->encodeWait(RenderEngine::shared().displayEvent(), *displayEventValue - 1);
+    auto started = std::make_shared<double>(0);
+    buffer->encode([started] { *started = now(); });
+    const int target = session.baseShown ? 1 - session.current : session.current;
+    double graphSeconds = 0;
+    std::optional<PhotoSession::Slot> written;
+    if (session.nativeBase && session.nativeBase->params == params) {
+        written = session.nativeBase->slot;
+    } else {
+        if (raw && !session.linearCache)
+            session.linearCache = std::make_shared<RawLinearCache>(session.queue, false, false);
+        const Image image = session.display->stage(edit, true, session.linearCache.get(), false, raw);
+        graphSeconds = now() - t0;
+        written = image.isNull() ? std::nullopt : writableSlot(session, target);
+        if (!written)
+            return std::unexpected(ExportError::renderFailed);
+        try {
+            RenderEngine::encodeRender(image, written->baseTexture, *buffer, session.context.get());
+        } catch (const RenderTaskError&) {
+            return std::unexpected(ExportError::renderFailed);
+        }
+    }
+    session.slots[static_cast<std::size_t>(target)] = written;
+    session.current = target;
+    session.baseParams = params;
+    session.baseExact = true;
+    if (!hasRawToneControl(params))
+        session.nativeBase = PhotoSession::NativeBase{*written, params};
+    ++session.baseRevision;
+    ++session.eventValue;
+    buffer->encodeSignal(session.event, session.eventValue);
+    buffer->addCompletedHandler([started, t0](CommandBuffer&) {
+        core::Perf::shared().recordRawStage(now() - *started, now() - t0);
+    });
+    buffer->commit();
+    core::Perf::shared().note("RAW graph", graphSeconds);
+    core::Perf::shared().note("RAW stage CPU", now() - t0);
+    return buffer;
+}
+
+} // namespace pipeline
