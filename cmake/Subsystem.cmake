@@ -22,7 +22,9 @@ endfunction()
 
 # vellomarine_tests(NAME LINKS targets...)
 # Test data is read by relative path from the project root, so tests run there. Every test runs
-# in the test sandbox, so that caches and settings never touch the user's own.
+# in the test sandbox, so that caches and settings never touch the user's own. One variable only:
+# CMake 3.25's test discovery keeps just the first item of a list-valued property, so the offscreen
+# platform comes from scripts/test.
 function(vellomarine_tests name)
   cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
@@ -34,6 +36,6 @@ function(vellomarine_tests name)
   target_precompile_headers(${name}_tests PRIVATE <gtest/gtest.h>)
   gtest_discover_tests(${name}_tests
     WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELLOMARINE_SANDBOX=${PROJECT_BINARY_DIR}/test-sandbox"
+    PROPERTIES ENVIRONMENT "VELLOMARINE_SANDBOX=${PROJECT_BINARY_DIR}/test-sandbox"
     DISCOVERY_TIMEOUT 60)
 endfunction()
