@@ -78,6 +78,7 @@ void LibraryStore::removeFolder(const Path& url)
     m_indexingFolders.erase(folder);
     m_missingFolders.erase(folder);
     m_folderDevices.erase(folder);
+    m_pendingLoads.erase(folder);
     auto edits = m_edits;
     eraseInFolder(edits, folder);
     setEdits(std::move(edits));
@@ -103,6 +104,7 @@ void LibraryStore::reloadFolder(const Path& url)
         running->second->cancel();
     auto cancellation = core::Cancellation::make();
     m_folderLoads[folder] = cancellation;
+    m_pendingLoads.insert(folder);
 
     FolderLoadRequest request{folder, cancellation, m_editRevision, revisionOf(m_favoriteRevision, folder), {}};
     if (const auto device = m_folderDevices.find(folder); device != m_folderDevices.end())
@@ -168,10 +170,12 @@ void LibraryStore::applyFolderLoad(FolderLoadResult result)
         meta.insert_or_assign(photo, std::move(record));
     setMeta(std::move(meta));
 
-    if (result.photos && !result.photos->empty())
+    if (result.photos && !result.photos->empty()) {
         m_indexingFolders.insert(folder);
-    else
+    } else {
         m_indexingFolders.erase(folder);
+        m_pendingLoads.erase(folder);
+    }
     rebuildVisible();
 }
 
@@ -231,6 +235,7 @@ void LibraryStore::applyFolderMetadata(FolderMetadataResult result)
     if (result.cancellation->isCancelled())
         return;
     m_indexingFolders.erase(result.folder);
+    m_pendingLoads.erase(result.folder);
     MetaByPhoto meta = m_meta;
     for (auto& [photo, record] : result.records)
         meta.insert_or_assign(photo, std::move(record));

@@ -106,6 +106,8 @@ public:
     const RevisionMap& favoriteRevision() const { return m_favoriteRevision; }
     std::int64_t sessionBudgetBytes() const { return m_sessionBudgetBytes; }
     Notice& notice() { return *m_notice; }
+    /// Whether the latest load of some folder has not merged all its phases yet.
+    bool isLoading() const { return !m_pendingLoads.empty(); }
     const std::shared_ptr<platform::SerialQueue>& io() const { return m_services.io; }
 
     // ---- Folders -----------------------------------------------------------------------------
@@ -210,6 +212,7 @@ private:
 
     std::map<Path, std::vector<core::Photo>> m_photosByFolder;
     std::map<Path, std::shared_ptr<core::Cancellation>> m_folderLoads;
+    PathSet m_pendingLoads; ///< folders whose latest load has a phase still to merge
     RevisionMap m_editRevision;
     std::map<Path, core::Adjustments> m_unsaved;
     FolderDevices m_folderDevices;

@@ -83,7 +83,7 @@ std::optional<core::PhotoMeta> readThroughGate(const core::Photo& photo,
 /// ties up the render arena's workers.
 tbb::task_arena& metadataArena()
 {
-    static tbb::task_arena arena(MetadataReadGate::kPermits);
+    static tbb::task_arena arena(MetadataReadGate::kPermits, 0);
     return arena;
 }
 

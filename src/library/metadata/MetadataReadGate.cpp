@@ -12,11 +12,21 @@ MetadataReadGate& MetadataReadGate::shared()
 
 void MetadataReadGate::acquire()
 {
-    std::unique_lock lock(m_mutex);
-    m_freed.wait(lock, [this] { return m_inUse < kPermits; });
-    ++m_inUse;
-    ++m_admitted;
-    m_peak = std::max(m_peak, m_inUse);
+    {
+        std::unique_lock lock(m_mutex);
+        m_freed.wait(lock, [this] { return m_inUse < kPermits; });
+        ++m_inUse;
+        ++m_admitted;
+        m_peak = std::max(m_peak, m_inUse);
+    }
+    if (m_admissionHook)
+        m_admissionHook();
+}
+
+int MetadataReadGate::inUse() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_inUse;
 }
 
 void MetadataReadGate::release()

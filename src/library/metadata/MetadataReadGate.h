@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 namespace library {
@@ -27,6 +28,11 @@ public:
     int peakConcurrentReads() const;
     /// Zeroes both figures (tests and benchmarks, between runs).
     void resetFigures();
+    /// Reads holding a permit now.
+    int inUse() const;
+    /// Tests only: runs on the reading thread right after each admission, permit held. Set it
+    /// while no read runs.
+    void setAdmissionHookForTesting(std::function<void()> hook) { m_admissionHook = std::move(hook); }
 
 private:
     // m_mutex guards m_inUse, m_peak and m_admitted.
@@ -35,6 +41,7 @@ private:
     int m_inUse = 0;
     int m_peak = 0;
     std::int64_t m_admitted = 0;
+    std::function<void()> m_admissionHook;
 };
 
 /// Holds one permit of a gate for its lifetime.
