@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Sidecar.h"
+#include "library/PathKeys.h"
 
 #include <expected>
 #include <filesystem>
@@ -8,7 +9,7 @@
 
 namespace library {
 
-using PhotoSet = std::set<std::filesystem::path>;
+using PhotoSet = PathSet;
 
 /// The favourites of one photo folder: "favorites.json" in the folder's sidecar folder, a
 /// pretty-printed JSON array of the favourite photos' file names in ascending order. A missing

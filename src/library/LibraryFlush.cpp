@@ -26,10 +26,10 @@ bool sameRevision(const RevisionMap& current, const RevisionMap& copied, const P
 
 /// One pass of the flush: the copies it writes from and what became of them.
 struct LibraryStore::FlushPass {
-    std::map<Path, core::Adjustments> unsaved;
+    PathMap<core::Adjustments> unsaved;
     RevisionMap editRevision;
-    std::map<Path, core::Date> editDates;
-    std::map<Path, PhotoSet> unsavedFavorites;
+    PathMap<core::Date> editDates;
+    PathMap<PhotoSet> unsavedFavorites;
     RevisionMap favoriteRevision;
     FolderDevices devices;
 

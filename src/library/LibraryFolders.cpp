@@ -29,7 +29,7 @@ std::int64_t revisionOf(const RevisionMap& revisions, const Path& key)
     return found == revisions.end() ? 0 : found->second;
 }
 
-bool folderExists(const Path& folder, std::map<Path, bool>& cache)
+bool folderExists(const Path& folder, PathMap<bool>& cache)
 {
     const auto [entry, inserted] = cache.try_emplace(folder, false);
     if (inserted) {
@@ -112,27 +112,29 @@ void LibraryStore::reloadFolder(const Path& url)
 
     platform::globalQueue(platform::QualityOfService::userInitiated)
         .async([request = std::move(request), services = m_services, self = QPointer<LibraryStore>(this)] {
-            auto first = runFirstPhase(request, services);
-            if (!first)
+            auto phase = runFirstPhase(request, services);
+            if (!phase)
                 return;
-            platform::mainQueue().async([self, result = *first] {
+            // One immutable result serves both the merge and the second phase: no copy of the
+            // folder's photos and records.
+            auto first = std::make_shared<const FolderLoadResult>(std::move(*phase));
+            platform::mainQueue().async([self, first] {
                 if (self)
-                    self->applyFolderLoad(result);
+                    self->applyFolderLoad(*first);
             });
             if (!first->photos || first->photos->empty() || request.cancellation->isCancelled())
                 return;
-            platform::globalQueue(platform::QualityOfService::utility)
-                .async([self, services, first = std::move(*first)] {
-                    auto second = runSecondPhase(first, services);
-                    platform::mainQueue().async([self, second = std::move(second)]() mutable {
-                        if (self)
-                            self->applyFolderMetadata(std::move(second));
-                    });
+            platform::globalQueue(platform::QualityOfService::utility).async([self, services, first] {
+                auto second = std::make_shared<FolderMetadataResult>(runSecondPhase(*first, services));
+                platform::mainQueue().async([self, second] {
+                    if (self)
+                        self->applyFolderMetadata(std::move(*second));
                 });
+            });
         });
 }
 
-void LibraryStore::applyFolderLoad(FolderLoadResult result)
+void LibraryStore::applyFolderLoad(const FolderLoadResult& result)
 {
     if (result.cancellation->isCancelled())
         return;
@@ -166,8 +168,8 @@ void LibraryStore::applyFolderLoad(FolderLoadResult result)
 
     MetaByPhoto meta = m_meta;
     eraseInFolder(meta, folder);
-    for (auto& [photo, record] : result.cachedMeta)
-        meta.insert_or_assign(photo, std::move(record));
+    for (const auto& [photo, record] : result.cachedMeta)
+        meta.insert_or_assign(photo, record);
     setMeta(std::move(meta));
 
     if (result.photos && !result.photos->empty()) {
@@ -190,8 +192,10 @@ void LibraryStore::mergeEdits(const FolderLoadResult& result)
     for (const auto& [photo, recipe] : loaded.edits)
         keys.insert(photo);
     PathSet listed;
-    for (const core::Photo& photo : result.photos.value_or(std::vector<core::Photo>{}))
-        listed.insert(photo.url);
+    if (result.photos) {
+        for (const core::Photo& photo : *result.photos)
+            listed.insert(photo.url);
+    }
 
     auto edits = m_edits;
     auto dates = m_editDates;
@@ -256,7 +260,7 @@ void LibraryStore::folderMounted()
     for (const Path& folder : std::vector<Path>(m_folders))
         reloadFolder(folder);
 
-    std::map<Path, bool> exists;
+    PathMap<bool> exists;
     std::vector<std::pair<Path, core::Adjustments>> pending;
     for (const auto& [photo, recipe] : m_unsaved) {
         if (folderExists(folderOf(photo), exists))

@@ -110,14 +110,14 @@ void LibraryStore::setFoldersList(std::vector<Path> folders)
     publish();
 }
 
-void LibraryStore::setEdits(std::map<Path, core::Adjustments> edits)
+void LibraryStore::setEdits(PathMap<core::Adjustments> edits)
 {
     m_edits = std::move(edits);
     ++m_version;
     publish();
 }
 
-void LibraryStore::setEditDates(std::map<Path, core::Date> dates)
+void LibraryStore::setEditDates(PathMap<core::Date> dates)
 {
     m_editDates = std::move(dates);
     publish();

@@ -37,7 +37,6 @@ class WorkItem;
 namespace library {
 
 using Path = std::filesystem::path;
-using PathSet = std::set<Path>;
 
 /// The session cache budget for a machine with `physicalMemoryBytes`: a sixty-fourth of it,
 /// at most 256 MiB.
@@ -78,8 +77,8 @@ public:
     const PathSet& missingFolders() const { return m_missingFolders; }
     const PathSet& indexingFolders() const { return m_indexingFolders; }
     const std::vector<core::Photo>& visible() const { return m_visible; }
-    const std::map<Path, core::Adjustments>& edits() const { return m_edits; }
-    const std::map<Path, core::Date>& editDates() const { return m_editDates; }
+    const PathMap<core::Adjustments>& edits() const { return m_edits; }
+    const PathMap<core::Date>& editDates() const { return m_editDates; }
     const PathSet& favorites() const { return m_favorites; }
     const MetaByPhoto& meta() const { return m_meta; }
     const std::optional<std::string>& errorMessage() const { return m_errorMessage; }
@@ -98,10 +97,10 @@ public:
 
     // ---- Silent state ------------------------------------------------------------------------
     std::int64_t version() const { return m_version; }
-    const std::map<Path, std::vector<core::Photo>>& photosByFolder() const { return m_photosByFolder; }
-    const std::map<Path, std::string>& searchIndex() const { return m_searchIndex; }
-    const std::map<Path, core::Adjustments>& unsaved() const { return m_unsaved; }
-    const std::map<Path, PhotoSet>& unsavedFavorites() const { return m_unsavedFavorites; }
+    const PathMap<std::vector<core::Photo>>& photosByFolder() const { return m_photosByFolder; }
+    const PathMap<std::string>& searchIndex() const { return m_searchIndex; }
+    const PathMap<core::Adjustments>& unsaved() const { return m_unsaved; }
+    const PathMap<PhotoSet>& unsavedFavorites() const { return m_unsavedFavorites; }
     const RevisionMap& editRevision() const { return m_editRevision; }
     const RevisionMap& favoriteRevision() const { return m_favoriteRevision; }
     std::int64_t sessionBudgetBytes() const { return m_sessionBudgetBytes; }
@@ -155,13 +154,13 @@ private:
     void saveFolders();
     void publish();
     void setFoldersList(std::vector<Path> folders);
-    void setEdits(std::map<Path, core::Adjustments> edits);
-    void setEditDates(std::map<Path, core::Date> dates);
+    void setEdits(PathMap<core::Adjustments> edits);
+    void setEditDates(PathMap<core::Date> dates);
     void setFavorites(PathSet favorites);
     void setMeta(MetaByPhoto meta);
     void photosByFolderChanged();
 
-    void applyFolderLoad(FolderLoadResult result);
+    void applyFolderLoad(const FolderLoadResult& result);
     void mergeEdits(const FolderLoadResult& result);
     void reportReadErrors(const FolderLoadResult& result);
     void applyFolderMetadata(FolderMetadataResult result);
@@ -193,13 +192,13 @@ private:
     PathSet m_missingFolders;
     PathSet m_indexingFolders;
     std::vector<core::Photo> m_visible;
-    std::map<Path, core::Adjustments> m_edits;
-    std::map<Path, core::Date> m_editDates;
+    PathMap<core::Adjustments> m_edits;
+    PathMap<core::Date> m_editDates;
     PathSet m_favorites;
     RevisionMap m_favoriteRevision;
-    std::map<Path, PhotoSet> m_unsavedFavorites;
+    PathMap<PhotoSet> m_unsavedFavorites;
     MetaByPhoto m_meta;
-    std::map<Path, std::string> m_searchIndex;
+    PathMap<std::string> m_searchIndex;
     std::optional<std::string> m_errorMessage;
     std::int64_t m_version = 0;
     Scope m_scope;
@@ -210,11 +209,11 @@ private:
     bool m_isEditing = false;
     std::int64_t m_sessionBudgetBytes = 0;
 
-    std::map<Path, std::vector<core::Photo>> m_photosByFolder;
-    std::map<Path, std::shared_ptr<core::Cancellation>> m_folderLoads;
+    PathMap<std::vector<core::Photo>> m_photosByFolder;
+    PathMap<std::shared_ptr<core::Cancellation>> m_folderLoads;
     PathSet m_pendingLoads; ///< folders whose latest load has a phase still to merge
     RevisionMap m_editRevision;
-    std::map<Path, core::Adjustments> m_unsaved;
+    PathMap<core::Adjustments> m_unsaved;
     FolderDevices m_folderDevices;
 
     std::function<void()> m_beforeQuitSave;

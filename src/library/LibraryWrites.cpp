@@ -119,7 +119,7 @@ void LibraryStore::setFavorite(const std::vector<Path>& photos, bool favorite)
 
 void LibraryStore::saveFavorites(const PathSet& folders)
 {
-    std::map<Path, PhotoSet> pending;
+    PathMap<PhotoSet> pending;
     for (const Path& folder : folders) {
         ++m_favoriteRevision[folder];
         if (const auto entry = m_unsavedFavorites.find(folder); entry != m_unsavedFavorites.end())

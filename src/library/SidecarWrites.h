@@ -13,7 +13,7 @@
 namespace library {
 
 /// The device each folder's last good listing saw; copied to the sidecar queue with each batch.
-using FolderDevices = std::map<std::filesystem::path, dev_t>;
+using FolderDevices = PathMap<dev_t>;
 
 /// Writes (or deletes) a photo's edit file, refusing, as a missing folder, a folder that is not
 /// the one last listed (see `checkFolderAvailable`): edits never land on the root disk under the

@@ -17,13 +17,6 @@ namespace {
 
 std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 
-core::Adjustments exposureEdit(double exposure)
-{
-    core::Adjustments recipe;
-    recipe.exposure = exposure;
-    return recipe;
-}
-
 } // namespace
 
 TEST(LibraryStore, FirstLaunchDefaults)

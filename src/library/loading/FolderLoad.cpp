@@ -4,6 +4,8 @@
 #include "library/loading/FolderListing.h"
 #include "platform/SerialQueue.h"
 
+#include <tbb/parallel_invoke.h>
+
 namespace library {
 
 namespace {
@@ -46,7 +48,14 @@ std::optional<FolderLoadResult> runFirstPhase(const FolderLoadRequest& request, 
     result.editRevisions = request.editRevisions;
     result.favoriteRevisionAtStart = request.favoriteRevisionAtStart;
 
-    if (auto listing = listFolder(request.folder, services.expectation(request.expectedDevice))) {
+    // The cache file is decoded while the folder is listed: with a warm cache the decoding is
+    // the longest part of the first phase.
+    std::optional<FolderListing> listing;
+    MetadataCacheEntries entries;
+    tbb::parallel_invoke(
+        [&] { listing = listFolder(request.folder, services.expectation(request.expectedDevice)); },
+        [&] { entries = readMetadataCacheEntries(services.metadataCacheFolder, request.folder); });
+    if (listing) {
         result.photos = std::move(listing->photos);
         result.device = listing->device;
     }
@@ -57,8 +66,7 @@ std::optional<FolderLoadResult> runFirstPhase(const FolderLoadRequest& request, 
     if (isCancelled(request.cancellation))
         return std::nullopt;
 
-    CachedMetadata cached = readMetadataCache(services.metadataCacheFolder, request.folder,
-                                              result.photos.value_or(std::vector<core::Photo>{}));
+    CachedMetadata cached = splitByCache(entries, result.photos ? *result.photos : std::vector<core::Photo>{});
     result.cachedMeta = std::move(cached.valid);
     result.toRead = std::move(cached.toRead);
     return result;
@@ -73,16 +81,16 @@ FolderMetadataResult runSecondPhase(const FolderLoadResult& first, const LoadSer
                          ? first.cachedMeta
                          : readMissingMetadataFiles(services.metadataCacheFolder, first.folder, first.cachedMeta,
                                                     first.toRead, first.cancellation);
-    result.searchTexts = buildSearchTexts(first.photos.value_or(std::vector<core::Photo>{}), result.records,
-                                          first.cancellation);
+    if (first.photos)
+        result.searchTexts = buildSearchTexts(*first.photos, result.records, first.cancellation);
     return result;
 }
 
-std::map<std::filesystem::path, std::string> buildSearchTexts(const std::vector<core::Photo>& photos,
+PathMap<std::string> buildSearchTexts(const std::vector<core::Photo>& photos,
                                                               const MetaByPhoto& records,
                                                               const std::shared_ptr<core::Cancellation>& cancellation)
 {
-    std::map<std::filesystem::path, std::string> texts;
+    PathMap<std::string> texts;
     for (const core::Photo& photo : photos) {
         if (isCancelled(cancellation))
             return {};

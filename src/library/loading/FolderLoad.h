@@ -22,7 +22,7 @@ class SerialQueue;
 
 namespace library {
 
-using RevisionMap = std::map<std::filesystem::path, std::int64_t>;
+using RevisionMap = PathMap<std::int64_t>;
 
 /// What the background phases of a folder load use besides their copies: immutable, shared.
 struct LoadServices {
@@ -63,7 +63,7 @@ struct FolderMetadataResult {
     std::filesystem::path folder;
     std::shared_ptr<core::Cancellation> cancellation;
     MetaByPhoto records;
-    std::map<std::filesystem::path, std::string> searchTexts;
+    PathMap<std::string> searchTexts;
 };
 
 /// The first phase: lists the folder, reads its edit files and favourites on the sidecar queue
@@ -77,7 +77,7 @@ FolderMetadataResult runSecondPhase(const FolderLoadResult& first, const LoadSer
 
 /// The search texts of `photos`, keyed by path; empty when the load is cancelled midway (a
 /// partial map is never returned).
-std::map<std::filesystem::path, std::string> buildSearchTexts(const std::vector<core::Photo>& photos,
+PathMap<std::string> buildSearchTexts(const std::vector<core::Photo>& photos,
                                                               const MetaByPhoto& records,
                                                               const std::shared_ptr<core::Cancellation>& cancellation);
 

@@ -113,13 +113,17 @@ bool isCachedRecordValid(const core::PhotoMeta& record, const core::Photo& photo
            && record.mtime == photo.modified.secondsSince1970;
 }
 
-CachedMetadata readMetadataCache(const std::filesystem::path& cacheFolder, const std::filesystem::path& folder,
-                                 const std::vector<core::Photo>& photos)
+MetadataCacheEntries readMetadataCacheEntries(const std::filesystem::path& cacheFolder,
+                                              const std::filesystem::path& folder)
 {
-    std::map<std::string, core::PhotoMeta> entries;
-    if (const auto bytes = readWholeFile(metadataCacheFile(cacheFolder, folder)))
-        entries = decodeCache(*bytes).value_or(std::map<std::string, core::PhotoMeta>{});
+    const auto bytes = readWholeFile(metadataCacheFile(cacheFolder, folder));
+    if (!bytes)
+        return {};
+    return decodeCache(*bytes).value_or(MetadataCacheEntries{});
+}
 
+CachedMetadata splitByCache(const MetadataCacheEntries& entries, const std::vector<core::Photo>& photos)
+{
     CachedMetadata result;
     for (const core::Photo& photo : photos) {
         const auto entry = entries.find(photo.url.filename().string());
@@ -129,6 +133,12 @@ CachedMetadata readMetadataCache(const std::filesystem::path& cacheFolder, const
             result.toRead.push_back(photo);
     }
     return result;
+}
+
+CachedMetadata readMetadataCache(const std::filesystem::path& cacheFolder, const std::filesystem::path& folder,
+                                 const std::vector<core::Photo>& photos)
+{
+    return splitByCache(readMetadataCacheEntries(cacheFolder, folder), photos);
 }
 
 std::map<std::string, core::PhotoMeta> metadataCacheEntries(const MetaByPhoto& records)

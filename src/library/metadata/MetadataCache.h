@@ -3,6 +3,7 @@
 #include "core/Cancellation.h"
 #include "core/Photo.h"
 #include "core/PhotoMeta.h"
+#include "library/PathKeys.h"
 
 #include <filesystem>
 #include <map>
@@ -16,7 +17,7 @@ namespace library {
 // that a photo file is read again only when it is new or changed. A pure accelerator: losing the
 // file costs one full read of the folder and nothing else. No error leaves these functions.
 
-using MetaByPhoto = std::map<std::filesystem::path, core::PhotoMeta>;
+using MetaByPhoto = PathMap<core::PhotoMeta>;
 
 /// "Vellomarine/Metadata" under the sandbox root in a sandbox run, else under the user's caches
 /// folder; chosen and created (with its parents) once per process. A failure to create it is
@@ -31,10 +32,20 @@ std::filesystem::path metadataCacheFile(const std::filesystem::path& cacheFolder
 /// modification time to the exact double.
 bool isCachedRecordValid(const core::PhotoMeta& record, const core::Photo& photo);
 
+
 struct CachedMetadata {
     MetaByPhoto valid;                 ///< valid records, keyed by photo path
     std::vector<core::Photo> toRead;   ///< the photos without one, in the order given
 };
+
+/// The records of the folder's cache file keyed by file name; empty when the file is missing,
+/// unreadable or undecodable (one bad record is enough).
+using MetadataCacheEntries = std::map<std::string, core::PhotoMeta>;
+MetadataCacheEntries readMetadataCacheEntries(const std::filesystem::path& cacheFolder,
+                                              const std::filesystem::path& folder);
+
+/// Splits `photos` by whether `entries` holds a valid record for them.
+CachedMetadata splitByCache(const MetadataCacheEntries& entries, const std::vector<core::Photo>& photos);
 
 /// Splits `photos` into those with a valid record in the folder's cache file and those to read.
 /// A missing, unreadable or undecodable file (one bad record is enough) holds nothing.
