@@ -62,7 +62,7 @@ void LibraryStore::startFlushPass(std::shared_ptr<FlushPass> pass)
 
     // The store is held weakly by everything else, but the flush keeps it: the application
     // waits for this answer before it lets the store go.
-    m_services.io->async([this, services = m_services, pass] {
+    m_services.io->async([this, services = writerServices(), pass] {
         const core::Date now{static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0};
         for (const auto& [photo, recipe] : pass->unsaved) {
             const auto date = pass->editDates.find(photo);

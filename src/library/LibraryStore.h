@@ -135,6 +135,7 @@ public:
     /// Writes everything pending and calls `completion` once, on the main thread: with nothing
     /// when all is written, else with at most ten failure lines joined by line feeds. When an
     /// edit or favourite changes while a pass runs, another pass follows before the answer.
+    /// The caller keeps the store alive until the answer (the application defers quitting).
     void saveBeforeQuit(std::function<void(std::optional<std::string>)> completion);
     /// Runs before the flush takes its copies: the editor commits its open photo's last change.
     void setBeforeQuitSave(std::function<void()> save) { m_beforeQuitSave = std::move(save); }
@@ -178,6 +179,14 @@ private:
     void finishEditWrites(const std::vector<WriteOutcome>& outcomes);
     void finishFavoriteWrites(const std::vector<WriteOutcome>& outcomes, const RevisionMap& revisions);
     FolderDevices devicesSnapshot() const { return m_folderDevices; }
+    /// The services for work queued on the sidecar queue: without the queue itself, so that
+    /// such work never holds the last reference to the queue it runs on.
+    LoadServices writerServices() const
+    {
+        LoadServices services = m_services;
+        services.io.reset();
+        return services;
+    }
 
     void startFlushPass(std::shared_ptr<FlushPass> pass);
     void settleFlushPass(std::shared_ptr<FlushPass> pass);

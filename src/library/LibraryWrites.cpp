@@ -58,7 +58,7 @@ void LibraryStore::commitEdit(const std::vector<std::pair<Path, core::Adjustment
     setEdits(std::move(edits));
     setEditDates(std::move(dates));
 
-    m_services.io->async([services = m_services, devices = devicesSnapshot(), records, dates = m_editDates,
+    m_services.io->async([services = writerServices(), devices = devicesSnapshot(), records, dates = m_editDates,
                           self = QPointer<LibraryStore>(this)] {
         std::vector<WriteOutcome> outcomes;
         for (const EditChange& change : records) {
@@ -125,7 +125,7 @@ void LibraryStore::saveFavorites(const PathSet& folders)
         if (const auto entry = m_unsavedFavorites.find(folder); entry != m_unsavedFavorites.end())
             pending.insert(*entry);
     }
-    m_services.io->async([services = m_services, devices = devicesSnapshot(), pending,
+    m_services.io->async([services = writerServices(), devices = devicesSnapshot(), pending,
                           revisions = m_favoriteRevision, self = QPointer<LibraryStore>(this)] {
         std::vector<WriteOutcome> outcomes;
         for (const auto& [folder, favorites] : pending) {

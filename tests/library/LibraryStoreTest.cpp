@@ -1,6 +1,7 @@
 #include "StoreHarness.h"
 
 #include "library/LibraryPaths.h"
+#include "platform/MainQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -105,4 +106,20 @@ TEST(LibraryStore, StoredFoldersLoadAtStartAndNewOnesAreSaved)
 
     store->removeFolder(harness.temp / "Gone");
     EXPECT_EQ(harness.settings->stringList("folders"), std::vector<std::string>{folder.string()});
+}
+
+TEST(LibraryStore, WritesQueuedBeforeTheStoreGoesStillFinish)
+{
+    StoreHarness harness;
+    const fs::path folder = harness.makePhotoFolder("Last", 1);
+    const fs::path photo = folder / "IMG_0000.jpg";
+    auto store = harness.makeStore();
+    store->addFolder(folder);
+    ASSERT_TRUE(StoreHarness::waitForLoads(*store));
+    core::Adjustments recipe;
+    recipe.exposure = 1;
+    store->commitEdit({{photo, recipe}});
+    store.reset();
+    platform::mainQueue().drain();
+    EXPECT_TRUE(fs::exists(harness.setup().sidecar.fileFor(photo)));
 }
