@@ -209,6 +209,11 @@ fs::path Sidecar::fileFor(const fs::path& photo) const
     return directory(photo.parent_path()) / (photo.filename().string() + std::string(kSidecarExtension));
 }
 
+SidecarError Sidecar::unavailableError(const std::filesystem::path& photoFolder, const std::string& why)
+{
+    return folderUnavailable(photoFolder, why);
+}
+
 std::expected<void, SidecarError> Sidecar::requireFolder(const fs::path& photoFolder)
 {
     std::error_code error;

@@ -56,6 +56,8 @@ public:
     /// The sidecar file of the photo at `photo`.
     std::filesystem::path fileFor(const std::filesystem::path& photo) const;
 
+    /// The refusal of a write into `photoFolder` while it is unavailable; `why` goes to the log.
+    static SidecarError unavailableError(const std::filesystem::path& photoFolder, const std::string& why);
     /// Succeeds when `photoFolder` exists and is a folder.
     static std::expected<void, SidecarError> requireFolder(const std::filesystem::path& photoFolder);
 

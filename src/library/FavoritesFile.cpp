@@ -1,0 +1,93 @@
+#include "library/FavoritesFile.h"
+
+#include "core/settings/AtomicWrite.h"
+#include "library/LibraryPaths.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace library {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+core::SidecarError readFailure(core::SidecarError::Kind kind, const fs::path& file, const std::string& why)
+{
+    return {kind, "The favorites file " + file.filename().string() + " can't be read (" + why + ").",
+            file.string() + ": " + why};
+}
+
+} // namespace
+
+fs::path FavoritesFile::fileFor(const fs::path& folder) const
+{
+    return m_sidecar.directory(folder) / "favorites.json";
+}
+
+std::expected<PhotoSet, core::SidecarError> FavoritesFile::read(const fs::path& folder) const
+{
+    const fs::path file = fileFor(folder);
+    std::error_code error;
+    const auto status = fs::status(file, error);
+    if (status.type() == fs::file_type::not_found) {
+        if (auto present = core::Sidecar::requireFolder(folder); !present)
+            return std::unexpected(present.error());
+        return PhotoSet{};
+    }
+    if (status.type() != fs::file_type::regular)
+        return std::unexpected(readFailure(core::SidecarError::Kind::unreadable, file, "not a regular file"));
+    std::ifstream stream(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << stream.rdbuf();
+    if (!stream || stream.bad())
+        return std::unexpected(readFailure(core::SidecarError::Kind::unreadable, file, "read failed"));
+    const nlohmann::json json = nlohmann::json::parse(bytes.str(), nullptr, false);
+    if (!json.is_array() || !std::all_of(json.begin(), json.end(), [](const auto& v) { return v.is_string(); }))
+        return std::unexpected(readFailure(core::SidecarError::Kind::notARecipe, file, "not a list of names"));
+    PhotoSet favorites;
+    for (const auto& name : json) {
+        const std::string text = name.get<std::string>();
+        if (!text.empty() && text.find('/') == std::string::npos)
+            favorites.insert(folder / text);
+    }
+    return favorites;
+}
+
+std::expected<void, core::SidecarError> FavoritesFile::write(const PhotoSet& favorites, const fs::path& folder) const
+{
+    if (auto present = core::Sidecar::requireFolder(folder); !present)
+        return std::unexpected(present.error());
+    if (auto readable = read(folder); !readable)
+        return std::unexpected(readable.error());
+    const fs::path file = fileFor(folder);
+    std::vector<std::string> names;
+    for (const fs::path& photo : favorites) {
+        if (isInFolder(photo, folder))
+            names.push_back(photo.filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    const auto failed = [&](const std::string& why) {
+        return std::unexpected(core::SidecarError{core::SidecarError::Kind::writeFailed,
+                                                  "The favorites couldn't be saved (" + why + ").", file.string() + ": " + why});
+    };
+    std::error_code error;
+    if (names.empty()) {
+        if (!fs::remove(file, error) && error)
+            return failed(error.message());
+        return {};
+    }
+    fs::create_directories(file.parent_path(), error);
+    if (error)
+        return failed(error.message());
+    const std::string bytes = nlohmann::json(names).dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (auto written = core::writeFileAtomically(file, bytes); !written)
+        return failed(written.error());
+    return {};
+}
+
+} // namespace library

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/Sidecar.h"
+#include "library/PathKeys.h"
+
+#include <expected>
+#include <filesystem>
+#include <set>
+
+namespace library {
+
+using PhotoSet = PathSet;
+
+/// The favourites of one photo folder: "favorites.json" in the folder's sidecar folder, a
+/// pretty-printed JSON array of the favourite photos' file names in ascending order. A missing
+/// file means no favourites; an empty set is never written (the file is deleted). Writes are
+/// atomic and never replace a file that cannot be read back as such an array.
+///
+/// Thread safety: plain file work; the library runs every access on its sidecar queue.
+class FavoritesFile {
+public:
+    explicit FavoritesFile(core::Sidecar sidecar = core::Sidecar()) : m_sidecar(std::move(sidecar)) {}
+
+    std::filesystem::path fileFor(const std::filesystem::path& folder) const;
+
+    /// The favourite photo paths of `folder` (names holding "/" dropped, existence unchecked).
+    /// Fails when the file exists but cannot be read or decoded, or when the folder is missing.
+    std::expected<PhotoSet, core::SidecarError> read(const std::filesystem::path& folder) const;
+
+    /// Stores those of `favorites` that lie directly in `folder`; deletes the file when none do.
+    std::expected<void, core::SidecarError> write(const PhotoSet& favorites, const std::filesystem::path& folder) const;
+
+private:
+    core::Sidecar m_sidecar;
+};
+
+} // namespace library

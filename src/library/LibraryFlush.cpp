@@ -1,0 +1,122 @@
+// The quit-time flush: every pending edit and favourites file written before the answer.
+
+#include "library/LibraryStore.h"
+
+#include "platform/MainQueue.h"
+#include "platform/SerialQueue.h"
+
+#include <QDateTime>
+
+namespace library {
+
+namespace {
+
+constexpr std::size_t kMaxReportLines = 10;
+
+bool sameRevision(const RevisionMap& current, const RevisionMap& copied, const Path& key)
+{
+    const auto a = current.find(key);
+    const auto b = copied.find(key);
+    if (a == current.end() || b == copied.end())
+        return (a == current.end()) == (b == copied.end());
+    return a->second == b->second;
+}
+
+} // namespace
+
+/// One pass of the flush: the copies it writes from and what became of them.
+struct LibraryStore::FlushPass {
+    PathMap<core::Adjustments> unsaved;
+    RevisionMap editRevision;
+    PathMap<core::Date> editDates;
+    PathMap<PhotoSet> unsavedFavorites;
+    RevisionMap favoriteRevision;
+    FolderDevices devices;
+
+    std::vector<Path> writtenPhotos;
+    std::vector<Path> writtenFolders;
+    std::vector<std::string> failures; ///< edit lines first, then favourites lines
+    std::function<void(std::optional<std::string>)> completion;
+};
+
+void LibraryStore::saveBeforeQuit(std::function<void(std::optional<std::string>)> completion)
+{
+    if (m_isEditing && m_beforeQuitSave)
+        m_beforeQuitSave();
+    auto pass = std::make_shared<FlushPass>();
+    pass->completion = std::move(completion);
+    startFlushPass(std::move(pass));
+}
+
+void LibraryStore::startFlushPass(std::shared_ptr<FlushPass> pass)
+{
+    pass->unsaved = m_unsaved;
+    pass->editRevision = m_editRevision;
+    pass->editDates = m_editDates;
+    pass->unsavedFavorites = m_unsavedFavorites;
+    pass->favoriteRevision = m_favoriteRevision;
+    pass->devices = devicesSnapshot();
+    pass->writtenPhotos.clear();
+    pass->writtenFolders.clear();
+    pass->failures.clear();
+
+    // The store is held weakly by everything else, but the flush keeps it: the application
+    // waits for this answer before it lets the store go.
+    m_services.io->async([this, services = writerServices(), pass] {
+        const core::Date now{static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0};
+        for (const auto& [photo, recipe] : pass->unsaved) {
+            const auto date = pass->editDates.find(photo);
+            auto written = writeEditGuarded(services, pass->devices, recipe, photo,
+                                            date == pass->editDates.end() ? now : date->second);
+            if (written)
+                pass->writtenPhotos.push_back(photo);
+            else
+                pass->failures.push_back(photo.filename().string() + ": " + written.error().message);
+        }
+        for (const auto& [folder, favorites] : pass->unsavedFavorites) {
+            auto written = writeFavoritesGuarded(services, pass->devices, favorites, folder);
+            if (written)
+                pass->writtenFolders.push_back(folder);
+            else
+                pass->failures.push_back("Favorites in " + folder.filename().string() + ": " + written.error().message);
+        }
+        platform::mainQueue().async([this, pass] { settleFlushPass(pass); });
+    });
+}
+
+void LibraryStore::settleFlushPass(std::shared_ptr<FlushPass> pass)
+{
+    for (const Path& photo : pass->writtenPhotos) {
+        if (sameRevision(m_editRevision, pass->editRevision, photo))
+            m_unsaved.erase(photo);
+    }
+    for (const Path& folder : pass->writtenFolders) {
+        if (sameRevision(m_favoriteRevision, pass->favoriteRevision, folder))
+            m_unsavedFavorites.erase(folder);
+    }
+
+    // Something committed while the pass ran (a moved revision, or an entry the pass never saw)
+    // is writable and not yet written: answer only after another pass.
+    const bool editChanged = std::any_of(m_unsaved.begin(), m_unsaved.end(), [&](const auto& entry) {
+        return !pass->unsaved.contains(entry.first) || !sameRevision(m_editRevision, pass->editRevision, entry.first);
+    });
+    const bool favoritesChanged = std::any_of(m_unsavedFavorites.begin(), m_unsavedFavorites.end(), [&](const auto& entry) {
+        return !pass->unsavedFavorites.contains(entry.first)
+               || !sameRevision(m_favoriteRevision, pass->favoriteRevision, entry.first);
+    });
+    if (editChanged || favoritesChanged) {
+        startFlushPass(std::move(pass));
+        return;
+    }
+
+    if (pass->failures.empty()) {
+        pass->completion(std::nullopt);
+        return;
+    }
+    std::string message;
+    for (std::size_t i = 0; i < pass->failures.size() && i < kMaxReportLines; ++i)
+        message += (i == 0 ? "" : "\n") + pass->failures[i];
+    pass->completion(message);
+}
+
+} // namespace library

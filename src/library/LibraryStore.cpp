@@ -1,0 +1,226 @@
+#include "library/LibraryStore.h"
+
+#include "core/settings/RunMode.h"
+#include "core/settings/SettingsStore.h"
+#include "library/LibraryPaths.h"
+#include "platform/MainQueue.h"
+#include "platform/MemoryPressure.h"
+#include "platform/MountWatcher.h"
+#include "platform/SerialQueue.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QDateTime>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace library {
+
+namespace {
+
+constexpr double kDefaultThumbSize = 220;
+constexpr std::int64_t kMaxSessionBudgetBytes = 256LL * 1024 * 1024;
+
+/// Seconds from now until just after the next local midnight.
+double secondsUntilNextDay()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime midnight(now.date().addDays(1), QTime(0, 0));
+    // A little past midnight, so that the day has surely changed when the work runs.
+    return std::max(1.0, static_cast<double>(now.msecsTo(midnight)) / 1000.0 + 0.5);
+}
+
+} // namespace
+
+std::int64_t sessionCacheBudget(std::uint64_t physicalMemoryBytes)
+{
+    return std::min<std::int64_t>(static_cast<std::int64_t>(physicalMemoryBytes / 64), kMaxSessionBudgetBytes);
+}
+
+LibraryStore::Setup LibraryStore::Setup::standard()
+{
+    Setup setup;
+    setup.settings = &core::appDefaults();
+    setup.metadataCacheFolder = defaultMetadataCacheFolder();
+    setup.physicalMemoryBytes = platform::physicalMemoryBytes();
+    setup.expectation = [](std::optional<dev_t> device) { return currentExpectation(device); };
+    return setup;
+}
+
+LibraryStore::LibraryStore(Setup setup, QObject* parent)
+    : QObject(parent)
+    , m_settings(*setup.settings)
+    , m_notice(std::make_unique<Notice>())
+{
+    m_services.io = platform::SerialQueue::make("vellomarine.sidecars", platform::QualityOfService::utility);
+    m_services.sidecar = setup.sidecar;
+    m_services.favoritesFile = FavoritesFile(setup.sidecar);
+    m_services.metadataCacheFolder = setup.metadataCacheFolder;
+    m_services.expectation = setup.expectation;
+    m_sessionBudgetBytes = sessionCacheBudget(setup.physicalMemoryBytes);
+
+    readSettings();
+    std::vector<Path> folders;
+    for (const std::string& path : m_settings.stringList("folders").value_or(std::vector<std::string>{}))
+        folders.push_back(folderForm(path));
+    setFoldersList(std::move(folders));
+    for (const Path& folder : m_folders)
+        reloadFolder(folder);
+
+    if (setup.watchMounts) {
+        m_mountWatcher = std::make_unique<platform::MountWatcher>(
+            [self = QPointer<LibraryStore>(this)](const platform::MountPoints& mounted,
+                                                  const platform::MountPoints& unmounted) {
+                if (self)
+                    self->onMountTableChanged(mounted, unmounted);
+            });
+    }
+    scheduleDayChange();
+}
+
+LibraryStore::~LibraryStore()
+{
+    for (auto& [folder, cancellation] : m_folderLoads)
+        cancellation->cancel();
+    if (m_dayChange)
+        m_dayChange->cancel();
+}
+
+void LibraryStore::readSettings()
+{
+    if (const auto size = m_settings.number("thumbSize"))
+        m_thumbSize = *size;
+    if (const auto shown = m_settings.boolean("showsFilmstrip"))
+        m_showsFilmstrip = *shown;
+    if (const auto text = m_settings.string("appearance"))
+        m_appearance = appearanceFromRawValue(*text).value_or(AppearanceMode::system);
+    if (const auto data = m_settings.data("sortOrder")) {
+        const auto json = nlohmann::json::parse(data->begin(), data->end(), nullptr, false);
+        if (auto order = core::sortOrderFromJson(json))
+            m_sortOrder = *order;
+    }
+}
+
+void LibraryStore::publish() { Q_EMIT changed(); }
+
+void LibraryStore::setFoldersList(std::vector<Path> folders)
+{
+    m_folders = std::move(folders);
+    publish();
+}
+
+void LibraryStore::setEdits(PathMap<core::Adjustments> edits)
+{
+    m_edits = std::move(edits);
+    ++m_version;
+    publish();
+}
+
+void LibraryStore::setEditDates(PathMap<core::Date> dates)
+{
+    m_editDates = std::move(dates);
+    publish();
+}
+
+void LibraryStore::setFavorites(PathSet favorites)
+{
+    m_favorites = std::move(favorites);
+    ++m_version;
+    publish();
+}
+
+void LibraryStore::setMeta(MetaByPhoto meta)
+{
+    m_meta = std::move(meta);
+    ++m_version;
+    publish();
+}
+
+void LibraryStore::photosByFolderChanged() { ++m_version; }
+
+void LibraryStore::setErrorMessage(std::optional<std::string> message)
+{
+    m_errorMessage = std::move(message);
+    publish();
+}
+
+void LibraryStore::setScope(const Scope& scope)
+{
+    const Scope previous = m_scope;
+    m_scope = scope;
+    publish();
+    if (scope == previous)
+        return;
+    rebuildVisible();
+}
+
+void LibraryStore::setSortOrder(const core::SortOrder& order)
+{
+    const core::SortOrder previous = m_sortOrder;
+    m_sortOrder = order;
+    publish();
+    if (order == previous)
+        return;
+    const std::string text = core::toJson(order).dump();
+    m_settings.setData("sortOrder", std::vector<std::uint8_t>(text.begin(), text.end()));
+    rebuildVisible();
+}
+
+void LibraryStore::setThumbSize(double points)
+{
+    m_thumbSize = points;
+    publish();
+    m_settings.setNumber("thumbSize", points);
+}
+
+void LibraryStore::setShowsFilmstrip(bool shown)
+{
+    m_showsFilmstrip = shown;
+    publish();
+    m_settings.setBoolean("showsFilmstrip", shown);
+}
+
+void LibraryStore::setAppearance(AppearanceMode mode)
+{
+    m_appearance = mode;
+    publish();
+    m_settings.setString("appearance", std::string(rawValue(mode)));
+    Q_EMIT appearanceChanged(mode);
+}
+
+void LibraryStore::rebuildVisible()
+{
+    std::vector<core::Photo> visible;
+    for (const Path& folder : m_folders) {
+        if (m_scope.kind == Scope::Kind::folder && folder != m_scope.folder)
+            continue;
+        const auto photos = m_photosByFolder.find(folder);
+        if (photos == m_photosByFolder.end())
+            continue;
+        for (const core::Photo& photo : photos->second) {
+            const bool shown = m_scope.kind == Scope::Kind::edited      ? m_edits.contains(photo.url)
+                               : m_scope.kind == Scope::Kind::favorites ? m_favorites.contains(photo.url)
+                                                                        : true;
+            if (shown)
+                visible.push_back(photo);
+        }
+    }
+    m_visible = std::move(visible);
+    ++m_version;
+    publish();
+}
+
+void LibraryStore::scheduleDayChange()
+{
+    // One delayed item at a time, rescheduled when it runs: no repeating timer.
+    m_dayChange = platform::mainQueue().after(secondsUntilNextDay(), [self = QPointer<LibraryStore>(this)] {
+        if (!self)
+            return;
+        self->rebuildVisible();
+        Q_EMIT self->dayChanged();
+        self->scheduleDayChange();
+    });
+}
+
+} // namespace library

@@ -1,0 +1,3 @@
+#include "library/detail/LibraryLog.h"
+
+Q_LOGGING_CATEGORY(lcLibrary, "vellomarine.library")

@@ -1,0 +1,103 @@
+#include "library/loading/FolderLoad.h"
+
+#include "library/SearchText.h"
+#include "library/loading/FolderListing.h"
+#include "platform/SerialQueue.h"
+
+#include <tbb/parallel_invoke.h>
+
+namespace library {
+
+namespace {
+
+bool isCancelled(const std::shared_ptr<core::Cancellation>& cancellation)
+{
+    return cancellation && cancellation->isCancelled();
+}
+
+std::string folderName(const std::filesystem::path& folder) { return folder.filename().string(); }
+
+/// The edit files and favourites of a loaded folder; runs on the sidecar queue.
+void readFolderSidecars(FolderLoadResult& result, const LoadServices& services)
+{
+    if (isCancelled(result.cancellation))
+        return;
+    if (auto edits = services.sidecar.readFolder(result.folder))
+        result.sidecars = std::move(*edits);
+    else
+        result.folderError = "Couldn't read edits in " + folderName(result.folder) + ": " + edits.error().message;
+
+    auto favorites = services.favoritesFile.read(result.folder);
+    if (favorites) {
+        result.folderFavorites = std::move(*favorites);
+        return;
+    }
+    const std::string text = "Couldn't read favorites in " + folderName(result.folder) + ": " + favorites.error().message;
+    result.folderError = result.folderError ? *result.folderError + "\n" + text : text;
+}
+
+} // namespace
+
+std::optional<FolderLoadResult> runFirstPhase(const FolderLoadRequest& request, const LoadServices& services)
+{
+    if (isCancelled(request.cancellation))
+        return std::nullopt;
+    FolderLoadResult result;
+    result.folder = request.folder;
+    result.cancellation = request.cancellation;
+    result.editRevisions = request.editRevisions;
+    result.favoriteRevisionAtStart = request.favoriteRevisionAtStart;
+
+    // The cache file is decoded while the folder is listed: with a warm cache the decoding is
+    // the longest part of the first phase.
+    std::optional<FolderListing> listing;
+    MetadataCacheEntries entries;
+    tbb::parallel_invoke(
+        [&] { listing = listFolder(request.folder, services.expectation(request.expectedDevice)); },
+        [&] { entries = readMetadataCacheEntries(services.metadataCacheFolder, request.folder); });
+    if (listing) {
+        result.photos = std::move(listing->photos);
+        result.device = listing->device;
+    }
+    if (isCancelled(request.cancellation))
+        return std::nullopt;
+    if (result.photos)
+        services.io->sync([&] { readFolderSidecars(result, services); });
+    if (isCancelled(request.cancellation))
+        return std::nullopt;
+
+    CachedMetadata cached = splitByCache(entries, result.photos ? *result.photos : std::vector<core::Photo>{});
+    result.cachedMeta = std::move(cached.valid);
+    result.toRead = std::move(cached.toRead);
+    return result;
+}
+
+FolderMetadataResult runSecondPhase(const FolderLoadResult& first, const LoadServices& services)
+{
+    FolderMetadataResult result;
+    result.folder = first.folder;
+    result.cancellation = first.cancellation;
+    result.records = first.toRead.empty()
+                         ? first.cachedMeta
+                         : readMissingMetadataFiles(services.metadataCacheFolder, first.folder, first.cachedMeta,
+                                                    first.toRead, first.cancellation);
+    if (first.photos)
+        result.searchTexts = buildSearchTexts(*first.photos, result.records, first.cancellation);
+    return result;
+}
+
+PathMap<std::string> buildSearchTexts(const std::vector<core::Photo>& photos,
+                                                              const MetaByPhoto& records,
+                                                              const std::shared_ptr<core::Cancellation>& cancellation)
+{
+    PathMap<std::string> texts;
+    for (const core::Photo& photo : photos) {
+        if (isCancelled(cancellation))
+            return {};
+        const auto record = records.find(photo.url);
+        texts.emplace(photo.url, photoSearchText(photo, record == records.end() ? nullptr : &record->second));
+    }
+    return texts;
+}
+
+} // namespace library

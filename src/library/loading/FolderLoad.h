@@ -1,0 +1,84 @@
+#pragma once
+
+#include "core/Adjustments.h"
+#include "core/Cancellation.h"
+#include "core/Date.h"
+#include "core/Photo.h"
+#include "library/FavoritesFile.h"
+#include "library/loading/FolderAvailability.h"
+#include "library/metadata/MetadataCache.h"
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+class SerialQueue;
+}
+
+namespace library {
+
+using RevisionMap = PathMap<std::int64_t>;
+
+/// What the background phases of a folder load use besides their copies: immutable, shared.
+struct LoadServices {
+    std::shared_ptr<platform::SerialQueue> io; ///< the sidecar queue, where edit files are read
+    core::Sidecar sidecar;
+    FavoritesFile favoritesFile;
+    std::filesystem::path metadataCacheFolder;
+    /// The mount table now, with a folder's remembered device filled in by the caller.
+    std::function<FolderExpectation(std::optional<dev_t>)> expectation;
+};
+
+/// What the first phase of a load starts from: copies taken on the main thread.
+struct FolderLoadRequest {
+    std::filesystem::path folder;
+    std::shared_ptr<core::Cancellation> cancellation;
+    RevisionMap editRevisions;
+    std::int64_t favoriteRevisionAtStart = 0;
+    std::optional<dev_t> expectedDevice;
+};
+
+/// What the first phase hands to the main thread.
+struct FolderLoadResult {
+    std::filesystem::path folder;
+    std::shared_ptr<core::Cancellation> cancellation;
+    std::optional<std::vector<core::Photo>> photos; ///< none: the folder could not be listed
+    std::optional<dev_t> device;                    ///< where it was listed
+    std::optional<core::Sidecar::FolderEdits> sidecars;
+    std::optional<PhotoSet> folderFavorites;
+    std::optional<std::string> folderError;
+    RevisionMap editRevisions;
+    std::int64_t favoriteRevisionAtStart = 0;
+    MetaByPhoto cachedMeta;
+    std::vector<core::Photo> toRead; ///< photos the cache held no valid record for
+};
+
+/// What the second phase hands to the main thread.
+struct FolderMetadataResult {
+    std::filesystem::path folder;
+    std::shared_ptr<core::Cancellation> cancellation;
+    MetaByPhoto records;
+    PathMap<std::string> searchTexts;
+};
+
+/// The first phase: lists the folder, reads its edit files and favourites on the sidecar queue
+/// (waiting for it, so that the read sits between the writes in order), and splits the photos by
+/// the metadata cache. Nothing when the load was cancelled at one of its checks.
+std::optional<FolderLoadResult> runFirstPhase(const FolderLoadRequest& request, const LoadServices& services);
+
+/// The second phase: reads the metadata the cache lacked (rewriting the cache file) and builds
+/// the search texts. A cancelled load gives an empty search map; the merge drops it anyway.
+FolderMetadataResult runSecondPhase(const FolderLoadResult& first, const LoadServices& services);
+
+/// The search texts of `photos`, keyed by path; empty when the load is cancelled midway (a
+/// partial map is never returned).
+PathMap<std::string> buildSearchTexts(const std::vector<core::Photo>& photos,
+                                                              const MetaByPhoto& records,
+                                                              const std::shared_ptr<core::Cancellation>& cancellation);
+
+} // namespace library

@@ -1,0 +1,72 @@
+#include "StoreHarness.h"
+
+#include "PhotoFixtures.h"
+#include "platform/MainQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+namespace library_testing {
+
+namespace fs = std::filesystem;
+
+bool drainUntil(const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (platform::mainQueue().drain() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "background work did not finish";
+            return false;
+        }
+    }
+    return true;
+}
+
+StoreHarness::StoreHarness()
+{
+    fs::create_directories(sandbox);
+    fs::create_directories(cacheFolder);
+}
+
+library::LibraryStore::Setup StoreHarness::setup() const
+{
+    library::LibraryStore::Setup setup;
+    setup.settings = settings.get();
+    setup.sidecar = core::Sidecar(sandbox);
+    setup.metadataCacheFolder = cacheFolder;
+    setup.physicalMemoryBytes = 8ULL << 30;
+    setup.expectation = [](std::optional<dev_t> device) { return library::FolderExpectation{device, {}, {}}; };
+    setup.watchMounts = false;
+    return setup;
+}
+
+std::unique_ptr<library::LibraryStore> StoreHarness::makeStore() const
+{
+    return std::make_unique<library::LibraryStore>(setup());
+}
+
+fs::path StoreHarness::makePhotoFolder(const std::string& name, int count) const
+{
+    const fs::path folder = temp / name;
+    fs::create_directories(folder);
+    const fs::path first = folder / "IMG_0000.jpg";
+    writeJpegWithExif(first, 32, 24, fillCameraExif);
+    for (int i = 1; i < count; ++i) {
+        char file[32];
+        std::snprintf(file, sizeof file, "IMG_%04d.jpg", i);
+        fs::copy_file(first, folder / file);
+    }
+    return folder;
+}
+
+bool StoreHarness::waitForLoads(library::LibraryStore& store)
+{
+    return drainUntil([&] { return !store.isLoading(); });
+}
+
+} // namespace library_testing
