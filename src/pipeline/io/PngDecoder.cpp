@@ -4,6 +4,7 @@
 #include "pipeline/io/detail/FormatDecoders.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -149,7 +150,17 @@ std::uint32_t bigEndian32(const std::uint8_t* bytes)
     return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 | std::uint32_t(bytes[2]) << 8 | bytes[3];
 }
 
-// Reads the eXIf chunk that precedes the image data, if any, for its orientation.
+// Whether `data` is the body of a chunk of `type` whose stored CRC is `storedCrc`.
+bool chunkCrcMatches(const std::uint8_t* type, const std::vector<std::uint8_t>& data, std::uint32_t storedCrc)
+{
+    uLong crc = crc32(0L, type, 4);
+    crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
+    return crc == storedCrc;
+}
+
+// Reads the eXIf chunk that precedes the image data, if any, for its orientation. libpng drops an
+// ancillary chunk whose CRC is wrong, so such a chunk gives no orientation here either: the probe
+// and the decoder must agree on the photo's upright size.
 int orientationBeforeImageData(std::FILE* file)
 {
     std::uint8_t chunk[8];
@@ -159,8 +170,11 @@ int orientationBeforeImageData(std::FILE* file)
             break;
         if (std::memcmp(chunk + 4, "eXIf", 4) == 0 && length <= kMaxExifChunkBytes) {
             std::vector<std::uint8_t> exif(length);
-            if (std::fread(exif.data(), 1, length, file) != length)
+            std::uint8_t crc[4];
+            if (std::fread(exif.data(), 1, length, file) != length || std::fread(crc, 1, 4, file) != 4)
                 break;
+            if (!chunkCrcMatches(chunk + 4, exif, bigEndian32(crc)))
+                return 1;
             return sanitizedOrientation(readExif(exif).orientation.value_or(1));
         }
         if (std::fseek(file, static_cast<long>(length) + 4, SEEK_CUR) != 0) // data and CRC
