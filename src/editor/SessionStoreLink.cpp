@@ -27,6 +27,9 @@ void SessionStoreLink::loadFullResolution(std::shared_ptr<pipeline::PhotoSession
     m_store->loadFull(std::move(session), edit, std::move(completion));
 }
 
-void SessionStoreLink::releaseDisplayStates(const std::shared_ptr<platform::DispatchQueue>&) {}
+void SessionStoreLink::releaseDisplayStates(const std::shared_ptr<platform::DispatchQueue>&)
+{
+    m_store->cancelFullLoads();
+}
 
 } // namespace editor

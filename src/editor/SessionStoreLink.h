@@ -24,8 +24,8 @@ public:
     void setProtectedURL(std::optional<Url> url) override;
     void loadFullResolution(std::shared_ptr<pipeline::PhotoSession> session, const core::Adjustments& edit,
                             FullCompletion completion) override;
-    /// The store cannot yet cancel the shown photo's full-resolution loads or release display
-    /// state; until it can, the sessions keep theirs and the loads finish unseen.
+    /// Cancels the full-resolution loads. Sessions keep their display state until they can
+    /// release it themselves.
     void releaseDisplayStates(const std::shared_ptr<platform::DispatchQueue>& renderQueue) override;
 
 private:
