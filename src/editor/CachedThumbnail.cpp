@@ -20,4 +20,11 @@ QImage bestCachedImage(pipeline::ThumbnailLoader& loader, const core::Photo& pho
     return thumb ? thumb->image : QImage();
 }
 
+std::function<QImage(const core::Photo&, const core::Adjustments&)> sharedCachedThumbnailLookup()
+{
+    return [](const core::Photo& photo, const core::Adjustments& edit) {
+        return bestCachedImage(pipeline::ThumbnailLoader::shared(), photo, edit);
+    };
+}
+
 } // namespace editor

@@ -5,6 +5,8 @@
 
 #include <QImage>
 
+#include <functional>
+
 namespace pipeline {
 class ThumbnailLoader;
 }
@@ -15,5 +17,8 @@ namespace editor {
 /// 192, then the disk file at up to 640; a null image when none is cached. Reads files: keep it
 /// off the main thread.
 QImage bestCachedImage(pipeline::ThumbnailLoader& loader, const core::Photo& photo, const core::Adjustments& edit);
+
+/// `bestCachedImage` on the application's shared thumbnail loader: the editor model's lookup.
+std::function<QImage(const core::Photo&, const core::Adjustments&)> sharedCachedThumbnailLookup();
 
 } // namespace editor

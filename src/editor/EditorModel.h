@@ -69,8 +69,8 @@ public:
         std::unique_ptr<CanvasRenderer> renderer; ///< required
         /// "colourAssessment", "canvasWidth" and "canvasHeight"; null keeps them in memory.
         std::shared_ptr<core::SettingsStore> settings;
-        /// The best cached thumbnail of a photo with an edit, or a null image. Runs off the main
-        /// thread.
+        /// The best cached thumbnail of a photo with an edit, or a null image; runs off the main
+        /// thread. The application passes `sharedCachedThumbnailLookup()`; empty looks up nothing.
         std::function<QImage(const core::Photo&, const core::Adjustments&)> cachedThumbnail;
         /// The canvas size guessed from the window before the canvas has one.
         std::function<std::optional<PixelDimensions>()> estimatedCanvas;

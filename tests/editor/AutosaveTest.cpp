@@ -119,3 +119,34 @@ TEST(Autosave, ThePreloadStopsAtTheEndOfTheList)
     ASSERT_EQ(preloads.size(), before + 1);
     EXPECT_EQ(preloads.back().photo, h.at(1));
 }
+
+TEST(Autosave, AChangeInMaskModeRepairsTheMaskSelection)
+{
+    EditorHarness h;
+    showLoaded(h, 0);
+    core::LocalMask mask;
+    mask.components.resize(2);
+    core::Adjustments withMask;
+    withMask.masks.push_back(mask);
+    h.model->adjust().setValue(withMask);
+    h.model->status().setMasking(true);
+    int displayChanges = 0;
+    h.model->setOnMaskDisplayChange([&] { ++displayChanges; });
+
+    h.model->selectMask(mask.id, std::nullopt);
+    EXPECT_EQ(h.model->masks().component(), mask.components.back().id) << "a mask alone selects its last shape";
+
+    h.model->selectMask(mask.id, mask.components.front().id);
+    core::Adjustments shapeGone = withMask;
+    shapeGone.masks[0].components.erase(shapeGone.masks[0].components.begin());
+    h.model->adjust().setValue(shapeGone);
+    EXPECT_EQ(h.model->masks().component(), mask.components.back().id) << "the selected shape is gone";
+
+    h.model->adjust().setValue(core::Adjustments{});
+    EXPECT_FALSE(h.model->masks().selected()) << "the selected mask is gone";
+    EXPECT_FALSE(h.model->masks().component());
+    EXPECT_GE(displayChanges, 2);
+
+    h.model->showPhoto(h.at(1));
+    EXPECT_FALSE(h.model->status().masking()) << "showing another photo leaves mask mode";
+}
