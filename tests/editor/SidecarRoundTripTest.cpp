@@ -95,19 +95,29 @@ TEST(SidecarRoundTrip, SwitchingAwayAndBackRestoresTheEditByteForByte)
     const auto written = sidecars(lib.harness.sandbox);
     ASSERT_EQ(written.size(), 1u);
 
-    // A fresh store reads the sidecar back: the edit survives the round trip exactly.
     lib.model->showPhoto(lib.photo(0));
     EXPECT_EQ(lib.model->adjust().value(), someEdit().sanitized());
     lib.model->showPhoto(lib.photo(1));
     ASSERT_TRUE(lib.waitForWrites());
     EXPECT_EQ(sidecars(lib.harness.sandbox), written) << "showing the photo again rewrote nothing different";
 
+    // A fresh store and editor read the sidecar back; saving the restored edit changes no byte.
     auto reopened = lib.harness.makeStore();
     reopened->addFolder(lib.folder);
     library_testing::StoreHarness::waitForLoads(*reopened);
-    const auto found = reopened->edits().find(lib.photo(0).url);
-    ASSERT_NE(found, reopened->edits().end());
-    EXPECT_EQ(found->second, someEdit().sanitized());
+    auto link = std::make_shared<editor::LibraryStoreLink>(*reopened);
+    editor_testing::FakeSessions sessions;
+    editor::EditorModel::Services services;
+    services.library = link;
+    services.sessions = &sessions;
+    services.renderer = std::make_unique<editor_testing::FakeCanvas>();
+    services.estimatedCanvas = [] { return std::nullopt; };
+    editor::EditorModel fresh(std::move(services));
+    fresh.showPhoto(lib.photo(0));
+    EXPECT_EQ(fresh.adjust().value(), someEdit().sanitized()) << "read back from the sidecar";
+    fresh.showPhoto(lib.photo(1));
+    ASSERT_TRUE(library_testing::drainUntil([&] { return reopened->unsaved().empty(); }));
+    EXPECT_EQ(sidecars(lib.harness.sandbox), written);
 }
 
 TEST(SidecarRoundTrip, QuittingSavesTheEditStillWaitingForItsAutosave)
