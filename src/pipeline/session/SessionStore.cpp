@@ -406,6 +406,13 @@ void SessionStore::loadFull(std::shared_ptr<PhotoSession> session, const core::A
     m_urgent->add(load->op);
 }
 
+void SessionStore::cancelFullLoads()
+{
+    // The entries leave through their completions, which still run.
+    for (const auto& [id, load] : m_fullLoads)
+        load->op->cancel();
+}
+
 void SessionStore::finishFullLoad(const std::shared_ptr<FullLoad>& load, std::uint64_t id,
                                   const FullCompletion& completion)
 {

@@ -83,6 +83,8 @@ public:
     /// Runs a full-resolution load of `session` as urgent work; none when it is cancelled.
     void loadFull(std::shared_ptr<PhotoSession> session, const core::Adjustments& adjustments,
                   FullCompletion completion);
+    /// Cancels every full-resolution load (the editor closed); each answers with nothing.
+    void cancelFullLoads();
 
     const std::optional<Url>& protectedURL() const { return m_protectedURL; }
     void setProtectedURL(std::optional<Url> url) { m_protectedURL = std::move(url); }

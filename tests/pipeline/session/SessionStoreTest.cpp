@@ -311,6 +311,21 @@ TEST_F(SessionStoreTest, AFailingFullLoadEndsItsUrgentWork)
     EXPECT_EQ(gate->counters().urgent, 0) << "gated work would otherwise wait forever";
 }
 
+TEST_F(SessionStoreTest, CancellingFullLoadsAnswersEachWithNothing)
+{
+    openUrgently("a");
+    std::vector<std::optional<PhotoSession::Full>> loads;
+    for (int i = 0; i < 2; ++i)
+        store->loadFull(tally.results["a"], {},
+                        [&](std::optional<PhotoSession::Full> full) { loads.push_back(std::move(full)); });
+    store->setWanted({"/photos/a.jpg"}, true); // the shown photo's loads survive this
+    store->cancelFullLoads();
+    pumpUntil([&] { return loads.size() == 2; });
+    EXPECT_FALSE(loads[0].has_value());
+    EXPECT_FALSE(loads[1].has_value());
+    EXPECT_EQ(gate->counters().urgent, 0);
+}
+
 TEST(SessionStoreWithRealSessions, OpensAndCachesTheShownPhoto)
 {
     SessionStore::Services services = SessionStore::defaultServices();

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "core/Adjustments.h"
+#include "core/Photo.h"
+#include "pipeline/session/PhotoSession.h"
+
+#include <QImage>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+class DispatchQueue;
+}
+
+namespace editor {
+
+/// What the editor model needs of the canvas that draws the open photo. The editor model owns
+/// one; the canvas implements this interface (it sits above the editor model, which therefore
+/// only knows it through this class).
+///
+/// Thread contract: every method is called on the main thread, and every callback is delivered
+/// there. Methods that touch the canvas's shared inputs take the canvas's own lock; none of them
+/// blocks on rendering.
+class CanvasRenderer {
+public:
+    using Url = std::filesystem::path;
+    using Size = std::array<double, 2>; ///< width, height in pixels
+
+    /// The canvas's reports to its owner.
+    struct Callbacks {
+        std::function<void(std::optional<Url> photo, const std::string& message)> onFailure;
+        std::function<void(const Url& photo)> onPhotoRendered;
+        std::function<void(std::optional<double> zoom, double fitScale)> onViewportChange;
+        std::function<void(std::vector<float> bins, std::array<float, 3> clipped)> onHistogram;
+        std::function<void(std::shared_ptr<pipeline::PhotoSession>)> onNeedsFullResolution;
+        std::function<void(std::shared_ptr<pipeline::PhotoSession>)> onNeedsLargerSession;
+    };
+
+    virtual ~CanvasRenderer() = default;
+
+    virtual void setCallbacks(Callbacks callbacks) = 0;
+
+    /// Draws `edit` (the neutral one while the original is shown) and asks for a frame.
+    virtual void setAdjustments(const core::Adjustments& edit) = 0;
+    virtual void setShowOriginal(bool shown) = 0;
+    /// Marks clipped pixels and asks for a frame.
+    virtual void setShowClipping(bool shown) = 0;
+    virtual void setAssessment(bool on) = 0;
+    virtual void setCropEditing(bool on) = 0;
+
+    /// Zooms to `scale` around the view's centre; nothing is fit. The canvas clamps to its range
+    /// and keeps fit while the crop layout is on.
+    virtual void setZoom(std::optional<double> scale) = 0;
+    /// The zoom the canvas holds now (nothing: fit).
+    virtual std::optional<double> zoom() const = 0;
+
+    /// The drawable's size in pixels; zero sides while the view has none.
+    virtual Size drawableSize() const = 0;
+    /// The layout's fit scale capped at 1 once the photo's size is known, else 0.
+    virtual double fitSessionScale() const = 0;
+
+    /// Switches the canvas to `photo` and returns the new preview generation. Without a session
+    /// the canvas shows the photo's quick preview: at once for a neutral edit, after its grace
+    /// time otherwise.
+    virtual std::uint64_t showPhoto(const core::Photo& photo, const core::Adjustments& edit,
+                                    std::shared_ptr<pipeline::PhotoSession> session, std::optional<double> slide) = 0;
+    /// Forgets `photo` when the canvas shows it, and asks for a frame.
+    virtual void updateInputs(const Url& photo) = 0;
+    /// Installs `session` when it belongs to the shown photo.
+    virtual void updateLayoutInput(std::shared_ptr<pipeline::PhotoSession> session) = 0;
+    /// Shows `image` as the interim image of `photo` while `previewGeneration` still holds.
+    virtual void setLayoutInputs(const QImage& image, const core::Photo& photo, std::uint64_t previewGeneration,
+                                 const Size& photoSize) = 0;
+    /// The editor closed: stops animations and drops the photo; the last image lingers briefly.
+    virtual void deactivate() = 0;
+    /// The serial render queue.
+    virtual std::shared_ptr<platform::DispatchQueue> queue() const = 0;
+    /// Ends `session`'s pending full-resolution request; installs `full` when the canvas still
+    /// shows that session.
+    virtual void installFullResolution(std::optional<pipeline::PhotoSession::Full> full,
+                                       std::shared_ptr<pipeline::PhotoSession> session) = 0;
+    /// Stores the next finished frame of `edit` as `photo`'s thumbnail, when the canvas shows it.
+    virtual void requestEditedThumbnail(const core::Photo& photo, const core::Adjustments& edit) = 0;
+};
+
+} // namespace editor

@@ -1,0 +1,116 @@
+// Per-photo undo and redo, the whole-edit changes that record their own step, hold-to-compare,
+// and the history side of leaving crop mode.
+#include "editor/EditorModel.h"
+
+#include "editor/CanvasRenderer.h"
+#include "editor/GroupReset.h"
+
+namespace editor {
+
+void EditorModel::recordUndo()
+{
+    if (!m_photo)
+        return;
+    auto& steps = m_undoStacks[m_photo->url];
+    const core::Adjustments& current = m_adjust.value();
+    if (steps.empty() || steps.back() != current)
+        steps.push_back(current);
+    if (steps.size() > kUndoLimit)
+        steps.erase(steps.begin());
+    // A new change makes the undone steps unreachable, even when nothing was appended.
+    m_redoStacks[m_photo->url].clear();
+}
+
+void EditorModel::undo()
+{
+    if (m_status.cropping()) {
+        endCropping(false);
+        return;
+    }
+    if (!m_photo)
+        return;
+    auto& steps = m_undoStacks[m_photo->url];
+    if (steps.empty())
+        return;
+    core::Adjustments previous = std::move(steps.back());
+    steps.pop_back();
+    m_redoStacks[m_photo->url].push_back(m_adjust.value());
+    m_adjust.setValue(std::move(previous));
+}
+
+void EditorModel::redo()
+{
+    if (!m_photo)
+        return;
+    auto& steps = m_redoStacks[m_photo->url];
+    if (steps.empty())
+        return;
+    core::Adjustments next = std::move(steps.back());
+    steps.pop_back();
+    m_undoStacks[m_photo->url].push_back(m_adjust.value());
+    m_adjust.setValue(std::move(next));
+}
+
+void EditorModel::replaceAdjustments(const core::Adjustments& edit)
+{
+    recordUndo();
+    m_adjust.setValue(edit.sanitized());
+}
+
+void EditorModel::resetGroup(core::AdjustmentSpec::Group group)
+{
+    recordUndo();
+    core::Adjustments edit = m_adjust.value();
+    editor::resetGroup(edit, group);
+    m_adjust.setValue(std::move(edit));
+}
+
+void EditorModel::peekWithout(std::optional<core::AdjustmentSpec::Group> group)
+{
+    core::Adjustments shown = m_adjust.value();
+    if (group)
+        editor::resetGroup(shown, *group);
+    m_renderer->setAdjustments(shown);
+}
+
+void EditorModel::resetCrop()
+{
+    core::Adjustments edit = m_adjust.value();
+    editor::resetGroup(edit, core::AdjustmentSpec::Group::crop);
+    if (edit != m_adjust.value())
+        m_adjust.setValue(std::move(edit));
+}
+
+void EditorModel::endCropping(bool keep)
+{
+    if (!m_status.cropping())
+        return;
+    const std::optional<core::Adjustments> snapshot = std::exchange(m_cropSnapshot, std::nullopt);
+    m_status.setCropping(false);
+    m_renderer->setCropEditing(false);
+    if (!snapshot || !m_photo)
+        return;
+    if (keep) {
+        if (*snapshot != m_adjust.value()) {
+            m_undoStacks[m_photo->url].push_back(*snapshot);
+            m_redoStacks[m_photo->url].clear();
+        }
+        return;
+    }
+    core::Adjustments restored = m_adjust.value();
+    for (const core::AdjustmentSpec& row : core::AdjustmentSpec::all()) {
+        if (row.group == core::AdjustmentSpec::Group::crop)
+            restored.*row.keyPath = (*snapshot).*row.keyPath;
+    }
+    m_adjust.setValue(std::move(restored));
+}
+
+void EditorModel::endMasking()
+{
+    if (!m_status.masking())
+        return;
+    m_status.setMasking(false);
+    updateMaskOverlay();
+}
+
+} // namespace editor

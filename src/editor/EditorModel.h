@@ -1,0 +1,192 @@
+#pragma once
+
+#include "core/AdjustmentTable.h"
+#include "core/Adjustments.h"
+#include "core/Photo.h"
+#include "core/Uuid.h"
+#include "editor/AdjustmentsModel.h"
+#include "editor/EditorStatus.h"
+#include "editor/HistogramModel.h"
+#include "editor/MaskState.h"
+#include "editor/SessionScale.h"
+#include "editor/ViewportModel.h"
+#include "pipeline/session/PhotoSession.h"
+
+#include <QImage>
+#include <QObject>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace core {
+class SettingsStore;
+}
+namespace platform {
+class WorkItem;
+}
+
+namespace editor {
+
+class CanvasRenderer;
+class EditorLibrary;
+class EditorSessions;
+
+/// The editor session: which photo the editor shows, its edit with per-photo undo and redo,
+/// the autosave 0.8 s after the last change, the neighbours' sessions opened ahead, and the
+/// answers to the canvas. Quick stepping through photos (shows closer than 0.35 s) switches the
+/// canvas at once but opens a session only where the user stops, 0.15 s later.
+///
+/// Results of slow work (session opens, cached thumbnails, full-resolution loads) come back on
+/// the main queue and are used only while the generation they were started under still holds
+/// and the same photo is open; later work makes earlier results stale. An edit is never lost:
+/// showing another photo, leaving the editor and quitting save it first.
+///
+/// Main thread only. Time comes from the process clock and delayed work goes through the main
+/// queue, so tests run it on virtual time. Owned by the library; it holds the library weakly,
+/// borrows the session store and owns its renderer and value models. Delayed work holds the
+/// model weakly and does nothing once it is gone.
+class EditorModel final : public QObject {
+    Q_OBJECT
+public:
+    using Url = std::filesystem::path;
+
+    static constexpr double kBurstInterval = 0.35;
+    static constexpr double kBurstDwell = 0.15;
+    static constexpr double kSaveDelay = 0.8;
+    static constexpr double kPreloadDelay = 0.3;
+    static constexpr std::size_t kUndoLimit = 300;
+
+    /// What the model is built on.
+    struct Services {
+        std::weak_ptr<EditorLibrary> library;
+        EditorSessions* sessions = nullptr; ///< required; outlives the model
+        std::unique_ptr<CanvasRenderer> renderer; ///< required
+        /// "colourAssessment", "canvasWidth" and "canvasHeight"; null keeps them in memory.
+        std::shared_ptr<core::SettingsStore> settings;
+        /// The best cached thumbnail of a photo with an edit, or a null image; runs off the main
+        /// thread. The application passes `sharedCachedThumbnailLookup()`; empty looks up nothing.
+        std::function<QImage(const core::Photo&, const core::Adjustments&)> cachedThumbnail;
+        /// The canvas size guessed from the window before the canvas has one.
+        std::function<std::optional<PixelDimensions>()> estimatedCanvas;
+    };
+
+    explicit EditorModel(Services services, QObject* parent = nullptr);
+    ~EditorModel() override;
+
+    // ---- State -----------------------------------------------------------------------------
+    const std::optional<core::Photo>& photo() const { return m_photo; }
+    AdjustmentsModel& adjust() { return m_adjust; }
+    EditorStatus& status() { return m_status; }
+    ViewportModel& viewport() { return m_viewport; }
+    HistogramModel& histogram() { return m_histogram; }
+    MaskState& masks() { return m_masks; }
+    CanvasRenderer& renderer() { return *m_renderer; }
+    int lastStep() const { return m_lastStep; }
+    std::uint64_t loadGeneration() const { return m_loadGeneration; }
+    std::uint64_t showGeneration() const { return m_showGeneration; }
+    const std::vector<core::Adjustments>& undoStack(const Url& photo) const;
+    const std::vector<core::Adjustments>& redoStack(const Url& photo) const;
+    const std::optional<core::Adjustments>& cropSnapshot() const { return m_cropSnapshot; }
+    void setOnMaskDisplayChange(std::function<void()> callback) { m_onMaskDisplayChange = std::move(callback); }
+
+    // ---- Photo switching -------------------------------------------------------------------
+    void showPhoto(const core::Photo& photo);
+    /// Opens the photo's session urgently; a newer load makes this one stale.
+    void loadSession(const core::Photo& photo);
+    void applySessionInfo(const pipeline::PhotoSession& session);
+    /// The editor closes: pending work goes stale, the edit is saved, the canvas lets go.
+    void leaveEditor();
+    std::optional<PixelDimensions> metaSize(const core::Photo& photo) const;
+    /// The session scale for a photo of `photoSize` on this canvas.
+    double sessionScale(std::optional<PixelDimensions> photoSize) const;
+
+    // ---- History ---------------------------------------------------------------------------
+    /// Records the current edit as one undo step of the open photo and empties its redo list.
+    void recordUndo();
+    /// One step back; in crop mode, cancels crop mode instead.
+    void undo();
+    void redo();
+    void replaceAdjustments(const core::Adjustments& edit);
+    void resetGroup(core::AdjustmentSpec::Group group);
+    /// Shows the edit without `group` (nothing: the edit itself) without changing it.
+    void peekWithout(std::optional<core::AdjustmentSpec::Group> group);
+    /// Crop mode's reset: no crop, no straightening; records nothing.
+    void resetCrop();
+    /// Leaves crop mode; keeping makes the edit from before crop mode one undo step, otherwise
+    /// the crop returns to what it was then.
+    void endCropping(bool keep);
+    void endMasking();
+
+    // ---- Saving and preloading -------------------------------------------------------------
+    /// Hands the open photo's edit to the library now, cancelling the pending autosave.
+    void saveEdit();
+    void scheduleSave();
+    void schedulePreload();
+    void preloadNeighbours();
+    void selectMask(std::optional<core::Uuid> mask, std::optional<core::Uuid> shape);
+
+    // ---- Canvas answers --------------------------------------------------------------------
+    void renderingFailed(const std::optional<Url>& photo, const std::string& message);
+    void photoRendered(const Url& photo);
+    void needsFullResolution(const std::shared_ptr<pipeline::PhotoSession>& session);
+    void needsLargerSession(const std::shared_ptr<pipeline::PhotoSession>& session);
+
+Q_SIGNALS:
+    void photoChanged();
+
+private:
+    std::shared_ptr<EditorLibrary> library() const { return m_library.lock(); }
+    void subscribeToStatus();
+    void installRendererCallbacks();
+    std::optional<PixelDimensions> storedCanvasSize() const;
+    CanvasSizeSources canvasSizes() const;
+
+    bool isBurst(double now) const;
+    std::optional<double> slideTo(const core::Photo& photo);
+    void keepSessionsAround(const core::Photo& photo);
+    void sessionLoaded(std::shared_ptr<pipeline::PhotoSession> session, std::uint64_t generation,
+                       const core::Photo& photo);
+    void burstLoadFired(std::uint64_t generation, const core::Photo& photo);
+    void loadCachedThumbnail(const core::Photo& photo, const core::Adjustments& edit, PixelDimensions size,
+                             std::uint64_t previewGeneration);
+    void applyCachedThumbnail(const QImage& image, const core::Photo& photo, std::uint64_t showGeneration,
+                              PixelDimensions size, std::uint64_t previewGeneration);
+    bool isStale(std::uint64_t generation, const core::Photo& photo) const;
+
+    void adjustmentsChanged(const core::Adjustments& edit);
+    void validateMaskSelection();
+    void updateMaskOverlay();
+
+    std::optional<core::Photo> m_photo;
+    AdjustmentsModel m_adjust;
+    EditorStatus m_status;
+    ViewportModel m_viewport;
+    HistogramModel m_histogram;
+    MaskState m_masks;
+    std::function<void()> m_onMaskDisplayChange;
+    std::optional<core::Adjustments> m_cropSnapshot;
+    std::unique_ptr<CanvasRenderer> m_renderer;
+    EditorSessions& m_sessions;
+    std::weak_ptr<EditorLibrary> m_library;
+    std::shared_ptr<core::SettingsStore> m_settings;
+    std::function<QImage(const core::Photo&, const core::Adjustments&)> m_cachedThumbnail;
+    std::function<std::optional<PixelDimensions>()> m_estimatedCanvas;
+    std::optional<PixelDimensions> m_storedCanvas;
+    std::map<Url, std::vector<core::Adjustments>> m_undoStacks;
+    std::map<Url, std::vector<core::Adjustments>> m_redoStacks;
+    std::shared_ptr<platform::WorkItem> m_saveItem;
+    std::shared_ptr<platform::WorkItem> m_preloadItem;
+    std::shared_ptr<platform::WorkItem> m_burstLoad;
+    int m_lastStep = 1;
+    std::uint64_t m_loadGeneration = 0;
+    std::uint64_t m_showGeneration = 0;
+    double m_lastShowAt = 0;
+};
+
+} // namespace editor

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "editor/EditorLibrary.h"
+
+#include <QPointer>
+
+namespace library {
+class LibraryStore;
+}
+
+namespace editor {
+
+/// The editor's view of a `LibraryStore`, built on its public state. When the store is gone
+/// every answer is empty and commits are dropped.
+///
+/// Main thread only. `visibleIndex` and `neighbours` read the visible list here until the store
+/// offers them itself.
+class LibraryStoreLink final : public EditorLibrary {
+public:
+    explicit LibraryStoreLink(library::LibraryStore& store) : m_store(&store) {}
+
+    std::optional<core::Adjustments> storedEdit(const Url& photo) const override;
+    std::optional<Size> metaSize(const Url& photo) const override;
+    void commitEdit(const Url& photo, const core::Adjustments& edit) override;
+    std::optional<std::size_t> visibleIndex(const Url& photo) const override;
+    std::vector<core::Photo> neighbours(const core::Photo& photo, int direction) const override;
+    void setErrorMessage(const std::string& message) override;
+
+private:
+    QPointer<library::LibraryStore> m_store;
+};
+
+} // namespace editor
+
+namespace editor {
+
+class EditorModel;
+
+/// Makes the library's quit-time flush commit the editor's last change first.
+void saveEditorBeforeQuit(library::LibraryStore& store, EditorModel& model);
+
+} // namespace editor

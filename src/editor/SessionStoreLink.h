@@ -1,0 +1,35 @@
+#pragma once
+
+#include "editor/EditorSessions.h"
+
+#include <memory>
+
+namespace pipeline {
+class SessionStore;
+}
+
+namespace editor {
+
+/// The editor's sessions served by the library's `SessionStore`. Main thread only; shares the
+/// store with the library.
+class SessionStoreLink final : public EditorSessions {
+public:
+    explicit SessionStoreLink(std::shared_ptr<pipeline::SessionStore> store) : m_store(std::move(store)) {}
+
+    void obtain(const core::Photo& photo, const core::Adjustments& edit, bool urgent, std::optional<Size> sizeHint,
+                double scale, Completion completion) override;
+    std::shared_ptr<pipeline::PhotoSession> cachedSession(const core::Photo& photo, double scale) override;
+    void setWanted(const std::set<Url>& urls, bool dropOpens) override;
+    void cancelBackgroundOpens() override;
+    void setProtectedURL(std::optional<Url> url) override;
+    void loadFullResolution(std::shared_ptr<pipeline::PhotoSession> session, const core::Adjustments& edit,
+                            FullCompletion completion) override;
+    /// Cancels the full-resolution loads. Sessions keep their display state until they can
+    /// release it themselves.
+    void releaseDisplayStates(const std::shared_ptr<platform::DispatchQueue>& renderQueue) override;
+
+private:
+    std::shared_ptr<pipeline::SessionStore> m_store;
+};
+
+} // namespace editor
