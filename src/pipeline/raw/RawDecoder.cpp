@@ -193,6 +193,7 @@ std::shared_ptr<Texture> RawDecoder::developLinearImage()
                                                       rawExposureGain(m_exposure));
     auto linear = reusedOrNew(m_spareLinear, linearSizeOf(*m_mosaic, settings));
     developLinear(*m_mosaic, settings, *linear);
+    ++m_mosaicDevelopments;
     return linear;
 }
 

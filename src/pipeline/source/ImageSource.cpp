@@ -131,10 +131,10 @@ bool ImageSource::openRaw(const OpenOptions& options)
                                                        : options.targetLongEdge;
     m_raw->setScaleFactor(rawScaleFactorFor(s, targetLongEdge, fileSize));
     m_raw->setDraftMode(options.draftMode);
-    const auto output = m_raw->outputImage();
-    if (!output)
-        return false;
-    const Rect outputExtent = output->extent();
+    // The decoder's output size follows from the mosaic and the reduction alone: developing here
+    // just to measure it would cost a whole development that the first stage redoes anyway.
+    const PixelSize outputSize = m_raw->outputSize();
+    const Rect outputExtent{0, 0, static_cast<double>(outputSize.width), static_cast<double>(outputSize.height)};
     if (s == 1) {
         m_extent = outputExtent;
     } else {
