@@ -222,13 +222,10 @@ std::optional<RawLinearCache::LinearImage> ImageSource::cachedLinear(const Adjus
 {
     if (linearCache == nullptr || !(hasAnyToneControl(edit) || preview || captureLinear))
         return std::nullopt;
-    // Bands keep a large copy's work per buffer small; sharpening reads across band edges.
-    const bool banded = edit.sharpness == 0;
-    if (reduced) {
-        return linearCache->reducedImage(*m_raw, key, banded, [this](const Image& full) { return fitLinearImage(full); },
+    if (reduced)
+        return linearCache->reducedImage(*m_raw, key, [this](const Image& full) { return fitLinearImage(full); },
                                          m_extent);
-    }
-    return linearCache->linearImage(*m_raw, key, !preview, banded);
+    return linearCache->linearImage(*m_raw, key, !preview);
 }
 
 Image ImageSource::stageRaw(const Adjustments& edit, bool scaleToOutput, RawLinearCache* linearCache, bool preview,
@@ -314,8 +311,8 @@ bool ImageSource::prepareReducedLinear(RawLinearCache& cache, const Adjustments&
     const RawKey key = applyRawControls(*m_raw, m_asShot, clean);
     if (cache.key() != key)
         return false;
-    const auto reduced = cache.reducedImage(*m_raw, key, clean.sharpness == 0,
-                                            [this](const Image& full) { return fitLinearImage(full); }, m_extent);
+    const auto reduced = cache.reducedImage(*m_raw, key, [this](const Image& full) { return fitLinearImage(full); },
+                                            m_extent);
     return reduced.has_value();
 }
 
