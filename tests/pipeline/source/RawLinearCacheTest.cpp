@@ -80,6 +80,19 @@ TEST_F(RawLinearCacheTest, HoldsTheDecodersLinearPixels)
     }
 }
 
+TEST_F(RawLinearCacheTest, LaterDevelopmentsOfTheDecoderLeaveTheCapturedPixelsAlone)
+{
+    ASSERT_TRUE(m_cache.linearImage(*m_decoder, kKey, false));
+    const Rgba before = m_cache.texture()->pixel(31, 20);
+    m_decoder->setExposure(2);
+    ASSERT_TRUE(m_decoder->linearTexture());
+    ASSERT_TRUE(m_decoder->outputImage());
+    const Rgba after = m_cache.texture()->pixel(31, 20);
+    EXPECT_EQ(after.r, before.r);
+    EXPECT_EQ(after.g, before.g);
+    EXPECT_EQ(after.b, before.b);
+}
+
 TEST_F(RawLinearCacheTest, ACaptureOfTheSameSizeReusesTheTexture)
 {
     ASSERT_TRUE(m_cache.linearImage(*m_decoder, kKey, false));
