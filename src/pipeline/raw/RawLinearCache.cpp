@@ -61,7 +61,7 @@ std::optional<RawLinearCache::LinearImage> RawLinearCache::linearImage(RawDecode
 std::optional<RawLinearCache::LinearImage> RawLinearCache::reducedImage(RawDecoder& decoder, const RawKey& key,
                                                                         const Fit& fit, const Rect& extent)
 {
-    if (m_key == key && m_reduced && m_reduced->extent == extent)
+    if (m_key == key && m_reduced && m_reduced->extent == extent && m_reduced->reduction == decoder.reduction())
         return LinearImage{m_reduced->image, linearExposureGain(decoder.exposure(), m_capturedExposure)};
     const auto full = linearImage(decoder, key, false);
     if (!full)
@@ -74,6 +74,7 @@ std::optional<RawLinearCache::LinearImage> RawLinearCache::reducedImage(RawDecod
     if (!reduced)
         return std::nullopt;
     reduced->extent = extent;
+    reduced->reduction = decoder.reduction();
     m_reduced = std::move(reduced);
     return LinearImage{m_reduced->image, full->gain};
 }

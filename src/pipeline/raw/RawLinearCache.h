@@ -44,11 +44,14 @@ public:
         float gain = 1;
     };
 
-    /// The reduced copy: the extent it was made for, its texture and an image over it.
+    /// The reduced copy: the extent it was made for, its texture and an image over it, and the
+    /// decoder's reduction it was fitted from (a binned linear image is softer than a demosaiced
+    /// one, so a copy serves only developments at the same reduction).
     struct Reduced {
         Rect extent;
         std::shared_ptr<const Texture> texture;
         Image image;
+        int reduction = 1;
     };
 
     /// A cache's key, captured exposure and reduced copy taken together.
@@ -71,7 +74,8 @@ public:
     /// decoder's exposure is the captured one; otherwise captured anew (gain 1).
     std::optional<LinearImage> linearImage(RawDecoder& decoder, const RawKey& key, bool requireSameExposure);
 
-    /// The reduced copy for `extent`: reused when the key and extent match, otherwise made by
+    /// The reduced copy for `extent`: reused when the key, extent and the decoder's reduction
+    /// match, otherwise made by
     /// `fit` from the full linear image (captured only when the key changed or none is stored).
     std::optional<LinearImage> reducedImage(RawDecoder& decoder, const RawKey& key, const Fit& fit,
                                             const Rect& extent);

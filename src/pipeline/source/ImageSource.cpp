@@ -300,7 +300,8 @@ bool ImageSource::linearCacheMatches(const Adjustments& edit, const RawLinearCac
     if (!isRaw())
         return false;
     const RawKey predicted = predictRawKey(m_asShot, edit.sanitized());
-    return cache.key() == predicted && (!cache.snapshot().isNull() || cache.reduced().has_value());
+    const bool reducedServes = cache.reduced() && cache.reduced()->reduction == m_raw->reduction();
+    return cache.key() == predicted && (!cache.snapshot().isNull() || reducedServes);
 }
 
 bool ImageSource::prepareReducedLinear(RawLinearCache& cache, const Adjustments& edit)
