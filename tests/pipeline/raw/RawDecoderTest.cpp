@@ -298,3 +298,23 @@ TEST(RawDecoder, HalfSizeBinningIsTheSameOnEveryInstructionSet)
         }
     }
 }
+
+TEST(RawDecoder, DecodersOfOneUnchangedFileShareItsMosaic)
+{
+    TempFolder folder;
+    DngSpec spec{.width = 64, .height = 48};
+    spec.scene = [](int, int) { return SceneColour{0.2, 0.2, 0.2}; };
+    auto first = openGenerated(folder, spec);
+    ASSERT_TRUE(first);
+    auto second = RawDecoder::open(folder / "photo.dng");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(&(*second)->mosaic(), &first->mosaic());
+
+    // Rewritten in place with other pixels of the same size: read again.
+    spec.scene = [](int, int) { return SceneColour{0.6, 0.1, 0.1}; };
+    ASSERT_TRUE(testing_support::writeBayerDng(folder / "photo.dng", spec));
+    auto rewritten = RawDecoder::open(folder / "photo.dng");
+    ASSERT_TRUE(rewritten);
+    EXPECT_NE(&(*rewritten)->mosaic(), &first->mosaic());
+    EXPECT_GT(centreOf(*develop(**rewritten)).r, 2 * centreOf(*develop(*first)).r);
+}
