@@ -5,6 +5,7 @@
 #include "pipeline/raw/BaseRendering.h"
 #include "pipeline/raw/LinearDevelopment.h"
 #include "pipeline/raw/RawControls.h"
+#include "pipeline/raw/SharedMosaics.h"
 #include "pipeline/io/Orientation.h"
 
 #include <algorithm>
@@ -45,7 +46,7 @@ RawError developmentError(const std::string& what)
 
 std::expected<std::unique_ptr<RawDecoder>, RawError> RawDecoder::open(const std::filesystem::path& file)
 {
-    auto mosaic = RawMosaic::open(file);
+    auto mosaic = openSharedMosaic(file);
     if (!mosaic)
         return std::unexpected(mosaic.error());
     return std::make_unique<RawDecoder>(std::move(*mosaic));
@@ -193,6 +194,7 @@ std::shared_ptr<Texture> RawDecoder::developLinearImage()
                                                       rawExposureGain(m_exposure));
     auto linear = reusedOrNew(m_spareLinear, linearSizeOf(*m_mosaic, settings));
     developLinear(*m_mosaic, settings, *linear);
+    ++m_mosaicDevelopments;
     return linear;
 }
 

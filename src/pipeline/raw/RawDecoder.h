@@ -5,6 +5,7 @@
 #include "pipeline/raw/RawError.h"
 #include "pipeline/raw/RawMosaic.h"
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -104,6 +105,8 @@ public:
     std::expected<Image, RawError> outputImage();
 
     const RawMosaic& mosaic() const { return *m_mosaic; }
+    /// How many times the mosaic was developed into a linear image (tests and diagnostics).
+    std::uint64_t mosaicDevelopments() const { return m_mosaicDevelopments; }
 
 private:
     std::shared_ptr<Texture> developLinearImage();
@@ -127,6 +130,7 @@ private:
     // would otherwise spend more time faulting in fresh pages than computing.
     std::shared_ptr<Texture> m_spareLinear;
     std::shared_ptr<Texture> m_spareOutput;
+    std::uint64_t m_mosaicDevelopments = 0;
 };
 
 } // namespace pipeline

@@ -28,7 +28,7 @@ RawLinearCache::RawLinearCache(std::shared_ptr<CommandQueue> queue, bool lowPrio
 RawLinearCache::~RawLinearCache() = default;
 
 std::optional<RawLinearCache::LinearImage> RawLinearCache::linearImage(RawDecoder& decoder, const RawKey& key,
-                                                                       bool requireSameExposure, bool banded)
+                                                                       bool requireSameExposure)
 {
     if (m_key == key && !m_snapshot.isNull()
         && (!requireSameExposure || m_capturedExposure == decoder.exposure())) {
@@ -36,6 +36,9 @@ std::optional<RawLinearCache::LinearImage> RawLinearCache::linearImage(RawDecode
     }
     clear();
     ++m_captures;
+    // The decoder develops into its spare texture only when nobody else holds it: letting go of
+    // ours first lets a capture of the same size land in the same memory instead of fresh pages.
+    m_texture.reset();
     const auto linear = decoder.linearTexture();
     if (!linear)
         return std::nullopt;
@@ -44,23 +47,23 @@ std::optional<RawLinearCache::LinearImage> RawLinearCache::linearImage(RawDecode
     if (extent.isEmpty() || extent.isInfinite())
         return std::nullopt;
     const IntRect rect = extent.integral();
-    if (rect.width > kMaxTextureSide || rect.height > kMaxTextureSide)
+    if (rect.x != 0 || rect.y != 0 || rect.width > kMaxTextureSide || rect.height > kMaxTextureSide)
         return std::nullopt;
-    if (!copyIntoTexture(captured, rect, banded))
-        return std::nullopt;
-    m_snapshot = Image::fromTexture(m_texture).translated(rect.x, rect.y).cropped(extent);
+    // Kept as the decoder made it: a copy would cost a pass over the full image and as much
+    // memory again. While held here the decoder develops into another texture.
+    m_texture = *linear;
+    m_snapshot = captured;
     m_key = key;
     m_capturedExposure = decoder.exposure();
     return LinearImage{m_snapshot, 1.0f};
 }
 
 std::optional<RawLinearCache::LinearImage> RawLinearCache::reducedImage(RawDecoder& decoder, const RawKey& key,
-                                                                        bool banded, const Fit& fit,
-                                                                        const Rect& extent)
+                                                                        const Fit& fit, const Rect& extent)
 {
-    if (m_key == key && m_reduced && m_reduced->extent == extent)
+    if (m_key == key && m_reduced && m_reduced->extent == extent && m_reduced->reduction == decoder.reduction())
         return LinearImage{m_reduced->image, linearExposureGain(decoder.exposure(), m_capturedExposure)};
-    const auto full = linearImage(decoder, key, false, banded);
+    const auto full = linearImage(decoder, key, false);
     if (!full)
         return std::nullopt;
     const Image fitted = fit(full->image);
@@ -71,6 +74,7 @@ std::optional<RawLinearCache::LinearImage> RawLinearCache::reducedImage(RawDecod
     if (!reduced)
         return std::nullopt;
     reduced->extent = extent;
+    reduced->reduction = decoder.reduction();
     m_reduced = std::move(reduced);
     return LinearImage{m_reduced->image, full->gain};
 }
@@ -104,29 +108,6 @@ void RawLinearCache::clear()
     m_key.reset();
     m_snapshot = Image();
     m_reduced.reset();
-}
-
-bool RawLinearCache::copyIntoTexture(const Image& captured, const IntRect& rect, bool banded)
-{
-    try {
-        if (!m_texture || m_texture->width() != rect.width || m_texture->height() != rect.height)
-            m_texture = Texture::makeUninitialized(std::max(rect.width, 1), std::max(rect.height, 1));
-        renderIntoTexture(captured.translated(-rect.x, -rect.y), m_texture, *m_queue, *m_context, banded);
-    } catch (const std::bad_alloc&) {
-        m_texture.reset();
-        return false;
-    } catch (const RenderTaskError&) {
-        return false;
-    } catch (const core::ExportException&) {
-        return false;
-    }
-    // The bands run on our queue; what follows renders on the caller's thread.
-    const auto fence = m_queue->commandBuffer();
-    if (!fence)
-        return false;
-    fence->commit();
-    fence->waitUntilCompleted();
-    return true;
 }
 
 std::optional<RawLinearCache::Reduced> RawLinearCache::renderReduced(const Image& fitted)

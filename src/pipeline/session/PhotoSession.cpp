@@ -47,6 +47,17 @@ ImageSource::OpenOptions sourceOptions(const core::Photo& photo, double scale)
     return options;
 }
 
+/// The display source's options: a RAW file develops at the largest binning that still reaches
+/// the display size, so that the first base costs a fraction of a full demosaic. Refinements,
+/// full-resolution loads and exports develop at full size and never take a binned linear copy.
+ImageSource::OpenOptions displayOptions(const core::Photo& photo, double scale, const std::array<double, 2>& size)
+{
+    ImageSource::OpenOptions options = sourceOptions(photo, scale);
+    if (photo.isRaw)
+        options.targetLongEdge = scale * std::max(size[0], size[1]);
+    return options;
+}
+
 /// The photo's oriented full size: probed from the header, or learnt by decoding it once.
 std::optional<std::array<double, 2>> fullPixelSize(const core::Photo& photo)
 {
@@ -110,7 +121,7 @@ PhotoSession::OpenResult openSession(const core::Photo& photo, const core::Adjus
     if (isCancelled())
         return nullptr;
     const double scale = std::min(std::max(knownDisplayScale(requestedScale), 0.05), 1.0);
-    std::shared_ptr<ImageSource> display = ImageSource::open(photo.url, sourceOptions(photo, scale));
+    std::shared_ptr<ImageSource> display = ImageSource::open(photo.url, displayOptions(photo, scale, *size));
     if (!display)
         return std::unexpected(ExportError::unreadable);
     session->queue = CommandQueue::make("vellomarine.session", platform::QualityOfService::userInitiated);

@@ -131,10 +131,10 @@ bool ImageSource::openRaw(const OpenOptions& options)
                                                        : options.targetLongEdge;
     m_raw->setScaleFactor(rawScaleFactorFor(s, targetLongEdge, fileSize));
     m_raw->setDraftMode(options.draftMode);
-    const auto output = m_raw->outputImage();
-    if (!output)
-        return false;
-    const Rect outputExtent = output->extent();
+    // The decoder's output size follows from the mosaic and the reduction alone: developing here
+    // just to measure it would cost a whole development that the first stage redoes anyway.
+    const PixelSize outputSize = m_raw->outputSize();
+    const Rect outputExtent{0, 0, static_cast<double>(outputSize.width), static_cast<double>(outputSize.height)};
     if (s == 1) {
         m_extent = outputExtent;
     } else {
@@ -222,13 +222,10 @@ std::optional<RawLinearCache::LinearImage> ImageSource::cachedLinear(const Adjus
 {
     if (linearCache == nullptr || !(hasAnyToneControl(edit) || preview || captureLinear))
         return std::nullopt;
-    // Bands keep a large copy's work per buffer small; sharpening reads across band edges.
-    const bool banded = edit.sharpness == 0;
-    if (reduced) {
-        return linearCache->reducedImage(*m_raw, key, banded, [this](const Image& full) { return fitLinearImage(full); },
+    if (reduced)
+        return linearCache->reducedImage(*m_raw, key, [this](const Image& full) { return fitLinearImage(full); },
                                          m_extent);
-    }
-    return linearCache->linearImage(*m_raw, key, !preview, banded);
+    return linearCache->linearImage(*m_raw, key, !preview);
 }
 
 Image ImageSource::stageRaw(const Adjustments& edit, bool scaleToOutput, RawLinearCache* linearCache, bool preview,
@@ -303,7 +300,8 @@ bool ImageSource::linearCacheMatches(const Adjustments& edit, const RawLinearCac
     if (!isRaw())
         return false;
     const RawKey predicted = predictRawKey(m_asShot, edit.sanitized());
-    return cache.key() == predicted && (!cache.snapshot().isNull() || cache.reduced().has_value());
+    const bool reducedServes = cache.reduced() && cache.reduced()->reduction == m_raw->reduction();
+    return cache.key() == predicted && (!cache.snapshot().isNull() || reducedServes);
 }
 
 bool ImageSource::prepareReducedLinear(RawLinearCache& cache, const Adjustments& edit)
@@ -314,8 +312,8 @@ bool ImageSource::prepareReducedLinear(RawLinearCache& cache, const Adjustments&
     const RawKey key = applyRawControls(*m_raw, m_asShot, clean);
     if (cache.key() != key)
         return false;
-    const auto reduced = cache.reducedImage(*m_raw, key, clean.sharpness == 0,
-                                            [this](const Image& full) { return fitLinearImage(full); }, m_extent);
+    const auto reduced = cache.reducedImage(*m_raw, key, [this](const Image& full) { return fitLinearImage(full); },
+                                            m_extent);
     return reduced.has_value();
 }
 

@@ -70,6 +70,9 @@ public:
     bool lastStageIsSettledFit() const { return m_lastStageIsSettledFit; }
     /// How many times the decoder was asked for a development (tests and diagnostics).
     std::uint64_t rawDevelopmentCount() const { return m_rawDevelopments; }
+    /// How many times the decoder developed the RAW mosaic itself; 0 for bitmaps (tests and
+    /// diagnostics).
+    std::uint64_t mosaicDevelopmentCount() const { return m_raw ? m_raw->mosaicDevelopments() : 0; }
 
     /// The recipe's development: exposure and white balance (and for RAW files sharpness and
     /// the RAW tone controls). Null when development fails. With `scaleToOutput` false a RAW

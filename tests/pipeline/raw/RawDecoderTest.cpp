@@ -1,10 +1,12 @@
 #include "RawTestFiles.h"
 
+#include "pipeline/engine/detail/SpanVariants.h"
 #include "pipeline/raw/RawControls.h"
 #include "support/FifoWatch.h"
 #include "support/TempFolder.h"
 
 #include <filesystem>
+#include <vector>
 
 using namespace pipeline;
 using raw_tests::centreOf;
@@ -260,4 +262,59 @@ TEST(RawDecoder, APipeNamedLikeARawFileIsRefusedWithoutWaiting)
     testing_support::makeFifo(fifo);
     EXPECT_FALSE(testing_support::watchFifo(fifo, [&] { failed = !RawDecoder::open(fifo).has_value(); }).opened);
     EXPECT_TRUE(failed);
+}
+
+TEST(RawDecoder, HalfSizeBinningIsTheSameOnEveryInstructionSet)
+{
+    // An odd width, highlights clipped in some channels and a white balance far from the light.
+    TempFolder folder;
+    DngSpec spec{.width = 203, .height = 64};
+    spec.scene = [](int x, int y) {
+        const bool blown = (x / 16 + y / 16) % 3 == 0;
+        return blown ? SceneColour{1.6, 1.2, 0.4} : SceneColour{0.02 + x / 250.0, 0.1 + y / 160.0, 0.3};
+    };
+    auto decoder = openGenerated(folder, spec);
+    ASSERT_TRUE(decoder);
+    decoder->setScaleFactor(0.5f);
+    decoder->setNeutralTemperature(3200);
+    using detail::SpanVariant;
+    std::vector<std::shared_ptr<const Texture>> binned;
+    for (const SpanVariant variant : {SpanVariant::avx512, SpanVariant::avx2, SpanVariant::baseline}) {
+        if (!detail::cpuSupports(variant))
+            continue;
+        detail::capSpanVariants(variant);
+        binned.push_back(linearOf(*decoder));
+    }
+    detail::capSpanVariants(SpanVariant::avx512);
+    ASSERT_GE(binned.size(), 2u);
+    for (std::size_t i = 1; i < binned.size(); ++i) {
+        ASSERT_EQ(binned[i]->width(), 101);
+        for (int y = 0; y < binned[0]->height(); ++y) {
+            for (int x = 0; x < binned[0]->width(); ++x) {
+                const Rgba a = binned[0]->pixel(x, y);
+                const Rgba b = binned[i]->pixel(x, y);
+                ASSERT_TRUE(a.r == b.r && a.g == b.g && a.b == b.b) << "variant " << i << " at " << x << ", " << y;
+            }
+        }
+    }
+}
+
+TEST(RawDecoder, DecodersOfOneUnchangedFileShareItsMosaic)
+{
+    TempFolder folder;
+    DngSpec spec{.width = 64, .height = 48};
+    spec.scene = [](int, int) { return SceneColour{0.2, 0.2, 0.2}; };
+    auto first = openGenerated(folder, spec);
+    ASSERT_TRUE(first);
+    auto second = RawDecoder::open(folder / "photo.dng");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(&(*second)->mosaic(), &first->mosaic());
+
+    // Rewritten in place with other pixels of the same size: read again.
+    spec.scene = [](int, int) { return SceneColour{0.6, 0.1, 0.1}; };
+    ASSERT_TRUE(testing_support::writeBayerDng(folder / "photo.dng", spec));
+    auto rewritten = RawDecoder::open(folder / "photo.dng");
+    ASSERT_TRUE(rewritten);
+    EXPECT_NE(&(*rewritten)->mosaic(), &first->mosaic());
+    EXPECT_GT(centreOf(*develop(**rewritten)).r, 2 * centreOf(*develop(*first)).r);
 }

@@ -95,6 +95,8 @@ TEST(PhotoSession, OpensAtTheDisplayScaleWithItsFirstBaseDeveloped)
             EXPECT_EQ(session->linearCache->reduced()->extent, display);
             EXPECT_EQ(session->linearCache->texture(), nullptr);
             EXPECT_TRUE(session->linearCache->snapshot().isNull());
+            // Measuring the source and developing the first base share one development.
+            EXPECT_EQ(session->display->mosaicDevelopmentCount(), 1u);
         }
     }
 }

@@ -82,6 +82,34 @@ TEST(RawRefinement, DevelopsAtTheFittedSizeAndKeepsItsRendererForTheSameRequest)
     EXPECT_FALSE(refineNow(refinement, bitmap, edit, 0.25, {0, 0, 384, 256}).has_value());
 }
 
+TEST(RawRefinement, ASessionsBinnedLinearCopyNeverStandsInForTheFullDevelopment)
+{
+    TempFolder folder;
+    const auto photo = writeRawPhoto(folder);
+    const double scale = 0.4; // under half: the session's first base bins
+    const auto opened = PhotoSession::open(photo, {}, false, [] { return false; }, scale);
+    ASSERT_TRUE(opened.has_value() && *opened);
+    const auto& session = **opened;
+    ASSERT_NE(session.linearCache, nullptr);
+    const auto seed = session.linearCache->reducedSnapshot();
+    ASSERT_TRUE(seed.has_value());
+    EXPECT_EQ(seed->reduced.reduction, 2);
+    const Rect extent = session.display->extent();
+
+    RawRefinement seeded;
+    RawRefinement unseeded;
+    const auto fromSeed = refineNow(seeded, photo, {}, session.displayScale, extent, seed);
+    const auto alone = refineNow(unseeded, photo, {}, session.displayScale, extent);
+    ASSERT_TRUE(fromSeed.has_value() && alone.has_value());
+    for (const auto& [x, y] : {std::pair{10, 10}, std::pair{128, 96}, std::pair{250, 180}}) {
+        const Rgba a = fromSeed->texture->pixel(x, y);
+        const Rgba b = alone->texture->pixel(x, y);
+        EXPECT_EQ(a.r, b.r) << x << ", " << y;
+        EXPECT_EQ(a.g, b.g) << x << ", " << y;
+        EXPECT_EQ(a.b, b.b) << x << ", " << y;
+    }
+}
+
 TEST(RawPreview, WarmsTheRecipeAndThreeNudgedCopies)
 {
     core::Adjustments untouched;
