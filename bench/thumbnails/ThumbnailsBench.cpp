@@ -115,6 +115,25 @@ void BM_ThumbnailsCold(benchmark::State& state)
 }
 BENCHMARK(BM_ThumbnailsCold)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The JPEG names alone, cold: the figure compare.sh sets beside vipsthumbnail's.
+void BM_ThumbnailsColdJpeg(benchmark::State& state)
+{
+    std::vector<core::Photo> jpegs;
+    for (const auto& photo : benchPhotos())
+        if (photo.url.extension() == ".jpg")
+            jpegs.push_back(photo);
+    for (auto _ : state) {
+        fs::remove_all(kWork / "cache");
+        auto loader = makeLoader();
+        int answered = 0;
+        const double seconds = loadAll(*loader, jpegs, answered);
+        state.SetIterationTime(seconds);
+        state.counters["photos"] = static_cast<double>(jpegs.size());
+        state.counters["photos_per_s"] = jpegs.size() / seconds;
+    }
+}
+BENCHMARK(BM_ThumbnailsColdJpeg)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void BM_ThumbnailsWarmFromDisk(benchmark::State& state)
 {
     const auto photos = benchPhotos();

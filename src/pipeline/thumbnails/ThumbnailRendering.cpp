@@ -10,6 +10,9 @@
 #include "pipeline/io/ImageProbe.h"
 #include "pipeline/source/EmbeddedPreview.h"
 #include "pipeline/source/ImageSource.h"
+#include "pipeline/thumbnails/DecodeBudget.h"
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <array>
@@ -68,11 +71,19 @@ void encodeRows(const std::vector<float>& rgba, int width, int height, QImage& o
     }
 }
 
-Image imageOfUneditedFile(const core::Photo& photo, int wantedLongEdge)
+// LibRaw unpacks the whole mosaic, 16 bits a photosite, however small the binned result.
+std::int64_t rawMosaicBytes(const io::PixelSize& pixelSize)
+{
+    return static_cast<std::int64_t>(pixelSize.width) * static_cast<std::int64_t>(pixelSize.height) * 2;
+}
+
+Image imageOfUneditedFile(const core::Photo& photo, const io::PixelSize& pixelSize, int wantedLongEdge)
 {
     if (photo.isRaw) {
         if (auto preview = rawEmbeddedPreview(photo.url, wantedLongEdge))
             return Image::fromTexture(std::move(preview->texture));
+        // Declared before the source, so the bytes are given back only once the mosaic is gone.
+        const DecodeBudget::Ticket ticket(DecodeBudget::shared(), rawMosaicBytes(pixelSize));
         ImageSource::OpenOptions options;
         options.isRaw = true;
         options.scaleForSize = [wantedLongEdge](double width, double height, NativeReductions) {
@@ -161,7 +172,10 @@ std::optional<Thumb> decodeUneditedThumbnail(const core::Photo& photo, int large
             return std::nullopt;
         const double longEdge = std::max(pixelSize->width, pixelSize->height);
         const int wanted = static_cast<int>(std::min<double>(largestSize, longEdge));
-        QImage bitmap = renderBitmap(fittedToLongEdge(imageOfUneditedFile(photo, wanted), largestSize));
+        QImage bitmap = renderBitmap(fittedToLongEdge(imageOfUneditedFile(photo, *pixelSize, wanted), largestSize));
+        // Eight jobs on many worker threads leave megabytes of freed decode buffers in each
+        // thread's malloc arena; handing them back keeps the lane's resident peak near its live one.
+        ::malloc_trim(0);
         if (bitmap.isNull())
             return std::nullopt;
         return Thumb{std::move(bitmap), *pixelSize};

@@ -1,0 +1,43 @@
+#include "pipeline/thumbnails/DecodeBudget.h"
+
+namespace pipeline {
+
+DecodeBudget& DecodeBudget::shared()
+{
+    static DecodeBudget budget(std::int64_t{160} << 20);
+    return budget;
+}
+
+DecodeBudget::Ticket::Ticket(DecodeBudget& budget, std::int64_t bytes) : m_budget(budget), m_bytes(bytes)
+{
+    m_budget.acquire(m_bytes);
+}
+
+DecodeBudget::Ticket::~Ticket()
+{
+    m_budget.release(m_bytes);
+}
+
+void DecodeBudget::acquire(std::int64_t bytes)
+{
+    std::unique_lock lock(m_mutex);
+    m_freed.wait(lock, [&] { return m_inUse == 0 || m_inUse + bytes <= m_capacity; });
+    m_inUse += bytes;
+}
+
+void DecodeBudget::release(std::int64_t bytes)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_inUse -= bytes;
+    }
+    m_freed.notify_all();
+}
+
+std::int64_t DecodeBudget::inUse() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_inUse;
+}
+
+} // namespace pipeline

@@ -1,0 +1,59 @@
+#include "pipeline/thumbnails/DecodeBudget.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using pipeline::DecodeBudget;
+using namespace std::chrono_literals;
+
+constexpr std::int64_t kMiB = 1 << 20;
+
+// Starts a thread that takes `bytes` and reports when it holds them.
+std::jthread taker(DecodeBudget& budget, std::int64_t bytes, std::atomic<bool>& holds)
+{
+    return std::jthread([&budget, bytes, &holds] {
+        const DecodeBudget::Ticket ticket(budget, bytes);
+        holds = true;
+    });
+}
+
+TEST(DecodeBudget, DecodesBeyondTheCapacityWaitUntilBytesAreGivenBack)
+{
+    DecodeBudget budget(100 * kMiB);
+    auto first = std::make_unique<DecodeBudget::Ticket>(budget, 48 * kMiB);
+    { const DecodeBudget::Ticket second(budget, 48 * kMiB); } // fits beside the first
+    auto second = std::make_unique<DecodeBudget::Ticket>(budget, 48 * kMiB);
+    std::atomic<bool> thirdHolds = false;
+    auto third = taker(budget, 48 * kMiB, thirdHolds);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(thirdHolds) << "three 48 MiB decodes exceed 100 MiB";
+    EXPECT_EQ(budget.inUse(), 96 * kMiB);
+    second.reset();
+    third.join();
+    EXPECT_TRUE(thirdHolds);
+    first.reset();
+    EXPECT_EQ(budget.inUse(), 0);
+}
+
+TEST(DecodeBudget, APhotoLargerThanTheWholeBudgetDecodesAlone)
+{
+    DecodeBudget budget(100 * kMiB);
+    { const DecodeBudget::Ticket huge(budget, 300 * kMiB); } // must not wait forever
+    auto small = std::make_unique<DecodeBudget::Ticket>(budget, 1 * kMiB);
+    std::atomic<bool> hugeHolds = false;
+    auto huge = taker(budget, 300 * kMiB, hugeHolds);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(hugeHolds) << "an oversized decode waits until it is alone";
+    small.reset();
+    huge.join();
+    EXPECT_TRUE(hugeHolds);
+    EXPECT_EQ(budget.inUse(), 0);
+}
+
+} // namespace
