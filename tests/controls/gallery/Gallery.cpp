@@ -1,0 +1,10 @@
+#include "Gallery.h"
+
+namespace gallery {
+
+QStringList renderGallery(const QString&)
+{
+    return {};
+}
+
+} // namespace gallery
