@@ -217,3 +217,14 @@ void FlatPopover::paintEvent(QPaintEvent*)
 }
 
 } // namespace controls
+
+namespace controls {
+
+void FlatPopover::mousePressEvent(QMouseEvent* event)
+{
+    // Presses on the panel's own background stop here, so they never propagate to the window
+    // behind, which would read as a press outside.
+    event->accept();
+}
+
+} // namespace controls

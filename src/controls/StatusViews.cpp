@@ -1,4 +1,4 @@
-#include "controls/FlatSpinner.h"
+#include "controls/StatusViews.h"
 
 #include "controls/FrameScheduler.h"
 #include "controls/Palette.h"
