@@ -131,3 +131,24 @@ TEST_F(QuietSliderTest, StepsSnapAndKeysMoveOnePercent)
 
 } // namespace
 } // namespace controls
+
+namespace controls {
+namespace {
+
+TEST(QuietSliderReduceMotion, TheEnvironmentFlagMakesGlidesJump)
+{
+    testing::VirtualTime time;
+    qputenv("VELLOMARINE_REDUCE_MOTION", "1");
+    QuietSlider slider;
+    slider.resize(122, 24);
+    slider.setRange(0, 100);
+    slider.show();
+    sendMouse(slider, QEvent::MouseButtonPress, QPointF(6 + 55, 12));
+    sendMouse(slider, QEvent::MouseButtonRelease, QPointF(6 + 55, 12));
+    qunsetenv("VELLOMARINE_REDUCE_MOTION");
+    EXPECT_DOUBLE_EQ(slider.value(), 50);
+    EXPECT_FALSE(slider.isGliding());
+}
+
+} // namespace
+} // namespace controls
