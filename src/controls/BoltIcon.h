@@ -24,6 +24,8 @@ public:
 
     double jolt() const { return m_jolt.value(); }
     double glow() const { return m_glow.value(); }
+    /// The glow level the icon is heading for.
+    double glowTarget() const { return m_glow.target(); }
     double burst() const { return m_burst.value(); }
     double hop() const { return m_hop.value(); }
 

@@ -116,8 +116,8 @@ TEST(BoltIcon, ASecondFlickerSkipsTheFirstRunsRemainingLevels)
     bolt.setFlickers(2);
     // The first run's levels at 0.18 s (0.35) and 0.24 s (1.0) are skipped: between its own
     // 0.06 s and 0.11 s levels the second run holds 0.15.
-    time.advance(0.12);
-    EXPECT_NEAR(bolt.glow(), 0.15, 0.01);
+    time.advance(0.1);
+    EXPECT_DOUBLE_EQ(bolt.glowTarget(), 0.15);
     time.advance(1.5);
     EXPECT_EQ(bolt.glow(), 0);
     EXPECT_NEAR(bolt.hop(), 0, 1e-3);

@@ -9,9 +9,16 @@
 
 namespace controls::testing {
 
-VirtualTime::VirtualTime()
+double VirtualTime::s_nextStart = 1000.0;
+
+VirtualTime::VirtualTime() : m_clock(s_nextStart)
 {
     platform::mainQueue().drain();
+}
+
+VirtualTime::~VirtualTime()
+{
+    s_nextStart = m_clock.now() + 60.0;
 }
 
 void VirtualTime::advance(double seconds)
