@@ -20,17 +20,19 @@ QPainterPath CardShape::path(double inset) const
     return outline;
 }
 
-void paintCardBackground(QPainter& painter, const CardShape& shape, const QWidget* widget)
+void paintCardBackground(QPainter& painter, const CardShape& shape, const QWidget* widget,
+                         std::optional<double> borderWidth)
 {
     if (shape.rect.width() <= 0 || shape.rect.height() <= 0)
         return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(shape.path(), cardFill().resolve(widget));
-    QPen border(separator().resolve(widget), points(0.5));
+    const double lineWidth = borderWidth.value_or(points(0.5));
+    QPen border(separator().resolve(widget), lineWidth);
     border.setCapStyle(Qt::FlatCap);
     border.setJoinStyle(Qt::MiterJoin);
-    painter.strokePath(shape.path(points(0.25)), border);
+    painter.strokePath(shape.path(lineWidth / 2), border);
     painter.restore();
 }
 

@@ -3,6 +3,8 @@
 #include <QPainterPath>
 #include <QRectF>
 
+#include <optional>
+
 class QPainter;
 class QWidget;
 
@@ -22,10 +24,12 @@ struct CardShape {
     QPainterPath path(double inset = 0) const;
 };
 
-/// The look of every floating card and chip: `cardFill` inside the shape, then a 0.5 pt
-/// `separator` line wholly inside its edge. Adds no padding and never draws outside the shape;
-/// an empty shape draws nothing. Colours resolve in `widget`'s appearance.
-void paintCardBackground(QPainter& painter, const CardShape& shape, const QWidget* widget);
+/// The look of every floating card and chip: `cardFill` inside the shape, then a `separator`
+/// line (0.5 pt unless `borderWidth` says otherwise) wholly inside its edge. Adds no padding and
+/// never draws outside the shape; an empty shape draws nothing. Colours resolve in `widget`'s
+/// appearance.
+void paintCardBackground(QPainter& painter, const CardShape& shape, const QWidget* widget,
+                         std::optional<double> borderWidth = std::nullopt);
 
 /// A soft black shadow of `blur` around a rounded rectangle, at peak `opacity`.
 void paintSoftShadow(QPainter& painter, const QRectF& rect, double radius, double blur, double opacity);

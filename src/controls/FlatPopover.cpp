@@ -213,7 +213,9 @@ void FlatPopover::paintEvent(QPaintEvent*)
     const double margin = points(kShadowMarginPoints);
     const QRectF panel = QRectF(rect()).adjusted(margin, margin, -margin, -margin);
     paintSoftShadow(painter, panel.translated(0, points(2)), points(kCornerRadiusPoints), points(10), 0.18);
-    paintCardBackground(painter, CardShape::roundedRect(panel, points(kCornerRadiusPoints)), this);
+    // The panel's hairline is one device pixel at any scale.
+    paintCardBackground(painter, CardShape::roundedRect(panel, points(kCornerRadiusPoints)), this,
+                        1.0 / devicePixelRatioF());
 }
 
 } // namespace controls

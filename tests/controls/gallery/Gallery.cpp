@@ -1,10 +1,17 @@
 #include "Gallery.h"
 
+#include "controls/AnimatedIcons.h"
 #include "controls/AppearanceStyle.h"
+#include "controls/BoltIcon.h"
 #include "controls/CardBackground.h"
+#include "controls/ChoiceRows.h"
 #include "controls/Effects.h"
+#include "controls/ExportButton.h"
+#include "controls/FlatButton.h"
 #include "controls/FlatPopover.h"
+#include "controls/FlatSegmented.h"
 #include "controls/MaskGlyph.h"
+#include "controls/NeutralToggles.h"
 #include "controls/NoticePill.h"
 #include "controls/Points.h"
 #include "controls/QuietSlider.h"
@@ -16,6 +23,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEnterEvent>
+#include <QMouseEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
@@ -125,59 +134,200 @@ QWidget* cardsCell()
     });
 }
 
-/// The whole kit in one appearance; the popover opens over it.
+void hoverOver(QWidget* widget)
+{
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(widget, &enter);
+}
+
+void pressOn(QWidget* widget, QPointF at)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(widget, &press);
+}
+
+QWidget* row(std::initializer_list<QWidget*> widgets)
+{
+    auto* box = new QWidget;
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    for (QWidget* widget : widgets)
+        layout->addWidget(widget, 0, Qt::AlignVCenter);
+    layout->addStretch();
+    return box;
+}
+
+template <typename Button>
+Button* hovered(Button* button)
+{
+    hoverOver(button);
+    return button;
+}
+
+template <typename Button>
+Button* pressed(Button* button)
+{
+    hoverOver(button);
+    button->setDown(true);
+    return button;
+}
+
+template <typename Widget>
+Widget* disabled(Widget* widget)
+{
+    widget->setEnabled(false);
+    return widget;
+}
+
+QGridLayout* column(QBoxLayout* parent)
+{
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(14);
+    grid->setVerticalSpacing(10);
+    grid->setColumnMinimumWidth(1, 300);
+    parent->addLayout(grid);
+    return grid;
+}
+
+QWidget* choiceMenu()
+{
+    auto* group = new ChoiceGroup;
+    group->setFixedWidth(180);
+    std::vector<TickChoice*> rows;
+    for (const char* title : {"Date taken", "Name", "Date edited"})
+        rows.push_back(new TickChoice(QString::fromLatin1(title), [] {}));
+    for (auto* r : rows)
+        group->addRow(r);
+    rows[0]->setSelected(true);
+    hoverOver(rows[2]);
+    return group;
+}
+
+QWidget* sidebarRows()
+{
+    auto* group = new ChoiceGroup(&selection());
+    group->setFixedWidth(180);
+    for (const char* title : {"All photos", "Edited"}) {
+        auto* r = new TickChoice(QString::fromLatin1(title), [] {});
+        group->addRow(r);
+        if (group->findChildren<TickChoice*>().size() == 1)
+            r->setSelected(true);
+    }
+    return group;
+}
+
+/// The whole kit in one appearance, in two columns; the popover opens over it.
 class Sheet : public QWidget {
 public:
     Sheet(Appearance appearance, library::Notice& notice)
     {
         setPalette(paletteFor(appearance));
         setAutoFillBackground(true);
-        auto* grid = new QGridLayout(this);
-        grid->setContentsMargins(24, 24, 24, 24);
-        grid->setHorizontalSpacing(16);
-        grid->setVerticalSpacing(10);
-        grid->setColumnMinimumWidth(1, 280);
-        grid->setRowMinimumHeight(0, 0);
+        auto* columns = new QHBoxLayout(this);
+        columns->setContentsMargins(24, 24, 24, 24);
+        columns->setSpacing(32);
+        buildInputs(column(columns));
+        buildButtonsAndIcons(column(columns), notice);
+    }
+
+    void openPopover() { m_popover->showAt(m_anchor); }
+
+    /// States that need events once the sheet is laid out and visible.
+    void pose()
+    {
+        hoverOver(m_hoveredSlider);
+        hoverOver(m_heldSlider);
+        pressOn(m_heldSlider, m_heldSlider->knobCenter());
+        hoverOver(m_hoveredSwitch);
+    }
+
+private:
+    void buildInputs(QGridLayout* grid)
+    {
         addRow(grid, QStringLiteral("Slider, neutral 0"), slider(40, 0.0, true));
         addRow(grid, QStringLiteral("Slider, below neutral"), slider(-60, 0.0, true));
         addRow(grid, QStringLiteral("Slider, at neutral"), slider(0, 0.0, true));
+        m_hoveredSlider = slider(70, std::nullopt, true);
+        addRow(grid, QStringLiteral("Slider, hovered, no neutral"), m_hoveredSlider);
+        m_heldSlider = slider(-20, 0.0, true);
+        addRow(grid, QStringLiteral("Slider, held"), m_heldSlider);
         addRow(grid, QStringLiteral("Slider, disabled"), slider(30, 0.0, false));
+        std::vector<FlatSegmented::Option> options{{0, {}, QStringLiteral("System")},
+                                                   {1, QStringLiteral("sun.max"), QStringLiteral("Light")},
+                                                   {2, QStringLiteral("moon"), QStringLiteral("Dark")}};
+        auto* segmented = new FlatSegmented(options);
+        segmented->setSelection(1);
+        segmented->setFixedWidth(260);
+        addRow(grid, QStringLiteral("Segmented"), segmented);
+        auto* unselected = new FlatSegmented(options);
+        unselected->setFixedWidth(260);
+        addRow(grid, QStringLiteral("Segmented, no match"), unselected);
+        auto* on = new NeutralSwitch(QStringLiteral("Black & White"));
+        on->setChecked(true);
+        m_hoveredSwitch = new NeutralSwitch(QStringLiteral("Hovered"));
+        addRow(grid, QStringLiteral("Switch off / on / hover"),
+               row({new NeutralSwitch(QStringLiteral("Off")), on, m_hoveredSwitch}));
+        auto* checked = new NeutralCheckbox(QStringLiteral("On"));
+        checked->setChecked(true);
+        auto* checkedDisabled = disabled(new NeutralCheckbox(QStringLiteral("Disabled")));
+        checkedDisabled->setChecked(true);
+        addRow(grid, QStringLiteral("Check box"), row({new NeutralCheckbox(QStringLiteral("Off")), checked, checkedDisabled}));
+        addRow(grid, QStringLiteral("Tick choices (hover on last)"), choiceMenu());
+        addRow(grid, QStringLiteral("Rows with selection tint"), sidebarRows());
         auto* anchor = new QLabel(QStringLiteral("Popover anchor"));
         anchor->setTextFormat(Qt::PlainText);
         addRow(grid, QStringLiteral("Flat popover"), anchor);
-        grid->setRowMinimumHeight(grid->rowCount(), 56); // room for the open popover
-        grid->addWidget(new QWidget, grid->rowCount(), 1);
-        addRow(grid, QStringLiteral("Spinner 16 / 24"), spinners());
-        addRow(grid, QStringLiteral("Cards"), cardsCell());
-        addRow(grid, QStringLiteral("Symbols and tints"), symbolsStrip());
-        addRow(grid, QStringLiteral("Mask glyph, burst"), maskAndTintCells());
-        auto* pill = new NoticePill(notice);
-        pill->setFixedSize(300, 64);
-        addRow(grid, QStringLiteral("Notice pill"), pill);
+        grid->setRowMinimumHeight(grid->rowCount(), 60); // room for the open popover
         m_anchor = anchor;
         m_popover = new FlatPopover(this);
         auto* content = new QLabel(QStringLiteral("Popover content\nwith two lines"));
         content->setTextFormat(Qt::PlainText);
         content->setContentsMargins(12, 8, 12, 8);
         m_popover->setContent(content);
+        grid->setRowStretch(grid->rowCount(), 1);
     }
 
-    void openPopover() { m_popover->showAt(m_anchor); }
-
-private:
-    static QWidget* spinners()
+    void buildButtonsAndIcons(QGridLayout* grid, library::Notice& notice)
     {
-        auto* box = new QWidget;
-        auto* layout = new QHBoxLayout(box);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new FlatSpinner(16));
-        layout->addWidget(new FlatSpinner(24));
-        layout->addStretch();
-        return box;
+        const auto flat = [](bool prominent) { return new FlatButton(QStringLiteral("Revert"), prominent); };
+        addRow(grid, QStringLiteral("Flat: rest / hover / press / off"),
+               row({flat(false), hovered(flat(false)), pressed(flat(false)), disabled(flat(false))}));
+        addRow(grid, QStringLiteral("Flat prominent"),
+               row({flat(true), hovered(flat(true)), pressed(flat(true)), disabled(flat(true))}));
+        const auto quiet = [] { return new ToolbarQuietButton(QString(), QStringLiteral("info.circle")); };
+        addRow(grid, QStringLiteral("Toolbar quiet"), row({quiet(), hovered(quiet()), pressed(quiet()), disabled(quiet())}));
+        const auto touch = [] { return new TouchButton(QString(), QStringLiteral("plus.magnifyingglass")); };
+        addRow(grid, QStringLiteral("Touch icon button"), row({touch(), hovered(touch()), pressed(touch())}));
+        const auto exportButton = [] { return new ExportButton(QStringLiteral("Export"), QStringLiteral("bolt.fill")); };
+        addRow(grid, QStringLiteral("Export button"),
+               row({exportButton(), hovered(exportButton()), pressed(exportButton()), disabled(exportButton())}));
+        addRow(grid, QStringLiteral("Bolt: tinted / on accent / off"),
+               row({new BoltIcon(0, 0, true, exportTint()), new BoltIcon(0, 0, false, iconAccent()),
+                    disabled(new BoltIcon(0, 0, true, exportTint()))}));
+        const auto bar = [](double fraction) {
+            auto* b = new ChargeBar(fraction);
+            b->setFixedWidth(90);
+            return b;
+        };
+        addRow(grid, QStringLiteral("Charge bar 0 / 0.5 / 1"), row({bar(0), bar(0.5), bar(1)}));
+        addRow(grid, QStringLiteral("Invert off / on, heart off / on"),
+               row({new InvertIcon(false), new InvertIcon(true), new FillingHeart(false), new FillingHeart(true)}));
+        addRow(grid, QStringLiteral("Spinner 16 / 24"), row({new FlatSpinner(16), new FlatSpinner(24)}));
+        addRow(grid, QStringLiteral("Cards"), cardsCell());
+        addRow(grid, QStringLiteral("Symbols and tints"), symbolsStrip());
+        addRow(grid, QStringLiteral("Mask glyph, burst"), maskAndTintCells());
+        auto* pill = new NoticePill(notice);
+        pill->setFixedSize(300, 64);
+        addRow(grid, QStringLiteral("Notice pill"), pill);
+        grid->setRowStretch(grid->rowCount(), 1);
     }
 
     QWidget* m_anchor;
     FlatPopover* m_popover;
+    QuietSlider* m_hoveredSlider;
+    QuietSlider* m_heldSlider;
+    NeutralSwitch* m_hoveredSwitch;
 };
 
 } // namespace
@@ -192,6 +342,7 @@ QStringList renderGallery(const QString& folder)
         Sheet sheet(appearance, notice);
         sheet.resize(sheet.sizeHint());
         sheet.show();
+        sheet.pose();
         notice.show(QStringLiteral("Adjustments copied"));
         sheet.openPopover();
         // The real clock runs the fades in; let them finish before the picture is taken.
