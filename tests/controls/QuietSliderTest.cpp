@@ -113,6 +113,30 @@ TEST_F(QuietSliderTest, ADisabledSliderIgnoresEverything)
     EXPECT_TRUE(editing.isEmpty());
 }
 
+TEST_F(QuietSliderTest, HidingDuringAGlideEndsTheInteraction)
+{
+    QSignalSpy editing(&slider, &QuietSlider::editingChanged);
+    sendMouse(slider, QEvent::MouseButtonPress, QPointF(6 + 110 * 0.9, 12));
+    sendMouse(slider, QEvent::MouseButtonRelease, QPointF(6 + 110 * 0.9, 12));
+    time.advance(0.05);
+    ASSERT_TRUE(slider.isGliding());
+    slider.hide();
+    EXPECT_FALSE(slider.isGliding());
+    ASSERT_EQ(editing.size(), 2);
+    EXPECT_FALSE(editing[1][0].toBool());
+    const double stopped = slider.value();
+    time.advance(1.0);
+    EXPECT_DOUBLE_EQ(slider.value(), stopped);
+}
+
+TEST_F(QuietSliderTest, ASingleValueRangeAcceptsNoMovement)
+{
+    slider.setRange(5, 5);
+    drag(slider, slider.knobCenter(), 40);
+    EXPECT_DOUBLE_EQ(slider.value(), 5);
+    EXPECT_DOUBLE_EQ(slider.knobCenter().x(), 6);
+}
+
 TEST_F(QuietSliderTest, StepsSnapAndKeysMoveOnePercent)
 {
     slider.setStep(5);
