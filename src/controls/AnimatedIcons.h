@@ -1,0 +1,100 @@
+#pragma once
+
+#include "controls/AnimatedValue.h"
+#include "controls/Effects.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+
+namespace controls {
+
+/// A thin progress bar (6 pt high) with a glowing `iconAccent` gradient fill, never narrower
+/// than its height, and a shine running along the filled part every 1.1 s (none with
+/// reduce-motion). Fraction changes ease out over 0.32 s. Main thread only.
+class ChargeBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit ChargeBar(double fraction = 0, QWidget* parent = nullptr);
+    ~ChargeBar() override;
+
+    void setFraction(double fraction);
+    /// The fill width for a bar `width` wide and `height` high at `fraction`.
+    static double fillWidthFor(double width, double height, double fraction);
+    double fillWidth() const { return m_fillWidth.value(); }
+    /// The shine band's leading x, or none when it does not run.
+    std::optional<double> shineX() const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    double m_fraction;
+    AnimatedValue m_fillWidth;
+    std::optional<double> m_sweepStart;
+    std::uint64_t m_frameId;
+};
+
+/// The invert switch of mask rows: a half-filled circle that turns half a revolution on a
+/// spring when switched, with a ring burst when switched on and a pop; at once with
+/// reduce-motion. Takes its colour from the palette's text. Main thread only.
+class InvertIcon : public QWidget {
+    Q_OBJECT
+public:
+    explicit InvertIcon(bool on, QWidget* parent = nullptr);
+    ~InvertIcon() override;
+
+    void setOn(bool on);
+    bool isOn() const { return m_on; }
+    double turnDegrees() const { return m_turn.value(); }
+    double burst() const { return m_burst.value(); }
+    double popScale() const { return m_pop.scale(); }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool m_on;
+    AnimatedValue m_turn;
+    AnimatedValue m_burst;
+    PopOnChange m_pop;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+};
+
+/// The favourites heart: an outline that fills from the bottom when switched on (with a burst
+/// and a swell) and empties when switched off (with a dip); at once with reduce-motion.
+/// Main thread only.
+class FillingHeart : public QWidget {
+    Q_OBJECT
+public:
+    explicit FillingHeart(bool on, QWidget* parent = nullptr);
+    ~FillingHeart() override;
+
+    void setOn(bool on);
+    bool isOn() const { return m_on; }
+    double fill() const { return m_fill.value(); }
+    double burst() const { return m_burst.value(); }
+    double popScale() const { return m_pop.scale(); }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool m_on;
+    AnimatedValue m_fill;
+    AnimatedValue m_burst;
+    PopOnChange m_pop;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+};
+
+} // namespace controls

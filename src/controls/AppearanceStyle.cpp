@@ -1,0 +1,62 @@
+#include "controls/AppearanceStyle.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+
+namespace controls {
+namespace {
+
+QPalette paletteFrom(Appearance appearance, QColor window, QColor base, QColor text)
+{
+    QPalette palette;
+    const QColor tint = neutralTint().resolve(appearance);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::AlternateBase, window);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, window);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::ToolTipBase, cardFill().resolve(appearance));
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::PlaceholderText, withOpacity(text, 0.4));
+    palette.setColor(QPalette::Highlight, tint);
+    palette.setColor(QPalette::HighlightedText, onNeutralTint().resolve(appearance));
+    palette.setColor(QPalette::Link, accent().resolve(appearance));
+    palette.setColor(QPalette::Disabled, QPalette::Text, withOpacity(text, 0.35));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, withOpacity(text, 0.35));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, withOpacity(text, 0.35));
+    return palette;
+}
+
+} // namespace
+
+QPalette lightPalette()
+{
+    return paletteFrom(Appearance::light, QColor::fromRgbF(0.925, 0.925, 0.925), Qt::white,
+                       QColor::fromRgbF(0.1, 0.1, 0.1));
+}
+
+QPalette darkPalette()
+{
+    return paletteFrom(Appearance::dark, QColor::fromRgbF(0.17, 0.17, 0.17),
+                       QColor::fromRgbF(0.11, 0.11, 0.11), QColor::fromRgbF(0.92, 0.92, 0.92));
+}
+
+QPalette paletteFor(Appearance appearance)
+{
+    return appearance == Appearance::dark ? darkPalette() : lightPalette();
+}
+
+void applyAppearance(AppearanceMode mode)
+{
+    static const QPalette desktopPalette = QApplication::palette();
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    switch (mode) {
+    case AppearanceMode::light: QApplication::setPalette(lightPalette()); return;
+    case AppearanceMode::dark: QApplication::setPalette(darkPalette()); return;
+    case AppearanceMode::system: QApplication::setPalette(desktopPalette); return;
+    }
+}
+
+} // namespace controls

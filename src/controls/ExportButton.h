@@ -1,0 +1,38 @@
+#pragma once
+
+#include "controls/AnimatedValue.h"
+#include "controls/TouchButton.h"
+
+namespace controls {
+
+/// The prominent confirming button (`ExportButtonStyle`): an `onAccent` label on an accent
+/// capsule with a vertical gradient, a white wash and an accent glow under the pointer, a press
+/// darkening, a hairline border and the shared touch feedback; 45 % when disabled, without wash
+/// or glow. Main thread only.
+class ExportButton : public TouchButton {
+    Q_OBJECT
+public:
+    explicit ExportButton(const QString& title, const QString& symbol = {}, QWidget* parent = nullptr);
+
+    double hoverWash() const { return m_hover.value() * 0.16; }
+    double glowOpacity() const { return m_hover.value() * 0.45; }
+    double pressOpacity() const { return m_press.value(); }
+
+    QSize sizeHint() const override;
+
+protected:
+    QFont labelFont() const override;
+    QColor labelColor() const override;
+    QMarginsF labelPadding() const override;
+    void paintBackground(QPainter& painter, const QRectF& shape) override;
+    void paintOverlay(QPainter& painter, const QRectF& shape) override;
+    void onStateChanged() override;
+    double disabledOpacity() const override { return 0.45; }
+
+private:
+    bool m_wasDown = false;
+    AnimatedValue m_hover;
+    AnimatedValue m_press;
+};
+
+} // namespace controls

@@ -1,0 +1,232 @@
+#include "controls/FlatPopover.h"
+
+#include "controls/CardBackground.h"
+#include "controls/Palette.h"
+#include "controls/Points.h"
+#include "controls/ReduceMotion.h"
+
+#include "platform/Clock.h"
+
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace controls {
+namespace {
+
+// Room around the panel for its shadow; the placement works on the panel itself.
+constexpr double kShadowMarginPoints = 12;
+constexpr double kCornerRadiusPoints = 10;
+constexpr double kFadeInSeconds = 0.16;
+constexpr double kFadeOutSeconds = 0.1;
+constexpr double kSlidePoints = 4;
+
+QRectF widgetRectInWindow(const QWidget* widget)
+{
+    const QWidget* window = widget->window();
+    return QRectF(widget->mapTo(window, QPoint(0, 0)), QSizeF(widget->size()));
+}
+
+} // namespace
+
+FlatPopover::FlatPopover(QWidget* parent)
+    : QWidget(parent)
+    , m_opacityEffect(new QGraphicsOpacityEffect(this))
+    , m_opacity(0, [this] {
+        m_opacityEffect->setOpacity(m_opacity.value());
+        if (!m_opacity.isMoving() && m_fadingGeneration >= 0)
+            finishClose(m_fadingGeneration);
+    })
+    , m_offset(0, [this] { updateFrame(); })
+{
+    setGraphicsEffect(m_opacityEffect);
+    m_opacityEffect->setOpacity(0);
+    setAttribute(Qt::WA_TranslucentBackground);
+    hide();
+}
+
+FlatPopover::~FlatPopover()
+{
+    qApp->removeEventFilter(this);
+}
+
+void FlatPopover::setContent(QWidget* content)
+{
+    if (m_content == content)
+        return;
+    delete m_content;
+    m_content = content;
+    if (!content)
+        return;
+    content->setParent(this);
+    content->show();
+    if (m_shown)
+        updateFrame();
+}
+
+std::optional<QRectF> FlatPopover::frameForContent() const
+{
+    if (!m_content || !m_anchor || !m_anchor->window())
+        return std::nullopt;
+    const QSize size = m_content->sizeHint().expandedTo(m_content->minimumSizeHint());
+    if (size.width() <= 0 || size.height() <= 0)
+        return std::nullopt;
+    const QWidget* window = m_anchor->window();
+    return popoverFrame(widgetRectInWindow(m_anchor), QSizeF(size), m_edge, QRectF(window->rect()));
+}
+
+void FlatPopover::showAt(QWidget* anchor, PopoverEdge edge)
+{
+    if (!m_content || !anchor || !anchor->isVisible())
+        return;
+    m_anchor = anchor;
+    m_edge = edge;
+    ++m_generation;
+    m_fadingGeneration = -1;
+    if (parentWidget() != anchor->window())
+        setParent(anchor->window());
+    if (m_shown) {
+        updateFrame();
+        return;
+    }
+    if (!frameForContent())
+        return;
+    const bool slides = edge == PopoverEdge::below && !reduceMotion();
+    m_offset.set(slides ? -points(kSlidePoints) : 0);
+    m_opacity.set(m_opacity.value()); // a show during the fade-out continues from where it is
+    updateFrame();
+    show();
+    raise();
+    m_content->setFocus(Qt::PopupFocusReason);
+    m_opacity.animateTo(1, Motion::curve(easeOutTiming, kFadeInSeconds));
+    m_offset.animateTo(0, Motion::curve(easeOutTiming, kFadeInSeconds));
+    m_shown = true;
+    qApp->installEventFilter(this);
+    Q_EMIT shownChanged(true);
+}
+
+void FlatPopover::close(bool animated)
+{
+    if (!m_shown)
+        return;
+    m_shown = false;
+    qApp->removeEventFilter(this);
+    if (m_anchor && m_anchor->window())
+        m_anchor->window()->activateWindow();
+    const int generation = m_generation;
+    if (animated) {
+        m_fadingGeneration = generation;
+        m_opacity.animateTo(0, Motion::curve(linearCurve, kFadeOutSeconds));
+    } else {
+        m_opacity.set(0);
+        finishClose(generation);
+    }
+    Q_EMIT shownChanged(false);
+    if (onClose)
+        onClose();
+}
+
+void FlatPopover::finishClose(int generation)
+{
+    m_fadingGeneration = -1;
+    if (generation != m_generation || m_shown)
+        return;
+    hide();
+}
+
+void FlatPopover::updateFrame()
+{
+    const auto panel = frameForContent();
+    if (!panel)
+        return;
+    placeAt(panel->translated(0, m_offset.value()));
+}
+
+void FlatPopover::placeAt(const QRectF& panel)
+{
+    const double margin = points(kShadowMarginPoints);
+    setGeometry(panel.adjusted(-margin, -margin, margin, margin).toAlignedRect());
+    if (m_content)
+        m_content->setGeometry(QRectF(margin, margin, panel.width(), panel.height()).toRect());
+}
+
+bool FlatPopover::isInside(QObject* object) const
+{
+    for (auto* widget = qobject_cast<QWidget*>(object); widget; widget = widget->parentWidget()) {
+        if (widget == this)
+            return true;
+    }
+    return false;
+}
+
+bool FlatPopover::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!m_shown)
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || isInside(widget))
+            return false;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        QWidget* window = widget->window();
+        m_closedByPress = DismissingPress{window, window->mapFromGlobal(mouse->globalPosition()),
+                                          platform::processClock().now()};
+        close(true);
+        return false; // the press still reaches its target
+    }
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            close(true);
+            return true;
+        }
+        return false;
+    case QEvent::ApplicationStateChange:
+        if (QGuiApplication::applicationState() != Qt::ApplicationActive)
+            close(false);
+        return false;
+    default: return false;
+    }
+}
+
+bool FlatPopover::consumeDismissingClick(const QMouseEvent& release)
+{
+    const auto press = std::exchange(m_closedByPress, std::nullopt);
+    if (!press || release.type() != QEvent::MouseButtonRelease || release.button() != Qt::LeftButton)
+        return false;
+    if (!press->window)
+        return false;
+    const QPointF at = press->window->mapFromGlobal(release.globalPosition());
+    const QPointF delta = at - press->windowPosition;
+    return platform::processClock().now() - press->time < 1.5 && std::hypot(delta.x(), delta.y()) < points(8);
+}
+
+void FlatPopover::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double margin = points(kShadowMarginPoints);
+    const QRectF panel = QRectF(rect()).adjusted(margin, margin, -margin, -margin);
+    paintSoftShadow(painter, panel.translated(0, points(2)), points(kCornerRadiusPoints), points(10), 0.18);
+    // The panel's hairline is one device pixel at any scale.
+    paintCardBackground(painter, CardShape::roundedRect(panel, points(kCornerRadiusPoints)), this,
+                        1.0 / devicePixelRatioF());
+}
+
+} // namespace controls
+
+namespace controls {
+
+void FlatPopover::mousePressEvent(QMouseEvent* event)
+{
+    // Presses on the panel's own background stop here, so they never propagate to the window
+    // behind, which would read as a press outside.
+    event->accept();
+}
+
+} // namespace controls

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "controls/AnimatedValue.h"
+#include "controls/PopoverPlacement.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QGraphicsOpacityEffect;
+class QMouseEvent;
+
+namespace controls {
+
+/// The application's popover: a borderless rounded panel (`cardFill`, hairline border, shadow)
+/// laid over the anchor's window — an overlay child of it, since Wayland cannot place child
+/// windows — below or beside an anchor widget.
+///
+/// While shown it closes on a press outside it (the press still reaches its target), on Escape
+/// (swallowed) and when the application goes inactive (without the fade).
+/// `consumeDismissingClick` lets a button acting on release ignore the click whose press just
+/// closed the popover. A show during the 0.1 s fade-out keeps the panel up. Main thread only.
+class FlatPopover : public QWidget {
+    Q_OBJECT
+public:
+    explicit FlatPopover(QWidget* parent = nullptr);
+    ~FlatPopover() override;
+
+    /// Takes ownership of `content`; a shown popover re-fits to it.
+    void setContent(QWidget* content);
+    QWidget* content() const { return m_content; }
+
+    /// Shows next to `anchor`. Nothing without content, without an anchor in a window or with an
+    /// empty content size; a second show re-fits and re-anchors without animation.
+    void showAt(QWidget* anchor, PopoverEdge edge = PopoverEdge::below);
+    void close(bool animated);
+    bool isShown() const { return m_shown; }
+
+    /// Re-fits a shown panel to its content's size hint and anchor.
+    void updateFrame();
+    /// The panel rectangle (without the shadow margin) in the window's coordinates, if any.
+    std::optional<QRectF> frameForContent() const;
+
+    /// True when `release` is the release of the very press that last closed the popover from
+    /// outside: same window, under 1.5 s later and under 8 pt away. Forgets the press either way.
+    bool consumeDismissingClick(const QMouseEvent& release);
+
+    std::function<void()> onClose;
+
+Q_SIGNALS:
+    void shownChanged(bool shown);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    struct DismissingPress {
+        QPointer<QWidget> window;
+        QPointF windowPosition;
+        double time = 0;
+    };
+
+    void placeAt(const QRectF& panel);
+    void finishClose(int generation);
+    bool isInside(QObject* object) const;
+
+    QPointer<QWidget> m_anchor;
+    QPointer<QWidget> m_content;
+    PopoverEdge m_edge = PopoverEdge::below;
+    int m_generation = 0;
+    bool m_shown = false;
+    double m_slide = 0;
+    std::optional<DismissingPress> m_closedByPress;
+    QGraphicsOpacityEffect* m_opacityEffect;
+    AnimatedValue m_opacity;
+    AnimatedValue m_offset;
+    int m_fadingGeneration = -1;
+};
+
+} // namespace controls

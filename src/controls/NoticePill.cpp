@@ -1,0 +1,86 @@
+#include "controls/NoticePill.h"
+
+#include "controls/Points.h"
+#include "controls/StatusPill.h"
+#include "controls/Symbols.h"
+
+#include "library/Notice.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+namespace controls {
+namespace {
+
+constexpr double kIconPoints = 14;
+constexpr double kSpacingPoints = 8;
+constexpr double kEntryOffsetPoints = 6;
+constexpr double kTransitionSeconds = 0.18;
+
+// The system green, which the check mark keeps in both appearances.
+const QColor kNoticeGreen = QColor::fromRgbF(0.20, 0.78, 0.35);
+
+} // namespace
+
+NoticePill::NoticePill(library::Notice& notice, QWidget* parent)
+    : QWidget(parent), m_notice(&notice), m_presence(0, [this] {
+        if (!m_presenting && !m_presence.isMoving())
+            m_text.clear();
+        update();
+    })
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_TranslucentBackground);
+    connect(&notice, &library::Notice::textChanged, this, &NoticePill::onTextChanged);
+    onTextChanged();
+}
+
+void NoticePill::onTextChanged()
+{
+    const auto& text = m_notice ? m_notice->text() : std::optional<QString>();
+    m_presenting = text.has_value();
+    if (m_presenting)
+        m_text = *text;
+    // The short fade runs whatever reduce-motion says, as the design's state fades do.
+    m_presence.animateTo(m_presenting ? 1 : 0, Motion::curve(standardEaseOut, kTransitionSeconds));
+    if (m_presence.value() == 0 && !m_presenting)
+        m_text.clear();
+    updateGeometry();
+    update();
+}
+
+QSize NoticePill::sizeHint() const
+{
+    const QFontMetricsF metrics(StatusPill::font());
+    const QSizeF content(points(kIconPoints) + points(kSpacingPoints) + metrics.horizontalAdvance(m_text),
+                         std::max(metrics.height(), points(kIconPoints)));
+    const QSizeF pill = StatusPill::sizeFor(content);
+    const double margin = StatusPill::shadowMargin();
+    return QSizeF(pill.width() + 2 * margin, pill.height() + 2 * margin + points(kEntryOffsetPoints)).toSize();
+}
+
+void NoticePill::paintEvent(QPaintEvent*)
+{
+    if (m_text.isEmpty() || m_presence.value() <= 0)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(m_presence.value());
+    const QFontMetricsF metrics(StatusPill::font());
+    const QSizeF content(points(kIconPoints) + points(kSpacingPoints) + metrics.horizontalAdvance(m_text),
+                         std::max(metrics.height(), points(kIconPoints)));
+    const QSizeF size = StatusPill::sizeFor(content);
+    const double drop = points(kEntryOffsetPoints) * (1 - m_presence.value());
+    const QRectF pill(QPointF((width() - size.width()) / 2, StatusPill::shadowMargin() + drop), size);
+    const QRectF inner = StatusPill::paint(painter, pill, this);
+    const QRectF icon(inner.left(), inner.center().y() - points(kIconPoints) / 2, points(kIconPoints),
+                      points(kIconPoints));
+    paintSymbol(painter, QStringLiteral("checkmark.circle.fill"), icon, kNoticeGreen);
+    painter.setFont(StatusPill::font());
+    painter.setPen(palette().color(QPalette::WindowText));
+    const QRectF textRect = inner.adjusted(points(kIconPoints) + points(kSpacingPoints), 0, 0, 0);
+    // drawText with a plain string never interprets markup.
+    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, m_text);
+}
+
+} // namespace controls

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+
+namespace controls {
+
+/// The activity indicator: a thin three-quarter ring in the secondary label colour, turning
+/// anticlockwise once every 0.8 s for as long as it is visible (it never pauses). Main thread.
+class FlatSpinner : public QWidget {
+    Q_OBJECT
+public:
+    /// `sizePoints`: the side of the square it occupies.
+    explicit FlatSpinner(double sizePoints, QWidget* parent = nullptr);
+    ~FlatSpinner() override;
+
+    /// The circle the ring is stroked on: the square inset by 1 pt.
+    QRectF ringRect() const;
+    static constexpr double kLineWidthPoints = 1.5;
+    static constexpr double kTurnSeconds = 0.8;
+    /// The current rotation in degrees, 0 … −360.
+    double angleDegrees() const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    double m_size;
+    double m_startTime;
+    std::uint64_t m_frameId;
+};
+
+/// Catches every click, right-click and scroll on the backdrop around a modal overlay so nothing
+/// reaches the content below; a plain left click calls `action`. Main thread.
+class ClickShield : public QWidget {
+    Q_OBJECT
+public:
+    explicit ClickShield(QWidget* parent = nullptr);
+    std::function<void()> action = [] {};
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+};
+
+/// An invisible key catcher for overlays: takes the focus one turn after it is shown, turns
+/// Return and keypad Enter into `onReturn` and Escape into `onEscape`, passes other keys on, and
+/// hands the focus back to the previous holder when hidden if it still has it. Main thread.
+class PanelKeys : public QWidget {
+    Q_OBJECT
+public:
+    explicit PanelKeys(QWidget* parent = nullptr);
+    std::function<void()> onReturn = [] {};
+    std::function<void()> onEscape = [] {};
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QPointer<QWidget> m_previous;
+};
+
+} // namespace controls

@@ -1,0 +1,140 @@
+#include "controls/TouchButton.h"
+
+#include "controls/Palette.h"
+#include "controls/Points.h"
+#include "controls/Symbols.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+
+namespace controls {
+namespace {
+
+constexpr double kSymbolGapPoints = 5;
+
+} // namespace
+
+TouchButton::TouchButton(const QString& title, const QString& symbol, QWidget* parent)
+    : QAbstractButton(parent), m_symbol(symbol), m_touch([this] { update(); })
+{
+    setText(title);
+    setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::TabFocus);
+    connect(this, &QAbstractButton::pressed, this, &TouchButton::refresh);
+    connect(this, &QAbstractButton::released, this, &TouchButton::refresh);
+}
+
+void TouchButton::setSymbol(const QString& symbol)
+{
+    m_symbol = symbol;
+    updateGeometry();
+    update();
+}
+
+void TouchButton::setLabelColor(std::optional<QColor> color)
+{
+    m_labelColor = color;
+    update();
+}
+
+QFont TouchButton::labelFont() const
+{
+    QFont font = this->font();
+    font.setPixelSize(int(points(13)));
+    return font;
+}
+
+QColor TouchButton::labelColor() const
+{
+    return m_labelColor.value_or(palette().color(QPalette::WindowText));
+}
+
+QSizeF TouchButton::labelContentSize() const
+{
+    const QFontMetricsF metrics(labelFont());
+    const double symbol = m_symbol.isEmpty() ? 0 : metrics.height();
+    const double gap = (!m_symbol.isEmpty() && !text().isEmpty()) ? points(kSymbolGapPoints) : 0;
+    return {symbol + gap + metrics.horizontalAdvance(text()), metrics.height()};
+}
+
+QSize TouchButton::sizeHint() const
+{
+    const QSizeF content = labelContentSize();
+    const QMarginsF padding = labelPadding();
+    // Two points of room for the hover growth.
+    return QSizeF(content.width() + padding.left() + padding.right() + 2,
+                  content.height() + padding.top() + padding.bottom() + 2).toSize();
+}
+
+void TouchButton::paintLabel(QPainter& painter, const QRectF& rect) const
+{
+    const QSizeF content = labelContentSize();
+    QPointF origin(rect.center().x() - content.width() / 2, rect.center().y() - content.height() / 2);
+    const QColor color = labelColor();
+    if (!m_symbol.isEmpty()) {
+        const double side = content.height();
+        paintSymbol(painter, m_symbol, QRectF(origin, QSizeF(side, side)).adjusted(1, 1, -1, -1), color);
+        origin.rx() += side + (text().isEmpty() ? 0 : points(kSymbolGapPoints));
+    }
+    if (text().isEmpty())
+        return;
+    painter.setFont(labelFont());
+    painter.setPen(color);
+    painter.drawText(QRectF(origin, QSizeF(rect.right() - origin.x(), content.height())),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+}
+
+void TouchButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled())
+        painter.setOpacity(disabledOpacity());
+    const QSizeF content = labelContentSize();
+    const QMarginsF padding = labelPadding();
+    const QSizeF shapeSize(content.width() + padding.left() + padding.right(),
+                           content.height() + padding.top() + padding.bottom());
+    const QRectF shape(QPointF((width() - shapeSize.width()) / 2, (height() - shapeSize.height()) / 2), shapeSize);
+    if (usesTouch())
+        m_touch.apply(painter, shape.center());
+    paintBackground(painter, shape);
+    paintLabel(painter, shape.marginsRemoved(padding));
+    paintOverlay(painter, shape);
+}
+
+bool TouchButton::hitButton(const QPoint& pos) const
+{
+    return rect().contains(pos);
+}
+
+void TouchButton::refresh()
+{
+    if (usesTouch())
+        m_touch.update(m_hovered, isDown(), isEnabled());
+    onStateChanged();
+    update();
+}
+
+void TouchButton::enterEvent(QEnterEvent* event)
+{
+    m_hovered = true;
+    refresh();
+    QAbstractButton::enterEvent(event);
+}
+
+void TouchButton::leaveEvent(QEvent* event)
+{
+    m_hovered = false;
+    refresh();
+    QAbstractButton::leaveEvent(event);
+}
+
+void TouchButton::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::EnabledChange)
+        refresh();
+    QAbstractButton::changeEvent(event);
+}
+
+} // namespace controls

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "controls/ControlTouch.h"
+
+#include <QAbstractButton>
+
+namespace controls {
+
+/// The base of the application's own buttons: a symbol (by the design's name) and/or a title,
+/// hover tracking, and the shared touch feedback (`ControlTouch`). Used as is, it is the
+/// `TouchButtonStyle` button: the label alone, lifting on hover and sinking when pressed.
+/// Subclasses paint their own backgrounds around `paintLabel`. Titles are shown as plain text.
+/// Main thread only.
+class TouchButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit TouchButton(const QString& title = {}, const QString& symbol = {}, QWidget* parent = nullptr);
+
+    void setSymbol(const QString& symbol);
+    QString symbol() const { return m_symbol; }
+    /// The label colour; none uses the palette's text colour.
+    void setLabelColor(std::optional<QColor> color);
+
+    bool isHovered() const { return m_hovered; }
+    ControlTouch::Pose touchPose() const { return m_touch.pose(); }
+
+    QSize sizeHint() const override;
+
+protected:
+    /// Font of the label; subclasses choose size and weight.
+    virtual QFont labelFont() const;
+    virtual QColor labelColor() const;
+    /// Room around the label, in points.
+    virtual QMarginsF labelPadding() const { return {}; }
+    /// Whether the touch feedback moves this button (the quiet toolbar button stays still).
+    virtual bool usesTouch() const { return true; }
+    /// Paints behind the label; `shape` is the padded label's rectangle.
+    virtual void paintBackground(QPainter&, const QRectF&) {}
+    /// Paints over the label (press darkening, borders).
+    virtual void paintOverlay(QPainter&, const QRectF&) {}
+    virtual void onStateChanged() {}
+
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool hitButton(const QPoint& pos) const override;
+    /// Opacity of the whole when disabled.
+    virtual double disabledOpacity() const { return 1.0; }
+
+    QSizeF labelContentSize() const;
+    void paintLabel(QPainter& painter, const QRectF& rect) const;
+    void refresh();
+
+private:
+    QString m_symbol;
+    std::optional<QColor> m_labelColor;
+    bool m_hovered = false;
+    ControlTouch m_touch;
+};
+
+} // namespace controls

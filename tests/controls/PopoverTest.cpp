@@ -1,0 +1,137 @@
+#include "controls/FlatPopover.h"
+#include "controls/StatusViews.h"
+
+#include "WidgetHarness.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace controls {
+namespace {
+
+using testing::VirtualTime;
+
+TEST(PopoverPlacement, KeepsThePanelEightPointsAboveTheBottom)
+{
+    const QRectF visible(0, 0, 800, 600);
+    const QRectF anchor(100, 560, 40, 20); // its bottom 20 pt above the visible bottom
+    const QRectF panel = popoverFrame(anchor, QSizeF(200, 100), PopoverEdge::below, visible);
+    EXPECT_DOUBLE_EQ(panel.bottom(), 592);
+    EXPECT_DOUBLE_EQ(panel.height(), 100);
+}
+
+TEST(PopoverPlacement, PlacesByEdgeAndPushesInsideTheSides)
+{
+    const QRectF visible(0, 0, 800, 600);
+    EXPECT_EQ(popoverFrame(QRectF(100, 100, 40, 20), QSizeF(60, 30), PopoverEdge::below, visible),
+              QRectF(90, 126, 60, 30));
+    EXPECT_EQ(popoverFrame(QRectF(20, 100, 40, 20), QSizeF(60, 30), PopoverEdge::leading, visible),
+              QRectF(8, 95, 60, 30));
+    EXPECT_EQ(popoverFrame(QRectF(100, 100, 40, 20), QSizeF(60.2, 30), PopoverEdge::trailing, visible),
+              QRectF(148, 95, 61, 30));
+    // Wider than the area: the right-hand limit wins.
+    EXPECT_DOUBLE_EQ(popoverFrame(QRectF(100, 100, 40, 20), QSizeF(900, 30), PopoverEdge::below, visible).right(),
+                     792);
+}
+
+class PopoverTest : public ::testing::Test {
+protected:
+    PopoverTest()
+    {
+        window.resize(400, 300);
+        anchor = new QPushButton(QStringLiteral("Info"), &window);
+        anchor->setGeometry(100, 20, 60, 24);
+        other = new QPushButton(QStringLiteral("Other"), &window);
+        other->setGeometry(300, 250, 60, 24);
+        popover = new FlatPopover(&window);
+        popover->setContent(new QLabel(QStringLiteral("Panel content")));
+        window.show();
+    }
+
+    VirtualTime time;
+    QWidget window;
+    QPushButton* anchor;
+    QPushButton* other;
+    FlatPopover* popover;
+};
+
+TEST_F(PopoverTest, EscapeClosesAndIsSwallowed)
+{
+    popover->showAt(anchor);
+    time.advance(0.2);
+    ASSERT_TRUE(popover->isVisible());
+    PanelKeys keys(&window);
+    int escapes = 0;
+    keys.onEscape = [&] { ++escapes; };
+    QTest::keyClick(&keys, Qt::Key_Escape);
+    EXPECT_FALSE(popover->isShown());
+    EXPECT_EQ(escapes, 0);
+    time.advance(0.2);
+    EXPECT_FALSE(popover->isVisible());
+}
+
+TEST_F(PopoverTest, AnOutsideClickClosesAndPassesOn)
+{
+    popover->showAt(anchor);
+    time.advance(0.2);
+    QSignalSpy clicked(other, &QPushButton::clicked);
+    QTest::mouseClick(other, Qt::LeftButton);
+    EXPECT_FALSE(popover->isShown());
+    EXPECT_EQ(clicked.size(), 1);
+}
+
+TEST_F(PopoverTest, AClickInsideKeepsItOpen)
+{
+    popover->showAt(anchor);
+    time.advance(0.2);
+    QTest::mouseClick(popover->content(), Qt::LeftButton);
+    EXPECT_TRUE(popover->isShown());
+}
+
+TEST_F(PopoverTest, ShowingDuringTheFadeOutKeepsItOnScreen)
+{
+    popover->showAt(anchor);
+    time.advance(0.2);
+    popover->close(true);
+    time.advance(0.05);
+    popover->showAt(anchor);
+    time.advance(0.3);
+    EXPECT_TRUE(popover->isShown());
+    EXPECT_TRUE(popover->isVisible());
+}
+
+TEST_F(PopoverTest, TheReleaseOfTheClosingPressIsConsumedOnce)
+{
+    popover->showAt(anchor);
+    time.advance(0.2);
+    const QPoint at(10, 10);
+    QTest::mousePress(anchor, Qt::LeftButton, {}, at);
+    EXPECT_FALSE(popover->isShown());
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), anchor->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                        Qt::NoButton, {});
+    EXPECT_TRUE(popover->consumeDismissingClick(release));
+    EXPECT_FALSE(popover->consumeDismissingClick(release));
+    QTest::mouseRelease(anchor, Qt::LeftButton, {}, at);
+}
+
+TEST_F(PopoverTest, AReleaseFarAwayOrLateIsNotTheDismissingClick)
+{
+    for (auto [dx, delay] : {std::pair{9.0, 0.0}, std::pair{0.0, 1.6}}) {
+        popover->showAt(anchor);
+        time.advance(0.2);
+        QTest::mousePress(anchor, Qt::LeftButton, {}, QPoint(10, 10));
+        time.advance(delay);
+        const QPointF at(10 + dx, 10);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, anchor->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
+        EXPECT_FALSE(popover->consumeDismissingClick(release));
+        QTest::mouseRelease(anchor, Qt::LeftButton, {}, QPoint(10, 10));
+    }
+}
+
+} // namespace
+} // namespace controls

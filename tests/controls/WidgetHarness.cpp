@@ -1,0 +1,59 @@
+#include "WidgetHarness.h"
+
+#include "platform/MainQueue.h"
+
+#include <QDir>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace controls::testing {
+
+double VirtualTime::s_nextStart = 1000.0;
+
+VirtualTime::VirtualTime() : m_clock(s_nextStart)
+{
+    platform::mainQueue().drain();
+}
+
+VirtualTime::~VirtualTime()
+{
+    s_nextStart = m_clock.now() + 60.0;
+}
+
+void VirtualTime::advance(double seconds)
+{
+    constexpr double kFrameSeconds = 1.0 / 120.0;
+    double remaining = seconds;
+    while (remaining > 1e-12) {
+        const double step = std::min(kFrameSeconds, remaining);
+        m_clock.advance(step);
+        platform::mainQueue().drain();
+        remaining -= step;
+    }
+}
+
+QImage saveScreenshot(QWidget& widget, const QString& name)
+{
+    const QString folder = QStringLiteral(VELLOMARINE_ARTIFACTS_DIR);
+    QDir().mkpath(folder);
+    QImage image = widget.grab().toImage();
+    image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    return image;
+}
+
+bool hasContent(const QImage& image)
+{
+    if (image.isNull())
+        return false;
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != first)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace controls::testing

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/Clock.h"
+
+#include <QImage>
+#include <QString>
+
+class QWidget;
+
+namespace controls::testing {
+
+/// Virtual time for a widget test: installs a manual clock for the test's life; `advance` moves
+/// it in frame-sized steps, running the main queue's work (frames, delayed clears) as it comes due.
+/// Each one starts after the previous one ended, so work a finished test left scheduled (a frame
+/// tick) comes due at once instead of stalling the next test.
+class VirtualTime {
+public:
+    VirtualTime();
+    ~VirtualTime();
+    void advance(double seconds);
+    double now() const { return m_clock.now(); }
+
+private:
+    platform::ManualClock m_clock;
+    static double s_nextStart;
+    platform::ScopedClockOverride m_override{m_clock};
+};
+
+/// Saves `widget`'s picture as artifacts/<name>.png and returns it.
+QImage saveScreenshot(QWidget& widget, const QString& name);
+/// True when the picture holds more than one colour.
+bool hasContent(const QImage& image);
+
+} // namespace controls::testing
