@@ -10,9 +10,15 @@
 #include "library/LibraryTypes.h"
 #include "library/Notice.h"
 #include "library/SidecarWrites.h"
+#include "library/grid/EditDayGroups.h"
+#include "library/grid/PhotoFilter.h"
+#include "library/grid/PhotoSorting.h"
+#include "library/grid/SearchQuery.h"
+#include "library/LibraryCommands.h"
 #include "library/loading/FolderLoad.h"
 #include "platform/MountTable.h"
 
+#include <QDateTime>
 #include <QObject>
 
 #include <cstdint>
@@ -65,6 +71,8 @@ public:
         /// The mount table; tests hand in their own.
         std::function<FolderExpectation(std::optional<dev_t>)> expectation;
         bool watchMounts = true;
+        /// The wall clock of edit dates and day titles; tests hand in their own.
+        std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 
         static Setup standard();
     };
@@ -94,6 +102,26 @@ public:
     AppearanceMode appearance() const { return m_appearance; }
     void setAppearance(AppearanceMode mode);
     bool isEditing() const { return m_isEditing; }
+    const std::vector<PhotoGroup>& groups() const { return m_groups; }
+    const PhotoFilter& filter() const { return m_filter; }
+    /// Rebuilds the visible list only when the filter differs.
+    void setFilter(const PhotoFilter& filter);
+    const std::vector<std::string>& cameraOptions() const { return m_filterOptions.cameras; }
+    const std::vector<std::string>& lensOptions() const { return m_filterOptions.lenses; }
+    const std::vector<double>& focalOptions() const { return m_filterOptions.focals; }
+    const QString& searchText() const { return m_searchText; }
+    /// Rebuilds the visible list only when the text parses into other tokens.
+    void setSearchText(const QString& text);
+    const PathSet& selection() const { return m_selection; }
+    void setSelection(PathSet selection);
+    const std::optional<Path>& anchor() const { return m_anchor; }
+    void setAnchor(std::optional<Path> anchor) { m_anchor = std::move(anchor); }
+    const std::optional<core::Adjustments>& clipboard() const { return m_clipboard; }
+    void setClipboard(std::optional<core::Adjustments> recipe);
+    std::int64_t copies() const { return m_copies; }
+    std::int64_t pastes() const { return m_pastes; }
+    const std::optional<std::vector<core::Photo>>& exportRequest() const { return m_exportRequest; }
+    void setExportRequest(std::optional<std::vector<core::Photo>> photos);
 
     // ---- Silent state ------------------------------------------------------------------------
     std::int64_t version() const { return m_version; }
@@ -108,6 +136,43 @@ public:
     /// Whether the latest load of some folder has not merged all its phases yet.
     bool isLoading() const { return !m_pendingLoads.empty(); }
     const std::shared_ptr<platform::SerialQueue>& io() const { return m_services.io; }
+    /// Position of each visible photo.
+    const PathMap<std::size_t>& visibleIndex() const { return m_visibleIndex; }
+    /// The sorted photos of the scope before filter and search, computed when stale.
+    const std::vector<core::Photo>& scopedOrder();
+    /// The grid window's subtitle: "12 Photos · 3 selected · reading photo info…".
+    QString gridSubtitleText() const;
+
+    // ---- Editor ------------------------------------------------------------------------------
+    /// The open editor session as the library sees it; null while none exists. Not owned.
+    void setEditor(EditorAccess* editor) { m_editor = editor; }
+    EditorAccess* editor() const { return m_editor; }
+    void setEditing(bool editing);
+    /// The selected visible photos in visible order; in the editor the open photo when no
+    /// visible photo is selected.
+    std::vector<core::Photo> targetPhotos() const;
+
+    // ---- Commands ----------------------------------------------------------------------------
+    /// The editor's live recipe for the open photo, else the stored edit, else the default.
+    core::Adjustments currentAdjustments(const Path& photo) const;
+    /// The context menu's copy: the photo's current recipe onto the clipboard, with a notice.
+    void copyAdjustments(const Path& photo);
+    /// The clipboard merged into each target (crop and masks stay the target's); one commit for
+    /// all photos not open in the editor. Nothing without a clipboard or targets.
+    void pasteAdjustments(const std::vector<Path>& targets);
+    /// Each target back to the default recipe, in one commit.
+    void revertToOriginal(const std::vector<Path>& targets);
+    /// Makes the photos favourites, or removes them all when all of them already are.
+    void toggleFavorites(const std::vector<Path>& photos);
+    /// The photo context menu for `clicked` acting on `targets`.
+    std::vector<LibraryMenuItem> contextMenu(const core::Photo& clicked, const std::vector<core::Photo>& targets,
+                                             bool showsOpen) const;
+
+    // ---- Trash -------------------------------------------------------------------------------
+    /// Moves the photos to the Trash (or deletes them) in the background; photos of a run still
+    /// going are skipped. Failures of a move come back as `trashFailed`.
+    void trashPhotos(const std::vector<core::Photo>& photos, bool deleteImmediately);
+    void removeTrashedPhotos(const PathSet& moved);
 
     // ---- Folders -----------------------------------------------------------------------------
     void addFolder(const Path& folder);
@@ -147,6 +212,10 @@ Q_SIGNALS:
     void dayChanged();
     /// The appearance to apply to the application.
     void appearanceChanged(library::AppearanceMode mode);
+    /// Some photos could not be moved to the Trash; the shell asks whether to delete them.
+    void trashFailed(const library::TrashFailure& failure);
+    /// A trash run finished (whether or not something failed).
+    void trashFinished();
 
 private:
     struct FlushPass;
@@ -192,6 +261,15 @@ private:
     void settleFlushPass(std::shared_ptr<FlushPass> pass);
 
     void scheduleDayChange();
+    void dropScopedOrder() { m_scopedOrder.reset(); }
+    void computeScopedOrder();
+    std::vector<core::Photo> filtered(std::vector<core::Photo> photos) const;
+    std::vector<core::Photo> searched(std::vector<core::Photo> photos, const SearchQuery& query);
+    void setVisible(std::vector<core::Photo> visible);
+    void pruneSelection();
+    core::Date currentDate() const;
+    void finishTrash(const PathSet& moved, const std::vector<std::pair<core::Photo, std::string>>& failures,
+                     bool deleteImmediately);
 
     core::SettingsStore& m_settings;
     LoadServices m_services;
@@ -224,6 +302,26 @@ private:
     RevisionMap m_editRevision;
     PathMap<core::Adjustments> m_unsaved;
     FolderDevices m_folderDevices;
+
+    std::function<QDateTime()> m_now;
+    std::vector<PhotoGroup> m_groups;
+    PhotoFilter m_filter;
+    FilterOptions m_filterOptions;
+    QString m_searchText;
+    SearchQuery m_query;
+    PathSet m_selection;
+    std::optional<Path> m_anchor;
+    std::optional<core::Adjustments> m_clipboard;
+    std::int64_t m_copies = 0;
+    std::int64_t m_pastes = 0;
+    double m_favoriteToggledAt = 0;
+    std::optional<std::vector<core::Photo>> m_exportRequest;
+    std::optional<std::vector<core::Photo>> m_scopedOrder;
+    std::optional<NameRanks> m_nameRanks;
+    std::unique_ptr<NameOrder> m_names;
+    PathMap<std::size_t> m_visibleIndex;
+    PathSet m_trashing; ///< photos of trash runs still going
+    EditorAccess* m_editor = nullptr;
 
     std::function<void()> m_beforeQuitSave;
     std::shared_ptr<platform::WorkItem> m_dayChange;

@@ -1,0 +1,177 @@
+// The visible list: scope order, filter, search, edit-day groups, and the selection it prunes.
+
+#include "library/LibraryStore.h"
+
+#include "library/SearchText.h"
+#include "library/grid/NameOrder.h"
+
+#include <algorithm>
+
+namespace library {
+
+const std::vector<core::Photo>& LibraryStore::scopedOrder()
+{
+    if (!m_scopedOrder)
+        computeScopedOrder();
+    return *m_scopedOrder;
+}
+
+void LibraryStore::computeScopedOrder()
+{
+    std::vector<core::Photo> base;
+    const auto appendFolder = [&](const Path& folder, auto keep) {
+        const auto photos = m_photosByFolder.find(folder);
+        if (photos == m_photosByFolder.end())
+            return;
+        for (const core::Photo& photo : photos->second) {
+            if (keep(photo))
+                base.push_back(photo);
+        }
+    };
+    const auto everyPhoto = [](const core::Photo&) { return true; };
+    switch (m_scope.kind) {
+    case Scope::Kind::folder:
+        appendFolder(m_scope.folder, everyPhoto);
+        break;
+    case Scope::Kind::all:
+        for (const Path& folder : m_folders)
+            appendFolder(folder, everyPhoto);
+        break;
+    case Scope::Kind::edited:
+        for (const Path& folder : m_folders)
+            appendFolder(folder, [&](const core::Photo& photo) { return m_edits.contains(photo.url); });
+        break;
+    case Scope::Kind::favorites:
+        for (const Path& folder : m_folders)
+            appendFolder(folder, [&](const core::Photo& photo) { return m_favorites.contains(photo.url); });
+        break;
+    }
+    m_filterOptions = filterOptions(base, m_meta, *m_names);
+    publish();
+
+    if (m_scope.kind == Scope::Kind::edited) {
+        std::stable_sort(base.begin(), base.end(), [&](const core::Photo& a, const core::Photo& b) {
+            return editDateOrder(a, b, m_editDates);
+        });
+        m_scopedOrder = std::move(base);
+        return;
+    }
+    if (!m_nameRanks)
+        m_nameRanks = computeNameRanks(m_photosByFolder, *m_names);
+    m_scopedOrder = sortedPhotos(base, m_sortOrder, m_meta, *m_nameRanks, *m_names);
+}
+
+std::vector<core::Photo> LibraryStore::filtered(std::vector<core::Photo> photos) const
+{
+    std::erase_if(photos, [&](const core::Photo& photo) {
+        const auto record = m_meta.find(photo.url);
+        return !matchesFilter(photo, record == m_meta.end() ? nullptr : &record->second, m_filter);
+    });
+    return photos;
+}
+
+std::vector<core::Photo> LibraryStore::searched(std::vector<core::Photo> photos, const SearchQuery& query)
+{
+    std::erase_if(photos, [&](const core::Photo& photo) {
+        auto text = m_searchIndex.find(photo.url);
+        if (text == m_searchIndex.end()) {
+            const auto record = m_meta.find(photo.url);
+            text = m_searchIndex
+                       .emplace(photo.url, photoSearchText(photo, record == m_meta.end() ? nullptr : &record->second))
+                       .first;
+        }
+        return !matchesQuery(
+            text->second, query, [&] { return m_edits.contains(photo.url); },
+            [&] { return m_favorites.contains(photo.url); });
+    });
+    return photos;
+}
+
+void LibraryStore::rebuildVisible()
+{
+    std::vector<core::Photo> photos = scopedOrder();
+    if (m_filter.isActive())
+        photos = filtered(std::move(photos));
+    const SearchQuery query = parseQuery(m_searchText);
+    if (!query.isEmpty())
+        photos = searched(std::move(photos), query);
+    m_groups = m_scope.kind == Scope::Kind::edited ? editDayGroups(photos, m_editDates, m_now())
+                                                   : std::vector<PhotoGroup>{};
+    publish();
+    setVisible(std::move(photos));
+    pruneSelection();
+}
+
+void LibraryStore::setVisible(std::vector<core::Photo> visible)
+{
+    m_visible = std::move(visible);
+    m_visibleIndex.clear();
+    for (std::size_t i = 0; i < m_visible.size(); ++i)
+        m_visibleIndex.emplace(m_visible[i].url, i);
+    ++m_version;
+    publish();
+}
+
+void LibraryStore::pruneSelection()
+{
+    PathSet kept;
+    for (const Path& photo : m_selection) {
+        if (m_visibleIndex.contains(photo))
+            kept.insert(photo);
+    }
+    setSelection(std::move(kept));
+    if (m_anchor && !m_selection.contains(*m_anchor))
+        m_anchor = m_selection.empty() ? std::nullopt : std::optional<Path>(*m_selection.begin());
+}
+
+void LibraryStore::setFilter(const PhotoFilter& filter)
+{
+    const bool differs = !(filter == m_filter);
+    m_filter = filter;
+    publish();
+    if (differs)
+        rebuildVisible();
+}
+
+void LibraryStore::setSearchText(const QString& text)
+{
+    const bool differs = !(parseQuery(text) == parseQuery(m_searchText));
+    m_searchText = text;
+    publish();
+    if (differs)
+        rebuildVisible();
+}
+
+void LibraryStore::setSelection(PathSet selection)
+{
+    m_selection = std::move(selection);
+    publish();
+}
+
+void LibraryStore::setClipboard(std::optional<core::Adjustments> recipe)
+{
+    m_clipboard = std::move(recipe);
+    publish();
+}
+
+void LibraryStore::setExportRequest(std::optional<std::vector<core::Photo>> photos)
+{
+    m_exportRequest = std::move(photos);
+    publish();
+}
+
+void LibraryStore::setEditing(bool editing)
+{
+    const bool wasEditing = m_isEditing;
+    m_isEditing = editing;
+    publish();
+    if (wasEditing && !editing)
+        rebuildVisible();
+}
+
+core::Date LibraryStore::currentDate() const
+{
+    return core::Date{static_cast<double>(m_now().toMSecsSinceEpoch()) / 1000.0};
+}
+
+} // namespace library
