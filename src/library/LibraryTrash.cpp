@@ -5,7 +5,9 @@
 #include "platform/GlobalQueues.h"
 #include "platform/MainQueue.h"
 
+#include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QPointer>
 
 #include <filesystem>
@@ -21,11 +23,22 @@ using TrashFailures = std::vector<std::pair<core::Photo, std::string>>;
 
 QString fileNameOf(const core::Photo& photo) { return QString::fromStdString(photo.url.filename().string()); }
 
+/// Makes the user's data folder, where the home Trash lives. Qt gives up on the home Trash
+/// when that folder is missing and then files the photo under a relative "files" folder of the
+/// working directory, where no one would find it.
+void ensureDataHome()
+{
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!dataHome.isEmpty())
+        QDir().mkpath(dataHome);
+}
+
 /// Moves or deletes one file; the failure's text, or nothing.
 std::optional<std::string> trashOne(const core::Photo& photo, bool deleteImmediately)
 {
     const QString path = QString::fromStdString(photo.url.string());
     if (!deleteImmediately) {
+        ensureDataHome();
         QFile file(path);
         if (file.moveToTrash())
             return std::nullopt;
