@@ -43,7 +43,7 @@ bool isShownInEditor(const EditorAccess* editor, const Path& photo)
 
 core::Adjustments LibraryStore::currentAdjustments(const Path& photo) const
 {
-    if (isShownInEditor(m_editor, photo))
+    if (isShownInEditor(m_editor.get(), photo))
         return m_editor->liveAdjustments();
     const auto stored = m_edits.find(photo);
     return stored == m_edits.end() ? core::Adjustments{} : stored->second;
@@ -62,7 +62,7 @@ void LibraryStore::pasteAdjustments(const std::vector<Path>& targets)
     std::vector<std::pair<Path, core::Adjustments>> changes;
     changes.reserve(targets.size());
     for (const Path& target : targets) {
-        if (isShownInEditor(m_editor, target)) {
+        if (isShownInEditor(m_editor.get(), target)) {
             m_editor->applyAdjustments(mergedPaste(*m_clipboard, m_editor->liveAdjustments()).sanitized());
             continue;
         }
@@ -82,7 +82,7 @@ void LibraryStore::revertToOriginal(const std::vector<Path>& targets)
 {
     std::vector<std::pair<Path, core::Adjustments>> changes;
     for (const Path& target : targets) {
-        if (isShownInEditor(m_editor, target))
+        if (isShownInEditor(m_editor.get(), target))
             m_editor->applyAdjustments(core::Adjustments{}.sanitized());
         else
             changes.emplace_back(target, core::Adjustments{});

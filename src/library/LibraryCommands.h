@@ -12,27 +12,20 @@
 
 namespace library {
 
-/// What the library needs of the editor session; the editor implements it, tests use a fake.
-/// Main thread only.
-class EditorAccess {
-public:
-    virtual ~EditorAccess() = default;
-    /// The photo the editor shows, if any.
-    virtual std::optional<core::Photo> shownPhoto() const = 0;
-    /// The live recipe of the shown photo, including changes not saved yet.
-    virtual core::Adjustments liveAdjustments() const = 0;
-    /// Records one undo step, then sets the shown photo's recipe (not silently).
-    virtual void applyAdjustments(const core::Adjustments& recipe) = 0;
-    /// Stores the shown photo's edit now.
-    virtual void saveEdit() = 0;
-};
-
 /// One entry of a photo context menu, as built; the view turns it into a `QMenu` row.
 struct LibraryMenuItem {
     enum class Action { open, info, favorite, copy, paste, revert, exportPhotos, reveal, trash, separator };
     Action action = Action::separator;
     QString title;
     bool enabled = true;
+};
+
+/// The question asked before photos go to the Trash; the shell shows it as a sheet and, on
+/// "Move to Trash", calls `LibraryStore::trashPhotos`.
+struct TrashQuestion {
+    std::vector<core::Photo> photos;
+    QString message;         ///< "Move “IMG_1.JPG” to the Trash?"
+    QString informativeText; ///< "You can put it back from the Trash. …"
 };
 
 /// The photos a trash run could not move, and the question the shell asks about them.
@@ -54,3 +47,4 @@ core::Adjustments mergedPaste(const core::Adjustments& clipboard, const core::Ad
 } // namespace library
 
 Q_DECLARE_METATYPE(library::TrashFailure)
+Q_DECLARE_METATYPE(library::TrashQuestion)

@@ -14,7 +14,9 @@
 #include "library/grid/PhotoFilter.h"
 #include "library/grid/PhotoSorting.h"
 #include "library/grid/SearchQuery.h"
+#include "library/EditorAccess.h"
 #include "library/LibraryCommands.h"
+#include "library/LibraryKeys.h"
 #include "library/loading/FolderLoad.h"
 #include "platform/MountTable.h"
 
@@ -144,10 +146,24 @@ public:
     QString gridSubtitleText() const;
 
     // ---- Editor ------------------------------------------------------------------------------
-    /// The open editor session as the library sees it; null while none exists. Not owned.
-    void setEditor(EditorAccess* editor) { m_editor = editor; }
-    EditorAccess* editor() const { return m_editor; }
+    /// Makes the editor session at the first opening; the editor subsystem installs it.
+    using EditorFactory = std::function<std::unique_ptr<EditorAccess>(LibraryStore&)>;
+    void setEditorFactory(EditorFactory factory) { m_editorFactory = std::move(factory); }
+    /// The editor session, kept once made; null before the first opening.
+    EditorAccess* editor() const { return m_editor.get(); }
     void setEditing(bool editing);
+    /// Selects exactly `photo`, makes the editor if needed and shows the photo in it.
+    void openInEditor(const core::Photo& photo);
+    /// Leaves the editor; the grid scrolls to the photo that was open.
+    void closeEditor();
+    /// Opens the visible photo `delta` places from the open one; nothing past either end.
+    void step(int delta);
+    /// Up to two visible neighbours of `photo`, the one in the direction of `delta` first.
+    std::vector<core::Photo> neighbours(const Path& photo, int delta) const;
+    /// Replaces the selection; without `anchor` the old anchor stays when still selected.
+    void select(PathSet urls, std::optional<Path> anchor = std::nullopt);
+    void selectAll();
+    const std::optional<Path>& scrollTarget() const { return m_scrollTarget; }
     /// The selected visible photos in visible order; in the editor the open photo when no
     /// visible photo is selected.
     std::vector<core::Photo> targetPhotos() const;
@@ -173,6 +189,17 @@ public:
     /// going are skipped. Failures of a move come back as `trashFailed`.
     void trashPhotos(const std::vector<core::Photo>& photos, bool deleteImmediately);
     void removeTrashedPhotos(const PathSet& moved);
+    /// Asks, through `trashConfirmationRequested`, whether to move the photos to the Trash; in
+    /// the editor the open photo's edit is saved first. Nothing for an empty list.
+    void confirmTrash(const std::vector<core::Photo>& photos);
+
+    // ---- Keys --------------------------------------------------------------------------------
+    /// The single-key shortcuts of grid and editor; true when the key was acted on.
+    bool handleKeyDown(const KeyPress& key);
+    /// A key release; true when it ended holding the original (backslash).
+    bool handleKeyUp(const KeyPress& key);
+    /// Whether something above the library holds the keys now (the profile's welcome or page).
+    void setKeysHeldElsewhere(std::function<bool()> held) { m_keysHeldElsewhere = std::move(held); }
 
     // ---- Folders -----------------------------------------------------------------------------
     void addFolder(const Path& folder);
@@ -216,6 +243,10 @@ Q_SIGNALS:
     void trashFailed(const library::TrashFailure& failure);
     /// A trash run finished (whether or not something failed).
     void trashFinished();
+    /// The shell shows this question as a sheet (unless one is up already).
+    void trashConfirmationRequested(const library::TrashQuestion& question);
+    /// The shell opens the quick preview on `photos` at `index`.
+    void quickPreviewRequested(const std::vector<core::Photo>& photos, int index);
 
 private:
     struct FlushPass;
@@ -268,6 +299,12 @@ private:
     void setVisible(std::vector<core::Photo> visible);
     void pruneSelection();
     core::Date currentDate() const;
+    bool hasEditor() const { return m_isEditing && m_editor != nullptr; }
+    bool handleEditorKey(const KeyPress& key);
+    /// The photo the editor moves to when its own photo is trashed: the next one not trashed,
+    /// else the nearest before it; nothing outside the editor or when none remains.
+    std::optional<core::Photo> editorPhotoAfterTrash(const PathSet& moved) const;
+    bool handleMaskKey(const KeyPress& key);
     void finishTrash(const PathSet& moved, const std::vector<std::pair<core::Photo, std::string>>& failures,
                      bool deleteImmediately);
 
@@ -321,7 +358,10 @@ private:
     std::unique_ptr<NameOrder> m_names;
     PathMap<std::size_t> m_visibleIndex;
     PathSet m_trashing; ///< photos of trash runs still going
-    EditorAccess* m_editor = nullptr;
+    std::unique_ptr<EditorAccess> m_editor;
+    EditorFactory m_editorFactory;
+    std::optional<Path> m_scrollTarget;
+    std::function<bool()> m_keysHeldElsewhere;
 
     std::function<void()> m_beforeQuitSave;
     std::shared_ptr<platform::WorkItem> m_dayChange;

@@ -129,6 +129,9 @@ void LibraryStore::removeTrashedPhotos(const PathSet& moved)
 {
     if (moved.empty())
         return;
+    const std::optional<core::Photo> nextInEditor = editorPhotoAfterTrash(moved);
+    const auto shown = hasEditor() ? m_editor->shownPhoto() : std::nullopt;
+    const bool shownWasTrashed = shown && moved.contains(shown->url);
     for (auto& [folder, photos] : m_photosByFolder)
         std::erase_if(photos, [&](const core::Photo& photo) { return moved.contains(photo.url); });
     photosByFolderChanged();
@@ -150,6 +153,34 @@ void LibraryStore::removeTrashedPhotos(const PathSet& moved)
     std::erase_if(selection, [&](const Path& photo) { return moved.contains(photo); });
     setSelection(std::move(selection));
     rebuildVisible();
+    if (!shownWasTrashed)
+        return;
+    m_editor->forgetShownPhoto();
+    if (nextInEditor)
+        openInEditor(*nextInEditor);
+    else
+        closeEditor();
+}
+
+std::optional<core::Photo> LibraryStore::editorPhotoAfterTrash(const PathSet& moved) const
+{
+    if (!hasEditor())
+        return std::nullopt;
+    const auto shown = m_editor->shownPhoto();
+    if (!shown || !moved.contains(shown->url))
+        return std::nullopt;
+    const auto position = m_visibleIndex.find(shown->url);
+    if (position == m_visibleIndex.end())
+        return std::nullopt;
+    for (std::size_t i = position->second + 1; i < m_visible.size(); ++i) {
+        if (!moved.contains(m_visible[i].url))
+            return m_visible[i];
+    }
+    for (std::size_t i = position->second; i-- > 0;) {
+        if (!moved.contains(m_visible[i].url))
+            return m_visible[i];
+    }
+    return std::nullopt;
 }
 
 } // namespace library

@@ -160,15 +160,6 @@ void LibraryStore::setExportRequest(std::optional<std::vector<core::Photo>> phot
     publish();
 }
 
-void LibraryStore::setEditing(bool editing)
-{
-    const bool wasEditing = m_isEditing;
-    m_isEditing = editing;
-    publish();
-    if (wasEditing && !editing)
-        rebuildVisible();
-}
-
 core::Date LibraryStore::currentDate() const
 {
     return core::Date{static_cast<double>(m_now().toMSecsSinceEpoch()) / 1000.0};

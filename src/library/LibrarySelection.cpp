@@ -1,0 +1,110 @@
+// Selection, entering and leaving the editor, stepping, and asking before the Trash.
+
+#include "library/LibraryStore.h"
+
+namespace library {
+
+void LibraryStore::select(PathSet urls, std::optional<Path> anchor)
+{
+    setSelection(std::move(urls));
+    if (anchor) {
+        m_anchor = std::move(anchor);
+        return;
+    }
+    if (m_anchor && !m_selection.contains(*m_anchor))
+        m_anchor = m_selection.empty() ? std::nullopt : std::optional<Path>(*m_selection.begin());
+}
+
+void LibraryStore::selectAll()
+{
+    PathSet all;
+    for (const core::Photo& photo : m_visible)
+        all.insert(photo.url);
+    setSelection(std::move(all));
+}
+
+void LibraryStore::openInEditor(const core::Photo& photo)
+{
+    setSelection({photo.url});
+    m_anchor = photo.url;
+    if (!m_editor && m_editorFactory) {
+        m_editor = m_editorFactory(*this);
+        publish();
+    }
+    setEditing(true);
+    if (m_editor)
+        m_editor->showPhoto(photo);
+}
+
+void LibraryStore::closeEditor()
+{
+    if (!hasEditor())
+        return;
+    const auto shown = m_editor->shownPhoto();
+    m_editor->leaveEditor();
+    setEditing(false);
+    if (m_scope.kind == Scope::Kind::edited || m_scope.kind == Scope::Kind::favorites
+        || !parseQuery(m_searchText).isEmpty())
+        rebuildVisible();
+    m_scrollTarget = shown ? std::optional<Path>(shown->url) : std::nullopt;
+    publish();
+}
+
+void LibraryStore::setEditing(bool editing)
+{
+    m_isEditing = editing;
+    publish();
+}
+
+void LibraryStore::step(int delta)
+{
+    if (!hasEditor())
+        return;
+    const auto shown = m_editor->shownPhoto();
+    if (!shown)
+        return;
+    const auto position = m_visibleIndex.find(shown->url);
+    if (position == m_visibleIndex.end())
+        return;
+    const auto target = static_cast<std::ptrdiff_t>(position->second) + delta;
+    if (target < 0 || target >= static_cast<std::ptrdiff_t>(m_visible.size()))
+        return;
+    openInEditor(m_visible[static_cast<std::size_t>(target)]);
+}
+
+std::vector<core::Photo> LibraryStore::neighbours(const Path& photo, int delta) const
+{
+    const auto position = m_visibleIndex.find(photo);
+    if (position == m_visibleIndex.end())
+        return {};
+    const auto i = static_cast<std::ptrdiff_t>(position->second);
+    const std::ptrdiff_t direction = delta < 0 ? -1 : 1;
+    std::vector<core::Photo> result;
+    for (const std::ptrdiff_t j : {i + direction, i - direction}) {
+        if (j >= 0 && j < static_cast<std::ptrdiff_t>(m_visible.size()))
+            result.push_back(m_visible[static_cast<std::size_t>(j)]);
+    }
+    return result;
+}
+
+void LibraryStore::confirmTrash(const std::vector<core::Photo>& photos)
+{
+    if (photos.empty())
+        return;
+    if (hasEditor())
+        m_editor->saveEdit();
+    TrashQuestion question;
+    question.photos = photos;
+    if (photos.size() == 1) {
+        question.message = QStringLiteral("Move “%1” to the Trash?")
+                               .arg(QString::fromStdString(photos.front().url.filename().string()));
+        question.informativeText = QStringLiteral("You can put it back from the Trash. Its edits are kept and return with it.");
+    } else {
+        question.message = QStringLiteral("Move %1 photos to the Trash?").arg(photos.size());
+        question.informativeText =
+            QStringLiteral("You can put them back from the Trash. Their edits are kept and return with them.");
+    }
+    Q_EMIT trashConfirmationRequested(question);
+}
+
+} // namespace library
