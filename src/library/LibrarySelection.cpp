@@ -63,8 +63,8 @@ void LibraryStore::step(int delta)
     const auto shown = m_editor->shownPhoto();
     if (!shown)
         return;
-    const auto position = m_visibleIndex.find(shown->url);
-    if (position == m_visibleIndex.end())
+    const auto position = visibleIndex().find(shown->url);
+    if (position == visibleIndex().end())
         return;
     const auto target = static_cast<std::ptrdiff_t>(position->second) + delta;
     if (target < 0 || target >= static_cast<std::ptrdiff_t>(m_visible.size()))
@@ -74,8 +74,8 @@ void LibraryStore::step(int delta)
 
 std::vector<core::Photo> LibraryStore::neighbours(const Path& photo, int delta) const
 {
-    const auto position = m_visibleIndex.find(photo);
-    if (position == m_visibleIndex.end())
+    const auto position = visibleIndex().find(photo);
+    if (position == visibleIndex().end())
         return {};
     const auto i = static_cast<std::ptrdiff_t>(position->second);
     const std::ptrdiff_t direction = delta < 0 ? -1 : 1;

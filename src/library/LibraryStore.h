@@ -139,7 +139,7 @@ public:
     bool isLoading() const { return !m_pendingLoads.empty(); }
     const std::shared_ptr<platform::SerialQueue>& io() const { return m_services.io; }
     /// Position of each visible photo.
-    const PathMap<std::size_t>& visibleIndex() const { return m_visibleIndex; }
+    const PathMap<std::size_t>& visibleIndex() const;
     /// The sorted photos of the scope before filter and search, computed when stale.
     const std::vector<core::Photo>& scopedOrder();
     /// The grid window's subtitle: "12 Photos · 3 selected · reading photo info…".
@@ -292,10 +292,15 @@ private:
     void settleFlushPass(std::shared_ptr<FlushPass> pass);
 
     void scheduleDayChange();
-    void dropScopedOrder() { m_scopedOrder.reset(); }
+    void dropScopedOrder()
+    {
+        m_scopedOrder.reset();
+        m_scopedSearchTexts.reset();
+    }
     void computeScopedOrder();
-    std::vector<core::Photo> filtered(std::vector<core::Photo> photos) const;
-    std::vector<core::Photo> searched(std::vector<core::Photo> photos, const SearchQuery& query);
+    bool passesFilter(const core::Photo& photo) const;
+    /// Each photo's search text, in step with `scopedOrder()`; made with it on first search.
+    const std::vector<std::string>& scopedSearchTexts();
     void setVisible(std::vector<core::Photo> visible);
     void pruneSelection();
     core::Date currentDate() const;
@@ -356,7 +361,9 @@ private:
     std::optional<std::vector<core::Photo>> m_scopedOrder;
     std::optional<NameRanks> m_nameRanks;
     std::unique_ptr<NameOrder> m_names;
-    PathMap<std::size_t> m_visibleIndex;
+    std::optional<std::vector<std::string>> m_scopedSearchTexts;
+    /// Made on first use after each change of `visible`: a keystroke need not pay for it.
+    mutable std::optional<PathMap<std::size_t>> m_visibleIndex;
     PathSet m_trashing; ///< photos of trash runs still going
     std::unique_ptr<EditorAccess> m_editor;
     EditorFactory m_editorFactory;

@@ -169,8 +169,8 @@ std::optional<core::Photo> LibraryStore::editorPhotoAfterTrash(const PathSet& mo
     const auto shown = m_editor->shownPhoto();
     if (!shown || !moved.contains(shown->url))
         return std::nullopt;
-    const auto position = m_visibleIndex.find(shown->url);
-    if (position == m_visibleIndex.end())
+    const auto position = visibleIndex().find(shown->url);
+    if (position == visibleIndex().end())
         return std::nullopt;
     for (std::size_t i = position->second + 1; i < m_visible.size(); ++i) {
         if (!moved.contains(m_visible[i].url))

@@ -61,18 +61,20 @@ void LibraryStore::computeScopedOrder()
     m_scopedOrder = sortedPhotos(base, m_sortOrder, m_meta, *m_nameRanks, *m_names);
 }
 
-std::vector<core::Photo> LibraryStore::filtered(std::vector<core::Photo> photos) const
+bool LibraryStore::passesFilter(const core::Photo& photo) const
 {
-    std::erase_if(photos, [&](const core::Photo& photo) {
-        const auto record = m_meta.find(photo.url);
-        return !matchesFilter(photo, record == m_meta.end() ? nullptr : &record->second, m_filter);
-    });
-    return photos;
+    const auto record = m_meta.find(photo.url);
+    return matchesFilter(photo, record == m_meta.end() ? nullptr : &record->second, m_filter);
 }
 
-std::vector<core::Photo> LibraryStore::searched(std::vector<core::Photo> photos, const SearchQuery& query)
+const std::vector<std::string>& LibraryStore::scopedSearchTexts()
 {
-    std::erase_if(photos, [&](const core::Photo& photo) {
+    const std::vector<core::Photo>& order = scopedOrder();
+    if (m_scopedSearchTexts)
+        return *m_scopedSearchTexts;
+    std::vector<std::string> texts;
+    texts.reserve(order.size());
+    for (const core::Photo& photo : order) {
         auto text = m_searchIndex.find(photo.url);
         if (text == m_searchIndex.end()) {
             const auto record = m_meta.find(photo.url);
@@ -80,21 +82,36 @@ std::vector<core::Photo> LibraryStore::searched(std::vector<core::Photo> photos,
                        .emplace(photo.url, photoSearchText(photo, record == m_meta.end() ? nullptr : &record->second))
                        .first;
         }
-        return !matchesQuery(
-            text->second, query, [&] { return m_edits.contains(photo.url); },
-            [&] { return m_favorites.contains(photo.url); });
-    });
-    return photos;
+        texts.push_back(text->second);
+    }
+    m_scopedSearchTexts = std::move(texts);
+    return *m_scopedSearchTexts;
 }
 
 void LibraryStore::rebuildVisible()
 {
-    std::vector<core::Photo> photos = scopedOrder();
-    if (m_filter.isActive())
-        photos = filtered(std::move(photos));
+    const std::vector<core::Photo>& order = scopedOrder();
+    const bool filtering = m_filter.isActive();
     const SearchQuery query = parseQuery(m_searchText);
-    if (!query.isEmpty())
-        photos = searched(std::move(photos), query);
+    // A keystroke re-runs only this pass: the order and each photo's search text are cached in
+    // step with each other, so no photo is looked up by its path here.
+    const std::vector<std::string>* texts = query.isEmpty() ? nullptr : &scopedSearchTexts();
+    std::vector<core::Photo> photos;
+    if (!filtering && texts == nullptr) {
+        photos = order;
+    } else {
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            const core::Photo& photo = order[i];
+            if (filtering && !passesFilter(photo))
+                continue;
+            if (texts != nullptr
+                && !matchesQuery(
+                    (*texts)[i], query, [&] { return m_edits.contains(photo.url); },
+                    [&] { return m_favorites.contains(photo.url); }))
+                continue;
+            photos.push_back(photo);
+        }
+    }
     m_groups = m_scope.kind == Scope::Kind::edited ? editDayGroups(photos, m_editDates, m_now())
                                                    : std::vector<PhotoGroup>{};
     publish();
@@ -105,19 +122,31 @@ void LibraryStore::rebuildVisible()
 void LibraryStore::setVisible(std::vector<core::Photo> visible)
 {
     m_visible = std::move(visible);
-    m_visibleIndex.clear();
-    for (std::size_t i = 0; i < m_visible.size(); ++i)
-        m_visibleIndex.emplace(m_visible[i].url, i);
+    m_visibleIndex.reset();
     ++m_version;
     publish();
+}
+
+const PathMap<std::size_t>& LibraryStore::visibleIndex() const
+{
+    if (!m_visibleIndex) {
+        PathMap<std::size_t> index;
+        for (std::size_t i = 0; i < m_visible.size(); ++i)
+            index.emplace_hint(index.end(), m_visible[i].url, i);
+        m_visibleIndex = std::move(index);
+    }
+    return *m_visibleIndex;
 }
 
 void LibraryStore::pruneSelection()
 {
     PathSet kept;
-    for (const Path& photo : m_selection) {
-        if (m_visibleIndex.contains(photo))
-            kept.insert(photo);
+    if (!m_selection.empty()) {
+        const auto& index = visibleIndex();
+        for (const Path& photo : m_selection) {
+            if (index.contains(photo))
+                kept.insert(photo);
+        }
     }
     setSelection(std::move(kept));
     if (m_anchor && !m_selection.contains(*m_anchor))
