@@ -55,6 +55,28 @@ void LibraryStore::copyAdjustments(const Path& photo)
     m_notice->show(QStringLiteral("Adjustments copied"));
 }
 
+void LibraryStore::copyAdjustmentsCommand()
+{
+    if (hasEditor()) {
+        setClipboard(m_editor->liveAdjustments());
+        ++m_copies;
+        publish();
+        return;
+    }
+    std::optional<Path> source;
+    if (m_anchor && m_selection.contains(*m_anchor))
+        source = m_anchor;
+    for (auto photo = m_visible.begin(); !source && photo != m_visible.end(); ++photo) {
+        if (m_selection.contains(photo->url))
+            source = photo->url;
+    }
+    if (!source)
+        return;
+    copyAdjustments(*source);
+    ++m_copies;
+    publish();
+}
+
 void LibraryStore::pasteAdjustments(const std::vector<Path>& targets)
 {
     if (!m_clipboard || targets.empty())

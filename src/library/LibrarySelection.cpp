@@ -23,8 +23,9 @@ void LibraryStore::selectAll()
     setSelection(std::move(all));
 }
 
-void LibraryStore::openInEditor(const core::Photo& photo)
+void LibraryStore::openInEditor(const core::Photo& chosen)
 {
+    const core::Photo photo = chosen; // `chosen` may live in `visible`, which the steps below may replace
     setSelection({photo.url});
     m_anchor = photo.url;
     if (!m_editor && m_editorFactory) {

@@ -3,6 +3,7 @@
 #include "core/settings/RunMode.h"
 #include "core/settings/SettingsStore.h"
 #include "library/LibraryPaths.h"
+#include "library/detail/LibrarySliceSet.h"
 #include "library/grid/NameOrder.h"
 #include "platform/MainQueue.h"
 #include "platform/MemoryPressure.h"

@@ -17,6 +17,7 @@
 #include "library/EditorAccess.h"
 #include "library/LibraryCommands.h"
 #include "library/LibraryKeys.h"
+#include "library/LibraryStates.h"
 #include "library/loading/FolderLoad.h"
 #include "platform/MountTable.h"
 
@@ -45,6 +46,8 @@ class WorkItem;
 namespace library {
 
 using Path = std::filesystem::path;
+template <typename Value>
+class LibrarySlice;
 
 /// The session cache budget for a machine with `physicalMemoryBytes`: a sixty-fourth of it,
 /// at most 256 MiB.
@@ -145,6 +148,37 @@ public:
     /// The grid window's subtitle: "12 Photos · 3 selected · reading photo info…".
     QString gridSubtitleText() const;
 
+    std::int64_t searchFocus() const { return m_searchFocus; }
+    /// The Search Photos command: the search field takes the focus.
+    void focusSearch();
+
+    // ---- State slices (views observe these, not the store) -----------------------------------
+    LibrarySlice<RootState>& rootState();
+    LibrarySlice<CommandState>& commandState();
+    LibrarySlice<SidebarState>& sidebarState();
+    LibrarySlice<GridToolsState>& gridToolsState();
+    LibrarySlice<SearchState>& searchState();
+    LibrarySlice<FilterState>& filterState();
+    LibrarySlice<QString>& gridSubtitle();
+    LibrarySlice<EditorToolsState>& editorTools();
+    LibrarySlice<bool>& filmstripShown();
+    LibrarySlice<std::int64_t>& pasteCount();
+    LibrarySlice<std::int64_t>& copyCount();
+    LibrarySlice<PathSet>& exportTargets();
+
+    static RootState makeRootState(const LibraryStore& store);
+    static CommandState makeCommandState(const LibraryStore& store);
+    static SidebarState makeSidebarState(const LibraryStore& store);
+    static GridToolsState makeGridToolsState(const LibraryStore& store);
+    static SearchState makeSearchState(const LibraryStore& store);
+    static FilterState makeFilterState(const LibraryStore& store);
+    static EditorToolsState makeEditorToolsState(const LibraryStore& store);
+    /// "All Files", "Edited", "Favorites" or the folder's name.
+    QString scopeTitle() const;
+    bool canCopy() const;
+    bool canPaste() const;
+    bool hasTargets() const;
+
     // ---- Editor ------------------------------------------------------------------------------
     /// Makes the editor session at the first opening; the editor subsystem installs it.
     using EditorFactory = std::function<std::unique_ptr<EditorAccess>(LibraryStore&)>;
@@ -173,6 +207,9 @@ public:
     core::Adjustments currentAdjustments(const Path& photo) const;
     /// The context menu's copy: the photo's current recipe onto the clipboard, with a notice.
     void copyAdjustments(const Path& photo);
+    /// The Copy Adjustments command: the editor's live recipe while editing (no notice), else
+    /// the anchor's or the first selected photo's; raises `copies`. Nothing without a photo.
+    void copyAdjustmentsCommand();
     /// The clipboard merged into each target (crop and masks stay the target's); one commit for
     /// all photos not open in the editor. Nothing without a clipboard or targets.
     void pasteAdjustments(const std::vector<Path>& targets);
@@ -365,6 +402,9 @@ private:
     /// Made on first use after each change of `visible`: a keystroke need not pay for it.
     mutable std::optional<PathMap<std::size_t>> m_visibleIndex;
     PathSet m_trashing; ///< photos of trash runs still going
+    std::int64_t m_searchFocus = 0;
+    struct Slices;
+    std::unique_ptr<Slices> m_slices;
     std::unique_ptr<EditorAccess> m_editor;
     EditorFactory m_editorFactory;
     std::optional<Path> m_scrollTarget;
