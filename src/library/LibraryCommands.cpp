@@ -164,6 +164,14 @@ std::vector<LibraryMenuItem> LibraryStore::contextMenu(const core::Photo& clicke
     return items;
 }
 
+void LibraryStore::revealInFileManager(const std::vector<core::Photo>& photos) const
+{
+    std::vector<Path> files;
+    for (const core::Photo& photo : photos)
+        files.push_back(photo.url);
+    library::revealInFileManager(files, m_reveal);
+}
+
 QString LibraryStore::gridSubtitleText() const
 {
     const std::size_t count = m_visible.size();

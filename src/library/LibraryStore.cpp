@@ -55,6 +55,7 @@ LibraryStore::LibraryStore(Setup setup, QObject* parent)
     , m_settings(*setup.settings)
     , m_notice(std::make_unique<Notice>())
     , m_now(setup.now)
+    , m_reveal(setup.reveal)
     , m_names(std::make_unique<NameOrder>())
 {
     m_services.io = platform::SerialQueue::make("vellomarine.sidecars", platform::QualityOfService::utility);

@@ -15,6 +15,7 @@
 #include "library/grid/PhotoSorting.h"
 #include "library/grid/SearchQuery.h"
 #include "library/EditorAccess.h"
+#include "library/FileManagerReveal.h"
 #include "library/LibraryCommands.h"
 #include "library/LibraryKeys.h"
 #include "library/LibraryStates.h"
@@ -78,6 +79,8 @@ public:
         bool watchMounts = true;
         /// The wall clock of edit dates and day titles; tests hand in their own.
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+        /// How photos are shown in the file manager.
+        RevealServices reveal = RevealServices::standard();
 
         static Setup standard();
     };
@@ -217,6 +220,8 @@ public:
     void revertToOriginal(const std::vector<Path>& targets);
     /// Makes the photos favourites, or removes them all when all of them already are.
     void toggleFavorites(const std::vector<Path>& photos);
+    /// Shows the photos selected in the file manager (the menu's reveal item).
+    void revealInFileManager(const std::vector<core::Photo>& photos) const;
     /// The photo context menu for `clicked` acting on `targets`.
     std::vector<LibraryMenuItem> contextMenu(const core::Photo& clicked, const std::vector<core::Photo>& targets,
                                              bool showsOpen) const;
@@ -383,6 +388,7 @@ private:
     FolderDevices m_folderDevices;
 
     std::function<QDateTime()> m_now;
+    RevealServices m_reveal;
     std::vector<PhotoGroup> m_groups;
     PhotoFilter m_filter;
     FilterOptions m_filterOptions;
