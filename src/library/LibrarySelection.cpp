@@ -2,7 +2,39 @@
 
 #include "library/LibraryStore.h"
 
+#include "core/settings/SettingsStore.h"
+#include "pipeline/admission/RenderWork.h"
+#include "pipeline/session/SessionStore.h"
+#include "pipeline/thumbnails/ThumbnailLoader.h"
+#include "platform/MainQueue.h"
+#include "platform/WorkItem.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
 namespace library {
+
+namespace {
+
+constexpr double kPrewarmDelaySeconds = 0.4;
+constexpr double kUnknownPrewarmScale = 0.5;
+
+/// The canvas size the editor last stored, read once per process; nothing unless both are set.
+std::optional<std::array<double, 2>> storedCanvasPixelSize(core::SettingsStore& settings)
+{
+    static const std::optional<std::array<double, 2>> size =
+        [&]() -> std::optional<std::array<double, 2>> {
+        const double width = settings.number("canvasWidth").value_or(0);
+        const double height = settings.number("canvasHeight").value_or(0);
+        if (width > 0 && height > 0)
+            return std::array{width, height};
+        return std::nullopt;
+    }();
+    return size;
+}
+
+} // namespace
 
 void LibraryStore::select(PathSet urls, std::optional<Path> anchor)
 {
@@ -27,6 +59,7 @@ void LibraryStore::openInEditor(const core::Photo& chosen)
 {
     const core::Photo photo = chosen; // `chosen` may live in `visible`, which the steps below may replace
     setSelection({photo.url});
+    cancelPrewarm();
     m_anchor = photo.url;
     if (!m_editor && m_editorFactory) {
         m_editor = m_editorFactory(*this);
@@ -53,8 +86,68 @@ void LibraryStore::closeEditor()
 
 void LibraryStore::setEditing(bool editing)
 {
-    m_isEditing = editing;
+    const bool previous = std::exchange(m_isEditing, editing);
     publish();
+    if (previous == editing)
+        return;
+    if (m_throttleForEditing) {
+        m_throttleForEditing(editing);
+        return;
+    }
+    pipeline::RenderWork::shared().setEditing(editing);
+    pipeline::ThumbnailLoader::shared().setEditing(editing);
+}
+
+pipeline::SessionStore& LibraryStore::sessions()
+{
+    if (!m_sessions)
+        m_sessions = m_makeSessions ? m_makeSessions(m_sessionBudgetBytes) : pipeline::SessionStore::make(m_sessionBudgetBytes);
+    return *m_sessions;
+}
+
+void LibraryStore::selectionChanged(const PathSet& previous)
+{
+    if (m_selection == previous || hasEditor())
+        return;
+    cancelPrewarm();
+    const bool single = m_selection.size() == 1;
+    sessions().setWanted(single ? std::set<Path>{*m_selection.begin()} : std::set<Path>{}, false);
+    if (!single)
+        return;
+    const auto position = visibleIndex().find(*m_selection.begin());
+    if (position != visibleIndex().end())
+        schedulePrewarm(m_visible[position->second]);
+}
+
+void LibraryStore::cancelPrewarm()
+{
+    if (m_selectionPrewarm)
+        m_selectionPrewarm->cancel();
+    m_selectionPrewarm.reset();
+}
+
+void LibraryStore::schedulePrewarm(const core::Photo& photo)
+{
+    // Fast clicking through the grid opens nothing: each new selection cancels this.
+    m_selectionPrewarm =
+        platform::mainQueue().after(kPrewarmDelaySeconds, [self = QPointer<LibraryStore>(this), photo] {
+            if (self)
+                self->prewarm(photo);
+        });
+}
+
+void LibraryStore::prewarm(const core::Photo& photo)
+{
+    if (hasEditor() || m_selection != PathSet{photo.url} || !visibleIndex().contains(photo.url))
+        return;
+    std::optional<pipeline::SessionStore::PixelSize> pixels;
+    if (const auto record = m_meta.find(photo.url); record != m_meta.end())
+        pixels = pipeline::SessionStore::PixelSize{double(record->second.width), double(record->second.height)};
+    const auto canvas = storedCanvasPixelSize(m_settings);
+    double scale = kUnknownPrewarmScale;
+    if (pixels && (*pixels)[0] > 0 && (*pixels)[1] > 0 && canvas && (*canvas)[0] > 1)
+        scale = std::min({(*canvas)[0] / (*pixels)[0], (*canvas)[1] / (*pixels)[1], 1.0});
+    sessions().obtain(photo, currentAdjustments(photo.url), false, pixels, scale, [](auto) {});
 }
 
 void LibraryStore::step(int delta)

@@ -56,6 +56,8 @@ LibraryStore::LibraryStore(Setup setup, QObject* parent)
     , m_notice(std::make_unique<Notice>())
     , m_now(setup.now)
     , m_reveal(setup.reveal)
+    , m_makeSessions(setup.makeSessions)
+    , m_throttleForEditing(setup.throttleForEditing)
     , m_names(std::make_unique<NameOrder>())
 {
     m_services.io = platform::SerialQueue::make("vellomarine.sidecars", platform::QualityOfService::utility);
@@ -90,6 +92,7 @@ LibraryStore::~LibraryStore()
         cancellation->cancel();
     if (m_dayChange)
         m_dayChange->cancel();
+    cancelPrewarm();
 }
 
 void LibraryStore::readSettings()

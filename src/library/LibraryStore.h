@@ -38,6 +38,9 @@
 namespace core {
 class SettingsStore;
 }
+namespace pipeline {
+class SessionStore;
+}
 namespace platform {
 class MountWatcher;
 class SerialQueue;
@@ -81,6 +84,12 @@ public:
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
         /// How photos are shown in the file manager.
         RevealServices reveal = RevealServices::standard();
+        /// Makes the session cache the store owns; null gives the pipeline's own, with the
+        /// budget above. Tests hand in a store over fake openers.
+        std::function<std::shared_ptr<pipeline::SessionStore>(std::int64_t budgetBytes)> makeSessions;
+        /// Background rendering gives way while the editor is open; the default tells the
+        /// process's render gate and thumbnail loader.
+        std::function<void(bool editing)> throttleForEditing;
 
         static Setup standard();
     };
@@ -140,6 +149,8 @@ public:
     const RevisionMap& editRevision() const { return m_editRevision; }
     const RevisionMap& favoriteRevision() const { return m_favoriteRevision; }
     std::int64_t sessionBudgetBytes() const { return m_sessionBudgetBytes; }
+    /// The cache of opened photo sessions, which the editor borrows.
+    pipeline::SessionStore& sessions();
     Notice& notice() { return *m_notice; }
     /// Whether the latest load of some folder has not merged all its phases yet.
     bool isLoading() const { return !m_pendingLoads.empty(); }
@@ -347,6 +358,10 @@ private:
     void pruneSelection();
     core::Date currentDate() const;
     bool hasEditor() const { return m_isEditing && m_editor != nullptr; }
+    void selectionChanged(const PathSet& previous);
+    void schedulePrewarm(const core::Photo& photo);
+    void cancelPrewarm();
+    void prewarm(const core::Photo& photo);
     bool handleEditorKey(const KeyPress& key);
     /// The photo the editor moves to when its own photo is trashed: the next one not trashed,
     /// else the nearest before it; nothing outside the editor or when none remains.
@@ -411,6 +426,10 @@ private:
     std::int64_t m_searchFocus = 0;
     struct Slices;
     std::unique_ptr<Slices> m_slices;
+    std::function<std::shared_ptr<pipeline::SessionStore>(std::int64_t)> m_makeSessions;
+    std::shared_ptr<pipeline::SessionStore> m_sessions;
+    std::function<void(bool)> m_throttleForEditing;
+    std::shared_ptr<platform::WorkItem> m_selectionPrewarm;
     std::unique_ptr<EditorAccess> m_editor;
     EditorFactory m_editorFactory;
     std::optional<Path> m_scrollTarget;

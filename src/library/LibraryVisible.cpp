@@ -6,6 +6,7 @@
 #include "library/grid/NameOrder.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace library {
 
@@ -173,8 +174,9 @@ void LibraryStore::setSearchText(const QString& text)
 
 void LibraryStore::setSelection(PathSet selection)
 {
-    m_selection = std::move(selection);
+    const PathSet previous = std::exchange(m_selection, std::move(selection));
     publish();
+    selectionChanged(previous);
 }
 
 void LibraryStore::setClipboard(std::optional<core::Adjustments> recipe)
