@@ -120,3 +120,29 @@ TEST(PhotoSorting, FilterOptionsAreDistinctWithUnknownsOnce)
 }
 
 } // namespace
+
+#include "library/grid/CaptionText.h"
+
+namespace {
+
+TEST(CaptionText, DimensionsFollowTheCrop)
+{
+    core::PhotoMeta meta;
+    meta.width = 6000;
+    meta.height = 4000;
+    core::Adjustments leftHalf;
+    leftHalf.cropRight = 0.5;
+    core::Adjustments exposureOnly;
+    exposureOnly.exposure = 1;
+    core::Adjustments straightened;
+    straightened.straighten = 5;
+    EXPECT_EQ(library::photoDimensionsText(meta, nullptr), QStringLiteral("6000 × 4000"));
+    EXPECT_EQ(library::photoDimensionsText(meta, &exposureOnly), QStringLiteral("6000 × 4000"));
+    EXPECT_EQ(library::photoDimensionsText(meta, &leftHalf), QStringLiteral("3000 × 4000"));
+    const QString turned = library::photoDimensionsText(meta, &straightened);
+    EXPECT_NE(turned, QStringLiteral("6000 × 4000")) << "a straightened frame is cut to fit";
+    EXPECT_FALSE(library::editedCaptionText(std::nullopt));
+    EXPECT_TRUE(library::editedCaptionText(core::Date{1.7e9})->startsWith(QStringLiteral("Edited ")));
+}
+
+} // namespace

@@ -1,7 +1,8 @@
 #include "library/grid/EditDayGroups.h"
 
+#include "library/grid/DateText.h"
+
 #include <QLocale>
-#include <QRegularExpression>
 #include <QTimeZone>
 
 #include <cmath>
@@ -21,17 +22,11 @@ std::optional<QDate> editDay(const core::Photo& photo, const PathMap<core::Date>
     return QDateTime::fromMSecsSinceEpoch(milliseconds, zone).date();
 }
 
-/// The locale's long date without the weekday ("14 December 2026"): the day title already says
-/// "Today" or "Yesterday", and Qt's long form would repeat the weekday before every date.
+/// The long date without the weekday: the title already says "Today" or "Yesterday".
 QString longDateText(QDate day)
 {
     const QLocale locale;
-    QString format = locale.dateFormat(QLocale::LongFormat);
-    format.remove(QRegularExpression(QStringLiteral("d{4}[,.]?\\s*")));
-    format = format.trimmed();
-    if (format.endsWith(u','))
-        format.chop(1);
-    return locale.toString(day, format);
+    return locale.toString(day, dateFormatWithoutWeekday(locale, false));
 }
 
 QString dayTitle(const std::optional<QDate>& day, QDate today)
