@@ -121,9 +121,36 @@ void LibraryStore::toggleFavorites(const std::vector<Path>& photos)
         std::ranges::all_of(photos, [&](const Path& photo) { return m_favorites.contains(photo); });
     m_favoriteToggledAt = platform::processClock().now();
     setFavorite(photos, !allFavorites);
-    const SearchQuery query = parseQuery(m_searchText);
-    if (m_scope.kind == Scope::Kind::favorites || query.wantsFavorite)
+    if (hasEditor())
+        return;
+    if (m_scope.kind == Scope::Kind::favorites || !parseQuery(m_searchText).isEmpty())
         rebuildVisible();
+}
+
+void LibraryStore::requestInfo(const core::Photo& photo)
+{
+    m_infoRequest = InfoRequest{photo.url, ++m_infoToken};
+    publish();
+}
+
+void LibraryStore::openQuickPreview()
+{
+    if (hasEditor() || m_selection.empty())
+        return;
+    if (m_selection.size() >= 2) {
+        Q_EMIT quickPreviewRequested(targetPhotos(), 0, false);
+        return;
+    }
+    const auto position = visibleIndex().find(*m_selection.begin());
+    Q_EMIT quickPreviewRequested(m_visible, position == visibleIndex().end() ? 0 : int(position->second), true);
+}
+
+void LibraryStore::previewMoved(const core::Photo& photo)
+{
+    setSelection({photo.url});
+    m_anchor = photo.url;
+    m_scrollTarget = photo.url;
+    publish();
 }
 
 std::vector<LibraryMenuItem> LibraryStore::contextMenu(const core::Photo& clicked,

@@ -48,3 +48,4 @@ core::Adjustments mergedPaste(const core::Adjustments& clipboard, const core::Ad
 
 Q_DECLARE_METATYPE(library::TrashFailure)
 Q_DECLARE_METATYPE(library::TrashQuestion)
+Q_DECLARE_METATYPE(std::vector<core::Photo>)

@@ -47,8 +47,7 @@ bool LibraryStore::handleKeyDown(const KeyPress& key)
     if (key.focus != KeyFocus::photoGrid || m_selection.empty())
         return false;
     if (key.key == Qt::Key_Space) {
-        const auto targets = targetPhotos();
-        Q_EMIT quickPreviewRequested(targets, 0);
+        openQuickPreview();
         return true;
     }
     if (isDelete(key.key)) {

@@ -229,6 +229,19 @@ public:
     void pasteAdjustments(const std::vector<Path>& targets);
     /// Each target back to the default recipe, in one commit.
     void revertToOriginal(const std::vector<Path>& targets);
+    /// Asks the grid to show the photo's information popover; every request is new.
+    void requestInfo(const core::Photo& photo);
+    struct InfoRequest {
+        Path url;
+        std::int64_t token = 0;
+        friend bool operator==(const InfoRequest&, const InfoRequest&) = default;
+    };
+    const std::optional<InfoRequest>& infoRequest() const { return m_infoRequest; }
+    /// The quick preview of the selection: all visible photos from the selected one, or just the
+    /// selected ones. Nothing in the editor or without a selection.
+    void openQuickPreview();
+    /// The preview of one photo stepped to `photo`: the grid's selection follows.
+    void previewMoved(const core::Photo& photo);
     /// Makes the photos favourites, or removes them all when all of them already are.
     void toggleFavorites(const std::vector<Path>& photos);
     /// Shows the photos selected in the file manager (the menu's reveal item).
@@ -298,8 +311,9 @@ Q_SIGNALS:
     void trashFinished();
     /// The shell shows this question as a sheet (unless one is up already).
     void trashConfirmationRequested(const library::TrashQuestion& question);
-    /// The shell opens the quick preview on `photos` at `index`.
-    void quickPreviewRequested(const std::vector<core::Photo>& photos, int index);
+    /// The shell opens the quick preview on `photos` at `index`; with `followsSelection` the
+    /// preview reports each photo it steps to through `previewMoved`.
+    void quickPreviewRequested(const std::vector<core::Photo>& photos, int index, bool followsSelection);
 
 private:
     struct FlushPass;
@@ -424,6 +438,8 @@ private:
     mutable std::optional<PathMap<std::size_t>> m_visibleIndex;
     PathSet m_trashing; ///< photos of trash runs still going
     std::int64_t m_searchFocus = 0;
+    std::optional<InfoRequest> m_infoRequest;
+    std::int64_t m_infoToken = 0;
     struct Slices;
     std::unique_ptr<Slices> m_slices;
     std::function<std::shared_ptr<pipeline::SessionStore>(std::int64_t)> m_makeSessions;

@@ -87,7 +87,9 @@ TEST(LibraryKeys, GridKeysActOnTheSelectionOnlyWhenTheGridHasFocus)
     EXPECT_EQ(preview.count(), 0) << "nothing selected";
     h.store->select({first.url});
     QTest::keyClick(h.grid, Qt::Key_Space);
-    EXPECT_EQ(preview.count(), 1);
+    ASSERT_EQ(preview.count(), 1);
+    EXPECT_EQ(preview.at(0).at(0).value<std::vector<core::Photo>>().size(), 3u) << "one selected: the whole grid";
+    EXPECT_EQ(preview.at(0).at(2).toBool(), true);
     QTest::keyClick(h.search, Qt::Key_Space);
     EXPECT_EQ(preview.count(), 1) << "the search field keeps its keys";
     EXPECT_EQ(h.search->text(), QStringLiteral(" "));
