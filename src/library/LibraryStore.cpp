@@ -3,6 +3,8 @@
 #include "core/settings/RunMode.h"
 #include "core/settings/SettingsStore.h"
 #include "library/LibraryPaths.h"
+#include "library/detail/LibrarySliceSet.h"
+#include "library/grid/NameOrder.h"
 #include "platform/MainQueue.h"
 #include "platform/MemoryPressure.h"
 #include "platform/MountWatcher.h"
@@ -52,6 +54,11 @@ LibraryStore::LibraryStore(Setup setup, QObject* parent)
     : QObject(parent)
     , m_settings(*setup.settings)
     , m_notice(std::make_unique<Notice>())
+    , m_now(setup.now)
+    , m_reveal(setup.reveal)
+    , m_makeSessions(setup.makeSessions)
+    , m_throttleForEditing(setup.throttleForEditing)
+    , m_names(std::make_unique<NameOrder>())
 {
     m_services.io = platform::SerialQueue::make("vellomarine.sidecars", platform::QualityOfService::utility);
     m_services.sidecar = setup.sidecar;
@@ -85,6 +92,7 @@ LibraryStore::~LibraryStore()
         cancellation->cancel();
     if (m_dayChange)
         m_dayChange->cancel();
+    cancelPrewarm();
 }
 
 void LibraryStore::readSettings()
@@ -107,6 +115,7 @@ void LibraryStore::publish() { Q_EMIT changed(); }
 void LibraryStore::setFoldersList(std::vector<Path> folders)
 {
     m_folders = std::move(folders);
+    dropScopedOrder();
     publish();
 }
 
@@ -114,12 +123,16 @@ void LibraryStore::setEdits(PathMap<core::Adjustments> edits)
 {
     m_edits = std::move(edits);
     ++m_version;
+    if (m_scope.kind == Scope::Kind::edited)
+        dropScopedOrder();
     publish();
 }
 
 void LibraryStore::setEditDates(PathMap<core::Date> dates)
 {
     m_editDates = std::move(dates);
+    if (m_scope.kind == Scope::Kind::edited)
+        dropScopedOrder();
     publish();
 }
 
@@ -127,6 +140,8 @@ void LibraryStore::setFavorites(PathSet favorites)
 {
     m_favorites = std::move(favorites);
     ++m_version;
+    if (m_scope.kind == Scope::Kind::favorites)
+        dropScopedOrder();
     publish();
 }
 
@@ -134,10 +149,16 @@ void LibraryStore::setMeta(MetaByPhoto meta)
 {
     m_meta = std::move(meta);
     ++m_version;
+    dropScopedOrder();
     publish();
 }
 
-void LibraryStore::photosByFolderChanged() { ++m_version; }
+void LibraryStore::photosByFolderChanged()
+{
+    ++m_version;
+    dropScopedOrder();
+    m_nameRanks.reset();
+}
 
 void LibraryStore::setErrorMessage(std::optional<std::string> message)
 {
@@ -152,6 +173,9 @@ void LibraryStore::setScope(const Scope& scope)
     publish();
     if (scope == previous)
         return;
+    dropScopedOrder();
+    setSelection({});
+    m_anchor.reset();
     rebuildVisible();
 }
 
@@ -162,6 +186,7 @@ void LibraryStore::setSortOrder(const core::SortOrder& order)
     publish();
     if (order == previous)
         return;
+    dropScopedOrder();
     const std::string text = core::toJson(order).dump();
     m_settings.setData("sortOrder", std::vector<std::uint8_t>(text.begin(), text.end()));
     rebuildVisible();
@@ -187,28 +212,6 @@ void LibraryStore::setAppearance(AppearanceMode mode)
     publish();
     m_settings.setString("appearance", std::string(rawValue(mode)));
     Q_EMIT appearanceChanged(mode);
-}
-
-void LibraryStore::rebuildVisible()
-{
-    std::vector<core::Photo> visible;
-    for (const Path& folder : m_folders) {
-        if (m_scope.kind == Scope::Kind::folder && folder != m_scope.folder)
-            continue;
-        const auto photos = m_photosByFolder.find(folder);
-        if (photos == m_photosByFolder.end())
-            continue;
-        for (const core::Photo& photo : photos->second) {
-            const bool shown = m_scope.kind == Scope::Kind::edited      ? m_edits.contains(photo.url)
-                               : m_scope.kind == Scope::Kind::favorites ? m_favorites.contains(photo.url)
-                                                                        : true;
-            if (shown)
-                visible.push_back(photo);
-        }
-    }
-    m_visible = std::move(visible);
-    ++m_version;
-    publish();
 }
 
 void LibraryStore::scheduleDayChange()

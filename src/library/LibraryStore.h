@@ -10,9 +10,19 @@
 #include "library/LibraryTypes.h"
 #include "library/Notice.h"
 #include "library/SidecarWrites.h"
+#include "library/grid/EditDayGroups.h"
+#include "library/grid/PhotoFilter.h"
+#include "library/grid/PhotoSorting.h"
+#include "library/grid/SearchQuery.h"
+#include "library/EditorAccess.h"
+#include "library/FileManagerReveal.h"
+#include "library/LibraryCommands.h"
+#include "library/LibraryKeys.h"
+#include "library/LibraryStates.h"
 #include "library/loading/FolderLoad.h"
 #include "platform/MountTable.h"
 
+#include <QDateTime>
 #include <QObject>
 
 #include <cstdint>
@@ -28,6 +38,9 @@
 namespace core {
 class SettingsStore;
 }
+namespace pipeline {
+class SessionStore;
+}
 namespace platform {
 class MountWatcher;
 class SerialQueue;
@@ -37,6 +50,8 @@ class WorkItem;
 namespace library {
 
 using Path = std::filesystem::path;
+template <typename Value>
+class LibrarySlice;
 
 /// The session cache budget for a machine with `physicalMemoryBytes`: a sixty-fourth of it,
 /// at most 256 MiB.
@@ -65,6 +80,16 @@ public:
         /// The mount table; tests hand in their own.
         std::function<FolderExpectation(std::optional<dev_t>)> expectation;
         bool watchMounts = true;
+        /// The wall clock of edit dates and day titles; tests hand in their own.
+        std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+        /// How photos are shown in the file manager.
+        RevealServices reveal = RevealServices::standard();
+        /// Makes the session cache the store owns; null gives the pipeline's own, with the
+        /// budget above. Tests hand in a store over fake openers.
+        std::function<std::shared_ptr<pipeline::SessionStore>(std::int64_t budgetBytes)> makeSessions;
+        /// Background rendering gives way while the editor is open; the default tells the
+        /// process's render gate and thumbnail loader.
+        std::function<void(bool editing)> throttleForEditing;
 
         static Setup standard();
     };
@@ -94,6 +119,26 @@ public:
     AppearanceMode appearance() const { return m_appearance; }
     void setAppearance(AppearanceMode mode);
     bool isEditing() const { return m_isEditing; }
+    const std::vector<PhotoGroup>& groups() const { return m_groups; }
+    const PhotoFilter& filter() const { return m_filter; }
+    /// Rebuilds the visible list only when the filter differs.
+    void setFilter(const PhotoFilter& filter);
+    const std::vector<std::string>& cameraOptions() const { return m_filterOptions.cameras; }
+    const std::vector<std::string>& lensOptions() const { return m_filterOptions.lenses; }
+    const std::vector<double>& focalOptions() const { return m_filterOptions.focals; }
+    const QString& searchText() const { return m_searchText; }
+    /// Rebuilds the visible list only when the text parses into other tokens.
+    void setSearchText(const QString& text);
+    const PathSet& selection() const { return m_selection; }
+    void setSelection(PathSet selection);
+    const std::optional<Path>& anchor() const { return m_anchor; }
+    void setAnchor(std::optional<Path> anchor) { m_anchor = std::move(anchor); }
+    const std::optional<core::Adjustments>& clipboard() const { return m_clipboard; }
+    void setClipboard(std::optional<core::Adjustments> recipe);
+    std::int64_t copies() const { return m_copies; }
+    std::int64_t pastes() const { return m_pastes; }
+    const std::optional<std::vector<core::Photo>>& exportRequest() const { return m_exportRequest; }
+    void setExportRequest(std::optional<std::vector<core::Photo>> photos);
 
     // ---- Silent state ------------------------------------------------------------------------
     std::int64_t version() const { return m_version; }
@@ -104,10 +149,123 @@ public:
     const RevisionMap& editRevision() const { return m_editRevision; }
     const RevisionMap& favoriteRevision() const { return m_favoriteRevision; }
     std::int64_t sessionBudgetBytes() const { return m_sessionBudgetBytes; }
+    /// The cache of opened photo sessions, which the editor borrows.
+    pipeline::SessionStore& sessions();
     Notice& notice() { return *m_notice; }
     /// Whether the latest load of some folder has not merged all its phases yet.
     bool isLoading() const { return !m_pendingLoads.empty(); }
     const std::shared_ptr<platform::SerialQueue>& io() const { return m_services.io; }
+    /// Position of each visible photo.
+    const PathMap<std::size_t>& visibleIndex() const;
+    /// The sorted photos of the scope before filter and search, computed when stale.
+    const std::vector<core::Photo>& scopedOrder();
+    /// The grid window's subtitle: "12 Photos · 3 selected · reading photo info…".
+    QString gridSubtitleText() const;
+
+    std::int64_t searchFocus() const { return m_searchFocus; }
+    /// The Search Photos command: the search field takes the focus.
+    void focusSearch();
+
+    // ---- State slices (views observe these, not the store) -----------------------------------
+    LibrarySlice<RootState>& rootState();
+    LibrarySlice<CommandState>& commandState();
+    LibrarySlice<SidebarState>& sidebarState();
+    LibrarySlice<GridToolsState>& gridToolsState();
+    LibrarySlice<SearchState>& searchState();
+    LibrarySlice<FilterState>& filterState();
+    LibrarySlice<QString>& gridSubtitle();
+    LibrarySlice<EditorToolsState>& editorTools();
+    LibrarySlice<bool>& filmstripShown();
+    LibrarySlice<std::int64_t>& pasteCount();
+    LibrarySlice<std::int64_t>& copyCount();
+    LibrarySlice<PathSet>& exportTargets();
+
+    static RootState makeRootState(const LibraryStore& store);
+    static CommandState makeCommandState(const LibraryStore& store);
+    static SidebarState makeSidebarState(const LibraryStore& store);
+    static GridToolsState makeGridToolsState(const LibraryStore& store);
+    static SearchState makeSearchState(const LibraryStore& store);
+    static FilterState makeFilterState(const LibraryStore& store);
+    static EditorToolsState makeEditorToolsState(const LibraryStore& store);
+    /// "All Files", "Edited", "Favorites" or the folder's name.
+    QString scopeTitle() const;
+    bool canCopy() const;
+    bool canPaste() const;
+    bool hasTargets() const;
+
+    // ---- Editor ------------------------------------------------------------------------------
+    /// Makes the editor session at the first opening; the editor subsystem installs it.
+    using EditorFactory = std::function<std::unique_ptr<EditorAccess>(LibraryStore&)>;
+    void setEditorFactory(EditorFactory factory) { m_editorFactory = std::move(factory); }
+    /// The editor session, kept once made; null before the first opening.
+    EditorAccess* editor() const { return m_editor.get(); }
+    void setEditing(bool editing);
+    /// Selects exactly `photo`, makes the editor if needed and shows the photo in it.
+    void openInEditor(const core::Photo& photo);
+    /// Leaves the editor; the grid scrolls to the photo that was open.
+    void closeEditor();
+    /// Opens the visible photo `delta` places from the open one; nothing past either end.
+    void step(int delta);
+    /// Up to two visible neighbours of `photo`, the one in the direction of `delta` first.
+    std::vector<core::Photo> neighbours(const Path& photo, int delta) const;
+    /// Replaces the selection; without `anchor` the old anchor stays when still selected.
+    void select(PathSet urls, std::optional<Path> anchor = std::nullopt);
+    void selectAll();
+    const std::optional<Path>& scrollTarget() const { return m_scrollTarget; }
+    /// The selected visible photos in visible order; in the editor the open photo when no
+    /// visible photo is selected.
+    std::vector<core::Photo> targetPhotos() const;
+
+    // ---- Commands ----------------------------------------------------------------------------
+    /// The editor's live recipe for the open photo, else the stored edit, else the default.
+    core::Adjustments currentAdjustments(const Path& photo) const;
+    /// The context menu's copy: the photo's current recipe onto the clipboard, with a notice.
+    void copyAdjustments(const Path& photo);
+    /// The Copy Adjustments command: the editor's live recipe while editing (no notice), else
+    /// the anchor's or the first selected photo's; raises `copies`. Nothing without a photo.
+    void copyAdjustmentsCommand();
+    /// The clipboard merged into each target (crop and masks stay the target's); one commit for
+    /// all photos not open in the editor. Nothing without a clipboard or targets.
+    void pasteAdjustments(const std::vector<Path>& targets);
+    /// Each target back to the default recipe, in one commit.
+    void revertToOriginal(const std::vector<Path>& targets);
+    /// Asks the grid to show the photo's information popover; every request is new.
+    void requestInfo(const core::Photo& photo);
+    struct InfoRequest {
+        Path url;
+        std::int64_t token = 0;
+        friend bool operator==(const InfoRequest&, const InfoRequest&) = default;
+    };
+    const std::optional<InfoRequest>& infoRequest() const { return m_infoRequest; }
+    /// The quick preview of the selection: all visible photos from the selected one, or just the
+    /// selected ones. Nothing in the editor or without a selection.
+    void openQuickPreview();
+    /// The preview of one photo stepped to `photo`: the grid's selection follows.
+    void previewMoved(const core::Photo& photo);
+    /// Makes the photos favourites, or removes them all when all of them already are.
+    void toggleFavorites(const std::vector<Path>& photos);
+    /// Shows the photos selected in the file manager (the menu's reveal item).
+    void revealInFileManager(const std::vector<core::Photo>& photos) const;
+    /// The photo context menu for `clicked` acting on `targets`.
+    std::vector<LibraryMenuItem> contextMenu(const core::Photo& clicked, const std::vector<core::Photo>& targets,
+                                             bool showsOpen) const;
+
+    // ---- Trash -------------------------------------------------------------------------------
+    /// Moves the photos to the Trash (or deletes them) in the background; photos of a run still
+    /// going are skipped. Failures of a move come back as `trashFailed`.
+    void trashPhotos(const std::vector<core::Photo>& photos, bool deleteImmediately);
+    void removeTrashedPhotos(const PathSet& moved);
+    /// Asks, through `trashConfirmationRequested`, whether to move the photos to the Trash; in
+    /// the editor the open photo's edit is saved first. Nothing for an empty list.
+    void confirmTrash(const std::vector<core::Photo>& photos);
+
+    // ---- Keys --------------------------------------------------------------------------------
+    /// The single-key shortcuts of grid and editor; true when the key was acted on.
+    bool handleKeyDown(const KeyPress& key);
+    /// A key release; true when it ended holding the original (backslash).
+    bool handleKeyUp(const KeyPress& key);
+    /// Whether something above the library holds the keys now (the profile's welcome or page).
+    void setKeysHeldElsewhere(std::function<bool()> held) { m_keysHeldElsewhere = std::move(held); }
 
     // ---- Folders -----------------------------------------------------------------------------
     void addFolder(const Path& folder);
@@ -147,6 +305,15 @@ Q_SIGNALS:
     void dayChanged();
     /// The appearance to apply to the application.
     void appearanceChanged(library::AppearanceMode mode);
+    /// Some photos could not be moved to the Trash; the shell asks whether to delete them.
+    void trashFailed(const library::TrashFailure& failure);
+    /// A trash run finished (whether or not something failed).
+    void trashFinished();
+    /// The shell shows this question as a sheet (unless one is up already).
+    void trashConfirmationRequested(const library::TrashQuestion& question);
+    /// The shell opens the quick preview on `photos` at `index`; with `followsSelection` the
+    /// preview reports each photo it steps to through `previewMoved`.
+    void quickPreviewRequested(const std::vector<core::Photo>& photos, int index, bool followsSelection);
 
 private:
     struct FlushPass;
@@ -192,6 +359,30 @@ private:
     void settleFlushPass(std::shared_ptr<FlushPass> pass);
 
     void scheduleDayChange();
+    void dropScopedOrder()
+    {
+        m_scopedOrder.reset();
+        m_scopedSearchTexts.reset();
+    }
+    void computeScopedOrder();
+    bool passesFilter(const core::Photo& photo) const;
+    /// Each photo's search text, in step with `scopedOrder()`; made with it on first search.
+    const std::vector<std::string>& scopedSearchTexts();
+    void setVisible(std::vector<core::Photo> visible);
+    void pruneSelection();
+    core::Date currentDate() const;
+    bool hasEditor() const { return m_isEditing && m_editor != nullptr; }
+    void selectionChanged(const PathSet& previous);
+    void schedulePrewarm(const core::Photo& photo);
+    void cancelPrewarm();
+    void prewarm(const core::Photo& photo);
+    bool handleEditorKey(const KeyPress& key);
+    /// The photo the editor moves to when its own photo is trashed: the next one not trashed,
+    /// else the nearest before it; nothing outside the editor or when none remains.
+    std::optional<core::Photo> editorPhotoAfterTrash(const PathSet& moved) const;
+    bool handleMaskKey(const KeyPress& key);
+    void finishTrash(const PathSet& moved, const std::vector<std::pair<core::Photo, std::string>>& failures,
+                     bool deleteImmediately);
 
     core::SettingsStore& m_settings;
     LoadServices m_services;
@@ -224,6 +415,41 @@ private:
     RevisionMap m_editRevision;
     PathMap<core::Adjustments> m_unsaved;
     FolderDevices m_folderDevices;
+
+    std::function<QDateTime()> m_now;
+    RevealServices m_reveal;
+    std::vector<PhotoGroup> m_groups;
+    PhotoFilter m_filter;
+    FilterOptions m_filterOptions;
+    QString m_searchText;
+    SearchQuery m_query;
+    PathSet m_selection;
+    std::optional<Path> m_anchor;
+    std::optional<core::Adjustments> m_clipboard;
+    std::int64_t m_copies = 0;
+    std::int64_t m_pastes = 0;
+    double m_favoriteToggledAt = 0;
+    std::optional<std::vector<core::Photo>> m_exportRequest;
+    std::optional<std::vector<core::Photo>> m_scopedOrder;
+    std::optional<NameRanks> m_nameRanks;
+    std::unique_ptr<NameOrder> m_names;
+    std::optional<std::vector<std::string>> m_scopedSearchTexts;
+    /// Made on first use after each change of `visible`: a keystroke need not pay for it.
+    mutable std::optional<PathMap<std::size_t>> m_visibleIndex;
+    PathSet m_trashing; ///< photos of trash runs still going
+    std::int64_t m_searchFocus = 0;
+    std::optional<InfoRequest> m_infoRequest;
+    std::int64_t m_infoToken = 0;
+    struct Slices;
+    std::unique_ptr<Slices> m_slices;
+    std::function<std::shared_ptr<pipeline::SessionStore>(std::int64_t)> m_makeSessions;
+    std::shared_ptr<pipeline::SessionStore> m_sessions;
+    std::function<void(bool)> m_throttleForEditing;
+    std::shared_ptr<platform::WorkItem> m_selectionPrewarm;
+    std::unique_ptr<EditorAccess> m_editor;
+    EditorFactory m_editorFactory;
+    std::optional<Path> m_scrollTarget;
+    std::function<bool()> m_keysHeldElsewhere;
 
     std::function<void()> m_beforeQuitSave;
     std::shared_ptr<platform::WorkItem> m_dayChange;

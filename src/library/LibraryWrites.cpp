@@ -15,8 +15,6 @@ namespace {
 
 constexpr std::size_t kMaxMessageLines = 10;
 
-core::Date now() { return core::Date{static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0}; }
-
 std::string joinedReport(const std::string& heading, const std::vector<std::string>& lines)
 {
     std::string text = heading;
@@ -43,7 +41,7 @@ void LibraryStore::commitEdit(const std::vector<std::pair<Path, core::Adjustment
             if (updated.isDefaultEdit())
                 dates.erase(photo);
             else
-                dates.insert_or_assign(photo, now());
+                dates.insert_or_assign(photo, currentDate());
         }
         if (updated.isDefaultEdit())
             edits.erase(photo);
@@ -59,12 +57,13 @@ void LibraryStore::commitEdit(const std::vector<std::pair<Path, core::Adjustment
     setEditDates(std::move(dates));
 
     m_services.io->async([services = writerServices(), devices = devicesSnapshot(), records, dates = m_editDates,
+                          fallbackDate = currentDate(),
                           self = QPointer<LibraryStore>(this)] {
         std::vector<WriteOutcome> outcomes;
         for (const EditChange& change : records) {
             const auto date = dates.find(change.photo);
             auto written = writeEditGuarded(services, devices, change.recipe, change.photo,
-                                            date == dates.end() ? now() : date->second);
+                                            date == dates.end() ? fallbackDate : date->second);
             outcomes.push_back({change.photo, change.revision,
                                 written ? std::nullopt
                                         : std::optional(change.photo.filename().string() + ": " + written.error().message)});

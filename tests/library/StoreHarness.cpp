@@ -42,6 +42,8 @@ library::LibraryStore::Setup StoreHarness::setup() const
     setup.physicalMemoryBytes = 8ULL << 30;
     setup.expectation = [](std::optional<dev_t> device) { return library::FolderExpectation{device, {}, {}}; };
     setup.watchMounts = false;
+    // The process's render gate and thumbnail loader stay out of the library's tests.
+    setup.throttleForEditing = [](bool) {};
     return setup;
 }
 

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+namespace library {
+
+/// The locale's long date pattern without the weekday ("d MMMM yyyy" in British English);
+/// with `abbreviatedMonth` the month is shortened ("d MMM yyyy"), a medium-length date, which Qt
+/// has no style for.
+QString dateFormatWithoutWeekday(const QLocale& locale, bool abbreviatedMonth);
+
+} // namespace library

@@ -1,0 +1,183 @@
+#include "FakeEditor.h"
+#include "StoreHarness.h"
+
+#include "library/LibraryStore.h"
+#include "library/keys/LibraryKeyMonitor.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using library_testing::FakeEditor;
+using library_testing::StoreHarness;
+
+QApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "library_tests";
+    static char* argv[] = {name, nullptr};
+    static auto* app = new QApplication(argc, argv);
+    return *app;
+}
+
+/// An offscreen window with a photo grid stand-in and a search field, the key monitor on the
+/// application and a store of three photos with a fake editor.
+struct KeyHarness {
+    KeyHarness()
+    {
+        folder = harness.makePhotoFolder("Keys", 3);
+        store = harness.makeStore();
+        store->setEditorFactory([this](library::LibraryStore&) {
+            auto made = std::make_unique<FakeEditor>();
+            editor = made.get();
+            return made;
+        });
+        store->addFolder(folder);
+        EXPECT_TRUE(StoreHarness::waitForLoads(*store));
+        auto* layout = new QVBoxLayout(&window);
+        grid = new QWidget;
+        grid->setFocusPolicy(Qt::StrongFocus);
+        grid->setProperty(library::kPhotoGridProperty, true);
+        search = new QLineEdit;
+        layout->addWidget(grid);
+        layout->addWidget(search);
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        monitor = std::make_unique<library::LibraryKeyMonitor>(*store);
+        qApp->installEventFilter(monitor.get());
+        grid->setFocus();
+    }
+    ~KeyHarness() { qApp->removeEventFilter(monitor.get()); }
+
+    void press(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers = {}, QString text = {})
+    {
+        target->setFocus();
+        QKeyEvent down(QEvent::KeyPress, key, modifiers, text);
+        QApplication::sendEvent(target, &down);
+    }
+
+    QApplication& app = application(); // before any widget
+    StoreHarness harness;
+    fs::path folder;
+    std::unique_ptr<library::LibraryStore> store;
+    FakeEditor* editor = nullptr;
+    QWidget window;
+    QWidget* grid = nullptr;
+    QLineEdit* search = nullptr;
+    std::unique_ptr<library::LibraryKeyMonitor> monitor;
+};
+
+TEST(LibraryKeys, GridKeysActOnTheSelectionOnlyWhenTheGridHasFocus)
+{
+    KeyHarness h;
+    QSignalSpy asked(h.store.get(), &library::LibraryStore::trashConfirmationRequested);
+    QSignalSpy preview(h.store.get(), &library::LibraryStore::quickPreviewRequested);
+    const core::Photo first = h.store->visible()[0];
+
+    QTest::keyClick(h.grid, Qt::Key_Space);
+    EXPECT_EQ(preview.count(), 0) << "nothing selected";
+    h.store->select({first.url});
+    QTest::keyClick(h.grid, Qt::Key_Space);
+    ASSERT_EQ(preview.count(), 1);
+    EXPECT_EQ(preview.at(0).at(0).value<std::vector<core::Photo>>().size(), 3u) << "one selected: the whole grid";
+    EXPECT_EQ(preview.at(0).at(2).toBool(), true);
+    QTest::keyClick(h.search, Qt::Key_Space);
+    EXPECT_EQ(preview.count(), 1) << "the search field keeps its keys";
+    EXPECT_EQ(h.search->text(), QStringLiteral(" "));
+    QTest::keyClick(h.grid, Qt::Key_Backspace);
+    EXPECT_EQ(asked.count(), 1);
+
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        bool favorite;
+    };
+    const std::vector<Case> cases{
+        {"period", Qt::Key_Period, {}, QStringLiteral("."), true},
+        {"Ctrl+period goes to the menus", Qt::Key_Period, Qt::ControlModifier, QStringLiteral("."), false},
+        {"Alt+period goes to the menus", Qt::Key_Period, Qt::AltModifier, QStringLiteral("."), false},
+        {"Shift+period types >", Qt::Key_Greater, Qt::ShiftModifier, QStringLiteral(">"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool before = h.store->favorites().contains(first.url);
+        h.press(h.grid, c.key, c.modifiers, c.text);
+        EXPECT_EQ(h.store->favorites().contains(first.url) != before, c.favorite);
+    }
+}
+
+TEST(LibraryKeys, EditorKeysFollowTheMode)
+{
+    KeyHarness h;
+    h.store->openInEditor(h.store->visible()[0]);
+    FakeEditor& editor = *h.editor;
+
+    QTest::keyClick(h.grid, Qt::Key_Right);
+    EXPECT_EQ(editor.shown->url, h.store->visible()[1].url);
+    QTest::keyClick(h.grid, Qt::Key_Left);
+    QTest::keyClick(h.grid, Qt::Key_Left);
+    EXPECT_EQ(editor.shown->url, h.store->visible()[0].url) << "handled at the first photo, nothing changes";
+
+    // Holding backslash: X11 sends release/press pairs marked as repeats; only the real release
+    // ends the hold.
+    QTest::keyPress(h.grid, Qt::Key_Backslash);
+    QTest::keyRelease(h.grid, Qt::Key_Backslash, {}, -1);
+    QKeyEvent repeatUp(QEvent::KeyRelease, Qt::Key_Backslash, {}, QStringLiteral("\\"), true);
+    QApplication::sendEvent(h.grid, &repeatUp);
+    EXPECT_FALSE(editor.original) << "the plain release above ended the first hold";
+    QTest::keyPress(h.grid, Qt::Key_Backslash);
+    QApplication::sendEvent(h.grid, &repeatUp);
+    QKeyEvent repeatDown(QEvent::KeyPress, Qt::Key_Backslash, {}, QStringLiteral("\\"), true);
+    QApplication::sendEvent(h.grid, &repeatDown);
+    EXPECT_TRUE(editor.original) << "auto-repeat pairs never end a hold";
+    QTest::keyRelease(h.grid, Qt::Key_Backslash);
+    EXPECT_FALSE(editor.original);
+
+    QTest::keyClick(h.grid, Qt::Key_C);
+    ASSERT_TRUE(editor.cropping);
+    QTest::keyClick(h.grid, Qt::Key_Right);
+    EXPECT_EQ(editor.shown->url, h.store->visible()[0].url) << "arrows do not step while cropping";
+    QTest::keyClick(h.grid, Qt::Key_Escape);
+    EXPECT_EQ(editor.calls.back(), "revert crop");
+
+    QTest::keyClick(h.grid, Qt::Key_M);
+    ASSERT_TRUE(editor.masking);
+    editor.brush = 98;
+    QTest::keyClick(h.grid, Qt::Key_BracketRight);
+    QTest::keyClick(h.grid, Qt::Key_BracketRight);
+    EXPECT_EQ(editor.brush, 100);
+    EXPECT_EQ(h.harness.settings->number("brushSize"), 100);
+    QTest::keyClick(h.grid, Qt::Key_E);
+    EXPECT_TRUE(editor.erasing);
+    QTest::keyClick(h.grid, Qt::Key_Escape);
+    EXPECT_FALSE(editor.masking);
+
+    editor.eyedropper = true;
+    QTest::keyClick(h.grid, Qt::Key_Escape);
+    EXPECT_FALSE(editor.eyedropper);
+    EXPECT_TRUE(h.store->isEditing()) << "the first Escape only disarms the picker";
+    QTest::keyClick(h.grid, Qt::Key_Escape);
+    EXPECT_FALSE(h.store->isEditing());
+}
+
+TEST(LibraryKeys, ExportSheetKeepsEveryKey)
+{
+    KeyHarness h;
+    h.store->openInEditor(h.store->visible()[0]);
+    h.store->setExportRequest(std::vector<core::Photo>{h.store->visible()[0]});
+    QTest::keyClick(h.grid, Qt::Key_Escape);
+    EXPECT_TRUE(h.store->isEditing());
+}
+
+} // namespace
