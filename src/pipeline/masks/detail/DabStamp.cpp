@@ -51,10 +51,9 @@ std::optional<DirtyRect> drawThroughLattice(const LayerView& layer, const DabPro
     SeedLattice lattice(layer, profile.radius, cell);
     for (const DabRun& run : runs) {
         const auto samples = static_cast<std::size_t>(std::floor((run.last - run.first) / step));
-        for (std::size_t k = 0; k <= samples; ++k) {
-            const double distance = run.first + static_cast<double>(k) * step;
-            lattice.add(run.xAt(distance), run.yAt(distance));
-        }
+        const double stepX = run.dx / run.length * step;
+        const double stepY = run.dy / run.length * step;
+        lattice.addLine(run.xAt(run.first), run.yAt(run.first), stepX, stepY, samples + 1);
     }
     return lattice.draw(layer, profile);
 }
