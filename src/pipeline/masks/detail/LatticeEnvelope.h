@@ -47,23 +47,24 @@ public:
         push(v, h, f, 0, 0);
     }
 
-    /// For `count` points s = first + p / perUnit (p = 0, 1, …), in `owners[p]` the index of
-    /// the lowest parabola there. Found from where each one starts, with no branch on the data
-    /// per point: sweeping point by point mispredicts at every change of parabola.
-    void lowestAlong(double first, double perUnit, std::size_t count, std::uint32_t* owners) const
+    /// For `count` points s = first + p / perUnit (p = 0, 1, …), marks in `starts[p]` each
+    /// parabola that becomes the lowest from point p on (0 elsewhere). The running maximum of
+    /// `starts` is then the lowest parabola at each point: found so, no branch depends on the
+    /// data per point, where a sweep would mispredict at every change of parabola.
+    void markStarts(double first, double perUnit, std::size_t count, std::uint32_t* starts) const
     {
-        std::fill_n(owners, count, 0);
+        std::fill_n(starts, count, 0);
+        const auto end = static_cast<std::int64_t>(count);
         for (std::size_t k = 1; k < m_size; ++k) {
-            // The first point past where parabola k becomes the lowest. Whole numbers of a few
-            // million give the floor exactly: a fraction num / den is at least 1 / den off it.
-            const double from = m_fromNum[k] / m_fromDen[k];
-            const double p = std::floor((from - first) * perUnit) + 1;
-            if (p >= static_cast<double>(count))
+            // The first point past where parabola k becomes the lowest: ⌊x⌋ + 1, truncated as
+            // x + 1 since points before the first all count as the first. Whole numbers of a few
+            // million give it exactly: a fraction num / den lies at least 1 / den off a whole one.
+            const double x = (m_fromNum[k] / m_fromDen[k] - first) * perUnit;
+            const auto p = static_cast<std::int64_t>(x + 1);
+            if (p >= end)
                 break; // the later ones start later still
-            owners[p > 0 ? static_cast<std::size_t>(p) : 0] = static_cast<std::uint32_t>(k);
+            starts[std::max<std::int64_t>(p, 0)] = static_cast<std::uint32_t>(k);
         }
-        for (std::size_t p = 1; p < count; ++p)
-            owners[p] = std::max(owners[p], owners[p - 1]);
     }
 
     double vertex(std::uint32_t index) const { return m_v[index]; }

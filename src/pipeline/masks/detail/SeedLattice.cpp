@@ -71,12 +71,12 @@ struct ScaledDistanceShade {
 class ColumnsAlongRow {
 public:
     ColumnsAlongRow(double reach, int firstColumn, int lastColumn)
-        : m_reach(reach)
+        : envelope(static_cast<std::size_t>(lastColumn - firstColumn + 1))
+        , m_reach(reach)
         , m_first(firstColumn)
         , m_count(static_cast<std::size_t>(lastColumn - firstColumn + 1))
-        , m_heights(m_count + 2, kUnreached)
+        , m_heights(m_count + 2 * kNeighbours, kUnreached)
         , m_candidates(m_count)
-        , envelope(m_count)
     {
     }
 
@@ -87,18 +87,16 @@ public:
     {
         below += m_first;
         above += m_first;
-        double* heights = m_heights.data() + 1; // with an unreached column either side
+        double* heights = m_heights.data() + kNeighbours; // with unreached columns either side
+#pragma omp simd
         for (std::size_t i = 0; i < m_count; ++i) {
             const double d = std::min(belowOffset + below[i], aboveOffset + above[i]);
             heights[i] = d < m_reach ? d * d : kUnreached;
         }
-        // Most columns of a dense field are hidden by their neighbours; adding them would cost
-        // a mispredicted branch each. Parabola i is never below both neighbours' when
-        // 2·h(i) ≥ h(i − 1) + h(i + 1) + 2 (the columns one apart), nor when out of reach.
         std::size_t candidates = 0;
         for (std::size_t i = 0; i < m_count; ++i) {
             m_candidates[candidates] = static_cast<std::uint32_t>(i);
-            candidates += 2 * heights[i] < heights[i - 1] + heights[i + 1] + 2 ? 1 : 0;
+            candidates += mayBeLowest(heights + i) ? 1 : 0;
         }
         envelope.clear();
         for (std::size_t k = 0; k < candidates; ++k)
@@ -111,19 +109,26 @@ public:
         return true;
     }
 
+    LatticeEnvelope envelope;
+    int leftmost = 0;
+    int rightmost = 0;
+
 private:
     static constexpr double kUnreached = std::numeric_limits<double>::infinity();
+    static constexpr std::size_t kNeighbours = 1;
+
+    /// Whether the parabola of height h[0] can be below both its neighbours' (the columns one
+    /// apart) somewhere: most columns of a dense field are not, and adding them to the envelope
+    /// would cost a mispredicted branch each. It is below the left one's past (h[0] − h[−1] − 1) / 2
+    /// from its vertex and below the right one's before (h[1] − h[0] + 1) / 2. Never hidden so is
+    /// the leftmost of the columns lowest at a point, so the envelope keeps every lowest value.
+    static bool mayBeLowest(const double* h) { return h[0] - h[-1] - 1 < h[1] - h[0] + 1; }
 
     double m_reach; // in lattice units
     int m_first;
     std::size_t m_count;
     std::vector<double> m_heights;
     std::vector<std::uint32_t> m_candidates;
-
-public:
-    LatticeEnvelope envelope;
-    int leftmost = 0;
-    int rightmost = 0;
 };
 
 } // namespace
@@ -215,7 +220,7 @@ std::optional<DirtyRect> SeedLattice::drawRows(const LayerView& layer, double ra
     std::vector<std::uint8_t> above(static_cast<std::size_t>(m_columns), kFar); // at lattice row `aboveRow`
     int aboveRow = m_rows;
     ColumnsAlongRow columns(radius * m_inverseCell, b.firstColumn, b.lastColumn);
-    std::vector<std::uint32_t> owners(static_cast<std::size_t>(layer.width));
+    std::vector<std::uint32_t> starts(static_cast<std::size_t>(layer.width));
     std::optional<DirtyRect> dirty;
     // Downwards, so that `above` follows from the row before.
     for (int y = lastRow; y >= firstRow; --y) {
@@ -235,11 +240,13 @@ std::optional<DirtyRect> SeedLattice::drawRows(const LayerView& layer, double ra
             continue;
         const double first = (x0 + 0.5 - m_x0) * m_inverseCell;
         const auto count = static_cast<std::size_t>(x1 - x0 + 1);
-        columns.envelope.lowestAlong(first, m_cell, count, owners.data());
+        columns.envelope.markStarts(first, m_cell, count, starts.data());
         std::uint8_t* row = layer.rowUp(y) + x0;
+        std::uint32_t lowest = 0;
         for (std::size_t p = 0; p < count; ++p) {
-            const double dx = first + static_cast<double>(p) * m_inverseCell - columns.envelope.vertex(owners[p]);
-            shade(row[p], dx * dx + columns.envelope.height(owners[p]));
+            lowest = std::max(lowest, starts[p]);
+            const double dx = first + static_cast<double>(p) * m_inverseCell - columns.envelope.vertex(lowest);
+            shade(row[p], dx * dx + columns.envelope.height(lowest));
         }
         unite(dirty, layer.storageRect(x0, y, x1, y));
     }
