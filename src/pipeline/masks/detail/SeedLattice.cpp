@@ -149,12 +149,15 @@ SeedLattice::SeedLattice(const LayerView& layer, double radius, double cell)
 void SeedLattice::addLine(double x, double y, double stepX, double stepY, std::size_t count)
 {
     // In lattice units, shifted by half a cell so that truncating rounds to the nearest point.
-    double u = (x - m_x0) * m_inverseCell + 0.5;
-    double v = (y - m_y0) * m_inverseCell + 0.5;
+    const double u0 = (x - m_x0) * m_inverseCell + 0.5;
+    const double v0 = (y - m_y0) * m_inverseCell + 0.5;
     const double du = stepX * m_inverseCell;
     const double dv = stepY * m_inverseCell;
     std::uint64_t* points = m_points.data();
-    for (std::size_t k = 0; k < count; ++k, u += du, v += dv) {
+    for (std::size_t k = 0; k < count; ++k) {
+        // From the start each time: adding the step on would chain every point to the last.
+        const double u = u0 + static_cast<double>(k) * du;
+        const double v = v0 + static_cast<double>(k) * dv;
         if (!(u >= 0 && v >= 0 && u < m_columns && v < m_rows))
             continue; // beyond the reach (or not a number): touches nothing
         const auto column = static_cast<std::size_t>(u);
