@@ -28,13 +28,16 @@ void stepRows(const std::uint8_t* from, const std::uint8_t* pointsAt, std::uint8
         to[i] = pointsAt[i] == 0 ? 0 : oneFurther(from[i]);
 }
 
-/// Dab values of squared distances in lattice units when the cell is one pixel: the distances
-/// between pixel centres and lattice points are whole, so a table holds every value there is.
+// A shade draws a row of pixels from their squared distances to the nearest lattice point, in
+// lattice units: each pixel keeps the higher of its value and the dab's there.
+
+/// At a one-pixel cell: the distances between pixel centres and lattice points are whole, so a
+/// table holds every value there is.
 class WholeDistanceShade {
 public:
     explicit WholeDistanceShade(const DabProfile& profile)
         : m_values(static_cast<std::size_t>(profile.radius2) + 2, 0)
-        , m_last(static_cast<double>(m_values.size() - 1))
+        , m_last(static_cast<float>(m_values.size() - 1))
     {
         for (std::size_t d2 = 0; d2 + 1 < m_values.size(); ++d2) {
             if (profile.reaches(static_cast<double>(d2)))
@@ -42,27 +45,40 @@ public:
         }
     }
 
-    void operator()(std::uint8_t& pixel, double distance2) const
+    void operator()(const float* distance2, std::uint8_t* row, std::size_t count) const
     {
         // Past the radius the last entry, 0, leaves the pixel as it is.
-        pixel = std::max(pixel, m_values[static_cast<std::size_t>(std::min(distance2, m_last))]);
+        for (std::size_t p = 0; p < count; ++p)
+            row[p] = std::max(row[p], m_values[static_cast<std::size_t>(std::min(distance2[p], m_last))]);
     }
 
 private:
     std::vector<std::uint8_t> m_values;
-    double m_last;
+    float m_last;
 };
 
-/// Dab values of squared distances in lattice units, at any cell.
+/// At any cell: the profile's sums in floats and without a branch, so that they run four
+/// pixels a step (the snapping to the lattice moves values far more than float rounding does).
+/// Clamping the way across the soft ring to [0, 1] gives 255 inside the core and 0 from the
+/// radius out, as DabProfile::value and DabProfile::reaches do.
 struct ScaledDistanceShade {
-    const DabProfile& profile;
-    double cell2;
+    float cell2, core, inverseSoft;
 
-    void operator()(std::uint8_t& pixel, double distance2) const
+    ScaledDistanceShade(const DabProfile& profile, double cell)
+        : cell2(static_cast<float>(cell * cell))
+        , core(static_cast<float>(profile.core))
+        , inverseSoft(static_cast<float>(1 / profile.soft))
     {
-        const double pixels2 = distance2 * cell2;
-        if (profile.reaches(pixels2))
-            pixel = std::max(pixel, profile.value(pixels2));
+    }
+
+    void operator()(const float* distance2, std::uint8_t* row, std::size_t count) const
+    {
+#pragma omp simd
+        for (std::size_t p = 0; p < count; ++p) {
+            const float t = std::min(std::max((std::sqrt(distance2[p] * cell2) - core) * inverseSoft, 0.0f), 1.0f);
+            const auto value = static_cast<int>((1 - t * t * (3 - 2 * t)) * 255 + 0.5f); // truncated, as value()
+            row[p] = static_cast<std::uint8_t>(std::max<int>(row[p], value));
+        }
     }
 };
 
@@ -224,6 +240,7 @@ std::optional<DirtyRect> SeedLattice::drawRows(const LayerView& layer, double ra
     int aboveRow = m_rows;
     ColumnsAlongRow columns(radius * m_inverseCell, b.firstColumn, b.lastColumn);
     std::vector<std::uint32_t> starts(static_cast<std::size_t>(layer.width));
+    std::vector<float> distances2(static_cast<std::size_t>(layer.width)); // whole ones stay exact
     std::optional<DirtyRect> dirty;
     // Downwards, so that `above` follows from the row before.
     for (int y = lastRow; y >= firstRow; --y) {
@@ -244,13 +261,13 @@ std::optional<DirtyRect> SeedLattice::drawRows(const LayerView& layer, double ra
         const double first = (x0 + 0.5 - m_x0) * m_inverseCell;
         const auto count = static_cast<std::size_t>(x1 - x0 + 1);
         columns.envelope.markStarts(first, m_cell, count, starts.data());
-        std::uint8_t* row = layer.rowUp(y) + x0;
         std::uint32_t lowest = 0;
         for (std::size_t p = 0; p < count; ++p) {
             lowest = std::max(lowest, starts[p]);
             const double dx = first + static_cast<double>(p) * m_inverseCell - columns.envelope.vertex(lowest);
-            shade(row[p], dx * dx + columns.envelope.height(lowest));
+            distances2[p] = static_cast<float>(dx * dx + columns.envelope.height(lowest));
         }
+        shade(distances2.data(), layer.rowUp(y) + x0, count);
         unite(dirty, layer.storageRect(x0, y, x1, y));
     }
     return dirty;
@@ -263,7 +280,7 @@ std::optional<DirtyRect> SeedLattice::draw(const LayerView& layer, const DabProf
         return std::nullopt;
     if (m_cell == 1)
         return drawRows(layer, profile.radius, *occupied, WholeDistanceShade(profile));
-    return drawRows(layer, profile.radius, *occupied, ScaledDistanceShade{profile, m_cell * m_cell});
+    return drawRows(layer, profile.radius, *occupied, ScaledDistanceShade(profile, m_cell));
 }
 
 } // namespace pipeline::detail
