@@ -233,6 +233,47 @@ TEST(BrushRasterDrawing, NearestCentreFieldEqualsStampingEachDab)
     }
 }
 
+TEST(BrushRasterDrawing, ShadingARowGivesEachDistanceItsDabValue)
+{
+    // Distances across each profile's core, ring and edge, the edges exactly and a hair either
+    // side; below a pixel of radius the one-pixel-wide ring reaches past the radius.
+    struct Case {
+        const char* name;
+        double radius, inner;
+    };
+    for (const Case& c : {Case{"half a pixel", 0.5, 0.5}, Case{"under a pixel, soft", 0.8, 0}, Case{"hard", 3.7, 3.7},
+                          Case{"half soft", 12.3, 6.1}, Case{"all soft", 40, 0}}) {
+        SCOPED_TRACE(c.name);
+        const DabProfile profile = DabProfile::of(c.radius, c.inner);
+        std::vector<double> distances2;
+        for (double d = 0; d < c.radius + 2; d += 0.01)
+            distances2.push_back(d * d);
+        for (const double edge : {profile.core2, profile.radius2}) {
+            for (const double near : {std::nextafter(edge, 0.0), edge, std::nextafter(edge, 1e9)})
+                distances2.push_back(near);
+        }
+        Bytes expected(distances2.size(), 0);
+        for (std::size_t i = 0; i < distances2.size(); ++i)
+            expected[i] = profile.reaches(distances2[i]) ? profile.value(distances2[i]) : 0;
+
+        Bytes exact(distances2.size(), 0);
+        detail::shadeRow(profile, distances2.data(), 1.0, exact.data(), exact.size());
+        EXPECT_EQ(exact, expected) << "largest difference " << largestDifference(exact, expected);
+
+        // Floats, with the scale a lattice cell brings: a unit off at most, away from the edges.
+        std::vector<float> quarters;
+        for (const double d2 : distances2)
+            quarters.push_back(static_cast<float>(d2 / 4));
+        Bytes rounded(distances2.size(), 0);
+        detail::shadeRow(profile, quarters.data(), 4.0f, rounded.data(), rounded.size());
+        for (std::size_t i = 0; i < distances2.size(); ++i) {
+            if (std::abs(distances2[i] - profile.radius2) > 1e-4) {
+                EXPECT_LE(std::abs(int(rounded[i]) - int(expected[i])), 1) << "at squared distance " << distances2[i];
+            }
+        }
+    }
+}
+
 TEST(BrushRasterDrawing, LatticeOfOnePixelDrawsPointsOnPixelCentresAsStampingDoes)
 {
     // At a one-pixel cell the lattice passes through the pixel centres: a point on one stays

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -45,6 +47,24 @@ public:
         }
         push(u, h, tag, -std::numeric_limits<double>::infinity());
     }
+
+    /// For the `count` whole points firstX, firstX + 1, …, marks in `starts[p]` the index of
+    /// each parabola that becomes the lowest from point p on (0 elsewhere); the running maximum
+    /// of `starts` is then the index of the lowest at each point, as `lowestAt` finds it, with
+    /// no branch on the data per point. `tagOf` turns an index into its tag.
+    void markStarts(int firstX, std::size_t count, std::uint32_t* starts) const
+    {
+        std::fill_n(starts, count, 0);
+        for (std::size_t k = 1; k < m_u.size(); ++k) {
+            // The first whole point past where parabola k becomes the lowest.
+            const double start = std::floor(m_from[k]) + 1 - firstX;
+            if (start >= static_cast<double>(count))
+                break; // the later ones start later still
+            starts[start > 0 ? static_cast<std::size_t>(start) : 0] = static_cast<std::uint32_t>(k);
+        }
+    }
+
+    std::uint32_t tagOf(std::uint32_t index) const { return m_tag[index]; }
 
     /// The tag of the lowest parabola at `x`; calls must come in ascending x after the last add.
     std::uint32_t lowestAt(double x)

@@ -57,28 +57,15 @@ private:
     float m_last;
 };
 
-/// At any cell: the profile's sums in floats and without a branch, so that they run four
-/// pixels a step (the snapping to the lattice moves values far more than float rounding does).
-/// Clamping the way across the soft ring to [0, 1] gives 255 inside the core and 0 from the
-/// radius out, as DabProfile::value and DabProfile::reaches do.
+/// At any cell: shadeRow in floats (the snapping to the lattice moves values far more than
+/// float rounding does).
 struct ScaledDistanceShade {
-    float cell2, core, inverseSoft;
-
-    ScaledDistanceShade(const DabProfile& profile, double cell)
-        : cell2(static_cast<float>(cell * cell))
-        , core(static_cast<float>(profile.core))
-        , inverseSoft(static_cast<float>(1 / profile.soft))
-    {
-    }
+    const DabProfile& profile;
+    float cell2;
 
     void operator()(const float* distance2, std::uint8_t* row, std::size_t count) const
     {
-#pragma omp simd
-        for (std::size_t p = 0; p < count; ++p) {
-            const float t = std::min(std::max((std::sqrt(distance2[p] * cell2) - core) * inverseSoft, 0.0f), 1.0f);
-            const auto value = static_cast<int>((1 - t * t * (3 - 2 * t)) * 255 + 0.5f); // truncated, as value()
-            row[p] = static_cast<std::uint8_t>(std::max<int>(row[p], value));
-        }
+        shadeRow(profile, distance2, cell2, row, count);
     }
 };
 
@@ -280,7 +267,7 @@ std::optional<DirtyRect> SeedLattice::draw(const LayerView& layer, const DabProf
         return std::nullopt;
     if (m_cell == 1)
         return drawRows(layer, profile.radius, *occupied, WholeDistanceShade(profile));
-    return drawRows(layer, profile.radius, *occupied, ScaledDistanceShade(profile, m_cell));
+    return drawRows(layer, profile.radius, *occupied, ScaledDistanceShade{profile, static_cast<float>(m_cell * m_cell)});
 }
 
 } // namespace pipeline::detail
