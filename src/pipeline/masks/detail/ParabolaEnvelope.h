@@ -9,9 +9,10 @@
 
 namespace pipeline::detail {
 
-/// The lower envelope of parabolas (x − u)² + h, added in ascending u, then swept in ascending
-/// x for the lowest one (Felzenszwalb and Huttenlocher's construction): nearest-centre queries
-/// along a row in time linear in the centres plus the pixels. Reused row after row.
+/// The lower envelope of parabolas (x − u)² + h, added in ascending u, then asked for the
+/// lowest one along a row of whole points (Felzenszwalb and Huttenlocher's construction):
+/// nearest-centre queries along a row in time linear in the centres plus the pixels. Reused
+/// row after row.
 class ParabolaEnvelope {
 public:
     void clear()
@@ -20,7 +21,6 @@ public:
         m_h.clear();
         m_from.clear();
         m_tag.clear();
-        m_sweep = 0;
     }
 
     bool isEmpty() const { return m_u.empty(); }
@@ -50,7 +50,7 @@ public:
 
     /// For the `count` whole points firstX, firstX + 1, …, marks in `starts[p]` the index of
     /// each parabola that becomes the lowest from point p on (0 elsewhere); the running maximum
-    /// of `starts` is then the index of the lowest at each point, as `lowestAt` finds it, with
+    /// of `starts` is then the index of the lowest at each point (the last to start there), with
     /// no branch on the data per point. `tagOf` turns an index into its tag.
     void markStarts(int firstX, std::size_t count, std::uint32_t* starts) const
     {
@@ -65,14 +65,6 @@ public:
     }
 
     std::uint32_t tagOf(std::uint32_t index) const { return m_tag[index]; }
-
-    /// The tag of the lowest parabola at `x`; calls must come in ascending x after the last add.
-    std::uint32_t lowestAt(double x)
-    {
-        while (m_sweep + 1 < m_u.size() && m_from[m_sweep + 1] < x)
-            ++m_sweep;
-        return m_tag[m_sweep];
-    }
 
 private:
     void push(double u, double h, std::uint32_t tag, double from)
@@ -93,7 +85,6 @@ private:
 
     std::vector<double> m_u, m_h, m_from; // m_from: where each parabola becomes the lowest
     std::vector<std::uint32_t> m_tag;
-    std::size_t m_sweep = 0;
 };
 
 } // namespace pipeline::detail
