@@ -6,7 +6,8 @@
 //   hostile:   what a damaged or crafted recipe may hold and the reader still accepts: a stroke
 //              zig-zagging between the frame's corners at radius 1 (200 and 11 000 points), the
 //              same between the outermost accepted points (-4 … 5), 11 000 points at the
-//              smallest radius, feathers 0 and 100, and 11 000 points strewn at random.
+//              smallest radius, feathers 0 and 100, and 100, 1000 or 11 000 points strewn at
+//              random (feathers 0, 50 and 100).
 // Every case should stay under 50 ms. Run from the project root:
 //   build/release/bench/masks/masks_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
@@ -104,23 +105,30 @@ void BM_CornerZigzagSmallestRadius(benchmark::State& state)
 }
 BENCHMARK(BM_CornerZigzagSmallestRadius)->Unit(benchmark::kMillisecond);
 
-/// 11 000 points strewn over the frame: every pass crosses pixels no other pass did.
+/// range(2) points strewn over the frame at radius range(0) / 10 000 and feather range(1):
+/// every pass crosses pixels no other pass did. At 640 the radius is just past the widest the
+/// lattice draws on whole pixels; 100 and 1000 points place tens of thousands of dabs each.
 void BM_RandomScribble(benchmark::State& state)
 {
     core::BrushStroke stroke;
     stroke.radius = double(state.range(0)) / 10000;
+    stroke.feather = double(state.range(1));
     std::uint64_t seed = 12345;
     const auto uniform = [&seed] {
         seed = seed * 6364136223846793005ull + 1442695040888963407ull;
         return double(seed >> 11) / double(1ull << 53);
     };
-    for (int i = 0; i < 11000; ++i) {
+    for (long i = 0; i < state.range(2); ++i) {
         stroke.points.push_back(uniform());
         stroke.points.push_back(kTop * uniform());
     }
     rasterizeFromEmpty(state, brush(stroke));
 }
-BENCHMARK(BM_RandomScribble)->Arg(5)->Arg(100)->Arg(300)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RandomScribble)
+    ->ArgsProduct({{5, 100, 300, 1000, 3000}, {50}, {11000}})
+    ->ArgsProduct({{100, 300, 640}, {0, 100}, {11000}})
+    ->ArgsProduct({{35, 290}, {100}, {100, 1000}})
+    ->Unit(benchmark::kMillisecond);
 
 /// Painting: each iteration appends one point to the open stroke, as the mask tool does per
 /// mouse move, and rasterises only what the new segment adds.

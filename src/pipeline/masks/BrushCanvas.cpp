@@ -102,22 +102,32 @@ void BrushCanvas::publish()
 }
 
 /// Applies the layer to `target` through the flow, in integers: k = ⌊layer × f / 255⌋ of the
-/// way towards full (or towards empty when erasing).
+/// way towards full (or towards empty when erasing). Below 255, k = 0 leaves a byte as it was,
+/// so every byte goes through the same sums; each fits 16 bits, so the loop runs eight or more
+/// bytes a step.
 void BrushCanvas::composite(std::vector<std::uint8_t>& target, double flow, bool erase) const
 {
     if (!m_dirty)
         return;
-    const auto f = static_cast<unsigned>(std::lround(flow / 100.0 * 255.0));
+    const auto f = static_cast<std::uint16_t>(std::lround(flow / 100.0 * 255.0));
     const detail::DirtyRect& d = *m_dirty;
     for (int y = d.y0; y <= d.y1; ++y) {
         const std::size_t row = static_cast<std::size_t>(y) * m_width;
-        for (int x = d.x0; x <= d.x1; ++x) {
-            const unsigned a = m_layer[row + x] * f;
-            if (a < 255)
-                continue;
-            const unsigned k = a / 255;
-            const unsigned value = target[row + x];
-            target[row + x] = static_cast<std::uint8_t>(erase ? value * (255 - k) / 255 : value + (255 - value) * k / 255);
+        const std::uint8_t* layer = m_layer.data() + row;
+        std::uint8_t* out = target.data() + row;
+        if (erase) {
+#pragma omp simd
+            for (int x = d.x0; x <= d.x1; ++x) {
+                const auto k = static_cast<std::uint16_t>(static_cast<std::uint16_t>(layer[x] * f) / 255);
+                out[x] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(out[x] * (255 - k)) / 255);
+            }
+        } else {
+#pragma omp simd
+            for (int x = d.x0; x <= d.x1; ++x) {
+                const auto k = static_cast<std::uint16_t>(static_cast<std::uint16_t>(layer[x] * f) / 255);
+                const auto rise = static_cast<std::uint16_t>(static_cast<std::uint16_t>((255 - out[x]) * k) / 255);
+                out[x] = static_cast<std::uint8_t>(out[x] + rise);
+            }
         }
     }
 }

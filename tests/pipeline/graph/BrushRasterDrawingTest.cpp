@@ -233,6 +233,80 @@ TEST(BrushRasterDrawing, NearestCentreFieldEqualsStampingEachDab)
     }
 }
 
+TEST(BrushRasterDrawing, ShadingARowGivesEachDistanceItsDabValue)
+{
+    // Distances across each profile's core, ring and edge, the edges exactly and a hair either
+    // side; below a pixel of radius the one-pixel-wide ring reaches past the radius.
+    struct Case {
+        const char* name;
+        double radius, inner;
+    };
+    for (const Case& c : {Case{"half a pixel", 0.5, 0.5}, Case{"under a pixel, soft", 0.8, 0}, Case{"hard", 3.7, 3.7},
+                          Case{"half soft", 12.3, 6.1}, Case{"all soft", 40, 0}}) {
+        SCOPED_TRACE(c.name);
+        const DabProfile profile = DabProfile::of(c.radius, c.inner);
+        std::vector<double> distances2;
+        for (double d = 0; d < c.radius + 2; d += 0.01)
+            distances2.push_back(d * d);
+        for (const double edge : {profile.core2, profile.radius2}) {
+            for (const double near : {std::nextafter(edge, 0.0), edge, std::nextafter(edge, 1e9)})
+                distances2.push_back(near);
+        }
+        Bytes expected(distances2.size(), 0);
+        for (std::size_t i = 0; i < distances2.size(); ++i)
+            expected[i] = profile.reaches(distances2[i]) ? profile.value(distances2[i]) : 0;
+
+        Bytes exact(distances2.size(), 0);
+        detail::shadeRow(profile, distances2.data(), 1.0, exact.data(), exact.size());
+        EXPECT_EQ(exact, expected) << "largest difference " << largestDifference(exact, expected);
+
+        // Floats, with the scale a lattice cell brings: a unit off at most, away from the edges.
+        std::vector<float> quarters;
+        for (const double d2 : distances2)
+            quarters.push_back(static_cast<float>(d2 / 4));
+        Bytes rounded(distances2.size(), 0);
+        detail::shadeRow(profile, quarters.data(), 4.0f, rounded.data(), rounded.size());
+        for (std::size_t i = 0; i < distances2.size(); ++i) {
+            if (std::abs(distances2[i] - profile.radius2) > 1e-4) {
+                EXPECT_LE(std::abs(int(rounded[i]) - int(expected[i])), 1) << "at squared distance " << distances2[i];
+            }
+        }
+    }
+}
+
+TEST(BrushRasterDrawing, LatticeOfOnePixelDrawsPointsOnPixelCentresAsStampingDoes)
+{
+    // At a one-pixel cell the lattice passes through the pixel centres: a point on one stays
+    // where it is and every distance is whole, so the lattice must give the stamped bytes.
+    // Scattered points, some far outside, and a dense bent path whose columns hide one another.
+    constexpr int w = 97, h = 61;
+    struct Case {
+        const char* name;
+        double radius, inner;
+    };
+    for (const Case& c : {Case{"half a pixel", 0.5, 0.5}, Case{"hard", 3.7, 3.7}, Case{"half soft", 12.3, 6.1},
+                          Case{"all soft", 40, 0}, Case{"wider than the layer", 150, 75}}) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(11);
+        std::uniform_int_distribution<int> xs(-60, w + 60), ys(-60, h + 60);
+        std::vector<DabCentre> centres;
+        for (int i = 0; i < 300; ++i)
+            centres.push_back({xs(random) + 0.5, ys(random) + 0.5});
+        for (int t = 0; t < 400; ++t)
+            centres.push_back({std::floor(10 + 0.2 * t) + 0.5, std::floor(30 + 20 * std::sin(t * 0.05)) + 0.5});
+        const DabProfile profile = DabProfile::of(c.radius, c.inner);
+
+        Bytes stamped(std::size_t(w) * h, 0), latticed = stamped;
+        detail::SeedLattice lattice({latticed.data(), w, h}, profile.radius, 1);
+        for (const DabCentre& centre : centres) {
+            detail::stampDab({stamped.data(), w, h}, profile, centre.x, centre.y);
+            lattice.addLine(centre.x, centre.y, 0, 0, 1);
+        }
+        EXPECT_TRUE(lattice.draw({latticed.data(), w, h}, profile).has_value());
+        EXPECT_EQ(latticed, stamped) << "largest difference " << largestDifference(latticed, stamped);
+    }
+}
+
 TEST(BrushRasterDrawing, LatticeMovesDabsBySmallPartOfAPixel)
 {
     // Dense soft dabs along a bent path: snapped to half-pixel cells, a value moves by at most
@@ -245,7 +319,7 @@ TEST(BrushRasterDrawing, LatticeMovesDabsBySmallPartOfAPixel)
         const double x = t < 60 ? -10 + t : 50 + (t - 60) * 0.3;
         const double y = t < 60 ? 5 + 0.5 * t : 35 - (t - 60) * 0.9;
         detail::stampDab({stamped.data(), w, h}, profile, x, y);
-        lattice.add(x, y);
+        lattice.addLine(x, y, 0, 0, 1);
     }
     EXPECT_TRUE(lattice.draw({latticed.data(), w, h}, profile).has_value());
     EXPECT_LE(largestDifference(latticed, stamped), 7);

@@ -42,6 +42,27 @@ struct DabProfile {
     }
 };
 
+/// Each pixel of `row` keeps the higher of its value and the dab's at the squared distance
+/// distance2[p] × scale: DabProfile::reaches and value without a branch, so that they run in
+/// vectors. Clamping the way across the soft ring at 0 gives 255 inside the core, as `value`
+/// does; at 1 it keeps the sums finite past the ring (below a pixel of radius the ring outlasts
+/// the radius). In doubles the bytes are `value`'s; floats run twice the pixels a step and may
+/// round a byte one unit off.
+template <typename Real>
+void shadeRow(const DabProfile& profile, const Real* distance2, Real scale, std::uint8_t* row, std::size_t count)
+{
+    const auto core = static_cast<Real>(profile.core);
+    const auto soft = static_cast<Real>(profile.soft);
+    const auto radius2 = static_cast<Real>(profile.radius2);
+#pragma omp simd
+    for (std::size_t p = 0; p < count; ++p) {
+        const Real pixels2 = distance2[p] * scale;
+        const Real t = std::min(std::max((std::sqrt(pixels2) - core) / soft, Real{0}), Real{1});
+        const auto value = static_cast<int>((1 - t * t * (3 - 2 * t)) * 255 + Real{0.5}); // truncated, as value()
+        row[p] = static_cast<std::uint8_t>(std::max<int>(row[p], pixels2 < radius2 ? value : 0));
+    }
+}
+
 /// Inclusive pixel bounds in storage coordinates (row 0 at the top).
 struct DirtyRect {
     int x0, y0, x1, y1;

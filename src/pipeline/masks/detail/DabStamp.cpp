@@ -10,9 +10,11 @@ namespace pipeline::detail {
 namespace {
 
 // Work budgets, in pixel visits, each a few milliseconds on one core. Stamping pays every dab's
-// whole area; the nearest-centre field pays each centre its rows, plus sorting the centres.
+// whole area; the nearest-centre field pays each centre its rows (some 20 ns a row, the
+// envelope's division and mispredicted branches), plus sorting the centres. Past the field's
+// budget the lattice, some 30 ms at worst, is the cheaper.
 constexpr double kStampBudget = 1e6;
-constexpr double kFieldBudget = 8e6;
+constexpr double kFieldBudget = 1e6;
 constexpr std::uint64_t kMaxFieldCentres = 1 << 16;
 // Points the lattice takes along the path at most; past it they are spaced wider.
 constexpr double kMaxLatticePoints = 4e6;
@@ -51,10 +53,9 @@ std::optional<DirtyRect> drawThroughLattice(const LayerView& layer, const DabPro
     SeedLattice lattice(layer, profile.radius, cell);
     for (const DabRun& run : runs) {
         const auto samples = static_cast<std::size_t>(std::floor((run.last - run.first) / step));
-        for (std::size_t k = 0; k <= samples; ++k) {
-            const double distance = run.first + static_cast<double>(k) * step;
-            lattice.add(run.xAt(distance), run.yAt(distance));
-        }
+        const double stepX = run.dx / run.length * step;
+        const double stepY = run.dy / run.length * step;
+        lattice.addLine(run.xAt(run.first), run.yAt(run.first), stepX, stepY, samples + 1);
     }
     return lattice.draw(layer, profile);
 }

@@ -9,9 +9,10 @@
 namespace pipeline::detail {
 namespace {
 
-// Rows handled together: each band first narrows the centres to those reaching it, so a row
-// looks only at the centres of its band.
-constexpr int kBandRows = 32;
+// Rows handled together: a row looks only at the centres reaching its band, so a band not much
+// taller than a small dab keeps rows from testing many centres that miss them (a test that
+// mispredicts about as often as it fails).
+constexpr int kBandRows = 8;
 
 struct PlacedCentre {
     double x, y;
@@ -39,8 +40,14 @@ std::vector<PlacedCentre> placed(const LayerView& layer, double radius, const st
     return result;
 }
 
+/// Per-row buffers, as wide as the layer.
+struct RowScratch {
+    std::vector<std::uint32_t> starts;
+    std::vector<double> distances2;
+};
+
 void drawRow(const LayerView& layer, const DabProfile& profile, const std::vector<PlacedCentre>& centres,
-             const std::vector<std::uint32_t>& band, int y, ParabolaEnvelope& envelope)
+             const std::vector<std::uint32_t>& band, int y, ParabolaEnvelope& envelope, RowScratch& scratch)
 {
     envelope.clear();
     const double rowCentre = y + 0.5;
@@ -61,16 +68,20 @@ void drawRow(const LayerView& layer, const DabProfile& profile, const std::vecto
         return;
     const int x0 = std::max(static_cast<int>(std::floor(leftmost - profile.radius)), 0);
     const int x1 = std::min(layer.width - 1, static_cast<int>(std::ceil(rightmost + profile.radius)));
-    std::uint8_t* row = layer.rowUp(y);
-    for (int x = x0; x <= x1; ++x) {
-        const PlacedCentre& c = centres[envelope.lowestAt(x)];
+    if (x0 > x1)
+        return;
+    const auto count = static_cast<std::size_t>(x1 - x0 + 1);
+    envelope.markStarts(x0, count, scratch.starts.data());
+    std::uint32_t lowest = 0;
+    for (std::size_t p = 0; p < count; ++p) {
+        lowest = std::max(lowest, scratch.starts[p]);
+        const PlacedCentre& c = centres[envelope.tagOf(lowest)];
         // The distance as a single dab measures it, so the bytes match stamping.
-        const double dx = x + 0.5 - c.x;
+        const double dx = x0 + static_cast<double>(p) + 0.5 - c.x;
         const double dy = rowCentre - c.y;
-        const double distance2 = dx * dx + dy * dy;
-        if (profile.reaches(distance2))
-            row[x] = std::max(row[x], profile.value(distance2));
+        scratch.distances2[p] = dx * dx + dy * dy;
     }
+    shadeRow(profile, scratch.distances2.data(), 1.0, layer.rowUp(y) + x0, count);
 }
 
 } // namespace
@@ -88,18 +99,17 @@ std::optional<DirtyRect> drawNearestDabs(const LayerView& layer, const DabProfil
     const int lastRow = std::max_element(sorted.begin(), sorted.end(), [](auto& a, auto& b) {
                             return a.lastRow < b.lastRow;
                         })->lastRow;
-    std::vector<std::uint32_t> band;
-    ParabolaEnvelope envelope;
-    for (int bandStart = firstRow; bandStart <= lastRow; bandStart += kBandRows) {
-        const int bandEnd = std::min(bandStart + kBandRows - 1, lastRow);
-        band.clear();
-        for (std::uint32_t i = 0; i < sorted.size(); ++i) {
-            if (sorted[i].firstRow <= bandEnd && sorted[i].lastRow >= bandStart)
-                band.push_back(i);
-        }
-        for (int y = bandStart; y <= bandEnd; ++y)
-            drawRow(layer, profile, sorted, band, y, envelope);
+    // Each band's centres in ascending x, gathered in one pass over the centres.
+    std::vector<std::vector<std::uint32_t>> bands(static_cast<std::size_t>((lastRow - firstRow) / kBandRows + 1));
+    for (std::uint32_t i = 0; i < sorted.size(); ++i) {
+        for (int b = (sorted[i].firstRow - firstRow) / kBandRows; b <= (sorted[i].lastRow - firstRow) / kBandRows; ++b)
+            bands[static_cast<std::size_t>(b)].push_back(i);
     }
+    ParabolaEnvelope envelope;
+    RowScratch scratch{std::vector<std::uint32_t>(static_cast<std::size_t>(layer.width)),
+                       std::vector<double>(static_cast<std::size_t>(layer.width))};
+    for (int y = firstRow; y <= lastRow; ++y)
+        drawRow(layer, profile, sorted, bands[static_cast<std::size_t>((y - firstRow) / kBandRows)], y, envelope, scratch);
     return dirty;
 }
 

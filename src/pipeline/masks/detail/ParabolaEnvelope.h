@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -7,9 +9,10 @@
 
 namespace pipeline::detail {
 
-/// The lower envelope of parabolas (x − u)² + h, added in ascending u, then swept in ascending
-/// x for the lowest one (Felzenszwalb and Huttenlocher's construction): nearest-centre queries
-/// along a row in time linear in the centres plus the pixels. Reused row after row.
+/// The lower envelope of parabolas (x − u)² + h, added in ascending u, then asked for the
+/// lowest one along a row of whole points (Felzenszwalb and Huttenlocher's construction):
+/// nearest-centre queries along a row in time linear in the centres plus the pixels. Reused
+/// row after row.
 class ParabolaEnvelope {
 public:
     void clear()
@@ -18,7 +21,6 @@ public:
         m_h.clear();
         m_from.clear();
         m_tag.clear();
-        m_sweep = 0;
     }
 
     bool isEmpty() const { return m_u.empty(); }
@@ -46,13 +48,23 @@ public:
         push(u, h, tag, -std::numeric_limits<double>::infinity());
     }
 
-    /// The tag of the lowest parabola at `x`; calls must come in ascending x after the last add.
-    std::uint32_t lowestAt(double x)
+    /// For the `count` whole points firstX, firstX + 1, …, marks in `starts[p]` the index of
+    /// each parabola that becomes the lowest from point p on (0 elsewhere); the running maximum
+    /// of `starts` is then the index of the lowest at each point (the last to start there), with
+    /// no branch on the data per point. `tagOf` turns an index into its tag.
+    void markStarts(int firstX, std::size_t count, std::uint32_t* starts) const
     {
-        while (m_sweep + 1 < m_u.size() && m_from[m_sweep + 1] < x)
-            ++m_sweep;
-        return m_tag[m_sweep];
+        std::fill_n(starts, count, 0);
+        for (std::size_t k = 1; k < m_u.size(); ++k) {
+            // The first whole point past where parabola k becomes the lowest.
+            const double start = std::floor(m_from[k]) + 1 - firstX;
+            if (start >= static_cast<double>(count))
+                break; // the later ones start later still
+            starts[start > 0 ? static_cast<std::size_t>(start) : 0] = static_cast<std::uint32_t>(k);
+        }
     }
+
+    std::uint32_t tagOf(std::uint32_t index) const { return m_tag[index]; }
 
 private:
     void push(double u, double h, std::uint32_t tag, double from)
@@ -73,7 +85,6 @@ private:
 
     std::vector<double> m_u, m_h, m_from; // m_from: where each parabola becomes the lowest
     std::vector<std::uint32_t> m_tag;
-    std::size_t m_sweep = 0;
 };
 
 } // namespace pipeline::detail
