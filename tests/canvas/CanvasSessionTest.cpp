@@ -100,7 +100,7 @@ TEST(CanvasScriptedSession, WritesFramesOfOpenDragAndZoom)
     harness.advance(0.1);
     save("session-3-clipping");
     harness.canvas->setShowClipping(false);
-    harness.canvas->animateZoom(2.5, canvas::Point{600, 400});
+    harness.canvas->animateZoom(2.5, canvas::Point{520, 120});
     harness.advance(0.4);
     save("session-4-zoomed");
 }
