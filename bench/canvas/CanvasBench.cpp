@@ -1,0 +1,141 @@
+// Input-to-presented latency of the live canvas while an exposure slider is dragged, on a
+// generated 24 MP DNG and on the largest test JPEG, at a 2560 × 1600 drawable. The drag moves
+// once per 60 Hz refresh for two seconds; the main thread only presents. Counters: median and
+// 95th percentile latency (ms), inputs that were never shown on their own (dropped), frames
+// that were already two refreshes stale when presented, and the process's peak memory.
+#include "canvas/Canvas.h"
+#include "pipeline/session/DisplayScale.h"
+#include "pipeline/session/PhotoSession.h"
+#include "platform/Clock.h"
+#include "platform/MainQueue.h"
+#include "support/DngWriter.h"
+#include "support/TempFolder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr double kWidth = 2560;
+constexpr double kHeight = 1600;
+constexpr double kRefresh = 1.0 / 60.0;
+
+const core::Photo& dngPhoto()
+{
+    static testing_support::TempFolder folder;
+    static const core::Photo photo = [] {
+        testing_support::DngSpec spec;
+        spec.width = 6000;
+        spec.height = 4000;
+        spec.scene = [](int x, int y) {
+            const bool patch = (x / 500 + y / 500) % 3 == 0;
+            return patch ? testing_support::SceneColour{0.5 * x / 6000.0, 0.3 * y / 4000.0, 0.2}
+                         : testing_support::SceneColour{0.05 + x / 6000.0, 0.05 + y / 4000.0, 0.1};
+        };
+        const auto path = folder / "canvas24mp.dng";
+        testing_support::writeBayerDng(path, spec);
+        return core::Photo{.url = path, .name = "canvas24mp", .isRaw = true};
+    }();
+    return photo;
+}
+
+const core::Photo& jpegPhoto()
+{
+    static const core::Photo photo{.url = "../shared/testdata/jpeg/canon_eos_1300d.jpg", .name = "canon_eos_1300d"};
+    return photo;
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<std::size_t>(std::lround(p * double(values.size() - 1)));
+    return values[index];
+}
+
+void pumpUntil(double deadline)
+{
+    while (platform::processClock().now() < deadline) {
+        platform::mainQueue().drain();
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+}
+
+void dragExposure(benchmark::State& state, const core::Photo& photo, double photoWidth, double photoHeight)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto canvas = canvas::Canvas::make(60.0);
+        canvas->attachView(true, 2.0);
+        canvas->setDrawableSize(kWidth, kHeight, 2.0);
+        // The session opens fitted to the canvas, as the editor's would.
+        const double fitted = pipeline::fittedDisplayScale(kWidth, kHeight, photoWidth, photoHeight).value_or(1);
+        auto opened = pipeline::PhotoSession::open(photo, {}, false, [] { return false; }, fitted);
+        if (!opened || !*opened) {
+            state.SkipWithError("the photo did not open");
+            return;
+        }
+        const auto session = *opened;
+        canvas->showPhoto(photo, {}, session, std::nullopt);
+        pumpUntil(platform::processClock().now() + 1.0);
+
+        std::mutex mutex;
+        std::vector<double> latencies;
+        std::vector<double> inputs;
+        int stale = 0;
+        canvas->presented()->setListener([&](const canvas::PresentedFrame& frame) {
+            if (frame.requestedAt <= 0)
+                return;
+            std::lock_guard lock(mutex);
+            latencies.push_back(frame.presentedAt - frame.requestedAt);
+            if (!inputs.empty() && inputs.back() - frame.requestedAt > 2 * kRefresh + 1e-9)
+                ++stale;
+        });
+        state.ResumeTiming();
+
+        core::Adjustments edit;
+        const double start = platform::processClock().now();
+        for (int step = 0; step < 120; ++step) {
+            edit.exposure = std::sin(step * 0.05) * 1.5;
+            {
+                std::lock_guard lock(mutex);
+                inputs.push_back(platform::processClock().now());
+            }
+            canvas->setAdjustments(edit);
+            pumpUntil(start + (step + 1) * kRefresh);
+        }
+        pumpUntil(platform::processClock().now() + 0.5);
+
+        state.PauseTiming();
+        canvas->presented()->setListener({});
+        canvas->deactivate();
+        pumpUntil(platform::processClock().now() + 0.5);
+        state.counters["median_ms"] = percentile(latencies, 0.5) * 1000;
+        state.counters["p95_ms"] = percentile(latencies, 0.95) * 1000;
+        state.counters["frames"] = double(latencies.size());
+        state.counters["dropped_inputs"] = double(inputs.size() - latencies.size());
+        state.counters["stale_frames"] = stale;
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        state.counters["peak_MiB"] = double(usage.ru_maxrss) / 1024.0;
+        state.counters["cores"] = double(std::thread::hardware_concurrency());
+        state.ResumeTiming();
+    }
+}
+
+void BM_CanvasDragDng(benchmark::State& state) { dragExposure(state, dngPhoto(), 6000, 4000); }
+void BM_CanvasDragJpeg(benchmark::State& state) { dragExposure(state, jpegPhoto(), 5184, 3456); }
+
+BENCHMARK(BM_CanvasDragDng)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CanvasDragJpeg)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,71 @@
+#include "canvas/CanvasView.h"
+
+#include "canvas/Canvas.h"
+
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QWindow>
+
+namespace canvas {
+
+CanvasView::CanvasView(std::shared_ptr<Canvas> canvas, QWidget* parent)
+    : QWidget(parent)
+    , m_canvas(std::move(canvas))
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    QPointer<CanvasView> self(this);
+    m_canvas->presented()->setListener([self](const PresentedFrame&) {
+        if (self)
+            self->update();
+    });
+}
+
+CanvasView::~CanvasView()
+{
+    m_canvas->presented()->setListener({});
+    m_canvas->attachView(false, 0);
+}
+
+void CanvasView::reportSize()
+{
+    const double ratio = devicePixelRatioF();
+    m_canvas->setDrawableSize(width() * ratio, height() * ratio, ratio);
+    if (const QScreen* display = screen(); display && display->refreshRate() > 0)
+        m_canvas->setRefreshRate(display->refreshRate());
+}
+
+void CanvasView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_canvas->attachView(true, devicePixelRatioF());
+    reportSize();
+}
+
+void CanvasView::hideEvent(QHideEvent* event)
+{
+    m_canvas->attachView(false, 0);
+    QWidget::hideEvent(event);
+}
+
+void CanvasView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    reportSize();
+}
+
+void CanvasView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const auto frame = m_canvas->presented()->latest();
+    if (!frame || frame->image.isNull()) {
+        painter.fillRect(rect(), QColor::fromRgbF(0.93f, 0.93f, 0.93f));
+        return;
+    }
+    // A frame drawn for another size stays anchored top-left until the next one arrives.
+    QImage image = frame->image;
+    image.setDevicePixelRatio(devicePixelRatioF());
+    painter.drawImage(QPointF(0, 0), image);
+}
+
+} // namespace canvas

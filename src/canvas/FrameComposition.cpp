@@ -1,0 +1,176 @@
+#include "canvas/FrameComposition.h"
+
+#include "core/ExportError.h"
+#include "pipeline/engine/ColorKernel.h"
+#include "pipeline/engine/CommandBuffer.h"
+#include "pipeline/engine/Event.h"
+#include "pipeline/graph/Pipeline.h"
+#include "pipeline/kernels/Marks.h"
+#include "pipeline/session/PhotoSession.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+namespace canvas {
+
+namespace {
+
+/// Premultiplied source-over.
+struct SourceOver {
+    pipeline::Rgba operator()(const pipeline::Rgba& front, const pipeline::Rgba& back) const
+    {
+        return front + back * (1.0f - front.a);
+    }
+};
+
+pipeline::Image over(const pipeline::Image& front, const pipeline::Image& back)
+{
+    return pipeline::applyColorKernel(SourceOver{}, back.extent(), std::array{front, back});
+}
+
+[[noreturn]] void fail(core::ExportError error) { throw std::runtime_error(std::string(core::userText(error))); }
+
+/// What a stage changes of the session's bases, to put back when it fails.
+struct BaseState {
+    std::array<std::optional<pipeline::PhotoSession::Slot>, 2> slots;
+    int current = 0;
+    std::optional<core::RawParams> baseParams;
+    bool baseExact = true;
+    std::optional<pipeline::PhotoSession::NativeBase> nativeBase;
+    std::int64_t baseRevision = 0;
+
+    static BaseState of(const pipeline::PhotoSession& session)
+    {
+        return {session.slots, session.current, session.baseParams, session.baseExact, session.nativeBase,
+                session.baseRevision};
+    }
+    void restore(pipeline::PhotoSession& session) const
+    {
+        session.slots = slots;
+        session.current = current;
+        session.baseParams = baseParams;
+        session.baseExact = baseExact;
+        session.nativeBase = nativeBase;
+        session.baseRevision = baseRevision;
+    }
+};
+
+} // namespace
+
+FrameComposition::FrameComposition(const CanvasInputs& state, int width, int height)
+    : m_state(state)
+    , m_width(width)
+    , m_height(height)
+    , m_adjustments(state.showOriginal ? core::Adjustments{} : state.adjustments)
+{
+    const CanvasLayout& layout = state.layout;
+    m_scale = layout.effectiveZoom();
+    const Point c = layout.effectiveCenter();
+    const double midX = layout.freeWidth() * 0.5 * width / std::max(layout.drawable.width, 1.0);
+    const double midY = (layout.bottomInset + layout.freeHeight() * 0.5) * height / std::max(layout.drawable.height, 1.0);
+    m_placement = pipeline::AffineTransform::translation(midX - c.x * m_scale, midY - c.y * m_scale);
+}
+
+pipeline::CropGeometry FrameComposition::cropGeometry() const
+{
+    const CanvasLayout& layout = m_state.layout;
+    return {layout.imageSize.width, layout.imageSize.height, layout.angle(), layout.cropRect(), layout.cropEditing};
+}
+
+pipeline::Image FrameComposition::placed(const pipeline::Image& image, double sourceScale) const
+{
+    const double ratio = m_scale / sourceScale;
+    // Plain resampling is sharp enough close to 1:1; below it Lanczos keeps edges from aliasing.
+    const pipeline::Image scaled = ratio >= 0.98 ? image.transformed(pipeline::AffineTransform::scale(ratio, ratio))
+                                                 : image.lanczosScaled(ratio);
+    return scaled.transformed(m_placement);
+}
+
+pipeline::Image FrameComposition::previewImage(const ScaledImage& preview) const
+{
+    const pipeline::Image edited = pipeline::Pipeline::apply(preview.image, m_adjustments, std::nullopt, false,
+                                                             preview.scale);
+    return placed(pipeline::applyCropGeometry(edited, cropGeometry()), preview.scale);
+}
+
+bool FrameComposition::wantsDetail(const pipeline::PhotoSession& session) const
+{
+    const auto& zoom = m_state.layout.zoom;
+    return zoom && session.displayScale * 1.001 < *zoom;
+}
+
+pipeline::Image FrameComposition::viewportImage(pipeline::PhotoSession& session) const
+{
+    if (!wantsDetail(session) || !session.fullStage || m_state.sidebarResizing)
+        return {};
+    const core::RawParams wanted = pipeline::developedRawParams(m_adjustments, session.isRaw(), true);
+    if (session.fullStage->params != wanted) {
+        session.fullStageStale = true;
+        return {};
+    }
+    session.fullStageStale = false;
+    return developed(session, session.fullStage->image, 1.0);
+}
+
+pipeline::Image FrameComposition::sessionImage(pipeline::PhotoSession& session, std::uint64_t displayValue,
+                                               bool draft) const
+{
+    // A stage that fails while it runs must not leave the new parameters claiming a base it
+    // never wrote: the previous base comes back and the frame reports the failure.
+    const BaseState before = BaseState::of(session);
+    const auto staged = pipeline::stageRaw(session, m_adjustments, displayValue, draft);
+    if (!staged)
+        fail(staged.error());
+    if (*staged) {
+        (*staged)->waitUntilCompleted();
+        if (const std::string error = (*staged)->error(); !error.empty()) {
+            before.restore(session);
+            throw std::runtime_error(kRenderFailed);
+        }
+    }
+    if (session.event)
+        session.event->waitUntilSignaled(session.eventValue);
+    session.baseShown = true;
+    return developed(session, session.currentSlot().base, session.displayScale);
+}
+
+pipeline::Image FrameComposition::developed(pipeline::PhotoSession& session, const pipeline::Image& base,
+                                            double baseScale) const
+{
+    const auto toneMaps = session.toneMaps(m_adjustments, base.extent());
+    if (!toneMaps)
+        fail(toneMaps.error());
+    const pipeline::Image edited = pipeline::Pipeline::apply(base, m_adjustments, *toneMaps, session.isRaw(), baseScale);
+    if (edited.isNull())
+        fail(core::ExportError::renderFailed);
+    return placed(pipeline::applyCropGeometry(edited, cropGeometry()), baseScale);
+}
+
+pipeline::Image FrameComposition::finished(const pipeline::Image& shown, bool mat, bool clipping) const
+{
+    const pipeline::Rect frame{0, 0, static_cast<double>(m_width), static_cast<double>(m_height)};
+    pipeline::Image background = pipeline::Image::constant(m_state.background).cropped(frame);
+    const CanvasLayout& layout = m_state.layout;
+    if (mat && layout.assess && !layout.zoom && !layout.cropEditing) {
+        const double border = std::max(std::min(layout.freeWidth(), layout.freeHeight()) * 0.012, layout.pointScale * 3.0);
+        const Size shownSize = layout.displayedSize();
+        const pipeline::Rect photo = pipeline::AffineTransform::scale(layout.fitScale(), layout.fitScale())
+                                         .then(m_placement)
+                                         .mapBounds({0, 0, shownSize.width, shownSize.height});
+        const pipeline::Image white = pipeline::Image::constant({1, 1, 1, 1}).cropped(photo.insetBy(-border, -border));
+        background = over(white, background);
+    }
+    if (shown.isNull())
+        return background;
+    pipeline::Image output = pipeline::Pipeline::convertOutput(shown, pipeline::OutputSpace::sRGB).cropped(frame);
+    if (clipping) {
+        const pipeline::Image marked = pipeline::applyColorKernel(pipeline::kernels::qvClipping::forSrgb(),
+                                                                  output.extent(), std::array{output});
+        if (!marked.isNull())
+            output = marked;
+    }
+    return over(output, background);
+}
+
+} // namespace canvas

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "canvas/CanvasInputs.h"
+#include "pipeline/engine/AffineTransform.h"
+#include "pipeline/engine/CropGeometry.h"
+#include "pipeline/engine/Image.h"
+
+#include <cstdint>
+
+namespace pipeline {
+class PhotoSession;
+}
+
+namespace canvas {
+
+/// The text of a render failure that carries no description of its own.
+inline constexpr const char* kRenderFailed = "Rendering failed.";
+
+/// The geometry and image building of one frame of `state`, `width` × `height` drawable pixels:
+/// where the photo goes (scale s, then the placement translation), which picture of it is drawn
+/// and the finished output (background, assessment mat, sRGB output gamut, clipping marks).
+/// Builds lazy images only; the render queue renders them. Stateless apart from its inputs.
+class FrameComposition {
+public:
+    FrameComposition(const CanvasInputs& state, int width, int height);
+
+    /// The edit the frame shows: the neutral one while the original is compared.
+    const core::Adjustments& adjustments() const { return m_adjustments; }
+    double scale() const { return m_scale; }
+    /// T0: moves the scaled displayed image so that the centre lands mid-viewport.
+    const pipeline::AffineTransform& placement() const { return m_placement; }
+    pipeline::CropGeometry cropGeometry() const;
+
+    /// `image` (at `sourceScale` pixels per displayed-image pixel) scaled to the frame and placed.
+    pipeline::Image placed(const pipeline::Image& image, double sourceScale) const;
+    /// The unedited quick preview through the edit's filter graph, cropped and placed.
+    pipeline::Image previewImage(const ScaledImage& preview) const;
+    /// True when the zoom shows more detail than the session's base holds.
+    bool wantsDetail(const pipeline::PhotoSession& session) const;
+    /// The visible part at full resolution when the session holds a current full-resolution
+    /// stage and the zoom wants it; null otherwise.
+    pipeline::Image viewportImage(pipeline::PhotoSession& session) const;
+    /// The session's base, staged again when the RAW-level edit changed, through the filter
+    /// graph, cropped and placed. Throws `std::runtime_error` with the user's text on failure.
+    pipeline::Image sessionImage(pipeline::PhotoSession& session, std::uint64_t displayValue, bool draft) const;
+    /// The frame as shown: `shown` over the background, with the assessment mat when `mat`
+    /// allows and the layout asks for it, clipping marks when `clipping`; never null.
+    pipeline::Image finished(const pipeline::Image& shown, bool mat, bool clipping) const;
+
+private:
+    pipeline::Image developed(pipeline::PhotoSession& session, const pipeline::Image& base, double baseScale) const;
+
+    const CanvasInputs& m_state;
+    int m_width;
+    int m_height;
+    core::Adjustments m_adjustments;
+    double m_scale;
+    pipeline::AffineTransform m_placement;
+};
+
+} // namespace canvas

@@ -1,0 +1,89 @@
+#include "canvas/FrameScheduler.h"
+
+#include "platform/Clock.h"
+#include "platform/DispatchQueue.h"
+
+#include <atomic>
+#include <vector>
+
+namespace canvas {
+
+std::shared_ptr<FrameScheduler> FrameScheduler::make(std::shared_ptr<platform::DispatchQueue> queue,
+                                                     double refreshRate)
+{
+    return std::shared_ptr<FrameScheduler>(new FrameScheduler(std::move(queue), refreshRate));
+}
+
+FrameScheduler::FrameScheduler(std::shared_ptr<platform::DispatchQueue> queue, double refreshRate)
+    : m_queue(std::move(queue))
+    , m_refreshRate(refreshRate > 0 ? refreshRate : kDefaultRefreshRate)
+{
+}
+
+FrameScheduler::~FrameScheduler()
+{
+    if (m_pendingTick) {
+        m_pendingTick->cancel();
+    }
+}
+
+std::uint64_t FrameScheduler::makeId()
+{
+    static std::atomic<std::uint64_t> next{1};
+    return next++;
+}
+
+void FrameScheduler::request(std::uint64_t id, Callback callback)
+{
+    m_callbacks[id] = std::move(callback);
+    m_lastWork = platform::processClock().now();
+    if (!m_ticking) {
+        m_ticking = true;
+        scheduleTick();
+    }
+}
+
+void FrameScheduler::remove(std::uint64_t id) { m_callbacks.erase(id); }
+
+void FrameScheduler::setRefreshRate(double hertz)
+{
+    if (hertz > 0) {
+        m_refreshRate = hertz;
+    }
+}
+
+void FrameScheduler::scheduleTick()
+{
+    std::weak_ptr<FrameScheduler> weak = weak_from_this();
+    m_pendingTick = m_queue->after(refreshInterval(), [weak] {
+        if (const auto self = weak.lock()) {
+            self->m_pendingTick.reset();
+            self->tick();
+            if (self->m_ticking) {
+                self->scheduleTick();
+            }
+        }
+    });
+}
+
+void FrameScheduler::tick()
+{
+    const std::map<std::uint64_t, Callback> snapshot = m_callbacks;
+    for (const auto& [id, callback] : snapshot) {
+        m_callbacks.erase(id);
+        const bool again = callback();
+        // A registration made meanwhile (by this callback or an earlier one) stands.
+        if (again && !m_callbacks.contains(id)) {
+            m_callbacks[id] = callback;
+        }
+    }
+    const double now = platform::processClock().now();
+    if (!snapshot.empty()) {
+        m_lastWork = now;
+    }
+    if (m_callbacks.empty() && now - m_lastWork > kIdleStopSeconds) {
+        m_ticking = false;
+    }
+}
+
+} // namespace canvas

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace platform {
+class DispatchQueue;
+class WorkItem;
+}
+
+namespace canvas {
+
+/// Runs per-refresh callbacks on one dispatch queue, paced by the display clock: a one-shot
+/// delay of one refresh interval that renews itself while there is work (Linux offers no display
+/// link to a widget that is not OpenGL). A callback returns whether it wants the next tick too.
+/// The clock stops 0.1 s after the last callback finished, so an idle canvas costs no wake-ups.
+///
+/// Thread contract: every method except `make` runs on the scheduler's queue. The pending tick
+/// holds the scheduler weakly. Time is the process clock, so tests drive it with virtual time.
+class FrameScheduler : public std::enable_shared_from_this<FrameScheduler> {
+public:
+    using Callback = std::function<bool()>;
+    static constexpr double kIdleStopSeconds = 0.1;
+    static constexpr double kDefaultRefreshRate = 60.0;
+
+    static std::shared_ptr<FrameScheduler> make(std::shared_ptr<platform::DispatchQueue> queue,
+                                                double refreshRate = kDefaultRefreshRate);
+    ~FrameScheduler();
+
+    /// Registers `callback` under `id`, replacing an earlier one, and makes sure ticks come.
+    void request(std::uint64_t id, Callback callback);
+    void remove(std::uint64_t id);
+    /// Follows another display: the next ticks come at its rate (ignored unless above 0).
+    void setRefreshRate(double hertz);
+    double refreshInterval() const { return 1.0 / m_refreshRate; }
+
+    bool isTicking() const { return m_ticking; }
+    bool contains(std::uint64_t id) const { return m_callbacks.contains(id); }
+    /// One tick: each registered callback runs once; see the header comment.
+    void tick();
+
+    static std::uint64_t makeId();
+
+private:
+    FrameScheduler(std::shared_ptr<platform::DispatchQueue> queue, double refreshRate);
+    void scheduleTick();
+
+    std::shared_ptr<platform::DispatchQueue> m_queue;
+    double m_refreshRate;
+    std::map<std::uint64_t, Callback> m_callbacks;
+    double m_lastWork = 0;
+    bool m_ticking = false;
+    std::shared_ptr<platform::WorkItem> m_pendingTick;
+};
+
+} // namespace canvas

@@ -1,0 +1,93 @@
+#include "CanvasHarness.h"
+
+#include "platform/MainQueue.h"
+#include "platform/SerialQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+platform::ManualClock& canvasClock()
+{
+    static platform::ManualClock clock(5000.0);
+    return clock;
+}
+
+CanvasHarness::CanvasHarness(double width, double height)
+    : canvas(canvas::Canvas::make(60.0))
+{
+    canvas->attachView(true, 2.0);
+    canvas->setDrawableSize(width, height, 2.0);
+    settle();
+}
+
+CanvasHarness::~CanvasHarness()
+{
+    canvas->deactivate();
+    advance(0.5);
+    settle();
+}
+
+void CanvasHarness::settle()
+{
+    auto& render = static_cast<platform::SerialQueue&>(*canvas->queue());
+    for (int round = 0; round < 100; ++round) {
+        render.sync([] {});
+        if (platform::mainQueue().drain() == 0) {
+            render.sync([] {});
+            if (platform::mainQueue().drain() == 0)
+                return;
+        }
+    }
+}
+
+void CanvasHarness::advance(double seconds)
+{
+    const int steps = static_cast<int>(std::ceil(seconds / kRefresh - 1e-9));
+    for (int i = 0; i < steps; ++i) {
+        canvasClock().advance(kRefresh);
+        settle();
+    }
+}
+
+QColor CanvasHarness::pixel(int x, int y) const
+{
+    const auto frame = canvas->presented()->latest();
+    if (!frame)
+        return {};
+    return frame->image.pixelColor(x, y);
+}
+
+std::uint64_t CanvasHarness::presentedSerial() const
+{
+    const auto frame = canvas->presented()->latest();
+    return frame ? frame->serial : 0;
+}
+
+core::Photo photoAt(const std::filesystem::path& file)
+{
+    auto photo = core::Photo::fromDirectoryEntry(file.filename(), std::filesystem::absolute(file).parent_path());
+    EXPECT_TRUE(photo.has_value()) << file;
+    return photo.value_or(core::Photo{});
+}
+
+std::shared_ptr<pipeline::PhotoSession> openSession(const core::Photo& photo, double scale)
+{
+    auto opened = pipeline::PhotoSession::open(photo, core::Adjustments{}, false, {}, scale);
+    EXPECT_TRUE(opened.has_value() && *opened) << photo.url;
+    return opened.has_value() ? *opened : nullptr;
+}
+
+void writeFlatJpeg(const std::filesystem::path& file, QColor colour, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    ASSERT_TRUE(image.save(QString::fromStdString(file.string()), "JPEG", 98));
+}
+
+std::filesystem::path artifactsFolder()
+{
+    const std::filesystem::path folder = std::filesystem::path(VELLOMARINE_ARTIFACTS_DIR) / "canvas";
+    std::filesystem::create_directories(folder);
+    return folder;
+}

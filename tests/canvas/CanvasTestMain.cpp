@@ -1,0 +1,15 @@
+// Canvas tests share one offscreen QApplication and one virtual clock.
+#include "CanvasHarness.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication application(argc, argv);
+    platform::ScopedClockOverride clock(canvasClock());
+    return RUN_ALL_TESTS();
+}
