@@ -112,24 +112,4 @@ void EditorModel::validateMaskSelection()
         m_masks.setComponent(mask->components.back().id);
 }
 
-void EditorModel::selectMask(std::optional<core::Uuid> mask, std::optional<core::Uuid> shape)
-{
-    if (mask && !shape) {
-        const auto& masks = m_adjust.value().masks;
-        const auto found = std::ranges::find_if(masks, [&](const core::LocalMask& each) { return each.id == *mask; });
-        if (found != masks.end() && !found->components.empty())
-            shape = found->components.back().id;
-    }
-    m_masks.setSelected(std::move(mask));
-    m_masks.setComponent(std::move(shape));
-    updateMaskOverlay();
-}
-
-void EditorModel::updateMaskOverlay()
-{
-    // Which overlay the canvas draws belongs to the mask tools; here the views are told to look.
-    if (m_onMaskDisplayChange)
-        m_onMaskDisplayChange();
-}
-
 } // namespace editor

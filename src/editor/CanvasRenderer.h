@@ -2,9 +2,11 @@
 
 #include "core/Adjustments.h"
 #include "core/Photo.h"
+#include "editor/MaskOverlay.h"
 #include "pipeline/session/PhotoSession.h"
 
 #include <QImage>
+#include <QTransform>
 
 #include <array>
 #include <cstdint>
@@ -42,6 +44,18 @@ public:
         std::function<void(std::shared_ptr<pipeline::PhotoSession>)> onNeedsFullResolution;
         std::function<void(std::shared_ptr<pipeline::PhotoSession>)> onNeedsLargerSession;
     };
+
+    /// Where the crop layout puts full-image pixels: view point = origin + scale · pixel, in the
+    /// canvas view's points with the origin at its bottom-left.
+    struct CropFrame {
+        double originX = 0;
+        double originY = 0;
+        double scale = 0;
+    };
+
+    /// Answers a white-point pick: the temperature shift in mired and the tint offset, both
+    /// from as-shot, or failed (a photo that is not RAW).
+    using WhitePointCompletion = std::function<void(double temperatureShift, double tintShift, bool failed)>;
 
     virtual ~CanvasRenderer() = default;
 
@@ -88,6 +102,31 @@ public:
                                        std::shared_ptr<pipeline::PhotoSession> session) = 0;
     /// Stores the next finished frame of `edit` as `photo`'s thumbnail, when the canvas shows it.
     virtual void requestEditedThumbnail(const core::Photo& photo, const core::Adjustments& edit) = 0;
+
+    // The crop and mask tools' view of the layout. A canvas that does not place the photo yet
+    // answers nothing, and the tools then ignore the pointer.
+
+    /// The fitted crop frame, read under the inputs lock; nothing before the canvas knows the
+    /// photo's size and its drawable.
+    virtual std::optional<CropFrame> fittedCropFrame() const { return std::nullopt; }
+    /// Full-image pixels to view points (origin bottom-left, y up) as the photo is placed now;
+    /// nothing without an image size or a drawable wider than one pixel.
+    virtual std::optional<QTransform> pixelToViewTransform() const { return std::nullopt; }
+    /// Stores which coverage to tint and the masking flag; a change asks for a frame.
+    virtual void setMaskOverlay(std::optional<MaskOverlay> overlay, bool masking)
+    {
+        (void)overlay;
+        (void)masking;
+    }
+    /// Samples the RAW white balance at full-image pixel (x, y) off the main thread; `completion`
+    /// runs on the main thread only while the canvas still shows the same session and
+    /// presentation, else never.
+    virtual void pickWhitePoint(double x, double y, WhitePointCompletion completion)
+    {
+        (void)x;
+        (void)y;
+        (void)completion;
+    }
 };
 
 } // namespace editor

@@ -1,5 +1,4 @@
-// Per-photo undo and redo, the whole-edit changes that record their own step, hold-to-compare,
-// and the history side of leaving crop mode.
+// Per-photo undo and redo, the whole-edit changes that record their own step, hold-to-compare.
 #include "editor/EditorModel.h"
 
 #include "editor/CanvasRenderer.h"
@@ -71,38 +70,6 @@ void EditorModel::peekWithout(std::optional<core::AdjustmentSpec::Group> group)
     if (group)
         editor::resetGroup(shown, *group);
     m_renderer->setAdjustments(shown);
-}
-
-void EditorModel::resetCrop()
-{
-    core::Adjustments edit = m_adjust.value();
-    editor::resetGroup(edit, core::AdjustmentSpec::Group::crop);
-    if (edit != m_adjust.value())
-        m_adjust.setValue(std::move(edit));
-}
-
-void EditorModel::endCropping(bool keep)
-{
-    if (!m_status.cropping())
-        return;
-    const std::optional<core::Adjustments> snapshot = std::exchange(m_cropSnapshot, std::nullopt);
-    m_status.setCropping(false);
-    m_renderer->setCropEditing(false);
-    if (!snapshot || !m_photo)
-        return;
-    if (keep) {
-        if (*snapshot != m_adjust.value()) {
-            m_undoStacks[m_photo->url].push_back(*snapshot);
-            m_redoStacks[m_photo->url].clear();
-        }
-        return;
-    }
-    core::Adjustments restored = m_adjust.value();
-    for (const core::AdjustmentSpec& row : core::AdjustmentSpec::all()) {
-        if (row.group == core::AdjustmentSpec::Group::crop)
-            restored.*row.keyPath = (*snapshot).*row.keyPath;
-    }
-    m_adjust.setValue(std::move(restored));
 }
 
 void EditorModel::endMasking()

@@ -3,8 +3,10 @@
 #include "core/Estimates.h"
 #include "core/settings/SettingsStore.h"
 #include "editor/CanvasRenderer.h"
+#include "editor/CropTool.h"
 #include "editor/EditorLibrary.h"
 #include "editor/EditorSessions.h"
+#include "editor/MaskTool.h"
 #include "platform/WorkItem.h"
 
 #include <QPointer>
@@ -43,6 +45,7 @@ EditorModel::EditorModel(Services services, QObject* parent)
 {
     Q_ASSERT_X(m_renderer, "EditorModel", "an editor model needs a canvas renderer");
     m_storedCanvas = storedCanvasSize();
+    m_masks.attachSettings(m_settings);
     m_viewport.setRenderer(m_renderer.get());
     QPointer<EditorModel> weak(this);
     m_adjust.setOnChange([weak](const core::Adjustments& edit) {

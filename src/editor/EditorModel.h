@@ -4,7 +4,9 @@
 #include "core/Adjustments.h"
 #include "core/Photo.h"
 #include "core/Uuid.h"
+#include "core/Rect.h"
 #include "editor/AdjustmentsModel.h"
+#include "editor/CropState.h"
 #include "editor/EditorStatus.h"
 #include "editor/HistogramModel.h"
 #include "editor/MaskState.h"
@@ -34,6 +36,8 @@ class WorkItem;
 namespace editor {
 
 class CanvasRenderer;
+class CropTool;
+class MaskTool;
 class EditorLibrary;
 class EditorSessions;
 
@@ -86,6 +90,10 @@ public:
     ViewportModel& viewport() { return m_viewport; }
     HistogramModel& histogram() { return m_histogram; }
     MaskState& masks() { return m_masks; }
+    CropState& crop() { return m_crop; }
+    /// The crop and mask tools, each made on first use and kept.
+    CropTool& cropTool();
+    MaskTool& maskTool();
     CanvasRenderer& renderer() { return *m_renderer; }
     int lastStep() const { return m_lastStep; }
     std::uint64_t loadGeneration() const { return m_loadGeneration; }
@@ -116,12 +124,54 @@ public:
     void resetGroup(core::AdjustmentSpec::Group group);
     /// Shows the edit without `group` (nothing: the edit itself) without changing it.
     void peekWithout(std::optional<core::AdjustmentSpec::Group> group);
-    /// Crop mode's reset: no crop, no straightening; records nothing.
-    void resetCrop();
-    /// Leaves crop mode; keeping makes the edit from before crop mode one undo step, otherwise
-    /// the crop returns to what it was then.
-    void endCropping(bool keep);
     void endMasking();
+
+    // ---- Crop session ----------------------------------------------------------------------
+    /// Enters crop mode on an open photo of known size: leaves mask mode, remembers the edit
+    /// and the history, derives the automatic flag, orientation and aspect from the crop.
+    void beginCropping();
+    /// Stores `rect` (image pixels) and `straighten` (clamped to ±45°) when they change the edit.
+    void setCrop(const core::Rect& rect, double straighten);
+    /// Crop mode's reset: no crop, no straightening, the original aspect; records nothing.
+    void resetCrop();
+    /// Leaves crop mode. Keeping makes the edit from before crop mode one undo step; cancelling
+    /// returns the crop to what it was then and the history to what it was then, so no step of
+    /// the cancelled session can be undone back into the edit.
+    void endCropping(bool keep);
+
+    // ---- White point -----------------------------------------------------------------------
+    /// Picks the white balance at full-image pixel (x, y) and applies it when the pick comes
+    /// back for the same photo and load.
+    void pickWhitePoint(double x, double y);
+    /// Sets temperature (a mired shift, clamped to ±150) and tint (clamped to ±100) as one undo
+    /// step and disarms the eyedropper. Nothing when failed, or when `photo` or `loadGeneration`
+    /// is no longer the open one.
+    void applyWhitePoint(double temperatureShift, double tintShift, bool failed, const std::optional<core::Photo>& photo,
+                         std::uint64_t loadGeneration);
+
+    // ---- Mask editing ----------------------------------------------------------------------
+    /// The selected shape of the selected mask; nothing without both.
+    std::optional<core::MaskComponent> selectedComponent() const;
+    /// Whether the selection's overlay is wanted: the selected mask's own switch, else "all".
+    bool overlayWanted() const;
+    void setOverlayPaused(bool paused);
+    void toggleMaskOverlay();
+    /// Applies `change` to a copy of the mask (nothing: the selected one), cleans it and stores
+    /// it when it differs, recording an undo step first when asked. Returns whether it stored.
+    bool modifySelectedMask(std::optional<core::Uuid> mask, bool recordUndo,
+                            const std::function<void(core::LocalMask&)>& change);
+    /// `modifySelectedMask` of the selected mask, changing its selected shape.
+    bool modifySelectedComponent(bool recordUndo, const std::function<void(core::MaskComponent&)>& change);
+    void setMaskValue(std::optional<core::Uuid> mask, bool recordUndo, const core::LocalMask::Spec& row, double value);
+    void renameMask(std::optional<core::Uuid> mask, bool recordUndo, const std::string& name);
+    /// Recomputes the canvas's mask overlay and tells the views.
+    void updateMaskOverlay();
+    bool onMaskDisplayChangeSet() const { return static_cast<bool>(m_onMaskDisplayChange); }
+    void notifyMaskDisplayChange()
+    {
+        if (m_onMaskDisplayChange)
+            m_onMaskDisplayChange();
+    }
 
     // ---- Saving and preloading -------------------------------------------------------------
     /// Hands the open photo's edit to the library now, cancelling the pending autosave.
@@ -161,7 +211,6 @@ private:
 
     void adjustmentsChanged(const core::Adjustments& edit);
     void validateMaskSelection();
-    void updateMaskOverlay();
 
     std::optional<core::Photo> m_photo;
     AdjustmentsModel m_adjust;
@@ -171,6 +220,11 @@ private:
     MaskState m_masks;
     std::function<void()> m_onMaskDisplayChange;
     std::optional<core::Adjustments> m_cropSnapshot;
+    std::size_t m_cropUndoLength = 0; ///< the undo list's length when the crop session began
+    std::vector<core::Adjustments> m_cropRedo; ///< the redo list when the crop session began
+    CropState m_crop;
+    std::unique_ptr<CropTool> m_cropTool;
+    std::unique_ptr<MaskTool> m_maskTool;
     std::unique_ptr<CanvasRenderer> m_renderer;
     EditorSessions& m_sessions;
     std::weak_ptr<EditorLibrary> m_library;

@@ -1,6 +1,7 @@
 #include "editor/LibraryStoreLink.h"
 
 #include "editor/EditorModel.h"
+#include "editor/NeighbourPhotos.h"
 #include "library/LibraryStore.h"
 
 #include <algorithm>
@@ -49,14 +50,9 @@ std::vector<core::Photo> LibraryStoreLink::neighbours(const core::Photo& photo, 
     const auto index = visibleIndex(photo.url);
     if (!index)
         return {};
-    const auto& visible = m_store->visible();
-    std::vector<core::Photo> result;
-    for (const long step : {static_cast<long>(direction), -static_cast<long>(direction)}) {
-        const long at = static_cast<long>(*index) + step;
-        if (at >= 0 && at < static_cast<long>(visible.size()))
-            result.push_back(visible[static_cast<std::size_t>(at)]);
-    }
-    return result;
+    const long at = static_cast<long>(*index);
+    const long steps[] = {at + direction, at - direction};
+    return photosAtIndices(steps, m_store->visible());
 }
 
 void LibraryStoreLink::setErrorMessage(const std::string& message)

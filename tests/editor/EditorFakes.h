@@ -54,6 +54,17 @@ public:
     {
         thumbnailRequests.emplace_back(photo.url, edit);
     }
+    std::optional<CropFrame> fittedCropFrame() const override { return cropFrame; }
+    std::optional<QTransform> pixelToViewTransform() const override { return pixelToView; }
+    void setMaskOverlay(std::optional<editor::MaskOverlay> overlay, bool masking) override
+    {
+        maskOverlays.emplace_back(overlay, masking);
+    }
+    void pickWhitePoint(double x, double y, WhitePointCompletion completion) override
+    {
+        picks.emplace_back(x, y);
+        pendingPick = std::move(completion);
+    }
 
     Callbacks callbacks;
     std::vector<core::Adjustments> drawn;
@@ -62,6 +73,11 @@ public:
     std::vector<std::shared_ptr<pipeline::PhotoSession>> installed;
     std::vector<Url> standIns;
     std::vector<std::pair<Url, core::Adjustments>> thumbnailRequests;
+    std::optional<CropFrame> cropFrame;
+    std::optional<QTransform> pixelToView;
+    std::vector<std::pair<std::optional<editor::MaskOverlay>, bool>> maskOverlays;
+    std::vector<std::pair<double, double>> picks;
+    WhitePointCompletion pendingPick;
     std::vector<std::pair<bool, std::shared_ptr<pipeline::PhotoSession>>> fullInstalls; ///< had an image
     std::optional<bool> showOriginal, showClipping, assessment, cropEditing;
     std::optional<double> heldZoom;
