@@ -102,6 +102,8 @@ public:
     void applySessionInfo(const pipeline::PhotoSession& session);
     /// The editor closes: pending work goes stale, the edit is saved, the canvas lets go.
     void leaveEditor();
+    /// The open photo's file is gone: its pending save is dropped and no photo is open.
+    void forgetPhoto();
     std::optional<PixelDimensions> metaSize(const core::Photo& photo) const;
     /// The session scale for a photo of `photoSize` on this canvas.
     double sessionScale(std::optional<PixelDimensions> photoSize) const;
@@ -122,6 +124,8 @@ public:
     /// the crop returns to what it was then.
     void endCropping(bool keep);
     void endMasking();
+    /// Tells the views that what the mask overlay shows may have changed.
+    void updateMaskOverlay();
 
     // ---- Saving and preloading -------------------------------------------------------------
     /// Hands the open photo's edit to the library now, cancelling the pending autosave.
@@ -161,7 +165,6 @@ private:
 
     void adjustmentsChanged(const core::Adjustments& edit);
     void validateMaskSelection();
-    void updateMaskOverlay();
 
     std::optional<core::Photo> m_photo;
     AdjustmentsModel m_adjust;

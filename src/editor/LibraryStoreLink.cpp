@@ -1,9 +1,6 @@
 #include "editor/LibraryStoreLink.h"
 
-#include "editor/EditorModel.h"
 #include "library/LibraryStore.h"
-
-#include <algorithm>
 
 namespace editor {
 
@@ -37,45 +34,24 @@ std::optional<std::size_t> LibraryStoreLink::visibleIndex(const Url& photo) cons
 {
     if (!m_store)
         return std::nullopt;
-    const auto& visible = m_store->visible();
-    const auto found = std::ranges::find(visible, photo, &core::Photo::url);
-    if (found == visible.end())
+    const auto& positions = m_store->visibleIndex();
+    const auto found = positions.find(photo);
+    if (found == positions.end())
         return std::nullopt;
-    return static_cast<std::size_t>(found - visible.begin());
+    return found->second;
 }
 
 std::vector<core::Photo> LibraryStoreLink::neighbours(const core::Photo& photo, int direction) const
 {
-    const auto index = visibleIndex(photo.url);
-    if (!index)
+    if (!m_store)
         return {};
-    const auto& visible = m_store->visible();
-    std::vector<core::Photo> result;
-    for (const long step : {static_cast<long>(direction), -static_cast<long>(direction)}) {
-        const long at = static_cast<long>(*index) + step;
-        if (at >= 0 && at < static_cast<long>(visible.size()))
-            result.push_back(visible[static_cast<std::size_t>(at)]);
-    }
-    return result;
+    return m_store->neighbours(photo.url, direction);
 }
 
 void LibraryStoreLink::setErrorMessage(const std::string& message)
 {
     if (m_store)
         m_store->setErrorMessage(message);
-}
-
-} // namespace editor
-
-namespace editor {
-
-void saveEditorBeforeQuit(library::LibraryStore& store, EditorModel& model)
-{
-    QPointer<EditorModel> weak(&model);
-    store.setBeforeQuitSave([weak] {
-        if (weak)
-            weak->saveEdit();
-    });
 }
 
 } // namespace editor
