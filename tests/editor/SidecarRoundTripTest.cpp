@@ -198,3 +198,16 @@ TEST(SidecarRoundTrip, TheEditorShowsTheSessionTheRestingSelectionOpened)
     EXPECT_TRUE(lib.canvas().shown.back().hadSession) << "the warmed session is shown at once";
     EXPECT_EQ(lib.opens->count(), 1u) << "opening the editor opened nothing again";
 }
+
+TEST(SidecarRoundTrip, PastingIntoTheOpenPhotoIsOneUndoStepOfTheEditor)
+{
+    RealLibrary lib;
+    lib.store->openInEditor(lib.photo(0));
+    lib.store->setClipboard(someEdit());
+    lib.store->pasteAdjustments({lib.photo(0).url});
+    EXPECT_EQ(lib.store->currentAdjustments(lib.photo(0).url), lib.model().adjust().value());
+    EXPECT_EQ(lib.model().adjust().value().exposure, someEdit().exposure);
+    ASSERT_EQ(lib.model().undoStack(lib.photo(0).url).size(), 1u);
+    lib.model().undo();
+    EXPECT_EQ(lib.model().adjust().value(), core::Adjustments{}.sanitized());
+}
