@@ -110,6 +110,8 @@ public:
     void applySessionInfo(const pipeline::PhotoSession& session);
     /// The editor closes: pending work goes stale, the edit is saved, the canvas lets go.
     void leaveEditor();
+    /// The open photo's file is gone: its pending save is dropped and no photo is open.
+    void forgetPhoto();
     std::optional<PixelDimensions> metaSize(const core::Photo& photo) const;
     /// The session scale for a photo of `photoSize` on this canvas.
     double sessionScale(std::optional<PixelDimensions> photoSize) const;
@@ -125,6 +127,8 @@ public:
     /// Shows the edit without `group` (nothing: the edit itself) without changing it.
     void peekWithout(std::optional<core::AdjustmentSpec::Group> group);
     void endMasking();
+    /// Tells the views that what the mask overlay shows may have changed.
+    void updateMaskOverlay();
 
     // ---- Crop session ----------------------------------------------------------------------
     /// Enters crop mode on an open photo of known size: leaves mask mode, remembers the edit

@@ -1,10 +1,6 @@
 #include "editor/LibraryStoreLink.h"
 
-#include "editor/EditorModel.h"
-#include "editor/NeighbourPhotos.h"
 #include "library/LibraryStore.h"
-
-#include <algorithm>
 
 namespace editor {
 
@@ -38,40 +34,24 @@ std::optional<std::size_t> LibraryStoreLink::visibleIndex(const Url& photo) cons
 {
     if (!m_store)
         return std::nullopt;
-    const auto& visible = m_store->visible();
-    const auto found = std::ranges::find(visible, photo, &core::Photo::url);
-    if (found == visible.end())
+    const auto& positions = m_store->visibleIndex();
+    const auto found = positions.find(photo);
+    if (found == positions.end())
         return std::nullopt;
-    return static_cast<std::size_t>(found - visible.begin());
+    return found->second;
 }
 
 std::vector<core::Photo> LibraryStoreLink::neighbours(const core::Photo& photo, int direction) const
 {
-    const auto index = visibleIndex(photo.url);
-    if (!index)
+    if (!m_store)
         return {};
-    const long at = static_cast<long>(*index);
-    const long steps[] = {at + direction, at - direction};
-    return photosAtIndices(steps, m_store->visible());
+    return m_store->neighbours(photo.url, direction);
 }
 
 void LibraryStoreLink::setErrorMessage(const std::string& message)
 {
     if (m_store)
         m_store->setErrorMessage(message);
-}
-
-} // namespace editor
-
-namespace editor {
-
-void saveEditorBeforeQuit(library::LibraryStore& store, EditorModel& model)
-{
-    QPointer<EditorModel> weak(&model);
-    store.setBeforeQuitSave([weak] {
-        if (weak)
-            weak->saveEdit();
-    });
 }
 
 } // namespace editor

@@ -10,11 +10,10 @@ class LibraryStore;
 
 namespace editor {
 
-/// The editor's view of a `LibraryStore`, built on its public state. When the store is gone
-/// every answer is empty and commits are dropped.
+/// The editor's view of a `LibraryStore`: each answer is the store's own. When the store is
+/// gone every answer is empty and commits are dropped.
 ///
-/// Main thread only. `visibleIndex` and `neighbours` read the visible list here until the store
-/// offers them itself.
+/// Main thread only.
 class LibraryStoreLink final : public EditorLibrary {
 public:
     explicit LibraryStoreLink(library::LibraryStore& store) : m_store(&store) {}
@@ -32,11 +31,3 @@ private:
 
 } // namespace editor
 
-namespace editor {
-
-class EditorModel;
-
-/// Makes the library's quit-time flush commit the editor's last change first.
-void saveEditorBeforeQuit(library::LibraryStore& store, EditorModel& model);
-
-} // namespace editor

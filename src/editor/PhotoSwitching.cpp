@@ -211,4 +211,11 @@ void EditorModel::leaveEditor()
     m_sessions.releaseDisplayStates(m_renderer->queue());
 }
 
+void EditorModel::forgetPhoto()
+{
+    cancelAndClear(m_saveItem);
+    m_photo.reset();
+    Q_EMIT photoChanged();
+}
+
 } // namespace editor

@@ -2,19 +2,17 @@
 
 #include "editor/EditorSessions.h"
 
-#include <memory>
-
 namespace pipeline {
 class SessionStore;
 }
 
 namespace editor {
 
-/// The editor's sessions served by the library's `SessionStore`. Main thread only; shares the
-/// store with the library.
+/// The editor's sessions served by the library's `SessionStore`. Main thread only; borrows the
+/// store, which the library owns and keeps for longer than its editor.
 class SessionStoreLink final : public EditorSessions {
 public:
-    explicit SessionStoreLink(std::shared_ptr<pipeline::SessionStore> store) : m_store(std::move(store)) {}
+    explicit SessionStoreLink(pipeline::SessionStore& store) : m_store(store) {}
 
     void obtain(const core::Photo& photo, const core::Adjustments& edit, bool urgent, std::optional<Size> sizeHint,
                 double scale, Completion completion) override;
@@ -29,7 +27,7 @@ public:
     void releaseDisplayStates(const std::shared_ptr<platform::DispatchQueue>& renderQueue) override;
 
 private:
-    std::shared_ptr<pipeline::SessionStore> m_store;
+    pipeline::SessionStore& m_store;
 };
 
 } // namespace editor

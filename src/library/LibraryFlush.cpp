@@ -41,8 +41,9 @@ struct LibraryStore::FlushPass {
 
 void LibraryStore::saveBeforeQuit(std::function<void(std::optional<std::string>)> completion)
 {
-    if (m_isEditing && m_beforeQuitSave)
-        m_beforeQuitSave();
+    // The open photo's last change is committed first, so this flush copies and writes it.
+    if (hasEditor())
+        m_editor->saveEdit();
     auto pass = std::make_shared<FlushPass>();
     pass->completion = std::move(completion);
     startFlushPass(std::move(pass));

@@ -294,9 +294,8 @@ public:
     /// when all is written, else with at most ten failure lines joined by line feeds. When an
     /// edit or favourite changes while a pass runs, another pass follows before the answer.
     /// The caller keeps the store alive until the answer (the application defers quitting).
+    /// In the editor, the open photo's last change is saved before the copies are taken.
     void saveBeforeQuit(std::function<void(std::optional<std::string>)> completion);
-    /// Runs before the flush takes its copies: the editor commits its open photo's last change.
-    void setBeforeQuitSave(std::function<void()> save) { m_beforeQuitSave = std::move(save); }
 
 Q_SIGNALS:
     /// Any published field was assigned.
@@ -451,7 +450,6 @@ private:
     std::optional<Path> m_scrollTarget;
     std::function<bool()> m_keysHeldElsewhere;
 
-    std::function<void()> m_beforeQuitSave;
     std::shared_ptr<platform::WorkItem> m_dayChange;
     std::unique_ptr<platform::MountWatcher> m_mountWatcher;
 };

@@ -1,6 +1,7 @@
 #include "StoreHarness.h"
 
 #include "library/LibraryStore.h"
+#include "pipeline/admission/RenderWork.h"
 #include "pipeline/session/SessionOperation.h"
 #include "pipeline/session/SessionStore.h"
 #include "platform/Clock.h"
@@ -49,6 +50,8 @@ protected:
                 return std::unexpected(core::ExportError::unreadable);
             };
             services.workBytes = [](const core::Photo&) { return std::int64_t{1}; };
+            // A gate of its own: the machine's memory pressure would refuse background opens.
+            services.gate = pipeline::RenderWork::make(std::uint64_t{16} << 30, nullptr, 0.0);
             return pipeline::SessionStore::make(
                 std::make_shared<pipeline::OperationQueue>("urgent", platform::QualityOfService::userInteractive),
                 std::make_shared<pipeline::OperationQueue>("background", platform::QualityOfService::utility), budget,
