@@ -134,6 +134,32 @@ void BM_ThumbnailsColdJpeg(benchmark::State& state)
 }
 BENCHMARK(BM_ThumbnailsColdJpeg)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The names of one format alone, cold, with their peak: which decodes the lane's memory goes to.
+void BM_ThumbnailsColdOfFormat(benchmark::State& state, const std::string& extension)
+{
+    std::vector<core::Photo> subset;
+    for (const auto& photo : benchPhotos())
+        if (photo.url.extension() == extension)
+            subset.push_back(photo);
+    for (auto _ : state) {
+        fs::remove_all(kWork / "cache");
+        resetPeakResident();
+        auto loader = makeLoader();
+        int answered = 0;
+        const double seconds = loadAll(*loader, subset, answered);
+        state.SetIterationTime(seconds);
+        state.counters["photos"] = static_cast<double>(subset.size());
+        state.counters["photos_per_s"] = subset.size() / seconds;
+        state.counters["peak_MiB"] = peakResidentKiB() / 1024.0;
+    }
+}
+BENCHMARK_CAPTURE(BM_ThumbnailsColdOfFormat, heic, std::string(".heic"))
+    ->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ThumbnailsColdOfFormat, dng, std::string(".dng"))
+    ->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ThumbnailsColdOfFormat, jpeg, std::string(".jpg"))
+    ->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void BM_ThumbnailsWarmFromDisk(benchmark::State& state)
 {
     const auto photos = benchPhotos();
