@@ -83,14 +83,25 @@ double loadAll(pipeline::ThumbnailLoader& loader, const std::vector<core::Photo>
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-long peakResidentKiB()
+long statusKiB(const char* field)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(std::char_traits<char>::length(field)));
     return -1;
+}
+
+long peakResidentKiB()
+{
+    return statusKiB("VmHWM:");
+}
+
+// What the process holds before the loader starts: the peak's floor.
+long residentKiB()
+{
+    return statusKiB("VmRSS:");
 }
 
 void resetPeakResident()
@@ -104,6 +115,7 @@ void BM_ThumbnailsCold(benchmark::State& state)
     for (auto _ : state) {
         fs::remove_all(kWork / "cache");
         resetPeakResident();
+        state.counters["start_MiB"] = residentKiB() / 1024.0;
         auto loader = makeLoader();
         int answered = 0;
         const double seconds = loadAll(*loader, photos, answered);
@@ -144,6 +156,7 @@ void BM_ThumbnailsColdOfFormat(benchmark::State& state, const std::string& exten
     for (auto _ : state) {
         fs::remove_all(kWork / "cache");
         resetPeakResident();
+        state.counters["start_MiB"] = residentKiB() / 1024.0;
         auto loader = makeLoader();
         int answered = 0;
         const double seconds = loadAll(*loader, subset, answered);
