@@ -83,14 +83,25 @@ double loadAll(pipeline::ThumbnailLoader& loader, const std::vector<core::Photo>
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-long peakResidentKiB()
+long statusKiB(const char* field)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(std::char_traits<char>::length(field)));
     return -1;
+}
+
+long peakResidentKiB()
+{
+    return statusKiB("VmHWM:");
+}
+
+// What the process holds before the loader starts: the peak's floor.
+long residentKiB()
+{
+    return statusKiB("VmRSS:");
 }
 
 void resetPeakResident()
@@ -104,6 +115,7 @@ void BM_ThumbnailsCold(benchmark::State& state)
     for (auto _ : state) {
         fs::remove_all(kWork / "cache");
         resetPeakResident();
+        state.counters["start_MiB"] = residentKiB() / 1024.0;
         auto loader = makeLoader();
         int answered = 0;
         const double seconds = loadAll(*loader, photos, answered);
@@ -133,6 +145,33 @@ void BM_ThumbnailsColdJpeg(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ThumbnailsColdJpeg)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The names of one format alone, cold, with their peak: which decodes the lane's memory goes to.
+void BM_ThumbnailsColdOfFormat(benchmark::State& state, const std::string& extension)
+{
+    std::vector<core::Photo> subset;
+    for (const auto& photo : benchPhotos())
+        if (photo.url.extension() == extension)
+            subset.push_back(photo);
+    for (auto _ : state) {
+        fs::remove_all(kWork / "cache");
+        resetPeakResident();
+        state.counters["start_MiB"] = residentKiB() / 1024.0;
+        auto loader = makeLoader();
+        int answered = 0;
+        const double seconds = loadAll(*loader, subset, answered);
+        state.SetIterationTime(seconds);
+        state.counters["photos"] = static_cast<double>(subset.size());
+        state.counters["photos_per_s"] = subset.size() / seconds;
+        state.counters["peak_MiB"] = peakResidentKiB() / 1024.0;
+    }
+}
+BENCHMARK_CAPTURE(BM_ThumbnailsColdOfFormat, heic, std::string(".heic"))
+    ->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ThumbnailsColdOfFormat, dng, std::string(".dng"))
+    ->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ThumbnailsColdOfFormat, jpeg, std::string(".jpg"))
+    ->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ThumbnailsWarmFromDisk(benchmark::State& state)
 {

@@ -20,6 +20,8 @@ DecodeBudget::Ticket::~Ticket()
 
 void DecodeBudget::acquire(std::int64_t bytes)
 {
+    if (bytes <= 0)
+        return; // small work takes no part, even beside a decode larger than the whole budget
     std::unique_lock lock(m_mutex);
     m_freed.wait(lock, [&] { return m_inUse == 0 || m_inUse + bytes <= m_capacity; });
     m_inUse += bytes;
@@ -27,6 +29,8 @@ void DecodeBudget::acquire(std::int64_t bytes)
 
 void DecodeBudget::release(std::int64_t bytes)
 {
+    if (bytes <= 0)
+        return;
     {
         std::lock_guard lock(m_mutex);
         m_inUse -= bytes;

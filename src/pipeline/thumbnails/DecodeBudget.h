@@ -7,8 +7,9 @@
 namespace pipeline {
 
 /// Bytes of full-resolution decoding that thumbnail jobs may hold at once. The fast lane runs
-/// eight jobs; eight RAW mosaics of a 24 MP camera alone would pass 380 MiB, so such decodes
-/// queue here while smaller work (DCT-scaled JPEGs, embedded previews) takes no part.
+/// eight jobs; eight RAW mosaics of a 24 MP camera alone would pass 380 MiB, and eight 12 MP
+/// HEIF decodes 400 MiB, so such decodes queue here (by their estimate, UneditedDecodeBytes.h)
+/// while smaller work (DCT-scaled JPEGs, embedded previews) takes no part.
 ///
 /// A decode may start while the bytes in use plus its own stay within the capacity, or when
 /// nothing else is in use, so that a photo larger than the whole budget still decodes, alone.
@@ -33,7 +34,7 @@ public:
         std::int64_t m_bytes;
     };
 
-    /// Blocks until `bytes` fit (see the class), then counts them.
+    /// Blocks until `bytes` fit (see the class), then counts them; 0 returns at once.
     void acquire(std::int64_t bytes);
     /// Gives back what one `acquire` counted and wakes the waiters.
     void release(std::int64_t bytes);

@@ -11,6 +11,7 @@
 #include "pipeline/source/EmbeddedPreview.h"
 #include "pipeline/source/ImageSource.h"
 #include "pipeline/thumbnails/DecodeBudget.h"
+#include "pipeline/thumbnails/UneditedDecodeBytes.h"
 
 #include <malloc.h>
 
@@ -71,19 +72,15 @@ void encodeRows(const std::vector<float>& rgba, int width, int height, QImage& o
     }
 }
 
-// LibRaw unpacks the whole mosaic, 16 bits a photosite, however small the binned result.
-std::int64_t rawMosaicBytes(const io::PixelSize& pixelSize)
+Image imageOfUneditedFile(const core::Photo& photo, const io::ImageProbe& probe, int wantedLongEdge)
 {
-    return static_cast<std::int64_t>(pixelSize.width) * static_cast<std::int64_t>(pixelSize.height) * 2;
-}
-
-Image imageOfUneditedFile(const core::Photo& photo, const io::PixelSize& pixelSize, int wantedLongEdge)
-{
+    const io::PixelSize pixelSize = io::sourcePixelSize(probe);
     if (photo.isRaw) {
         if (auto preview = rawEmbeddedPreview(photo.url, wantedLongEdge))
             return Image::fromTexture(std::move(preview->texture));
         // Declared before the source, so the bytes are given back only once the mosaic is gone.
-        const DecodeBudget::Ticket ticket(DecodeBudget::shared(), rawMosaicBytes(pixelSize));
+        const DecodeBudget::Ticket ticket(DecodeBudget::shared(),
+                                          uneditedDecodeBytes(io::ImageFormat::Raw, pixelSize));
         ImageSource::OpenOptions options;
         options.isRaw = true;
         options.scaleForSize = [wantedLongEdge](double width, double height, NativeReductions) {
@@ -92,7 +89,12 @@ Image imageOfUneditedFile(const core::Photo& photo, const io::PixelSize& pixelSi
         auto source = ImageSource::open(photo.url, options);
         return source ? source->renderEdited(core::Adjustments{}) : Image();
     }
-    auto decoded = io::decodeImageFile(photo.url, {wantedLongEdge, true});
+    // A HEIF file whose embedded thumbnail turns out to suffice holds far less than its ticket;
+    // which one it has is known only once libheif has opened it, and that wait is short.
+    auto decoded = [&] {
+        const DecodeBudget::Ticket ticket(DecodeBudget::shared(), uneditedDecodeBytes(probe.format, pixelSize));
+        return io::decodeImageFile(photo.url, {wantedLongEdge, true});
+    }();
     return decoded ? Image::fromTexture(std::move(decoded->texture)) : Image();
 }
 
@@ -167,18 +169,21 @@ Image fittedToLongEdge(const Image& image, int largestSize)
 std::optional<Thumb> decodeUneditedThumbnail(const core::Photo& photo, int largestSize)
 {
     try {
-        const auto pixelSize = io::filePixelSize(photo.url);
-        if (!pixelSize || !(pixelSize->width > 0 && pixelSize->height > 0))
+        const auto probe = io::probeImageFile(photo.url);
+        if (!probe)
             return std::nullopt;
-        const double longEdge = std::max(pixelSize->width, pixelSize->height);
+        const io::PixelSize pixelSize = io::sourcePixelSize(*probe);
+        if (!(pixelSize.width > 0 && pixelSize.height > 0))
+            return std::nullopt;
+        const double longEdge = std::max(pixelSize.width, pixelSize.height);
         const int wanted = static_cast<int>(std::min<double>(largestSize, longEdge));
-        QImage bitmap = renderBitmap(fittedToLongEdge(imageOfUneditedFile(photo, *pixelSize, wanted), largestSize));
+        QImage bitmap = renderBitmap(fittedToLongEdge(imageOfUneditedFile(photo, *probe, wanted), largestSize));
         // Eight jobs on many worker threads leave megabytes of freed decode buffers in each
         // thread's malloc arena; handing them back keeps the lane's resident peak near its live one.
         ::malloc_trim(0);
         if (bitmap.isNull())
             return std::nullopt;
-        return Thumb{std::move(bitmap), *pixelSize};
+        return Thumb{std::move(bitmap), pixelSize};
     } catch (const std::exception&) {
         return std::nullopt; // out of memory on a hostile file: no thumbnail, never a crash
     }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -54,6 +55,18 @@ TEST(DecodeBudget, APhotoLargerThanTheWholeBudgetDecodesAlone)
     huge.join();
     EXPECT_TRUE(hugeHolds);
     EXPECT_EQ(budget.inUse(), 0);
+}
+
+TEST(DecodeBudget, WorkOfNoBytesNeverWaitsEvenBesideAnOversizedDecode)
+{
+    DecodeBudget budget(100 * kMiB);
+    auto huge = std::make_unique<DecodeBudget::Ticket>(budget, 300 * kMiB);
+    auto small = std::async(std::launch::async, [&budget] { const DecodeBudget::Ticket ticket(budget, 0); });
+    const bool passed = small.wait_for(10s) == std::future_status::ready;
+    EXPECT_EQ(budget.inUse(), 300 * kMiB);
+    huge.reset(); // lets a queued one finish either way
+    small.wait();
+    EXPECT_TRUE(passed) << "work of no bytes queued behind the oversized decode";
 }
 
 } // namespace
