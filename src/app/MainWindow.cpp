@@ -66,10 +66,9 @@ void MainWindow::buildToolbar()
     m_subtitle = new QLabel;
     m_subtitle->setTextFormat(Qt::PlainText);
     m_subtitle->setContentsMargins(qRound(controls::points(12)), 0, 0, 0);
+    // The subtitle takes the free width, so a longer text never waits for a relayout.
+    m_subtitle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_toolbar->addWidget(m_subtitle);
-    auto* spacer = new QWidget;
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    m_toolbar->addWidget(spacer);
 
     for (const auto& [title, id] : {std::pair{tr("Copy Adjustments"), "copy-adjustments"},
                                     std::pair{tr("Paste Adjustments"), "paste-adjustments"},

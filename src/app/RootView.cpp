@@ -31,7 +31,8 @@ QWidget* makePlace(const QString& text)
     label->setAlignment(Qt::AlignCenter);
     label->setAutoFillBackground(true);
     QPalette palette = label->palette();
-    palette.setColor(QPalette::Window, controls::canvasBackground().resolve(label));
+    static const auto windowBackground = controls::DynamicColor::grey(0.965, 0.135);
+    palette.setColor(QPalette::Window, windowBackground.resolve(label));
     palette.setColor(QPalette::WindowText, controls::secondaryLabelColor().resolve(label));
     label->setPalette(palette);
     return label;

@@ -113,8 +113,12 @@ SidebarRow* Sidebar::addRow(const library::Scope& scope, const QString& title, c
 
 void Sidebar::rebuildRows(const library::SidebarState& state)
 {
-    if (m_group)
+    if (m_group) {
+        // A row of the old group may be mid-event (its context menu); it goes once that returns.
+        m_group->hide();
+        m_folderRows->removeWidget(m_group);
         m_group->deleteLater();
+    }
     m_rows.clear();
     m_group = new controls::ChoiceGroup(&controls::accent());
     m_folderRows->insertWidget(0, m_group);

@@ -37,6 +37,7 @@ TEST(MainWindow, OpensAsMainWithItsMinimumSizeAndShortcutTooltips)
 
 TEST(MainWindow, ScreenshotWithTheSampleFolder)
 {
+    controls::testing::VirtualTime time;
     StoreHarness harness;
     auto store = harness.makeStore();
     app::Updates updates(nullptr);
@@ -50,7 +51,7 @@ TEST(MainWindow, ScreenshotWithTheSampleFolder)
     window.resize(1100, 700);
     window.show();
     app_testing::drainUntil([&] { return window.root().subtitle().contains(QStringLiteral("Photos")); });
-    platform::mainQueue().drain();
+    time.advance(1.0); // the highlight settles on the shown folder
 
     const QImage shot = controls::testing::saveScreenshot(window, QStringLiteral("app-main-window"));
     EXPECT_TRUE(controls::testing::hasContent(shot));
