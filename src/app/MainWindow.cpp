@@ -1,21 +1,99 @@
 #include "app/MainWindow.h"
 
+#include "app/DriveAccess.h"
+#include "app/MenuCommands.h"
+#include "app/QuitController.h"
 #include "app/RenderCommand.h"
+#include "app/RootView.h"
+#include "app/SidebarSlide.h"
+#include "controls/Points.h"
+#include "library/LibrarySlice.h"
+#include "library/LibraryStore.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QToolBar>
 
 namespace app {
 
 namespace {
 constexpr int kMinimumWidth = 960;
 constexpr int kMinimumHeight = 620;
+bool s_firstAppearanceDone = false;
 } // namespace
 
-MainWindow::MainWindow(QWidget* parent)
+QString tooltipWithShortcut(const QString& title, const QKeySequence& shortcut)
+{
+    if (shortcut.isEmpty())
+        return title;
+    return QStringLiteral("%1 (%2)").arg(title, shortcut.toString(QKeySequence::NativeText));
+}
+
+MainWindow::MainWindow(library::LibraryStore& library, core::SettingsStore& settings, Updates& updates,
+                       QuitController& quit, ShellActions actions, QWidget* parent)
     : QMainWindow(parent)
+    , m_library(library)
+    , m_quit(quit)
 {
     setObjectName("main");
-    setWindowTitle(QStringLiteral("Vellomarine"));
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     resize(1280, 800);
+    m_root = new RootView(library, settings, this);
+    setCentralWidget(m_root);
+    m_commands = new MenuCommands(library, updates, std::move(actions), *menuBar(), this);
+    buildToolbar();
+    connect(m_root, &RootView::titleChanged, this, &MainWindow::showTitle);
+    showTitle();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildToolbar()
+{
+    m_toolbar = addToolBar(tr("Toolbar"));
+    m_toolbar->setObjectName("toolbar");
+    m_toolbar->setMovable(false);
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+
+    auto* toggle = m_toolbar->addAction(tr("Toggle Sidebar"));
+    toggle->setObjectName("toggleSidebar");
+    toggle->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
+    toggle->setToolTip(tooltipWithShortcut(tr("Show or hide the sidebar"), toggle->shortcut()));
+    connect(toggle, &QAction::triggered, this, [this] { m_root->slide().toggle(); });
+
+    m_subtitle = new QLabel;
+    m_subtitle->setTextFormat(Qt::PlainText);
+    m_subtitle->setContentsMargins(qRound(controls::points(12)), 0, 0, 0);
+    // The subtitle takes the free width, so a longer text never waits for a relayout.
+    m_subtitle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_toolbar->addWidget(m_subtitle);
+
+    for (const auto& [title, id] : {std::pair{tr("Copy Adjustments"), "copy-adjustments"},
+                                    std::pair{tr("Paste Adjustments"), "paste-adjustments"},
+                                    std::pair{tr("Export…"), "export"}}) {
+        QAction* command = m_commands->action(title);
+        auto* item = m_toolbar->addAction(QString(title).remove(u'…'));
+        item->setObjectName(id);
+        item->setToolTip(tooltipWithShortcut(item->text(), command->shortcut()));
+        connect(item, &QAction::triggered, command, &QAction::trigger);
+    }
+    auto refresh = [this] {
+        const auto& state = m_library.commandState().value();
+        m_toolbar->findChild<QAction*>("copy-adjustments")->setEnabled(state.canCopy);
+        m_toolbar->findChild<QAction*>("paste-adjustments")->setEnabled(state.canPaste);
+        m_toolbar->findChild<QAction*>("export")->setEnabled(state.hasSelection);
+    };
+    connect(&m_library.commandState(), &library::LibrarySliceSignals::valueChanged, this, refresh);
+    refresh();
+}
+
+void MainWindow::showTitle()
+{
+    const QString title = m_root->title();
+    setWindowTitle(title.isEmpty() ? QStringLiteral("Vellomarine") : title + QStringLiteral(" — Vellomarine"));
+    m_subtitle->setText(m_root->subtitle());
 }
 
 void MainWindow::showEvent(QShowEvent* event)
@@ -23,8 +101,28 @@ void MainWindow::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (m_appeared)
         return;
-    m_appeared = true; // the first appearance, once per process
+    m_appeared = true;
     scriptModeGuard();
+    firstAppearance();
+}
+
+void MainWindow::firstAppearance()
+{
+    if (s_firstAppearanceDone)
+        return;
+    s_firstAppearanceDone = true;
+    // No launch intro or welcome in this build: straight to the drive check.
+    DriveAccess::shared().checkDrives();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // Closing the main window quits; the quit decides when (after saving) or whether at all.
+    if (m_quit.requestQuit()) {
+        event->accept();
+        return;
+    }
+    event->ignore();
 }
 
 } // namespace app

@@ -2,20 +2,66 @@
 
 #include <QMainWindow>
 
+#include <functional>
+
+class QLabel;
+class QToolBar;
+
+namespace core {
+class SettingsStore;
+}
+namespace library {
+class LibraryStore;
+}
+
 namespace app {
 
-/// The one main window: sidebar, grid or editor, and inspector as they arrive. Main thread only.
+class MenuCommands;
+class QuitController;
+class RootView;
+class Updates;
+struct ShellActions;
+
+/// The one main window ("main", never smaller than 960 × 620): the root view, the menu bar, the
+/// toolbar with the sidebar toggle, copy, paste and export, and the title with the grid's
+/// subtitle (Linux windows have no subtitle line, so it follows the title after a dash).
+/// Closing it is a quit request like any other.
+///
+/// Its first appearance (once per process) runs the script guard, then the drive check; the
+/// launch intro and the welcome are not part of this build, and the test sandbox skips them
+/// anyway. Main thread only.
 class MainWindow final : public QMainWindow {
     Q_OBJECT
-
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    MainWindow(library::LibraryStore& library, core::SettingsStore& settings, Updates& updates,
+               QuitController& quit, ShellActions actions, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    RootView& root() { return *m_root; }
+    MenuCommands& commands() { return *m_commands; }
+    QToolBar& toolbar() { return *m_toolbar; }
+    bool hasAppeared() const { return m_appeared; }
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    void buildToolbar();
+    void showTitle();
+    void firstAppearance();
+
+    library::LibraryStore& m_library;
+    QuitController& m_quit;
+    RootView* m_root = nullptr;
+    MenuCommands* m_commands = nullptr;
+    QToolBar* m_toolbar = nullptr;
+    QLabel* m_subtitle = nullptr;
     bool m_appeared = false;
 };
+
+/// The tooltip of a command: its title and the shortcut in the system's own notation,
+/// "Copy Adjustments (Ctrl+Shift+C)".
+QString tooltipWithShortcut(const QString& title, const QKeySequence& shortcut);
 
 } // namespace app

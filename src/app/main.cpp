@@ -1,8 +1,7 @@
-#include "app/MainWindow.h"
 #include "app/RenderCommand.h"
+#include "app/Shell.h"
 #include "app/ShortRunMemory.h"
 #include "core/settings/RunMode.h"
-#include "export/Exporter.h"
 #include "platform/MainQueue.h"
 
 #include <QApplication>
@@ -40,10 +39,9 @@ int main(int argc, char* argv[])
     // Settings writes are coalesced; whatever is pending goes to disk before the process ends.
     QObject::connect(&application, &QCoreApplication::aboutToQuit, [] { core::appDefaults().flush(); });
 
-    // The one export runner of the process; the export sheet and progress views arrive later.
-    exporting::Exporter exporter;
-    app::MainWindow window;
-    window.show();
-    // Closing the last window quits the application.
+    // Quitting goes through the shell's quit controller, which saves first.
+    application.setQuitOnLastWindowClosed(false);
+    app::Shell shell(core::appDefaults());
+    shell.launch();
     return QApplication::exec();
 }

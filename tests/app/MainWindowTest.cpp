@@ -1,21 +1,61 @@
+#include "ShellHarness.h"
 #include "app/MainWindow.h"
+#include "app/MenuCommands.h"
+#include "app/QuitController.h"
+#include "app/RootView.h"
+#include "app/Updates.h"
+#include "controls/WidgetHarness.h"
+#include "platform/MainQueue.h"
 
-#include <QApplication>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
-TEST(MainWindow, OpensTitledVellomarineWithItsMinimumSize)
-{
-    int argc = 1;
-    char name[] = "app_tests";
-    char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
+namespace {
 
-    app::MainWindow window;
+using app_testing::StoreHarness;
+
+TEST(MainWindow, OpensAsMainWithItsMinimumSizeAndShortcutTooltips)
+{
+    StoreHarness harness;
+    auto store = harness.makeStore();
+    app::Updates updates(nullptr);
+    app::QuitController quit({}, {});
+    app::MainWindow window(*store, *harness.settings, updates, quit, {});
     window.show();
 
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Vellomarine"));
     EXPECT_EQ(window.objectName(), QStringLiteral("main"));
-    EXPECT_GE(window.width(), 960);
-    EXPECT_GE(window.height(), 620);
+    EXPECT_EQ(window.minimumSize(), QSize(960, 620));
+    EXPECT_TRUE(window.windowTitle().endsWith(QStringLiteral("Vellomarine")));
+    const auto tip = [&](const char* id) { return window.toolbar().findChild<QAction*>(id)->toolTip(); };
+    EXPECT_EQ(tip("copy-adjustments"), QStringLiteral("Copy Adjustments (Ctrl+Shift+C)"));
+    EXPECT_EQ(tip("paste-adjustments"), QStringLiteral("Paste Adjustments (Ctrl+Shift+V)"));
+    EXPECT_EQ(tip("export"), QStringLiteral("Export (Ctrl+Shift+E)"));
+    EXPECT_EQ(tip("toggleSidebar"), QStringLiteral("Show or hide the sidebar (Ctrl+Alt+S)"));
+    EXPECT_FALSE(window.toolbar().findChild<QAction*>("export")->isEnabled()) << "nothing selected";
 }
+
+TEST(MainWindow, ScreenshotWithTheSampleFolder)
+{
+    controls::testing::VirtualTime time;
+    StoreHarness harness;
+    auto store = harness.makeStore();
+    app::Updates updates(nullptr);
+    app::QuitController quit({}, {});
+    app::MainWindow window(*store, *harness.settings, updates, quit, {});
+    StoreHarness::addAndLoad(*store, std::filesystem::path(VELLOMARINE_TESTDATA) / "jpeg");
+    const auto missing = harness.temp / "Card on an unplugged drive";
+    store->addFolder(missing);
+    StoreHarness::addAndLoad(*store, harness.makePhotoFolder("Holiday", 3));
+    store->setScope(library::Scope::ofFolder(std::filesystem::path(VELLOMARINE_TESTDATA) / "jpeg"));
+    window.resize(1100, 700);
+    window.show();
+    app_testing::drainUntil([&] { return window.root().subtitle().contains(QStringLiteral("Photos")); });
+    time.advance(1.0); // the highlight settles on the shown folder
+
+    const QImage shot = controls::testing::saveScreenshot(window, QStringLiteral("app-main-window"));
+    EXPECT_TRUE(controls::testing::hasContent(shot));
+    EXPECT_TRUE(window.windowTitle().startsWith(QStringLiteral("jpeg")));
+}
+
+} // namespace

@@ -1,0 +1,67 @@
+#include "app/QuitController.h"
+
+#include "export/Exporter.h"
+#include "library/LibraryStore.h"
+
+namespace app {
+
+QuitController::QuitController(AskToQuitAnyway ask, Terminate terminate, QObject* parent)
+    : QObject(parent)
+    , m_ask(std::move(ask))
+    , m_terminate(std::move(terminate))
+{
+}
+
+void QuitController::setLibrary(library::LibraryStore* library) { m_library = library; }
+
+void QuitController::setExporter(exporting::Exporter* exporter) { m_exporter = exporter; }
+
+bool QuitController::requestQuit()
+{
+    if (m_pending)
+        return false;
+    if (!m_library)
+        return true;
+    m_pending = true;
+    if (m_exporter && m_exporter->running()) {
+        // The run finishes as a cancelled run (progress and result included) before anything
+        // is saved; photos already written stay.
+        m_exporter->addStopCompletion([self = QPointer<QuitController>(this)] {
+            if (self)
+                self->saveBeforeQuit();
+        });
+        m_exporter->cancel();
+        return false;
+    }
+    saveBeforeQuit();
+    return false;
+}
+
+void QuitController::saveBeforeQuit()
+{
+    if (!m_library) {
+        confirmQuit(std::nullopt);
+        return;
+    }
+    m_library->saveBeforeQuit([self = QPointer<QuitController>(this)](std::optional<std::string> failures) {
+        if (self)
+            self->confirmQuit(failures);
+    });
+}
+
+QString QuitController::alertText(const std::string& failures)
+{
+    return QString::fromStdString(failures)
+           + QStringLiteral("\n\nKeep Vellomarine open to reconnect the drive or fix access, then try quitting again.");
+}
+
+void QuitController::confirmQuit(const std::optional<std::string>& failures)
+{
+    const bool quitting = !failures || (m_ask && m_ask(QString::fromStdString(*failures)));
+    m_pending = false;
+    Q_EMIT answered(quitting);
+    if (quitting && m_terminate)
+        m_terminate();
+}
+
+} // namespace app

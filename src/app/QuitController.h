@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace exporting {
+class Exporter;
+}
+namespace library {
+class LibraryStore;
+}
+
+namespace app {
+
+/// The application's answer to a quit request: a running export is cancelled and awaited, then
+/// the open edit and every edit and favourites file not yet written are written; when something
+/// cannot be written the user chooses between keeping the program open and quitting anyway.
+///
+/// One request at a time: while one is pending (waiting for the export, the flush or the user) a
+/// further request — a second Ctrl+Q, or a window closing — is ignored, so nothing is saved twice
+/// and no second alert appears. Once answered, a new request starts afresh.
+///
+/// Main thread only. Holds the library and exporter weakly: before they are set (the main
+/// window's content not shown yet) or once they are gone, a request quits at once.
+class QuitController final : public QObject {
+    Q_OBJECT
+public:
+    /// Asked with the failure lines; true quits without saving, false keeps the program open.
+    using AskToQuitAnyway = std::function<bool(const QString& failures)>;
+    /// Ends the process's event loop.
+    using Terminate = std::function<void()>;
+
+    QuitController(AskToQuitAnyway ask, Terminate terminate, QObject* parent = nullptr);
+
+    void setLibrary(library::LibraryStore* library);
+    void setExporter(exporting::Exporter* exporter);
+
+    bool isPending() const { return m_pending; }
+
+    /// Starts a quit; true when the program may quit now (nothing to wait for). A request while
+    /// one is pending returns false and changes nothing.
+    bool requestQuit();
+
+    /// The alert's informative text for `failures`.
+    static QString alertText(const std::string& failures);
+
+Q_SIGNALS:
+    /// The pending request was answered; `quitting` tells which way.
+    void answered(bool quitting);
+
+private:
+    void saveBeforeQuit();
+    void confirmQuit(const std::optional<std::string>& failures);
+
+    AskToQuitAnyway m_ask;
+    Terminate m_terminate;
+    QPointer<library::LibraryStore> m_library;
+    QPointer<exporting::Exporter> m_exporter;
+    bool m_pending = false;
+};
+
+} // namespace app

@@ -1,0 +1,190 @@
+#include "app/RootView.h"
+
+#include "app/Sidebar.h"
+#include "app/SidebarSlide.h"
+#include "app/WindowSubtitle.h"
+#include "controls/NoticePill.h"
+#include "controls/Palette.h"
+#include "controls/Points.h"
+#include "core/settings/SettingsStore.h"
+#include "editor/EditorStatus.h"
+#include "library/LibrarySlice.h"
+#include "library/LibraryStore.h"
+#include "platform/MainQueue.h"
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace app {
+
+namespace {
+
+/// Stands in for a place whose screen arrives later: the window background and one quiet line.
+QWidget* makePlace(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setAutoFillBackground(true);
+    QPalette palette = label->palette();
+    static const auto windowBackground = controls::DynamicColor::grey(0.965, 0.135);
+    palette.setColor(QPalette::Window, windowBackground.resolve(label));
+    palette.setColor(QPalette::WindowText, controls::secondaryLabelColor().resolve(label));
+    label->setPalette(palette);
+    return label;
+}
+
+constexpr double kSettleSeconds = SidebarSlide::kDurationSeconds + 0.04;
+
+} // namespace
+
+RootView::RootView(library::LibraryStore& library, core::SettingsStore& settings, QWidget* parent)
+    : QWidget(parent)
+    , m_library(library)
+    , m_settings(settings)
+{
+    m_columnsHidden = m_settings.boolean(kSidebarHiddenKey).value_or(false);
+    buildLayout();
+    auto& sidebarState = m_library.sidebarState();
+    connect(&sidebarState, &library::LibrarySliceSignals::valueChanged, this,
+            [this, &sidebarState] { m_sidebar->setState(sidebarState.value()); });
+    m_sidebar->setState(sidebarState.value());
+    auto& root = m_library.rootState();
+    connect(&root, &library::LibrarySliceSignals::valueChanged, this, [this] { onRootStateChanged(); });
+    connect(&m_library.gridSubtitle(), &library::LibrarySliceSignals::valueChanged, this, [this] { refreshTitle(); });
+    m_editing = root.value().isEditing;
+    refreshTitle();
+}
+
+RootView::~RootView() = default;
+
+void RootView::buildLayout()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_split = new QSplitter(Qt::Horizontal, this);
+    m_split->setChildrenCollapsible(true);
+    m_split->setHandleWidth(1);
+    m_sidebar = new Sidebar({
+        .select = [this](const library::Scope& scope) {
+            if (m_library.isEditing())
+                m_library.closeEditor();
+            m_library.setScope(scope);
+        },
+        .addFolder = [this] {
+            if (m_addFolder)
+                m_addFolder();
+        },
+        .reveal = [](const std::filesystem::path& folder) {
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+        },
+        .reload = [this](const std::filesystem::path& folder) { m_library.reloadFolder(folder); },
+        .remove = [this](const std::filesystem::path& folder) { m_library.removeFolder(folder); },
+    });
+    m_sidebar->setMaximumWidth(qRound(controls::points(300)));
+    m_places = new QStackedWidget;
+    m_places->addWidget(makePlace(tr("The photo grid goes here.")));
+    m_places->addWidget(makePlace(tr("The editor goes here.")));
+    m_split->addWidget(m_sidebar);
+    m_split->addWidget(m_places);
+    m_split->setStretchFactor(1, 1);
+    m_split->setSizes({qRound(controls::points(SidebarSlide::kDefaultWidthPoints)), 1000});
+    m_sidebar->setVisible(!m_columnsHidden);
+    layout->addWidget(m_split);
+
+    m_slide = new SidebarSlide(*m_split, this);
+    m_slide->setColumnsHidden([this](bool hidden) { setColumnsHidden(hidden); });
+    connect(m_slide, &SidebarSlide::layoutWidthChanged, m_sidebar, &Sidebar::setLayoutWidth);
+
+    auto* pill = new controls::NoticePill(m_library.notice(), this);
+    pill->raise();
+}
+
+void RootView::setColumnsHidden(bool hidden)
+{
+    const bool changed = hidden != m_columnsHidden;
+    m_columnsHidden = hidden;
+    if (!m_slide->isRunning()) {
+        m_sidebar->setVisible(!hidden);
+        if (!hidden && m_slide->sidebarWidth() == 0)
+            m_split->setSizes({m_slide->rememberedWidth().value_or(qRound(controls::points(SidebarSlide::kDefaultWidthPoints))), 1000});
+    }
+    // Only the library's choice is remembered: the editor's collapse is not the user's.
+    if (changed && !m_editing)
+        m_settings.setBoolean(kSidebarHiddenKey, hidden);
+}
+
+void RootView::onRootStateChanged()
+{
+    const auto& state = m_library.rootState().value();
+    if (state.isEditing != m_editing) {
+        m_editing = state.isEditing;
+        m_editing ? enterEditor() : leaveEditor();
+    }
+    refreshTitle();
+}
+
+void RootView::enterEditor()
+{
+    m_leaving = false;
+    const auto handOver = ++m_handOver;
+    platform::mainQueue().async([self = QPointer<RootView>(this), handOver] {
+        if (!self || self->m_handOver != handOver)
+            return;
+        self->setColumnsHidden(true);
+        self->m_places->setCurrentIndex(1);
+    });
+}
+
+void RootView::leaveEditor()
+{
+    m_leaving = true;
+    const auto handOver = ++m_handOver;
+    m_places->setCurrentIndex(0);
+    platform::mainQueue().async([self = QPointer<RootView>(this), handOver] {
+        if (!self || self->m_handOver != handOver)
+            return;
+        const bool keepHidden = self->m_settings.boolean(kSidebarHiddenKey).value_or(false);
+        if (keepHidden)
+            self->setColumnsHidden(true);
+        else if (!self->m_slide->slide(false))
+            self->setColumnsHidden(false);
+        platform::mainQueue().after(kSettleSeconds, [self, handOver] {
+            if (!self || self->m_handOver != handOver || self->m_editing)
+                return;
+            self->m_leaving = false;
+            const bool wanted = self->m_settings.boolean(kSidebarHiddenKey).value_or(false);
+            if (wanted != self->m_columnsHidden)
+                self->setColumnsHidden(wanted);
+        });
+    });
+}
+
+void RootView::setEditorStatus(editor::EditorStatus* status)
+{
+    if (m_status)
+        disconnect(m_status, nullptr, this, nullptr);
+    m_status = status;
+    if (m_status)
+        connect(m_status, &editor::EditorStatus::imageSizeChanged, this, [this] { refreshTitle(); });
+    refreshTitle();
+}
+
+void RootView::refreshTitle()
+{
+    const auto& state = m_library.rootState().value();
+    const double width = m_status ? m_status->imageSize()[0] : 0;
+    const double height = m_status ? m_status->imageSize()[1] : 0;
+    const QString subtitle = windowSubtitle(m_library.gridSubtitle().value(), m_editing, width, height);
+    if (state.title == m_title && subtitle == m_subtitle)
+        return;
+    m_title = state.title;
+    m_subtitle = subtitle;
+    Q_EMIT titleChanged();
+}
+
+} // namespace app

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QSplitter;
+class QStackedWidget;
+
+namespace core {
+class SettingsStore;
+}
+namespace editor {
+class EditorStatus;
+}
+namespace library {
+class LibraryStore;
+}
+
+namespace app {
+
+class Sidebar;
+class SidebarSlide;
+
+/// The main window's content: the sidebar beside the detail column, whose two places hold the
+/// library and the editor (stand-ins until the grid and the editor screen land), the notice pill
+/// at the bottom, and the window's title and subtitle.
+///
+/// It owns the hand-over between library and editor: entering the editor collapses the sidebar
+/// one main-queue turn later; leaving restores it as "sidebarHidden" asks, sliding it in when it
+/// was shown. "sidebarHidden" is written whenever the columns change while the library is shown,
+/// never while editing.
+///
+/// Main thread only. Owned by the main window; reads the store only through its slices.
+class RootView final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr const char* kSidebarHiddenKey = "sidebarHidden";
+
+    RootView(library::LibraryStore& library, core::SettingsStore& settings, QWidget* parent = nullptr);
+    ~RootView() override;
+
+    bool columnsHidden() const { return m_columnsHidden; }
+    /// Shows or hides the sidebar column without a slide (and persists it in the library).
+    void setColumnsHidden(bool hidden);
+    SidebarSlide& slide() { return *m_slide; }
+    Sidebar& sidebar() { return *m_sidebar; }
+    bool isEditing() const { return m_editing; }
+
+    QString title() const { return m_title; }
+    QString subtitle() const { return m_subtitle; }
+    /// The status of the editor's open photo (its pixel size), once an editor exists.
+    void setEditorStatus(editor::EditorStatus* status);
+    /// What the sidebar's Add Folder button runs.
+    void setAddFolder(std::function<void()> addFolder) { m_addFolder = std::move(addFolder); }
+
+Q_SIGNALS:
+    void titleChanged();
+
+private:
+    void buildLayout();
+    void onRootStateChanged();
+    void enterEditor();
+    void leaveEditor();
+    void refreshTitle();
+
+    library::LibraryStore& m_library;
+    core::SettingsStore& m_settings;
+    QSplitter* m_split = nullptr;
+    Sidebar* m_sidebar = nullptr;
+    QStackedWidget* m_places = nullptr;
+    SidebarSlide* m_slide = nullptr;
+    QPointer<editor::EditorStatus> m_status;
+    std::function<void()> m_addFolder;
+    bool m_columnsHidden = false;
+    bool m_editing = false;
+    bool m_leaving = false;
+    std::uint64_t m_handOver = 0; ///< bumps on each hand-over so stale settle steps do nothing
+    QString m_title;
+    QString m_subtitle;
+};
+
+} // namespace app

@@ -1,0 +1,121 @@
+#include "app/Shell.h"
+
+#include "app/Feedback.h"
+#include "app/MainWindow.h"
+#include "app/MenuCommands.h"
+#include "app/QuitController.h"
+#include "app/RootView.h"
+#include "app/SettingsWindow.h"
+#include "app/Updates.h"
+#include "app/UsageSignalSender.h"
+#include "core/AppInfo.h"
+#include "export/Exporter.h"
+#include "library/LibraryStore.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace app {
+
+namespace {
+
+bool askToQuitAnyway(const QString& failures)
+{
+    QMessageBox alert(QMessageBox::Warning, QObject::tr("Vellomarine"),
+                      QObject::tr("Some changes haven't been saved"));
+    alert.setTextFormat(Qt::PlainText);
+    alert.setInformativeText(QuitController::alertText(failures.toStdString()));
+    QPushButton* keep = alert.addButton(QObject::tr("Keep Open"), QMessageBox::RejectRole);
+    QPushButton* quit = alert.addButton(QObject::tr("Quit Without Saving"), QMessageBox::DestructiveRole);
+    alert.setDefaultButton(keep);
+    alert.exec();
+    return alert.clickedButton() == static_cast<QAbstractButton*>(quit);
+}
+
+} // namespace
+
+Shell::Shell(core::SettingsStore& settings, QObject* parent)
+    : QObject(parent)
+    , m_settings(settings)
+{
+    m_library = std::make_unique<library::LibraryStore>();
+    m_usage = std::make_shared<UsageSignalSender>(UsageSignalConfig::standard(), m_settings);
+    m_exporter = std::make_unique<exporting::Exporter>(nullptr, m_usage);
+    m_mailer = std::make_unique<FeedbackMailer>([this](const QString& text) { m_library->notice().show(text); });
+    m_quit = new QuitController(askToQuitAnyway, [] { QApplication::quit(); }, this);
+    m_quit->setLibrary(m_library.get());
+    m_quit->setExporter(m_exporter.get());
+
+    const auto& info = core::AppInfo::shared();
+    ShellActions actions;
+    actions.addFolder = [this] { addFolder(); };
+    actions.showSettings = [this] { showSettings(); };
+    actions.showAbout = [this] { showAbout(); };
+    actions.quit = [this] {
+        if (m_quit->requestQuit())
+            QApplication::quit();
+    };
+    if (info.websiteURL)
+        actions.openWebsite = [url = *info.websiteURL] { QDesktopServices::openUrl(url); };
+    if (info.feedbackEmail)
+        actions.sendFeedback = [this, address = info.feedbackEmail] { m_mailer->sendFeedback(address); };
+    if (info.contactEmail)
+        actions.reportProblem = [this, address = info.contactEmail] { m_mailer->reportProblem(address); };
+    m_window = std::make_unique<MainWindow>(*m_library, m_settings, Updates::shared(), *m_quit, std::move(actions));
+    m_window->root().setAddFolder([this] { addFolder(); });
+}
+
+Shell::~Shell()
+{
+    m_window.reset();
+    delete m_settingsWindow;
+}
+
+void Shell::launch()
+{
+    m_window->show();
+    Updates::shared().checkInBackgroundIfAutomatic();
+    m_usage->sendUsageSignal("Vellomarine.launched", std::nullopt, {});
+}
+
+SettingsWindow* Shell::settingsWindow() { return m_settingsWindow; }
+
+void Shell::showSettings()
+{
+    if (!m_settingsWindow) {
+        const bool hasAnalyticsID = core::AppInfo::shared().telemetryAppID.has_value();
+        m_settingsWindow = new SettingsWindow(*m_library, Updates::shared(), m_settings, hasAnalyticsID);
+        m_settingsWindow->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_settingsWindow->show();
+    m_settingsWindow->raise();
+}
+
+void Shell::showAbout()
+{
+    const auto& info = core::AppInfo::shared();
+    const QString version = QString::fromStdString(shownVersion(info.version, info.isBeta));
+    QMessageBox about(QMessageBox::NoIcon, tr("About Vellomarine"),
+                      tr("Vellomarine %1 (%2)").arg(version, QString::fromStdString(info.build)), QMessageBox::Ok,
+                      m_window.get());
+    about.setTextFormat(Qt::PlainText);
+    about.exec();
+}
+
+void Shell::addFolder()
+{
+    QFileDialog dialog(m_window.get(), tr("Add"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setLabelText(QFileDialog::Accept, tr("Add"));
+    dialog.setLabelText(QFileDialog::LookIn, tr("Choose a folder of photos. Vellomarine never modifies your originals."));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    for (const QString& folder : dialog.selectedFiles())
+        m_library->addFolder(folder.toStdString());
+}
+
+} // namespace app

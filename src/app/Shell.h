@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+namespace core {
+class SettingsStore;
+}
+namespace exporting {
+class Exporter;
+}
+namespace library {
+class LibraryStore;
+}
+
+namespace app {
+
+class FeedbackMailer;
+class MainWindow;
+class QuitController;
+class SettingsWindow;
+class Updates;
+class UsageSignalSender;
+
+/// The application as started: the one library store and exporter of the process, the usage
+/// signal sender, the quit controller, the main window and, on request, the settings window.
+/// `launch()` shows the main window and runs the launch hook (a background update check when
+/// automatic, then the "Vellomarine.launched" signal, which sends nothing without an endpoint).
+///
+/// Main thread only; made by `main()` after the QApplication, destroyed before it.
+class Shell final : public QObject {
+    Q_OBJECT
+public:
+    /// `settings` is the process's settings store (the sandbox's in the test sandbox).
+    explicit Shell(core::SettingsStore& settings, QObject* parent = nullptr);
+    ~Shell() override;
+
+    void launch();
+
+    library::LibraryStore& library() { return *m_library; }
+    exporting::Exporter& exporter() { return *m_exporter; }
+    QuitController& quit() { return *m_quit; }
+    MainWindow& window() { return *m_window; }
+    UsageSignalSender& usage() { return *m_usage; }
+    void showSettings();
+    SettingsWindow* settingsWindow();
+
+private:
+    void showAbout();
+    void addFolder();
+
+    core::SettingsStore& m_settings;
+    std::unique_ptr<library::LibraryStore> m_library;
+    std::shared_ptr<UsageSignalSender> m_usage;
+    std::unique_ptr<exporting::Exporter> m_exporter;
+    std::unique_ptr<FeedbackMailer> m_mailer;
+    QuitController* m_quit = nullptr;
+    std::unique_ptr<MainWindow> m_window;
+    QPointer<SettingsWindow> m_settingsWindow;
+};
+
+} // namespace app

@@ -1,0 +1,195 @@
+#include "app/Sidebar.h"
+
+#include "app/SidebarRow.h"
+#include "controls/ChoiceRows.h"
+#include "controls/FlatButton.h"
+#include "controls/Palette.h"
+#include "controls/PlainText.h"
+#include "library/LibraryStates.h"
+#include "controls/Points.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace app {
+
+namespace {
+
+bool sameFolders(const library::SidebarState& a, const library::SidebarState& b)
+{
+    if (a.folders.size() != b.folders.size())
+        return false;
+    for (std::size_t i = 0; i < a.folders.size(); ++i) {
+        if (a.folders[i].url != b.folders[i].url)
+            return false;
+    }
+    return true;
+}
+
+QString folderSymbol(bool missing)
+{
+    return missing ? QStringLiteral("externaldrive.badge.xmark") : QStringLiteral("folder");
+}
+
+QString folderName(const std::filesystem::path& folder)
+{
+    const auto name = folder.filename().empty() ? folder.parent_path().filename() : folder.filename();
+    return QString::fromStdString(name.string());
+}
+
+} // namespace
+
+Sidebar::Sidebar(Actions actions, QWidget* parent)
+    : QWidget(parent)
+    , m_actions(std::move(actions))
+    , m_state(std::make_unique<library::SidebarState>())
+{
+    buildLayout();
+    rebuildRows(*m_state);
+}
+
+Sidebar::~Sidebar() = default;
+
+QString Sidebar::folderTooltip(const std::filesystem::path& folder, bool missing)
+{
+    const QString path = QString::fromStdString(folder.string());
+    return missing ? path + QStringLiteral(" — not available. Is the drive connected?") : path;
+}
+
+void Sidebar::buildLayout()
+{
+    setMinimumWidth(0);
+    m_content = new QWidget(this);
+    auto* column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* scroll = new QScrollArea(m_content);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* list = new QWidget;
+    list->setAutoFillBackground(false);
+    m_folderRows = new QVBoxLayout(list);
+    m_folderRows->setContentsMargins(qRound(controls::points(10)), qRound(controls::points(8)),
+                                     qRound(controls::points(10)), qRound(controls::points(8)));
+    m_folderRows->addStretch(1);
+    scroll->setWidget(list);
+    column->addWidget(scroll, 1);
+
+    m_footer = new QWidget(m_content);
+    auto* footer = new QHBoxLayout(m_footer);
+    footer->setContentsMargins(qRound(controls::points(12)), qRound(controls::points(10)),
+                               qRound(controls::points(12)), qRound(controls::points(10)));
+    auto* add = new controls::FlatButton(tr("Add Folder"), false, 12, m_footer);
+    add->setSymbol(QStringLiteral("folder.badge.plus"));
+    add->setToolTip(tr("Add a folder of photos"));
+    add->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(add, &QAbstractButton::clicked, this, [this] {
+        if (m_actions.addFolder)
+            m_actions.addFolder();
+    });
+    footer->addWidget(add);
+    column->addWidget(m_footer);
+}
+
+SidebarRow* Sidebar::addRow(const library::Scope& scope, const QString& title, const QString& symbol)
+{
+    // The highlight moves at once; the store's answer follows as the next state.
+    auto* row = new SidebarRow(scope, title, symbol, [this, scope] {
+        showScope(scope);
+        if (m_actions.select)
+            m_actions.select(scope);
+    });
+    m_group->addRow(row);
+    m_rows.push_back(row);
+    return row;
+}
+
+void Sidebar::rebuildRows(const library::SidebarState& state)
+{
+    if (m_group) {
+        // A row of the old group may be mid-event (its context menu); it goes once that returns.
+        m_group->hide();
+        m_folderRows->removeWidget(m_group);
+        m_group->deleteLater();
+    }
+    m_rows.clear();
+    m_group = new controls::ChoiceGroup(&controls::accent());
+    m_folderRows->insertWidget(0, m_group);
+    m_group->addRow(SidebarRow::header(tr("Library"), true));
+    addRow(library::Scope::all(), tr("All Files"), QStringLiteral("photo.on.rectangle"));
+    addRow({library::Scope::Kind::edited, {}}, tr("Edited"), QStringLiteral("slider.horizontal.3"));
+    addRow({library::Scope::Kind::favorites, {}}, tr("Favorites"), QStringLiteral("heart"));
+    m_group->addRow(SidebarRow::header(tr("Folders"), false));
+    for (const auto& folder : state.folders) {
+        SidebarRow* row = addRow(library::Scope::ofFolder(folder.url), folderName(folder.url), folderSymbol(folder.missing));
+        row->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(row, &QWidget::customContextMenuRequested, row, [this, row, url = folder.url](const QPoint& at) {
+            QMenu menu(row);
+            menu.addAction(tr("Show in File Manager"), [this, url] { if (m_actions.reveal) m_actions.reveal(url); });
+            menu.addAction(tr("Reload"), [this, url] { if (m_actions.reload) m_actions.reload(url); });
+            menu.addSeparator();
+            menu.addAction(tr("Remove from Vellomarine"), [this, url] { if (m_actions.remove) m_actions.remove(url); });
+            menu.exec(row->mapToGlobal(at));
+        });
+    }
+}
+
+void Sidebar::setState(const library::SidebarState& state)
+{
+    if (!sameFolders(state, *m_state) || m_rows.size() != 3 + state.folders.size())
+        rebuildRows(state);
+    m_rows[0]->setCount(state.all);
+    m_rows[1]->setCount(state.edited);
+    m_rows[2]->setCount(state.favorites);
+    for (std::size_t i = 0; i < state.folders.size(); ++i) {
+        const auto& folder = state.folders[i];
+        SidebarRow* row = m_rows[3 + i];
+        row->setCount(folder.count);
+        row->setSymbol(folderSymbol(folder.missing));
+        controls::setPlainToolTip(*row, folderTooltip(folder.url, folder.missing));
+    }
+    const bool selectionMoved = state.selected != m_state->selected;
+    *m_state = state;
+    if (selectionMoved || !m_shown || m_shown != state.selected)
+        showScope(state.selected);
+}
+
+void Sidebar::showScope(const std::optional<library::Scope>& scope)
+{
+    m_shown = scope;
+    for (SidebarRow* row : m_rows)
+        row->setSelected(scope && row->scope() == *scope);
+}
+
+void Sidebar::setLayoutWidth(std::optional<int> width)
+{
+    if (width == m_layoutWidth)
+        return;
+    m_layoutWidth = width;
+    placeContent();
+}
+
+void Sidebar::placeContent()
+{
+    // During a slide the rows keep their width and are cut off from the leading side.
+    const int contentWidth = m_layoutWidth ? std::max(*m_layoutWidth, width()) : width();
+    m_content->setGeometry(width() - contentWidth, 0, contentWidth, height());
+}
+
+void Sidebar::resizeEvent(QResizeEvent*) { placeContent(); }
+
+void Sidebar::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const double hairline = controls::points(0.5);
+    painter.fillRect(QRectF(0, m_footer->y(), width(), hairline), controls::separator().resolve(this));
+}
+
+} // namespace app

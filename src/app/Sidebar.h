@@ -1,0 +1,82 @@
+#pragma once
+
+#include "library/LibraryTypes.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QVBoxLayout;
+
+namespace controls {
+class ChoiceGroup;
+class ChoiceRow;
+}
+
+namespace library {
+struct SidebarState;
+}
+
+namespace app {
+
+class SidebarRow;
+
+/// The first column of the main window: the scope rows "All Files", "Edited" and "Favorites"
+/// and one row per folder, each with its photo count, one highlight that moves to the row the
+/// grid shows, missing folders marked with a crossed-out folder and a tooltip that asks for
+/// the drive, and a footer with Add Folder.
+///
+/// The view paints only the `SidebarState` it was given; a click moves the highlight at once
+/// and calls `onSelect`; the store's answer comes back as the next state. While a slide runs,
+/// `setLayoutWidth` keeps the rows at one width, cut off from the leading side.
+/// Main thread only; folder names are shown as plain text.
+class Sidebar final : public QWidget {
+    Q_OBJECT
+public:
+    struct Actions {
+        std::function<void(const library::Scope&)> select;
+        std::function<void()> addFolder;
+        std::function<void(const std::filesystem::path&)> reveal;
+        std::function<void(const std::filesystem::path&)> reload;
+        std::function<void(const std::filesystem::path&)> remove;
+    };
+
+    explicit Sidebar(Actions actions, QWidget* parent = nullptr);
+    ~Sidebar() override;
+
+    void setState(const library::SidebarState& state);
+    const std::optional<library::Scope>& shown() const { return m_shown; }
+    /// The width the rows keep during a slide; none lets them follow the column.
+    void setLayoutWidth(std::optional<int> width);
+
+    /// The rows in order: the three scopes, then the folders.
+    const std::vector<SidebarRow*>& rows() const { return m_rows; }
+    /// " — not available. Is the drive connected?" after the path when `missing`.
+    static QString folderTooltip(const std::filesystem::path& folder, bool missing);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildLayout();
+    void rebuildRows(const library::SidebarState& state);
+    void showScope(const std::optional<library::Scope>& scope);
+    void placeContent();
+    SidebarRow* addRow(const library::Scope& scope, const QString& title, const QString& symbol);
+
+    Actions m_actions;
+    std::unique_ptr<library::SidebarState> m_state;
+    std::optional<library::Scope> m_shown;
+    std::optional<int> m_layoutWidth;
+    QWidget* m_content = nullptr;
+    QWidget* m_footer = nullptr;
+    QVBoxLayout* m_folderRows = nullptr;
+    controls::ChoiceGroup* m_group = nullptr;
+    std::vector<SidebarRow*> m_rows;
+};
+
+} // namespace app

@@ -1,0 +1,109 @@
+#include "app/SidebarRow.h"
+
+#include "controls/Palette.h"
+#include "controls/Points.h"
+#include "controls/Symbols.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+namespace app {
+
+namespace {
+
+constexpr double kGlyphPoints = 18;
+constexpr double kSpacingPoints = 8;
+/// The fixed near-black on the accent highlight, in both appearances.
+const QColor kInk = QColor::fromRgbF(0.1, 0.1, 0.1);
+
+QFont rowFont(double sizePoints, QFont::Weight weight = QFont::Normal)
+{
+    QFont f;
+    f.setPixelSize(qRound(controls::points(sizePoints)));
+    f.setWeight(weight);
+    return f;
+}
+
+} // namespace
+
+SidebarRow::SidebarRow(library::Scope scope, QString title, QString symbol, std::function<void()> action,
+                       QWidget* parent)
+    : ChoiceRow(std::move(action), parent)
+    , m_scope(std::move(scope))
+    , m_title(std::move(title))
+    , m_symbol(std::move(symbol))
+{
+}
+
+SidebarRow* SidebarRow::header(const QString& title, bool first)
+{
+    auto* row = new SidebarRow({}, title, {}, [] {});
+    row->m_header = true;
+    row->m_firstHeader = first;
+    row->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->setAccessibleName(title);
+    return row;
+}
+
+void SidebarRow::setSymbol(const QString& symbol)
+{
+    if (symbol == m_symbol)
+        return;
+    m_symbol = symbol;
+    update();
+}
+
+void SidebarRow::setCount(std::size_t count)
+{
+    if (count == m_count)
+        return;
+    m_count = count;
+    update();
+}
+
+QSizeF SidebarRow::contentSize() const
+{
+    if (m_header)
+        return {controls::points(60), controls::points(m_firstHeader ? 12 : 22)};
+    return {controls::points(120), controls::points(18)};
+}
+
+void SidebarRow::paintHeader(QPainter& painter, const QRectF& rect)
+{
+    painter.setFont(rowFont(11, QFont::DemiBold));
+    painter.setPen(controls::secondaryLabelColor().resolve(this));
+    painter.drawText(rect, Qt::AlignLeft | Qt::AlignBottom, m_title);
+}
+
+void SidebarRow::paintContent(QPainter& painter, const QRectF& rect)
+{
+    if (m_header) {
+        paintHeader(painter, rect);
+        return;
+    }
+    const bool selected = isSelected();
+    const double glyph = controls::points(kGlyphPoints);
+    const QRectF glyphRect(rect.left(), rect.center().y() - glyph / 2, glyph, glyph);
+    const QColor glyphColor = selected ? kInk : controls::quietIcon().resolve(this);
+    const QString symbol = m_symbol == QStringLiteral("heart") && selected ? QStringLiteral("heart.fill") : m_symbol;
+    controls::paintSymbol(painter, symbol, glyphRect.adjusted(2, 2, -2, -2), glyphColor);
+
+    const QFont countFont = rowFont(11);
+    const QString countText = QString::number(m_count);
+    const double countWidth = QFontMetricsF(countFont).horizontalAdvance(countText);
+    painter.setFont(countFont);
+    painter.setPen(selected ? controls::withOpacity(kInk, 0.6) : controls::secondaryLabelColor().resolve(this));
+    painter.drawText(QRectF(rect.right() - countWidth, rect.top(), countWidth, rect.height()),
+                     Qt::AlignRight | Qt::AlignVCenter, countText);
+
+    const QFont titleFont = rowFont(13, selected ? QFont::Medium : QFont::Normal);
+    const double titleLeft = glyphRect.right() + controls::points(kSpacingPoints);
+    const double titleWidth = rect.right() - countWidth - controls::points(4) - titleLeft;
+    painter.setFont(titleFont);
+    painter.setPen(selected ? kInk : controls::labelColor().resolve(this));
+    const QString title = QFontMetricsF(titleFont).elidedText(m_title, Qt::ElideMiddle, std::max(0.0, titleWidth));
+    painter.drawText(QRectF(titleLeft, rect.top(), std::max(0.0, titleWidth), rect.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, title);
+}
+
+} // namespace app
