@@ -127,8 +127,6 @@ public:
     /// Shows the edit without `group` (nothing: the edit itself) without changing it.
     void peekWithout(std::optional<core::AdjustmentSpec::Group> group);
     void endMasking();
-    /// Tells the views that what the mask overlay shows may have changed.
-    void updateMaskOverlay();
 
     // ---- Crop session ----------------------------------------------------------------------
     /// Enters crop mode on an open photo of known size: leaves mask mode, remembers the edit

@@ -5,13 +5,6 @@
 
 namespace editor {
 
-namespace {
-
-/// The diameter the brush keys start from while the model keeps no brush of its own.
-constexpr double kDefaultBrushSize = 50;
-
-} // namespace
-
 LibraryEditor::LibraryEditor(library::LibraryStore& store, EditorModel::Services services)
     : m_library(std::make_shared<LibraryStoreLink>(store)), m_sessions(store.sessions())
 {
@@ -41,14 +34,33 @@ void LibraryEditor::applyAdjustments(const core::Adjustments& recipe)
     m_model->adjust().setValue(recipe);
 }
 
-// Crop entry, the shape list and the brush belong to the crop and mask tools; until the model
-// carries them, their keys reach nothing here.
-void LibraryEditor::beginCropping() {}
-void LibraryEditor::toggleMaskOverlay() {}
+void LibraryEditor::beginCropping()
+{
+    m_model->beginCropping();
+}
+
+void LibraryEditor::toggleMaskOverlay()
+{
+    m_model->toggleMaskOverlay();
+}
+
+// The shape list belongs to the mask panel; until it exists, its key reaches nothing.
 void LibraryEditor::removeSelectedComponent() {}
-double LibraryEditor::brushSize() const { return kDefaultBrushSize; }
-void LibraryEditor::setBrushSize(double) {}
-void LibraryEditor::toggleErasing() {}
+
+double LibraryEditor::brushSize() const
+{
+    return m_model->masks().brushSize();
+}
+
+void LibraryEditor::setBrushSize(double size)
+{
+    m_model->masks().setBrushSize(size);
+}
+
+void LibraryEditor::toggleErasing()
+{
+    m_model->masks().setErasing(!m_model->masks().erasing());
+}
 
 void LibraryEditor::beginMasking()
 {

@@ -211,3 +211,20 @@ TEST(SidecarRoundTrip, PastingIntoTheOpenPhotoIsOneUndoStepOfTheEditor)
     lib.model().undo();
     EXPECT_EQ(lib.model().adjust().value(), core::Adjustments{}.sanitized());
 }
+
+TEST(SidecarRoundTrip, TheLibrarysCropAndBrushKeysReachTheEditor)
+{
+    RealLibrary lib;
+    lib.store->openInEditor(lib.photo(0));
+    library::EditorAccess& keys = *lib.store->editor();
+    keys.setBrushSize(80);
+    EXPECT_EQ(lib.model().masks().brushSize(), 80);
+    EXPECT_EQ(keys.brushSize(), 80);
+    keys.toggleErasing();
+    EXPECT_TRUE(lib.model().masks().erasing());
+    keys.toggleErasing();
+    EXPECT_FALSE(lib.model().masks().erasing());
+    lib.model().status().setImageSize({4000, 3000}); // the canvas reports it once a base is shown
+    keys.beginCropping();
+    EXPECT_TRUE(lib.model().status().cropping());
+}
