@@ -2,6 +2,7 @@
 #include "pipeline/io/FileBytes.h"
 #include "pipeline/io/ImageLimits.h"
 #include "pipeline/io/JpegHeader.h"
+#include "pipeline/io/JpegScale.h"
 #include "pipeline/io/detail/FormatDecoders.h"
 #include "pipeline/io/detail/IoLog.h"
 
@@ -36,28 +37,6 @@ bool isDamageWarning(std::string message)
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return message.find("premature end") != std::string::npos || message.find("huffman") != std::string::npos
         || message.find("corrupt jpeg data: bad") != std::string::npos;
-}
-
-// The smallest DCT scaling factor (≤ 1) whose long edge still reaches minimumLongEdge.
-tjscalingfactor chooseScale(int width, int height, int minimumLongEdge)
-{
-    tjscalingfactor best = {1, 1};
-    if (minimumLongEdge <= 0)
-        return best;
-    int count = 0;
-    const tjscalingfactor* factors = tjGetScalingFactors(&count);
-    int bestLongEdge = std::max(width, height);
-    for (int i = 0; factors && i < count; ++i) {
-        const tjscalingfactor factor = factors[i];
-        if (factor.num > factor.denom)
-            continue;
-        const int longEdge = std::max(TJSCALED(width, factor), TJSCALED(height, factor));
-        if (longEdge >= minimumLongEdge && longEdge < bestLongEdge) {
-            best = factor;
-            bestLongEdge = longEdge;
-        }
-    }
-    return best;
 }
 
 int exifOrientation(const JpegHeader& header)
@@ -110,7 +89,7 @@ std::expected<StoredImage, ImageFileError> decodeJpeg(std::span<const std::uint8
         return std::unexpected(ImageFileError{ImageFileError::Kind::Unsupported, what + ": CMYK JPEG"});
 
     const JpegHeader header = readJpegHeader(bytes);
-    const tjscalingfactor scale = chooseScale(width, height, minimumLongEdge);
+    const tjscalingfactor scale = smallestJpegScaleReaching(width, height, minimumLongEdge);
     const bool grey = colourspace == TJCS_GRAY;
     StoredImage image;
     image.width = TJSCALED(width, scale);

@@ -3,6 +3,7 @@
 #include "pipeline/io/FileBytes.h"
 #include "pipeline/io/ImageLimits.h"
 #include "pipeline/io/JpegHeader.h"
+#include "pipeline/io/JpegScale.h"
 
 #include <turbojpeg.h>
 
@@ -94,25 +95,6 @@ std::uint32_t readTiffValue(std::span<const std::uint8_t> bytes, std::size_t at,
     return value;
 }
 
-tjscalingfactor smallestScaleReaching(int width, int height, int largestSize)
-{
-    tjscalingfactor best{1, 1};
-    int count = 0;
-    const tjscalingfactor* factors = tjGetScalingFactors(&count);
-    int bestLongEdge = std::max(width, height);
-    for (int i = 0; factors && i < count; ++i) {
-        const tjscalingfactor factor = factors[i];
-        if (factor.num > factor.denom)
-            continue;
-        const int longEdge = std::max(TJSCALED(width, factor), TJSCALED(height, factor));
-        if (longEdge >= largestSize && longEdge < bestLongEdge) {
-            best = factor;
-            bestLongEdge = longEdge;
-        }
-    }
-    return best;
-}
-
 } // namespace
 
 std::optional<std::vector<std::uint8_t>> encodeThumbnailJpeg(const QImage& image, const io::PixelSize& pixelSize)
@@ -201,7 +183,7 @@ QImage decodeJpegReduced(std::span<const std::uint8_t> bytes, int largestSize)
         return {};
     if (!io::checkImageSize(width, height, "thumbnail"))
         return {};
-    const tjscalingfactor scale = smallestScaleReaching(width, height, largestSize);
+    const tjscalingfactor scale = io::smallestJpegScaleReaching(width, height, largestSize);
     QImage image(TJSCALED(width, scale), TJSCALED(height, scale), QImage::Format_RGBX8888);
     if (image.isNull())
         return {};
