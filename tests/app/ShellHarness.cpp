@@ -2,29 +2,11 @@
 
 #include "platform/MainQueue.h"
 
-#include <gtest/gtest.h>
-
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 namespace app_testing {
 
 namespace fs = std::filesystem;
-
-bool drainUntil(const std::function<bool()>& done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (platform::mainQueue().drain() == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (std::chrono::steady_clock::now() > deadline) {
-            ADD_FAILURE() << "background work did not finish";
-            return false;
-        }
-    }
-    return true;
-}
 
 StoreHarness::StoreHarness() { fs::create_directories(sandbox); }
 

@@ -2,6 +2,7 @@
 
 #include "core/settings/SettingsStore.h"
 #include "library/LibraryStore.h"
+#include "support/DrainUntil.h"
 #include "support/TempFolder.h"
 
 #include <filesystem>
@@ -11,8 +12,7 @@
 
 namespace app_testing {
 
-/// Runs main-queue work until `done` holds; fails the test after 20 s of real time (a hang).
-bool drainUntil(const std::function<bool()>& done);
+using testing_support::drainUntil;
 
 /// A library store on temporary folders: in-memory settings, sidecars under a sandbox root, no
 /// mount watcher, nothing told to the process's render gate.

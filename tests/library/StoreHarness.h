@@ -2,6 +2,7 @@
 
 #include "core/settings/SettingsStore.h"
 #include "library/LibraryStore.h"
+#include "support/DrainUntil.h"
 #include "support/TempFolder.h"
 
 #include <functional>
@@ -9,9 +10,7 @@
 
 namespace library_testing {
 
-/// Runs main-queue work until `done` holds; background loads and writes finish meanwhile.
-/// Fails the test after 20 s of real time (a hang, not a speed check).
-bool drainUntil(const std::function<bool()>& done);
+using testing_support::drainUntil;
 
 /// A library store on its own temporary folders: in-memory settings, sidecars under a sandbox
 /// root, its own metadata cache folder, an empty mount table and no mount watcher.
