@@ -10,7 +10,7 @@
 namespace controls {
 
 ExportButton::ExportButton(const QString& title, const QString& symbol, QWidget* parent)
-    : TouchButton(title, symbol, parent), m_hover(0, [this] { update(); }), m_press(0, [this] { update(); })
+    : TouchButton(title, symbol, parent), m_hover(0, [this] { update(); }), m_press(0.14, [this] { update(); })
 {
 }
 
@@ -41,9 +41,7 @@ QMarginsF ExportButton::labelPadding() const
 void ExportButton::onStateChanged()
 {
     m_hover.animateTo(isHovered() && isEnabled() ? 1 : 0, Motion::curve(standardEaseOut, 0.14));
-    if (isDown() != m_wasDown)
-        m_press.animateTo(isDown() ? 0.14 : 0, Motion::curve(standardEaseOut, 0.08));
-    m_wasDown = isDown();
+    m_press.follow(isDown());
 }
 
 void ExportButton::paintBackground(QPainter& painter, const QRectF& shape)
@@ -66,12 +64,8 @@ void ExportButton::paintBackground(QPainter& painter, const QRectF& shape)
 
 void ExportButton::paintOverlay(QPainter& painter, const QRectF& shape)
 {
+    m_press.paint(painter, shape);
     const double radius = shape.height() / 2;
-    painter.setPen(Qt::NoPen);
-    if (m_press.value() > 0) {
-        painter.setBrush(QColor::fromRgbF(0, 0, 0, m_press.value()));
-        painter.drawRoundedRect(shape, radius, radius);
-    }
     const double inset = points(0.25);
     QPen border(QColor::fromRgbF(0, 0, 0, 0.12), points(0.5));
     painter.setPen(border);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/AnimatedValue.h"
+#include "controls/PressDarkening.h"
 #include "controls/TouchButton.h"
 
 namespace controls {
@@ -16,7 +17,7 @@ public:
 
     double hoverWash() const { return m_hover.value() * 0.16; }
     double glowOpacity() const { return m_hover.value() * 0.45; }
-    double pressOpacity() const { return m_press.value(); }
+    double pressOpacity() const { return m_press.opacity(); }
 
     QSize sizeHint() const override;
 
@@ -30,9 +31,8 @@ protected:
     double disabledOpacity() const override { return 0.45; }
 
 private:
-    bool m_wasDown = false;
     AnimatedValue m_hover;
-    AnimatedValue m_press;
+    PressDarkening m_press;
 };
 
 } // namespace controls

@@ -9,7 +9,7 @@ namespace controls {
 
 FlatButton::FlatButton(const QString& title, bool prominent, double paddingPoints, QWidget* parent)
     : TouchButton(title, {}, parent), m_prominent(prominent), m_padding(paddingPoints),
-      m_fill(0.08, [this] { update(); }), m_press(0, [this] { update(); })
+      m_fill(0.08, [this] { update(); }), m_press(0.12, [this] { update(); })
 {
 }
 
@@ -35,9 +35,7 @@ void FlatButton::onStateChanged()
 {
     const bool hoverFill = isHovered() && isEnabled();
     m_fill.animateTo(hoverFill ? 0.13 : 0.08, Motion::curve(standardEaseOut, 0.12));
-    if (isDown() != m_wasDown)
-        m_press.animateTo(isDown() ? 0.12 : 0, Motion::curve(standardEaseOut, 0.08));
-    m_wasDown = isDown();
+    m_press.follow(isDown());
 }
 
 void FlatButton::paintBackground(QPainter& painter, const QRectF& shape)
@@ -51,12 +49,7 @@ void FlatButton::paintBackground(QPainter& painter, const QRectF& shape)
 
 void FlatButton::paintOverlay(QPainter& painter, const QRectF& shape)
 {
-    if (m_press.value() <= 0)
-        return;
-    const double radius = shape.height() / 2;
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgbF(0, 0, 0, m_press.value()));
-    painter.drawRoundedRect(shape, radius, radius);
+    m_press.paint(painter, shape);
 }
 
 ToolbarQuietButton::ToolbarQuietButton(const QString& title, const QString& symbol, QWidget* parent)

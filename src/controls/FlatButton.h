@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/AnimatedValue.h"
+#include "controls/PressDarkening.h"
 #include "controls/TouchButton.h"
 
 namespace controls {
@@ -17,7 +18,7 @@ public:
     bool isProminent() const { return m_prominent; }
     /// The plain variant's fill opacity and the press darkening right now.
     double fillOpacity() const { return m_fill.value(); }
-    double pressOpacity() const { return m_press.value(); }
+    double pressOpacity() const { return m_press.opacity(); }
 
 protected:
     QFont labelFont() const override;
@@ -31,9 +32,8 @@ protected:
 private:
     bool m_prominent;
     double m_padding;
-    bool m_wasDown = false;
     AnimatedValue m_fill;
-    AnimatedValue m_press;
+    PressDarkening m_press;
 };
 
 /// The quiet button of the editor's header (`ToolbarQuietButtonStyle`): a `quietIcon` label on
