@@ -135,33 +135,56 @@ void ChargeBar::paintEvent(QPaintEvent*)
     painter.drawRect(band);
 }
 
-InvertIcon::InvertIcon(bool on, QWidget* parent)
-    : QWidget(parent), m_on(on), m_turn(on ? 180 : 0, [this] { update(); }), m_burst(0, [this] { update(); }),
-      m_pop([this] { update(); })
+BurstingSwitchIcon::BurstingSwitchIcon(bool on, QWidget* parent)
+    : QWidget(parent), m_on(on), m_burst(0, [this] { update(); }), m_pop([this] { update(); })
 {
 }
 
-InvertIcon::~InvertIcon() = default;
+BurstingSwitchIcon::~BurstingSwitchIcon() = default;
 
-QSize InvertIcon::sizeHint() const
+QSize BurstingSwitchIcon::sizeHint() const
 {
     return QSizeF(points(20), points(20)).toSize();
 }
 
-void InvertIcon::setOn(bool on)
+bool BurstingSwitchIcon::switchTo(bool on, double popTo)
 {
     if (on == m_on)
-        return;
+        return false;
     m_on = on;
-    m_pop.changed(1.22);
+    m_pop.changed(popTo);
+    return true;
+}
+
+void BurstingSwitchIcon::restartBurst(bool run, double seconds)
+{
+    m_burst.set(0);
+    if (run)
+        nextTurn(m_alive, [this, seconds] { m_burst.animateTo(1, Motion::curve(standardEaseOut, seconds)); });
+}
+
+void BurstingSwitchIcon::applyPop(QPainter& painter, QPointF center) const
+{
+    painter.translate(center);
+    painter.scale(popScale(), popScale());
+    painter.translate(-center);
+}
+
+InvertIcon::InvertIcon(bool on, QWidget* parent)
+    : BurstingSwitchIcon(on, parent), m_turn(on ? 180 : 0, [this] { update(); })
+{
+}
+
+void InvertIcon::setOn(bool on)
+{
+    if (!switchTo(on, 1.22))
+        return;
     if (reduceMotion()) {
         m_turn.set(on ? 180 : 0);
         return;
     }
     m_turn.animateTo(on ? 180 : 0, Motion::spring(0.42, 0.62));
-    m_burst.set(0);
-    if (on)
-        nextTurn(m_alive, [this] { m_burst.animateTo(1, Motion::curve(standardEaseOut, 0.45)); });
+    restartBurst(on, 0.45);
 }
 
 void InvertIcon::paintEvent(QPaintEvent*)
@@ -171,11 +194,9 @@ void InvertIcon::paintEvent(QPaintEvent*)
     const QRectF icon = iconRect(*this);
     const QPointF center = icon.center();
     const QColor color = palette().color(QPalette::WindowText);
-    painter.translate(center);
-    painter.scale(m_pop.scale(), m_pop.scale());
-    painter.translate(-center);
+    applyPop(painter, center);
     painter.save();
-    Burst{m_burst.value()}.apply(painter, center);
+    Burst{burst()}.apply(painter, center);
     paintSymbol(painter, QStringLiteral("circle"), icon, color);
     painter.restore();
     painter.translate(center);
@@ -185,35 +206,23 @@ void InvertIcon::paintEvent(QPaintEvent*)
 }
 
 FillingHeart::FillingHeart(bool on, QWidget* parent)
-    : QWidget(parent), m_on(on), m_fill(on ? 1 : 0, [this] { update(); }), m_burst(0, [this] { update(); }),
-      m_pop([this] { update(); })
+    : BurstingSwitchIcon(on, parent), m_fill(on ? 1 : 0, [this] { update(); })
 {
-}
-
-FillingHeart::~FillingHeart() = default;
-
-QSize FillingHeart::sizeHint() const
-{
-    return QSizeF(points(20), points(20)).toSize();
 }
 
 void FillingHeart::setOn(bool on)
 {
-    if (on == m_on)
+    if (!switchTo(on, on ? 1.22 : 0.86))
         return;
-    m_on = on;
-    m_pop.changed(on ? 1.22 : 0.86);
     if (reduceMotion()) {
         m_fill.set(on ? 1 : 0);
         return;
     }
-    m_burst.set(0);
-    if (!on) {
+    if (on)
+        m_fill.animateTo(1, Motion::curve(kHeartFillCurve, 0.36));
+    else
         m_fill.animateTo(0, Motion::curve(standardEaseIn, 0.24));
-        return;
-    }
-    m_fill.animateTo(1, Motion::curve(kHeartFillCurve, 0.36));
-    nextTurn(m_alive, [this] { m_burst.animateTo(1, Motion::curve(standardEaseOut, 0.5)); });
+    restartBurst(on, 0.5);
 }
 
 void FillingHeart::paintEvent(QPaintEvent*)
@@ -223,10 +232,8 @@ void FillingHeart::paintEvent(QPaintEvent*)
     const QRectF icon = iconRect(*this);
     const QPointF center = icon.center();
     const QColor heart = heartTint().resolve(this);
-    painter.translate(center);
-    painter.scale(m_pop.scale(), m_pop.scale());
-    painter.translate(-center);
-    paintSymbol(painter, QStringLiteral("heart"), icon, m_on ? heart : quietIcon().resolve(this));
+    applyPop(painter, center);
+    paintSymbol(painter, QStringLiteral("heart"), icon, isOn() ? heart : quietIcon().resolve(this));
     const double fill = std::clamp(m_fill.value(), 0.0, 1.0);
     if (fill > 0) {
         painter.save();
@@ -234,7 +241,7 @@ void FillingHeart::paintEvent(QPaintEvent*)
         paintSymbol(painter, QStringLiteral("heart.fill"), icon, heart);
         painter.restore();
     }
-    Burst{m_burst.value()}.apply(painter, center);
+    Burst{burst()}.apply(painter, center);
     paintSymbol(painter, QStringLiteral("heart"), icon, heart);
 }
 

@@ -41,60 +41,70 @@ private:
     std::uint64_t m_frameId;
 };
 
-/// The invert switch of mask rows: a half-filled circle that turns half a revolution on a
-/// spring when switched, with a ring burst when switched on and a pop; at once with
-/// reduce-motion. Takes its colour from the palette's text. Main thread only.
-class InvertIcon : public QWidget {
+/// The frame the switch icons below share: the on state, a pop on every switch, a burst run
+/// when switched on, a 20 pt square. Main thread only.
+class BurstingSwitchIcon : public QWidget {
     Q_OBJECT
 public:
-    explicit InvertIcon(bool on, QWidget* parent = nullptr);
-    ~InvertIcon() override;
+    ~BurstingSwitchIcon() override;
 
-    void setOn(bool on);
     bool isOn() const { return m_on; }
-    double turnDegrees() const { return m_turn.value(); }
     double burst() const { return m_burst.value(); }
     double popScale() const { return m_pop.scale(); }
 
     QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    BurstingSwitchIcon(bool on, QWidget* parent);
+
+    /// Takes the new state and pops towards `popTo`; false (and nothing done) when `on` is no change.
+    bool switchTo(bool on, double popTo);
+    /// Clears the burst and, when `run`, plays it from the next turn over `seconds`.
+    void restartBurst(bool run, double seconds);
+    /// Scales what `painter` draws next by the pop, around `center`.
+    void applyPop(QPainter& painter, QPointF center) const;
 
 private:
     bool m_on;
-    AnimatedValue m_turn;
     AnimatedValue m_burst;
     PopOnChange m_pop;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
-/// The favourites heart: an outline that fills from the bottom when switched on (with a burst
-/// and a swell) and empties when switched off (with a dip); at once with reduce-motion.
-/// Main thread only.
-class FillingHeart : public QWidget {
+/// The invert switch of mask rows: a half-filled circle that turns half a revolution on a
+/// spring when switched, with a ring burst when switched on and a pop; at once with
+/// reduce-motion. Takes its colour from the palette's text. Main thread only.
+class InvertIcon : public BurstingSwitchIcon {
     Q_OBJECT
 public:
-    explicit FillingHeart(bool on, QWidget* parent = nullptr);
-    ~FillingHeart() override;
+    explicit InvertIcon(bool on, QWidget* parent = nullptr);
 
     void setOn(bool on);
-    bool isOn() const { return m_on; }
-    double fill() const { return m_fill.value(); }
-    double burst() const { return m_burst.value(); }
-    double popScale() const { return m_pop.scale(); }
-
-    QSize sizeHint() const override;
+    double turnDegrees() const { return m_turn.value(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    bool m_on;
+    AnimatedValue m_turn;
+};
+
+/// The favourites heart: an outline that fills from the bottom when switched on (with a burst
+/// and a swell) and empties when switched off (with a dip); at once with reduce-motion.
+/// Main thread only.
+class FillingHeart : public BurstingSwitchIcon {
+    Q_OBJECT
+public:
+    explicit FillingHeart(bool on, QWidget* parent = nullptr);
+
+    void setOn(bool on);
+    double fill() const { return m_fill.value(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
     AnimatedValue m_fill;
-    AnimatedValue m_burst;
-    PopOnChange m_pop;
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 } // namespace controls
