@@ -11,14 +11,13 @@
 // ratio-corrected demosaic plus the base rendering) under 0.35 s (median); a temperature change
 // at half size under 60 ms. Timings are wall clock (the loops run on every core), so other
 // work on the machine shows in them: compare medians of several runs.
+#include "common/PatchedGradientDng.h"
 #include "pipeline/engine/Texture.h"
 #include "pipeline/raw/RawDecoder.h"
-#include "support/DngWriter.h"
 #include "support/TempFolder.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <thread>
 
 namespace {
@@ -30,19 +29,8 @@ const std::filesystem::path& photo()
 {
     static testing_support::TempFolder folder;
     static const std::filesystem::path file = [] {
-        testing_support::DngSpec spec;
-        spec.width = 6000;
-        spec.height = 4000;
-        spec.illuminantKelvin = 4300;
-        spec.scene = [](int x, int y) {
-            const double gx = x / 6000.0;
-            const double gy = y / 4000.0;
-            const bool patch = (x / 500 + y / 500) % 3 == 0;
-            return patch ? testing_support::SceneColour{0.5 * gx, 0.3 * gy, 0.2 + 0.1 * std::sin(x * 0.01)}
-                         : testing_support::SceneColour{0.05 + gx, 0.05 + gy, 0.1};
-        };
         const auto path = folder / "bench24mp.dng";
-        testing_support::writeBayerDng(path, spec);
+        bench_common::writePatchedGradientDng(path);
         return path;
     }();
     return file;

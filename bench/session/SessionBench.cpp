@@ -12,6 +12,7 @@
 // Goals on 8 cores: DNG first base ≤ 150 ms, refined base ≤ 600 ms; JPEG first base ≤ 100 ms.
 // Timings are wall clock (renders run on every core). VELLOMARINE_PERF=1 adds the open's own
 // timing notes (file and source, first stage, wait) after the DNG run.
+#include "common/PatchedGradientDng.h"
 #include "core/Perf.h"
 #include "pipeline/engine/Texture.h"
 #include "pipeline/raw/RawLinearCache.h"
@@ -20,12 +21,10 @@
 #include "pipeline/session/RawRefinement.h"
 #include "pipeline/source/ImageSource.h"
 #include "platform/SerialQueue.h"
-#include "support/DngWriter.h"
 #include "support/TempFolder.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdio>
 #include <thread>
 
@@ -40,19 +39,8 @@ const core::Photo& dngPhoto()
 {
     static testing_support::TempFolder folder;
     static const core::Photo photo = [] {
-        testing_support::DngSpec spec;
-        spec.width = 6000;
-        spec.height = 4000;
-        spec.illuminantKelvin = 4300;
-        spec.scene = [](int x, int y) {
-            const double gx = x / 6000.0;
-            const double gy = y / 4000.0;
-            const bool patch = (x / 500 + y / 500) % 3 == 0;
-            return patch ? testing_support::SceneColour{0.5 * gx, 0.3 * gy, 0.2 + 0.1 * std::sin(x * 0.01)}
-                         : testing_support::SceneColour{0.05 + gx, 0.05 + gy, 0.1};
-        };
         const auto path = folder / "bench24mp.dng";
-        testing_support::writeBayerDng(path, spec);
+        bench_common::writePatchedGradientDng(path);
         return core::Photo{.url = path, .name = "bench24mp", .isRaw = true};
     }();
     return photo;
