@@ -1,12 +1,12 @@
 #include "canvas/CanvasFrames.h"
 
+#include "canvas/FrameBitmap.h"
 #include "canvas/FrameComposition.h"
 #include "canvas/FrameScheduler.h"
 #include "pipeline/engine/Compositing.h"
 #include "pipeline/engine/Event.h"
 #include "pipeline/engine/RenderEngine.h"
 #include "pipeline/session/PhotoSession.h"
-#include "pipeline/thumbnails/ThumbnailRendering.h"
 #include "platform/Clock.h"
 #include "platform/DispatchQueue.h"
 #include "platform/MainQueue.h"
@@ -46,6 +46,7 @@ struct CanvasFrames::FrameState {
     std::optional<Leaving> leaving;
     std::shared_ptr<pipeline::PhotoSession> renderedSession;
     bool restagePending = false;
+    FrameBitmap bitmap;
 };
 
 struct CanvasFrames::Composed {
@@ -237,7 +238,7 @@ void CanvasFrames::renderFrame()
         const pipeline::Image shown = applyTransitions(composed.image, composed.held, frameNow);
         m_state->lastShown = shown;
         output = applyBackground(state, width, height, shown, composed.held);
-        frame.image = pipeline::renderBitmap(output, pipeline::RenderEngine::shared().context().get());
+        frame.image = m_state->bitmap.render(output, *pipeline::RenderEngine::shared().context());
         if (frame.image.isNull())
             throw std::runtime_error(kRenderFailed);
         frame.currentPhoto = state.session && !composed.held && !m_state->fade;
@@ -269,7 +270,7 @@ void CanvasFrames::drawLeaving(std::uint64_t generation)
         plain.showClipping = false;
         plain.layout.assess = false;
         const pipeline::Image output = applyBackground(plain, width, height, m_state->leaving->image, true);
-        frame.image = pipeline::renderBitmap(output, pipeline::RenderEngine::shared().context().get());
+        frame.image = m_state->bitmap.render(output, *pipeline::RenderEngine::shared().context());
     } catch (const std::exception&) {
         // The leaving image is a courtesy; a failure to draw it only ends it sooner.
     }
