@@ -34,23 +34,29 @@ const CodeTable& srgbCodes()
     return table;
 }
 
+/// NaN and negatives encode as black, everything from 1 up as white.
 std::uint8_t encodeChannel(float linear, const CodeTable& codes)
 {
-    if (!(linear > 0))
-        return 0;
-    if (linear >= 1)
-        return 255;
-    return codes[static_cast<std::size_t>(linear * kCurveSteps + 0.5f)];
+    const float clamped = linear > 0 ? std::min(linear, 1.0f) : 0.0f;
+    return codes[static_cast<std::size_t>(clamped * kCurveSteps + 0.5f)];
 }
 
 /// One premultiplied linear row to premultiplied 8-bit sRGB: the colour is unpremultiplied,
-/// encoded, and multiplied again by the 8-bit alpha.
+/// encoded, and multiplied again by the 8-bit alpha. Canvas frames are opaque almost
+/// everywhere, so full alpha takes the short road.
 void encodeRow(const float* in, int width, std::uint8_t* out, const CodeTable& codes)
 {
     for (int x = 0; x < width; ++x, in += 4, out += 4) {
-        const float alpha = std::clamp(in[3], 0.0f, 1.0f);
-        const float unpremultiply = alpha > 0 && alpha < 1 ? 1 / alpha : 1;
-        const auto a = static_cast<std::uint8_t>(std::lround(alpha * 255));
+        const float alpha = in[3] > 0 ? std::min(in[3], 1.0f) : 0.0f;
+        if (alpha == 1.0f) {
+            out[0] = encodeChannel(in[0], codes);
+            out[1] = encodeChannel(in[1], codes);
+            out[2] = encodeChannel(in[2], codes);
+            out[3] = 255;
+            continue;
+        }
+        const float unpremultiply = alpha > 0 ? 1 / alpha : 1;
+        const auto a = static_cast<std::uint8_t>(alpha * 255 + 0.5f);
         for (int c = 0; c < 3; ++c) {
             const std::uint8_t code = encodeChannel(in[c] * unpremultiply, codes);
             out[c] = a == 255 ? code : static_cast<std::uint8_t>((code * a + 127) / 255);
