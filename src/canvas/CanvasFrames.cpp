@@ -46,6 +46,7 @@ struct CanvasFrames::FrameState {
     std::optional<Leaving> leaving;
     std::shared_ptr<pipeline::PhotoSession> renderedSession;
     bool restagePending = false;
+    bool exactPending = false;
     FrameBitmap bitmap;
 };
 
@@ -458,12 +459,30 @@ CanvasFrames::Composed CanvasFrames::composeFrame(const CanvasInputs& state, dou
             }
         });
     }
-    if (image.isNull())
+    if (image.isNull()) {
         image = composition.sessionImage(session, m_state->displayValue, interactive);
+        if (!session.baseExact && interactive)
+            requestExactBase(state.adjustmentsChangedAt + kInteractiveWindow - frameNow);
+    }
     if (m_state->showingPreview && !m_state->lastPlaced.isNull())
         m_state->fade = FrameState::Fade{m_state->lastPlaced, frameNow};
     m_state->showingPreview = false;
     return {image, false};
+}
+
+void CanvasFrames::requestExactBase(double delay)
+{
+    // A draft base stands only while the user drags; once the edits rest a frame stages it exactly.
+    if (m_state->exactPending)
+        return;
+    m_state->exactPending = true;
+    std::weak_ptr<CanvasFrames> weak = weak_from_this();
+    m_queue->after(std::max(delay, 0.0), [weak] {
+        if (const auto self = weak.lock()) {
+            self->m_state->exactPending = false;
+            self->requestFrame();
+        }
+    });
 }
 
 pipeline::Image CanvasFrames::applyBackground(const CanvasInputs& state, int width, int height,
