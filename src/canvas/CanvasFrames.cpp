@@ -1,12 +1,12 @@
 #include "canvas/CanvasFrames.h"
 
+#include "canvas/FrameBitmap.h"
 #include "canvas/FrameComposition.h"
 #include "canvas/FrameScheduler.h"
 #include "pipeline/engine/Compositing.h"
 #include "pipeline/engine/Event.h"
 #include "pipeline/engine/RenderEngine.h"
 #include "pipeline/session/PhotoSession.h"
-#include "pipeline/thumbnails/ThumbnailRendering.h"
 #include "platform/Clock.h"
 #include "platform/DispatchQueue.h"
 #include "platform/MainQueue.h"
@@ -46,6 +46,8 @@ struct CanvasFrames::FrameState {
     std::optional<Leaving> leaving;
     std::shared_ptr<pipeline::PhotoSession> renderedSession;
     bool restagePending = false;
+    bool exactPending = false;
+    FrameBitmap bitmap;
 };
 
 struct CanvasFrames::Composed {
@@ -237,7 +239,7 @@ void CanvasFrames::renderFrame()
         const pipeline::Image shown = applyTransitions(composed.image, composed.held, frameNow);
         m_state->lastShown = shown;
         output = applyBackground(state, width, height, shown, composed.held);
-        frame.image = pipeline::renderBitmap(output, pipeline::RenderEngine::shared().context().get());
+        frame.image = m_state->bitmap.render(output, *pipeline::RenderEngine::shared().context());
         if (frame.image.isNull())
             throw std::runtime_error(kRenderFailed);
         frame.currentPhoto = state.session && !composed.held && !m_state->fade;
@@ -269,7 +271,7 @@ void CanvasFrames::drawLeaving(std::uint64_t generation)
         plain.showClipping = false;
         plain.layout.assess = false;
         const pipeline::Image output = applyBackground(plain, width, height, m_state->leaving->image, true);
-        frame.image = pipeline::renderBitmap(output, pipeline::RenderEngine::shared().context().get());
+        frame.image = m_state->bitmap.render(output, *pipeline::RenderEngine::shared().context());
     } catch (const std::exception&) {
         // The leaving image is a courtesy; a failure to draw it only ends it sooner.
     }
@@ -457,12 +459,30 @@ CanvasFrames::Composed CanvasFrames::composeFrame(const CanvasInputs& state, dou
             }
         });
     }
-    if (image.isNull())
+    if (image.isNull()) {
         image = composition.sessionImage(session, m_state->displayValue, interactive);
+        if (!session.baseExact && interactive)
+            requestExactBase(state.adjustmentsChangedAt + kInteractiveWindow - frameNow);
+    }
     if (m_state->showingPreview && !m_state->lastPlaced.isNull())
         m_state->fade = FrameState::Fade{m_state->lastPlaced, frameNow};
     m_state->showingPreview = false;
     return {image, false};
+}
+
+void CanvasFrames::requestExactBase(double delay)
+{
+    // A draft base stands only while the user drags; once the edits rest a frame stages it exactly.
+    if (m_state->exactPending)
+        return;
+    m_state->exactPending = true;
+    std::weak_ptr<CanvasFrames> weak = weak_from_this();
+    m_queue->after(std::max(delay, 0.0), [weak] {
+        if (const auto self = weak.lock()) {
+            self->m_state->exactPending = false;
+            self->requestFrame();
+        }
+    });
 }
 
 pipeline::Image CanvasFrames::applyBackground(const CanvasInputs& state, int width, int height,

@@ -84,6 +84,7 @@ private:
     void renderFrame();
     void drawLeaving(std::uint64_t generation);
     Composed composeFrame(const CanvasInputs& state, double now, int width, int height);
+    void requestExactBase(double delay);
     pipeline::Image applyTransitions(pipeline::Image image, bool held, double now);
     pipeline::Image applyBackground(const CanvasInputs& state, int width, int height, const pipeline::Image& shown,
                                     bool held);

@@ -252,14 +252,67 @@ std::optional<PhotoSession::Full> PhotoSession::loadFull(const core::Adjustments
     return Full{std::move(source), std::move(stage)};
 }
 
+namespace {
+
+/// A development of the base: the image for the slot, the context that renders it, and whether
+/// it is full quality.
+struct BaseDevelopment {
+    Image image;
+    RenderContext* context = nullptr;
+    bool exact = true;
+};
+
+/// `image` resampled onto `extent` (origin (0, 0)) with Lanczos, each side on its own.
+Image resampledTo(const Image& image, const Rect& extent)
+{
+    const Rect e = image.extent();
+    if (e.width == extent.width && e.height == extent.height)
+        return image;
+    const double scaleY = extent.height / e.height;
+    return image.translated(-e.x, -e.y)
+        .clampedToExtent()
+        .lanczosScaled(scaleY, (extent.width / e.width) / scaleY)
+        .cropped(extent);
+}
+
+/// A draft while the user drags: the display source through its linear cache when the cache
+/// serves this white balance, else the quick RAW preview at a reduced scale (made on first
+/// use), else the display source in its fast mode. Exact otherwise.
+BaseDevelopment developBase(PhotoSession& session, const core::Adjustments& edit, bool draft)
+{
+    ImageSource& display = *session.display;
+    const bool raw = session.isRaw();
+    if (draft && !(session.linearCache && display.linearCacheMatches(edit, *session.linearCache))) {
+        if (!session.draft)
+            session.draft = RawPreview::make(session.photo, session.queue, session.displayScale, session.size[0],
+                                              session.size[1]);
+        if (session.draft) {
+            const Image preview = session.draft->source()->stage(edit, true, nullptr, true, false);
+            return {preview.isNull() ? Image{} : resampledTo(preview, display.extent()),
+                    session.draft->context().get(), false};
+        }
+    }
+    if (raw && !session.linearCache)
+        session.linearCache = std::make_shared<RawLinearCache>(session.queue, false, false);
+    const Image image = display.stage(edit, true, session.linearCache.get(), draft, !draft && raw);
+    return {image, session.context.get(), !draft || display.lastStageIsSettledFit()};
+}
+
+} // namespace
+
 std::expected<std::shared_ptr<CommandBuffer>, ExportError>
 stageRaw(PhotoSession& session, const core::Adjustments& edit, std::optional<std::uint64_t> displayEventValue,
          bool allowQuickPreview)
 {
     const bool raw = session.isRaw();
     const core::RawParams params = developedRawParams(edit.sanitized(), raw, true);
-    if (session.baseParams == params && (session.baseExact || (allowQuickPreview && raw)))
-        return nullptr;
+    // The first base is always exact; a draft request with unchanged values keeps any base.
+    bool draft = allowQuickPreview && raw && session.baseParams.has_value();
+    if (session.baseParams == params) {
+        if (draft || session.baseExact)
+            return nullptr;
+        draft = false;
+    }
     const double t0 = now();
     session.rawParamsChangedAt = t0;
     const auto buffer = session.queue->commandBuffer();
@@ -272,18 +325,18 @@ stageRaw(PhotoSession& session, const core::Adjustments& edit, std::optional<std
     const int target = session.baseShown ? 1 - session.current : session.current;
     double graphSeconds = 0;
     std::optional<PhotoSession::Slot> written;
+    bool exact = true;
     if (session.nativeBase && session.nativeBase->params == params) {
         written = session.nativeBase->slot;
     } else {
-        if (raw && !session.linearCache)
-            session.linearCache = std::make_shared<RawLinearCache>(session.queue, false, false);
-        const Image image = session.display->stage(edit, true, session.linearCache.get(), false, raw);
+        const BaseDevelopment developed = developBase(session, edit, draft);
+        exact = developed.exact;
         graphSeconds = now() - t0;
-        written = image.isNull() ? std::nullopt : writableSlot(session, target);
+        written = developed.image.isNull() ? std::nullopt : writableSlot(session, target);
         if (!written)
             return std::unexpected(ExportError::renderFailed);
         try {
-            RenderEngine::encodeRender(image, written->baseTexture, *buffer, session.context.get());
+            RenderEngine::encodeRender(developed.image, written->baseTexture, *buffer, developed.context);
         } catch (const RenderTaskError&) {
             return std::unexpected(ExportError::renderFailed);
         }
@@ -291,8 +344,8 @@ stageRaw(PhotoSession& session, const core::Adjustments& edit, std::optional<std
     session.slots[static_cast<std::size_t>(target)] = written;
     session.current = target;
     session.baseParams = params;
-    session.baseExact = true;
-    if (!hasRawToneControl(params))
+    session.baseExact = exact;
+    if (exact && !hasRawToneControl(params))
         session.nativeBase = PhotoSession::NativeBase{*written, params};
     ++session.baseRevision;
     ++session.eventValue;

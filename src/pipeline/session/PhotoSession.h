@@ -141,7 +141,11 @@ public:
 
 /// Develops the session's base for `edit` on a new command buffer of its queue and commits it.
 /// Nothing to do (no buffer) when the base already holds these RAW parameters and is exact, or
-/// when `allowQuickPreview` lets a RAW base stand in. When `displayEventValue` is present and not
+/// when `allowQuickPreview` lets a RAW base stand in. With `allowQuickPreview` a RAW base is a
+/// draft: through the linear cache when it serves the edit's white balance (exact when the
+/// source reports a settled fit), else from the quick preview `draft` (made on first use,
+/// never exact). A draft leaves `baseExact` false, so the next exact request stages again; the
+/// first base is always exact. When `displayEventValue` is present and not
 /// 0, the buffer first waits for the display event to reach that value minus 1. The new base
 /// goes to the slot the session's invariant allows; `baseRevision` and `eventValue` move on and
 /// the buffer signals `event`. Fails with `renderFailed` when development yields nothing or no

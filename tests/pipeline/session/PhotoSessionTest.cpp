@@ -196,6 +196,49 @@ TEST(PhotoSession, StagesNewBasesWithoutOverwritingAShownOne)
     EXPECT_EQ(session->current, 0);
 }
 
+TEST(PhotoSession, DraftBasesStandWhileDraggingUntilAnExactStageReplacesThem)
+{
+    TempFolder folder;
+    const auto session = openSession(rawPhoto(folder), 0.25);
+    session->baseShown = true;
+    const auto developments = session->display->rawDevelopmentCount();
+
+    // Exposure keeps the white balance, so the linear cache serves the draft: no quick preview.
+    core::Adjustments brighter;
+    brighter.exposure = 0.4;
+    auto staged = stageRaw(*session, brighter, std::nullopt, true);
+    ASSERT_TRUE(staged.has_value() && *staged);
+    (*staged)->waitUntilCompleted();
+    EXPECT_EQ(session->draft, nullptr);
+
+    // A new white balance misses the cache: the quick preview develops the draft, resampled to
+    // the base's size, and the display source is not asked.
+    core::Adjustments warmer = brighter;
+    warmer.temperature = 30;
+    const auto displayDevelopments = session->display->rawDevelopmentCount();
+    staged = stageRaw(*session, warmer, std::nullopt, true);
+    ASSERT_TRUE(staged.has_value() && *staged);
+    (*staged)->waitUntilCompleted();
+    ASSERT_NE(session->draft, nullptr);
+    EXPECT_EQ(session->display->rawDevelopmentCount(), displayDevelopments);
+    EXPECT_FALSE(session->baseExact);
+    EXPECT_EQ(session->currentSlot().base.extent(), session->display->extent());
+    EXPECT_GT(baseBrightness(*session), 0.01f);
+
+    staged = stageRaw(*session, warmer, std::nullopt, true);
+    ASSERT_TRUE(staged.has_value());
+    EXPECT_EQ(*staged, nullptr) << "a draft request keeps the draft of the same values";
+
+    staged = stageRaw(*session, warmer, std::nullopt, false);
+    ASSERT_TRUE(staged.has_value() && *staged) << "the exact stage follows once the edits rest";
+    (*staged)->waitUntilCompleted();
+    EXPECT_TRUE(session->baseExact);
+    EXPECT_GT(session->display->rawDevelopmentCount(), developments);
+    staged = stageRaw(*session, warmer, std::nullopt, false);
+    ASSERT_TRUE(staged.has_value());
+    EXPECT_EQ(*staged, nullptr);
+}
+
 TEST(PhotoSession, LoadsTheFullResolutionStage)
 {
     TempFolder folder;

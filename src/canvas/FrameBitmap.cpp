@@ -1,0 +1,101 @@
+#include "canvas/FrameBitmap.h"
+
+#include "pipeline/engine/RenderContext.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <exception>
+
+namespace canvas {
+
+namespace {
+
+// Linear light in 1/16383 steps: fine enough that the steepest part of the sRGB curve (slope
+// 12.92 near black) moves less than a code per step.
+constexpr int kCurveSteps = 16383;
+using CodeTable = std::array<std::uint8_t, kCurveSteps + 1>;
+
+const CodeTable& srgbCodes()
+{
+    static const CodeTable table = [] {
+        CodeTable codes{};
+        for (int i = 0; i <= kCurveSteps; ++i) {
+            const double linear = double(i) / kCurveSteps;
+            const double encoded = linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+            codes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(std::lround(std::clamp(encoded, 0.0, 1.0) * 255));
+        }
+        return codes;
+    }();
+    return table;
+}
+
+/// NaN and negatives encode as black, everything from 1 up as white.
+std::uint8_t encodeChannel(float linear, const CodeTable& codes)
+{
+    const float clamped = linear > 0 ? std::min(linear, 1.0f) : 0.0f;
+    return codes[static_cast<std::size_t>(clamped * kCurveSteps + 0.5f)];
+}
+
+/// One premultiplied linear row to premultiplied 8-bit sRGB: the colour is unpremultiplied,
+/// encoded, and multiplied again by the 8-bit alpha. Canvas frames are opaque almost
+/// everywhere, so full alpha takes the short road.
+void encodeRow(const float* in, int width, std::uint8_t* out, const CodeTable& codes)
+{
+    for (int x = 0; x < width; ++x, in += 4, out += 4) {
+        const float alpha = in[3] > 0 ? std::min(in[3], 1.0f) : 0.0f;
+        if (alpha == 1.0f) {
+            out[0] = encodeChannel(in[0], codes);
+            out[1] = encodeChannel(in[1], codes);
+            out[2] = encodeChannel(in[2], codes);
+            out[3] = 255;
+            continue;
+        }
+        const float unpremultiply = alpha > 0 ? 1 / alpha : 1;
+        const auto a = static_cast<std::uint8_t>(alpha * 255 + 0.5f);
+        for (int c = 0; c < 3; ++c) {
+            const std::uint8_t code = encodeChannel(in[c] * unpremultiply, codes);
+            out[c] = a == 255 ? code : static_cast<std::uint8_t>((code * a + 127) / 255);
+        }
+        out[3] = a;
+    }
+}
+
+} // namespace
+
+QImage FrameBitmap::render(const pipeline::Image& image, const pipeline::RenderContext& context)
+{
+    if (image.isNull())
+        return {};
+    const pipeline::IntRect rect = image.extent().integral();
+    if (rect.isEmpty())
+        return {};
+    QImage bitmap(rect.width, rect.height, QImage::Format_RGBA8888_Premultiplied);
+    if (bitmap.isNull())
+        return {};
+    const std::size_t stride = static_cast<std::size_t>(rect.width) * 4;
+    try {
+        m_rows.resize(stride * static_cast<std::size_t>(rect.height));
+        context.render(image, rect, m_rows.data(), stride);
+    } catch (const std::exception&) {
+        return {};
+    }
+    const CodeTable& codes = srgbCodes();
+    // Taken once: the non-const row accessor touches the image's shared state on every call.
+    std::uint8_t* const bits = bitmap.bits();
+    const auto bytesPerLine = static_cast<std::size_t>(bitmap.bytesPerLine());
+    // Rendered rows run bottom first, the bitmap's top first.
+    tbb::parallel_for(tbb::blocked_range<int>(0, rect.height, 32), [&](const tbb::blocked_range<int>& rows) {
+        for (int y = rows.begin(); y != rows.end(); ++y) {
+            const float* in = m_rows.data() + static_cast<std::size_t>(rect.height - 1 - y) * stride;
+            encodeRow(in, rect.width, bits + static_cast<std::size_t>(y) * bytesPerLine, codes);
+        }
+    });
+    return bitmap;
+}
+
+} // namespace canvas
