@@ -61,9 +61,15 @@ struct PassGate {
 
 TEST_F(PacingFixture, TenRequestsWhileIdleGiveOnePass)
 {
+    // The render queue is held while the requests arrive: otherwise its thread may start the
+    // first pass between two of them, and a request during a pass rightly asks for one more.
+    auto gate = std::make_shared<PassGate>();
+    harness.canvas->queue()->async([gate] { gate->enterAndWait(); });
+    gate->waitEntered();
     const auto before = passes();
     for (int i = 0; i < 10; ++i)
         harness.canvas->requestFrame();
+    gate->release();
     harness.settle();
     harness.advance(0.1);
     EXPECT_EQ(passes() - before, 1u);
