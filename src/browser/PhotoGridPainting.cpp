@@ -32,7 +32,7 @@ void PhotoGridView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(event->rect(), controls::canvasBackground().resolve(this));
+    painter.fillRect(event->rect(), palette().color(QPalette::Window));
     const double offset = scrollOffset();
     const QRectF visible(0, offset, viewport()->width(), viewport()->height());
     painter.translate(0, -offset);
@@ -132,8 +132,12 @@ void PhotoGridView::paintCell(QPainter& painter, std::size_t item, const QRectF&
         controls::paintSymbol(painter, QStringLiteral("slider.horizontal.3"), g.editBadge.adjusted(4, 3, -4, -3),
                               Qt::white);
     }
-    if (m_content.favorites.contains(photo.url))
+    if (m_content.favorites.contains(photo.url)) {
+        // A soft dark halo keeps the heart readable on red and bright pictures.
+        controls::paintSymbol(painter, QStringLiteral("heart.fill"), g.heart.adjusted(-1.5, -1.5, 1.5, 1.5),
+                              QColor::fromRgbF(0, 0, 0, 0.45));
         controls::paintSymbol(painter, QStringLiteral("heart.fill"), g.heart, controls::favoriteRed().resolve(this));
+    }
     if (selected) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(accent);
@@ -141,11 +145,11 @@ void PhotoGridView::paintCell(QPainter& painter, std::size_t item, const QRectF&
     }
     painter.setFont(titleFont);
     painter.setPen(selected ? controls::onAccent().resolve(this) : label);
-    painter.drawText(g.title, Qt::AlignCenter | Qt::TextSingleLine,
+    painter.drawText(g.title, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip,
                      QFontMetricsF(titleFont).elidedText(title, Qt::ElideMiddle, g.title.width()));
     painter.setFont(captionFont);
     painter.setPen(controls::secondaryLabelColor().resolve(this));
-    painter.drawText(g.caption, Qt::AlignCenter | Qt::TextSingleLine,
+    painter.drawText(g.caption, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip,
                      QFontMetricsF(captionFont).elidedText(caption, Qt::ElideMiddle, g.caption.width()));
     painter.restore();
 }

@@ -47,6 +47,9 @@ std::optional<double> PhotoLayout::layout(QSizeF viewport, std::size_t count, do
 
     if (m_itemSize == oldSize || !anchor || m_count == 0)
         return std::nullopt;
+    // At the very top the first day header stays in view rather than the first photo.
+    if (visibleTop <= 0)
+        return 0.0;
     const QRectF frame = frameForItem(std::min(m_count - 1, *anchor));
     const double maxOffset = std::max(contentSize().height() - viewport.height(), 0.0);
     return std::min(maxOffset, std::max(frame.top() - kInset, 0.0));

@@ -37,7 +37,8 @@ public:
 
     /// Recomputes the geometry for a viewport, an item count and the current `base` and groups.
     /// Returns the scroll offset that keeps the photo then at the top of `visibleTop` in place
-    /// when the item size changed (clamped to the content), or nothing when it did not.
+    /// when the item size changed (clamped to the content), or nothing when it did not. A grid
+    /// scrolled to its very top stays there, so the first day header is not scrolled away.
     std::optional<double> layout(QSizeF viewport, std::size_t count, double visibleTop = 0);
 
     void setBase(double points) { m_base = points; }

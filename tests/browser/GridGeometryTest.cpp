@@ -97,6 +97,15 @@ TEST(PhotoLayout, AThumbnailSizeChangeKeepsTheTopPhotoInPlace)
     EXPECT_EQ(*end, layout.contentSize().height() - 800);
 }
 
+TEST(PhotoLayout, AGroupedGridAtItsTopKeepsTheFirstHeaderInView)
+{
+    PhotoLayout layout;
+    layout.setGroups({{0, "Today"}, {5, "Yesterday"}});
+    layout.layout({600, 800}, 13);
+    layout.setBase(300);
+    EXPECT_EQ(layout.layout({1000, 800}, 13, 0), 0.0); // not 40, which would hide "Today"
+}
+
 TEST(CellGeometry, APictureRestsOnTheCaptionBand)
 {
     const CellGeometry square = gridCellGeometry({200, 218}, 1.0, 50, 60);
