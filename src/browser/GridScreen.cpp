@@ -122,13 +122,14 @@ void GridScreen::refreshGrid()
     if (m_store.version() != m_version || key != m_captionKey) {
         m_version = m_store.version();
         m_captionKey = key;
-        GridContent content;
-        content.photos = m_store.visible();
+        GridContent content{&m_store.visible(), &m_store.edits(), &m_store.meta(), &m_store.favorites()};
+        content.positionOf = [this](const library::Path& url) -> std::optional<std::size_t> {
+            const auto& index = m_store.visibleIndex();
+            const auto it = index.find(url);
+            return it == index.end() ? std::nullopt : std::optional(it->second);
+        };
         if (m_store.scope().kind == library::Scope::Kind::edited)
             content.groups = m_store.groups();
-        content.edits = m_store.edits();
-        content.meta = m_store.meta();
-        content.favorites = m_store.favorites();
         content.caption = [this](const core::Photo& photo) { return gridCaption(m_store, photo); };
         m_grid->setContent(std::move(content));
     }

@@ -64,12 +64,9 @@ void PhotoGridView::paintHeaders(QPainter& painter, const QRectF& visible)
 
 void PhotoGridView::paintCell(QPainter& painter, std::size_t item, const QRectF& frame)
 {
-    const core::Photo& photo = m_content.photos[item];
-    const auto editIt = m_content.edits.find(photo.url);
-    const std::optional<core::Adjustments> edit =
-        editIt == m_content.edits.end() ? std::nullopt : std::optional(editIt->second);
-    const auto metaIt = m_content.meta.find(photo.url);
-    const core::PhotoMeta* meta = metaIt == m_content.meta.end() ? nullptr : &metaIt->second;
+    const core::Photo& photo = photos()[item];
+    const std::optional<core::Adjustments> edit = editOf(photo);
+    const core::PhotoMeta* meta = metaOf(photo);
     const bool selected = m_selection.items.contains(item);
 
     std::optional<QImage> image = m_thumbnails->cached(photo, edit, thumbnailPixels());
@@ -132,7 +129,7 @@ void PhotoGridView::paintCell(QPainter& painter, std::size_t item, const QRectF&
         controls::paintSymbol(painter, QStringLiteral("slider.horizontal.3"), g.editBadge.adjusted(4, 3, -4, -3),
                               Qt::white);
     }
-    if (m_content.favorites.contains(photo.url)) {
+    if (isFavorite(photo)) {
         // A soft dark halo keeps the heart readable on red and bright pictures.
         controls::paintSymbol(painter, QStringLiteral("heart.fill"), g.heart.adjusted(-1.5, -1.5, 1.5, 1.5),
                               QColor::fromRgbF(0, 0, 0, 0.45));

@@ -41,26 +41,54 @@ PhotoGridView::PhotoGridView(std::unique_ptr<ThumbnailSource> thumbnails, QWidge
 
 PhotoGridView::~PhotoGridView() = default;
 
+GridContent GridRecords::content()
+{
+    index.clear();
+    for (std::size_t i = 0; i < photos.size(); ++i)
+        index.emplace(photos[i].url, i);
+    return {&photos, &edits, &meta, &favorites, groups, caption,
+            [this](const library::Path& url) -> std::optional<std::size_t> {
+                const auto it = index.find(url);
+                return it == index.end() ? std::nullopt : std::optional(it->second);
+            }};
+}
+
+const std::vector<core::Photo>& PhotoGridView::photos() const
+{
+    static const std::vector<core::Photo> none;
+    return m_content.photos ? *m_content.photos : none;
+}
+
+std::optional<core::Adjustments> PhotoGridView::editOf(const core::Photo& photo) const
+{
+    if (!m_content.edits)
+        return std::nullopt;
+    const auto it = m_content.edits->find(photo.url);
+    return it == m_content.edits->end() ? std::nullopt : std::optional(it->second);
+}
+
+const core::PhotoMeta* PhotoGridView::metaOf(const core::Photo& photo) const
+{
+    if (!m_content.meta)
+        return nullptr;
+    const auto it = m_content.meta->find(photo.url);
+    return it == m_content.meta->end() ? nullptr : &it->second;
+}
+
+bool PhotoGridView::isFavorite(const core::Photo& photo) const
+{
+    return m_content.favorites && m_content.favorites->contains(photo.url);
+}
+
 void PhotoGridView::setContent(GridContent content)
 {
-    const bool samePhotos = content.photos == m_content.photos;
     m_content = std::move(content);
-    if (!samePhotos) {
-        m_index.clear();
-        for (std::size_t i = 0; i < m_content.photos.size(); ++i)
-            m_index.emplace(m_content.photos[i].url, i);
-        m_loads.clear();
-        m_arrived.clear();
-        std::set<std::size_t> kept;
-        for (const std::size_t item : m_selection.items)
-            if (item < m_content.photos.size())
-                kept.insert(item);
-        m_selection.items = kept;
-        m_selection.anchor = kept.empty() ? std::nullopt : std::optional(*kept.begin());
-    } else {
-        m_arrived.clear(); // an edit changes the picture a cell asks for
-        m_loads.clear();
-    }
+    // Another list or another recipe means other pictures; the owner pushes the selection next.
+    m_loads.clear();
+    m_arrived.clear();
+    std::erase_if(m_selection.items, [this](std::size_t item) { return item >= photos().size(); });
+    if (m_selection.anchor && *m_selection.anchor >= photos().size())
+        m_selection.anchor.reset();
     m_layout.setGroups(m_content.groups);
     relayout();
 }
@@ -70,9 +98,10 @@ void PhotoGridView::setSelectedPhotos(const library::PathSet& urls)
     if (m_marquee)
         return;
     std::set<std::size_t> items;
-    for (const auto& url : urls)
-        if (const auto it = m_index.find(url); it != m_index.end())
-            items.insert(it->second);
+    if (m_content.positionOf)
+        for (const auto& url : urls)
+            if (const auto position = m_content.positionOf(url))
+                items.insert(*position);
     if (items == m_selection.items)
         return;
     m_selection.items = std::move(items);
@@ -89,10 +118,10 @@ void PhotoGridView::setItemSize(double points)
 
 void PhotoGridView::scrollToPhoto(const library::Path& url)
 {
-    const auto it = m_index.find(url);
-    if (it == m_index.end())
+    const auto position = m_content.positionOf ? m_content.positionOf(url) : std::nullopt;
+    if (!position)
         return;
-    const QRectF frame = m_layout.frameForItem(it->second);
+    const QRectF frame = m_layout.frameForItem(*position);
     const double top = scrollOffset();
     const double height = viewport()->height();
     if (frame.top() < top)
@@ -123,7 +152,7 @@ PhotoLayout::Range PhotoGridView::visibleRange() const
 void PhotoGridView::relayout()
 {
     const double before = m_layout.itemSize().width();
-    const auto offset = m_layout.layout(viewport()->size(), m_content.photos.size(), scrollOffset());
+    const auto offset = m_layout.layout(viewport()->size(), photos().size(), scrollOffset());
     updateScrollBar();
     if (offset)
         verticalScrollBar()->setValue(int(std::lround(*offset)));
@@ -169,10 +198,8 @@ void PhotoGridView::requestVisibleThumbnails()
     for (std::size_t item = lo; item < hi; ++item) {
         if (m_loads.contains(item) || m_arrived.contains(item))
             continue;
-        const core::Photo& photo = m_content.photos[item];
-        const auto edit = m_content.edits.find(photo.url);
-        const std::optional<core::Adjustments> recipe =
-            edit == m_content.edits.end() ? std::nullopt : std::optional(edit->second);
+        const core::Photo& photo = photos()[item];
+        const std::optional<core::Adjustments> recipe = editOf(photo);
         if (m_thumbnails->cached(photo, recipe, pixels))
             continue;
         // Visible cells go first, nearest the scrolling edge first.
@@ -191,11 +218,8 @@ void PhotoGridView::prefetchAround()
     if (lo >= hi)
         return;
     std::vector<ThumbnailSource::Pair> pairs;
-    for (const std::size_t item : prefetchPositions(lo, hi - 1, m_content.photos.size(), m_forward)) {
-        const core::Photo& photo = m_content.photos[item];
-        const auto edit = m_content.edits.find(photo.url);
-        pairs.emplace_back(photo, edit == m_content.edits.end() ? std::nullopt : std::optional(edit->second));
-    }
+    for (const std::size_t item : prefetchPositions(lo, hi - 1, photos().size(), m_forward))
+        pairs.emplace_back(photos()[item], editOf(photos()[item]));
     m_thumbnails->prefetch(pairs, thumbnailPixels());
 }
 
@@ -210,8 +234,8 @@ void PhotoGridView::publishSelection(std::optional<std::size_t> anchor)
         return;
     library::PathSet urls;
     for (const std::size_t item : m_selection.items)
-        urls.insert(m_content.photos[item].url);
-    onSelectionChange(urls, anchor ? std::optional(m_content.photos[*anchor].url) : std::nullopt);
+        urls.insert(photos()[item].url);
+    onSelectionChange(urls, anchor ? std::optional(photos()[*anchor].url) : std::nullopt);
 }
 
 void PhotoGridView::mousePressEvent(QMouseEvent* event)
@@ -276,7 +300,7 @@ void PhotoGridView::mouseDoubleClickEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     if (const auto item = itemAtViewport(event->position()); item && onOpen)
-        onOpen(m_content.photos[*item]);
+        onOpen(photos()[*item]);
 }
 
 void PhotoGridView::contextMenuEvent(QContextMenuEvent* event)
@@ -301,7 +325,7 @@ void PhotoGridView::showMenu(std::size_t item, QPoint globalPos)
         publishSelection(item);
     }
     if (onMenu)
-        onMenu(m_content.photos[item], globalPos);
+        onMenu(photos()[item], globalPos);
 }
 
 void PhotoGridView::keyPressEvent(QKeyEvent* event)
@@ -319,7 +343,7 @@ void PhotoGridView::openSelection()
 {
     if (m_selection.items.empty() || !onOpen)
         return;
-    onOpen(m_content.photos[*m_selection.items.begin()]);
+    onOpen(photos()[*m_selection.items.begin()]);
 }
 
 QRectF PhotoGridView::marqueeRect() const

@@ -16,14 +16,33 @@
 
 namespace browser {
 
-/// What the grid shows; the screen hands over a new one when the library changes.
+/// What the grid shows: views of containers its owner keeps (the library store's own, so the
+/// grid adds no copy of 50 000 records). The owner hands over a new content whenever any of them
+/// changes and keeps them alive while the grid may paint. A null container reads as empty.
 struct GridContent {
-    std::vector<core::Photo> photos;
+    const std::vector<core::Photo>* photos = nullptr;
+    const library::PathMap<core::Adjustments>* edits = nullptr;
+    const library::MetaByPhoto* meta = nullptr;
+    const library::PathSet* favorites = nullptr;
     std::vector<library::PhotoGroup> groups; ///< day headers; empty outside the edited view
+    std::function<std::optional<QString>(const core::Photo&)> caption;
+    /// A photo's position in `photos`; nothing when it is not there.
+    std::function<std::optional<std::size_t>(const library::Path&)> positionOf;
+};
+
+/// Records a grid can show without a library store (tests, benchmarks, galleries).
+struct GridRecords {
+    std::vector<core::Photo> photos;
+    library::PathMap<std::size_t> index;
     library::PathMap<core::Adjustments> edits;
     library::MetaByPhoto meta;
     library::PathSet favorites;
+    std::vector<library::PhotoGroup> groups;
     std::function<std::optional<QString>(const core::Photo&)> caption;
+
+    /// Indexes the photos and returns the view of these records, which must then stay where
+    /// they are (not moved or destroyed) while the grid shows them.
+    GridContent content();
 };
 
 /// The library grid: one custom-painted, virtualised widget. Only the rows in view are laid out,
@@ -44,7 +63,7 @@ public:
     ~PhotoGridView() override;
 
     void setContent(GridContent content);
-    const GridContent& content() const { return m_content; }
+    const std::vector<core::Photo>& photos() const;
     /// The selection as the library holds it; ignored while a marquee is being dragged.
     void setSelectedPhotos(const library::PathSet& urls);
     const std::set<std::size_t>& selectedItems() const { return m_selection.items; }
@@ -99,8 +118,11 @@ private:
     void showMenu(std::size_t item, QPoint globalPos);
 
     std::unique_ptr<ThumbnailSource> m_thumbnails;
+    std::optional<core::Adjustments> editOf(const core::Photo& photo) const;
+    const core::PhotoMeta* metaOf(const core::Photo& photo) const;
+    bool isFavorite(const core::Photo& photo) const;
+
     GridContent m_content;
-    library::PathMap<std::size_t> m_index;
     PhotoLayout m_layout;
     GridSelection m_selection;
     std::optional<Marquee> m_marquee;

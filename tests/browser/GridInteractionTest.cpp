@@ -24,10 +24,9 @@ struct GridFixture {
     explicit GridFixture(int count = 40)
         : view(std::make_unique<FakeThumbnails>(log))
     {
-        GridContent content;
         for (int i = 0; i < count; ++i)
-            content.photos.push_back(photoNumber(i));
-        view.setContent(std::move(content));
+            records.photos.push_back(photoNumber(i));
+        view.setContent(records.content());
         view.resize(1000, 800);
         view.show();
         view.onSelectionChange = [this](const library::PathSet& urls, std::optional<library::Path> anchor) {
@@ -51,6 +50,7 @@ struct GridFixture {
     }
 
     std::shared_ptr<FakeThumbnails::Log> log = std::make_shared<FakeThumbnails::Log>();
+    GridRecords records;
     PhotoGridView view;
     std::vector<std::pair<library::PathSet, std::optional<library::Path>>> reports;
     std::vector<library::Path> opened;

@@ -61,18 +61,18 @@ struct PhotoWall {
             reader.setScaledSize(size.scaled(320, 320, Qt::KeepAspectRatio));
             images[photo.url] = reader.read();
             if (i % 3 == 0)
-                content.edits[photo.url] = core::Adjustments{};
+                records.edits[photo.url] = core::Adjustments{};
             if (i == 2 || i == 6)
-                content.favorites.insert(photo.url);
-            content.photos.push_back(photo);
+                records.favorites.insert(photo.url);
+            records.photos.push_back(photo);
         }
-        content.groups = {{0, QStringLiteral("Today · 14 December 2026")},
+        records.groups = {{0, QStringLiteral("Today · 14 December 2026")},
                           {5, QStringLiteral("Yesterday · 13 December 2026")}};
-        content.caption = [](const core::Photo& photo) -> std::optional<QString> {
+        records.caption = [](const core::Photo& photo) -> std::optional<QString> {
             return photo.isRaw ? std::nullopt : std::optional(QStringLiteral("Edited 14 Dec 2026, 10:42"));
         };
     }
-    GridContent content;
+    GridRecords records;
     std::map<fs::path, QImage> images;
 };
 
@@ -80,12 +80,12 @@ TEST(GridScreenshot, TheTestPhotosWithBadgesADayHeaderAndASelection)
 {
     for (const auto appearance : {controls::Appearance::light, controls::Appearance::dark}) {
         PhotoWall wall;
-        ASSERT_GE(wall.content.photos.size(), 6u);
+        ASSERT_GE(wall.records.photos.size(), 6u);
         PhotoGridView view(std::make_unique<FakeThumbnails>(std::make_shared<FakeThumbnails::Log>(), wall.images));
         view.setPalette(controls::paletteFor(appearance));
-        view.setContent(wall.content);
+        view.setContent(wall.records.content());
         view.resize(1000, 760);
-        view.setSelectedPhotos({wall.content.photos[1].url, wall.content.photos[2].url});
+        view.setSelectedPhotos({wall.records.photos[1].url, wall.records.photos[2].url});
         const QImage shot = saveScreenshot(
             view, appearance == controls::Appearance::dark ? "browser-grid-dark" : "browser-grid-light");
         EXPECT_TRUE(hasContent(shot));
@@ -105,7 +105,7 @@ TEST(GridScreen, EmptyStatesSayWhyAndOfferTheWayOut)
     store->addFolder(harness.makePhotoFolder("Trip", 3));
     ASSERT_TRUE(library_testing::StoreHarness::waitForLoads(*store));
     EXPECT_EQ(screen.shownKind(), EmptyState::Kind::grid);
-    EXPECT_EQ(screen.grid().content().photos.size(), 3u);
+    EXPECT_EQ(screen.grid().photos().size(), 3u);
 
     store->setSearchText(QStringLiteral("  zebra  "));
     EXPECT_EQ(screen.shownKind(), EmptyState::Kind::noResults);
@@ -125,11 +125,11 @@ TEST(GridScreen, TheGridFollowsTheStoreAndReportsBackToIt)
     store->addFolder(harness.makePhotoFolder("Trip", 6));
     ASSERT_TRUE(library_testing::StoreHarness::waitForLoads(*store));
     PhotoGridView& grid = screen.grid();
-    ASSERT_EQ(grid.content().photos.size(), 6u);
+    ASSERT_EQ(grid.photos().size(), 6u);
 
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.viewportFrame(4).center().toPoint());
-    EXPECT_EQ(store->selection(), library::PathSet{grid.content().photos[4].url});
-    store->select({grid.content().photos[1].url});
+    EXPECT_EQ(store->selection(), library::PathSet{grid.photos()[4].url});
+    store->select({grid.photos()[1].url});
     EXPECT_EQ(grid.selectedItems(), std::set<std::size_t>{1});
 
     store->setThumbSize(300);
