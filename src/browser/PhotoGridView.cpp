@@ -151,12 +151,12 @@ PhotoLayout::Range PhotoGridView::visibleRange() const
 
 void PhotoGridView::relayout()
 {
-    const double before = m_layout.itemSize().width();
+    const double bucket = thumbnailPixels();
     const auto offset = m_layout.layout(viewport()->size(), photos().size(), scrollOffset());
     updateScrollBar();
     if (offset)
         verticalScrollBar()->setValue(int(std::lround(*offset)));
-    if (m_layout.itemSize().width() != before) {
+    if (thumbnailPixels() != bucket) {
         // Another bucket means other pictures; inside one bucket the cells keep theirs.
         m_loads.clear();
         m_arrived.clear();

@@ -188,5 +188,16 @@ TEST(GridInteraction, OnlyVisibleCellsAskForThumbnailsAndScrollingPrefetchesAhea
     EXPECT_EQ(list[2 * n], photoNumber(int(first) - 1).url); // then just above it
 }
 
+TEST(GridInteraction, ASizeChangeInsideOneBucketAsksForNothingNew)
+{
+    GridFixture grid(200);
+    const std::size_t asked = grid.log->requested.size();
+    grid.view.setItemSize(230); // three columns of 310 pt: still the 320 px bucket
+    EXPECT_EQ(grid.log->requested.size(), asked);
+    grid.view.setItemSize(400); // two columns of 473 pt: the 480 px bucket
+    EXPECT_GT(grid.log->requested.size(), asked);
+    EXPECT_EQ(grid.log->lastPixels, 480);
+}
+
 } // namespace
 } // namespace browser
