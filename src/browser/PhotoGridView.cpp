@@ -149,6 +149,15 @@ PhotoLayout::Range PhotoGridView::visibleRange() const
     return m_layout.itemRange(QRectF(0, scrollOffset(), viewport()->width(), viewport()->height()));
 }
 
+bool PhotoGridView::visibleCellsHavePictures() const
+{
+    const auto [lo, hi] = visibleRange();
+    for (std::size_t item = lo; item < hi; ++item)
+        if (!m_arrived.contains(item) && !m_thumbnails->cached(photos()[item], editOf(photos()[item]), thumbnailPixels()))
+            return false;
+    return true;
+}
+
 void PhotoGridView::relayout()
 {
     const double bucket = thumbnailPixels();

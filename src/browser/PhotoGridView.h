@@ -77,6 +77,8 @@ public:
     double thumbnailPixels() const;
     /// The items on screen, first to last.
     PhotoLayout::Range visibleRange() const;
+    /// Whether every cell on screen has its picture (none still shows a placeholder).
+    bool visibleCellsHavePictures() const;
 
     std::function<void(const library::PathSet&, std::optional<library::Path> anchor)> onSelectionChange;
     std::function<void(const core::Photo&)> onOpen;
