@@ -1,6 +1,7 @@
 #include "browser/GridTools.h"
 
 #include "browser/FilterPanel.h"
+#include "browser/SortPanel.h"
 #include "browser/ThumbnailSizeTool.h"
 #include "controls/FlatButton.h"
 #include "controls/PlainText.h"
@@ -16,15 +17,16 @@ namespace {
 
 const QStringList kFilterLabels{QStringLiteral("Filter Photos"), QStringLiteral("Filters Active")};
 
-/// Hands the release that clicked it to the popover, which ignores the click whose press just
-/// closed the panel, so a second click on the button closes it rather than reopening it.
-class FilterButton final : public controls::ToolbarQuietButton {
+/// A toolbar button that toggles a toolbar popover. It hands the release that clicked it to the
+/// popover, which ignores the click whose press just closed the panel, so a second click on the
+/// button closes it rather than reopening it.
+class PopoverButton final : public controls::ToolbarQuietButton {
 public:
-    FilterButton(library::LibraryStore& store, QWidget* parent)
-        : ToolbarQuietButton(kFilterLabels.front(), QStringLiteral("line.3.horizontal.decrease.circle"), parent),
-          m_store(store)
+    PopoverButton(const QString& title, const QString& symbol, controls::ToolbarPopover& popover, QStringList labels,
+                  std::function<QWidget*()> content, QWidget* parent)
+        : ToolbarQuietButton(title, symbol, parent), m_popover(popover), m_labels(std::move(labels)),
+          m_content(std::move(content))
     {
-        controls::setPlainToolTip(*this, QStringLiteral("Filter by camera, lens, focal length or file type"));
     }
 
 protected:
@@ -33,23 +35,26 @@ protected:
         const bool inside = isDown() && hitButton(event->position().toPoint());
         ToolbarQuietButton::mouseReleaseEvent(event);
         if (inside && event->button() == Qt::LeftButton)
-            controls::ToolbarPopover::filter().toggle(kFilterLabels, [this] { return makePanel(); }, event);
+            m_popover.toggle(m_labels, [this] {
+                QWidget* content = m_content();
+                controls::applyNeutralControlStyle(*content);
+                return content;
+            }, event);
     }
 
 private:
-    QWidget* makePanel()
-    {
-        auto* panel = new FilterPanel(m_store);
-        controls::applyNeutralControlStyle(*panel);
-        connect(panel, &FilterPanel::doneRequested, panel, [] {
-            if (auto* popover = controls::ToolbarPopover::filter().popover())
-                popover->close(true);
-        });
-        return panel;
-    }
-
-    library::LibraryStore& m_store;
+    controls::ToolbarPopover& m_popover;
+    QStringList m_labels;
+    std::function<QWidget*()> m_content;
 };
+
+void closeWhenDone(FilterPanel* panel)
+{
+    QObject::connect(panel, &FilterPanel::doneRequested, panel, [] {
+        if (auto* popover = controls::ToolbarPopover::filter().popover())
+            popover->close(true);
+    });
+}
 
 } // namespace
 
@@ -78,9 +83,17 @@ GridTools::GridTools(library::LibraryStore& store, QWidget* parent) : QWidget(pa
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     row->addWidget(new ThumbnailSizeTool(store, this));
-    m_sort = new controls::ToolbarQuietButton({}, QStringLiteral("arrow.up.arrow.down"), this);
+    m_sort = new PopoverButton(QStringLiteral("Sort"), QStringLiteral("arrow.up.arrow.down"),
+                               controls::ToolbarPopover::shared(), {QStringLiteral("Sort")},
+                               [this] { return new SortPanel(m_store); }, this);
     row->addWidget(m_sort);
-    m_filter = new FilterButton(store, this);
+    m_filter = new PopoverButton(kFilterLabels.front(), QStringLiteral("line.3.horizontal.decrease.circle"),
+                                 controls::ToolbarPopover::filter(), kFilterLabels, [this] {
+                                     auto* panel = new FilterPanel(m_store);
+                                     closeWhenDone(panel);
+                                     return panel;
+                                 }, this);
+    controls::setPlainToolTip(*m_filter, QStringLiteral("Filter by camera, lens, focal length or file type"));
     row->addWidget(m_filter);
     connect(&store.gridToolsState(), &library::LibrarySliceSignals::valueChanged, this, &GridTools::follow);
     follow();
