@@ -37,7 +37,7 @@ void PhotoGridView::paintEvent(QPaintEvent* event)
     const QRectF visible(0, offset, viewport()->width(), viewport()->height());
     painter.translate(0, -offset);
     paintHeaders(painter, visible);
-    const auto [lo, hi] = m_layout.itemRange(visible);
+    const auto [lo, hi] = itemsIn(visible);
     for (std::size_t item = lo; item < hi; ++item) {
         const QRectF frame = m_layout.frameForItem(item);
         if (frame.intersects(visible))

@@ -146,7 +146,16 @@ double PhotoGridView::thumbnailPixels() const
 
 PhotoLayout::Range PhotoGridView::visibleRange() const
 {
-    return m_layout.itemRange(QRectF(0, scrollOffset(), viewport()->width(), viewport()->height()));
+    return itemsIn(QRectF(0, scrollOffset(), viewport()->width(), viewport()->height()));
+}
+
+PhotoLayout::Range PhotoGridView::itemsIn(const QRectF& rect) const
+{
+    // The owner's list may have changed before it handed the new content over (the editor covers
+    // the grid meanwhile): never reach past it.
+    const auto [lo, hi] = m_layout.itemRange(rect);
+    const std::size_t count = photos().size();
+    return {std::min(lo, count), std::min(hi, count)};
 }
 
 bool PhotoGridView::visibleCellsHavePictures() const
@@ -234,7 +243,8 @@ void PhotoGridView::prefetchAround()
 
 std::optional<std::size_t> PhotoGridView::itemAtViewport(QPointF point) const
 {
-    return m_layout.itemAt(toContent(point));
+    const auto item = m_layout.itemAt(toContent(point));
+    return item && *item < photos().size() ? item : std::nullopt;
 }
 
 void PhotoGridView::publishSelection(std::optional<std::size_t> anchor)
@@ -243,8 +253,10 @@ void PhotoGridView::publishSelection(std::optional<std::size_t> anchor)
         return;
     library::PathSet urls;
     for (const std::size_t item : m_selection.items)
-        urls.insert(photos()[item].url);
-    onSelectionChange(urls, anchor ? std::optional(photos()[*anchor].url) : std::nullopt);
+        if (item < photos().size())
+            urls.insert(photos()[item].url);
+    const bool known = anchor && *anchor < photos().size();
+    onSelectionChange(urls, known ? std::optional(photos()[*anchor].url) : std::nullopt);
 }
 
 void PhotoGridView::mousePressEvent(QMouseEvent* event)
@@ -277,7 +289,7 @@ void PhotoGridView::mouseMoveEvent(QMouseEvent* event)
     }
     const QRectF rect = marqueeRect();
     std::set<std::size_t> hits;
-    const auto [lo, hi] = m_layout.itemRange(rect);
+    const auto [lo, hi] = itemsIn(rect);
     for (std::size_t item = lo; item < hi; ++item)
         if (m_layout.frameForItem(item).intersects(rect))
             hits.insert(item);
@@ -315,7 +327,7 @@ void PhotoGridView::mouseDoubleClickEvent(QMouseEvent* event)
 void PhotoGridView::contextMenuEvent(QContextMenuEvent* event)
 {
     if (event->reason() == QContextMenuEvent::Keyboard) {
-        if (!m_selection.items.empty()) {
+        if (!m_selection.items.empty() && *m_selection.items.begin() < photos().size()) {
             const std::size_t item = *m_selection.items.begin();
             showMenu(item, viewport()->mapToGlobal(viewportFrame(item).center().toPoint()));
         }
@@ -350,7 +362,7 @@ void PhotoGridView::keyPressEvent(QKeyEvent* event)
 
 void PhotoGridView::openSelection()
 {
-    if (m_selection.items.empty() || !onOpen)
+    if (m_selection.items.empty() || *m_selection.items.begin() >= photos().size() || !onOpen)
         return;
     onOpen(photos()[*m_selection.items.begin()]);
 }

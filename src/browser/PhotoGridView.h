@@ -106,6 +106,7 @@ private:
     };
 
     void relayout();
+    PhotoLayout::Range itemsIn(const QRectF& rect) const;
     void updateScrollBar();
     double scrollOffset() const;
     QPointF toContent(QPointF viewportPoint) const;

@@ -188,6 +188,21 @@ TEST(GridInteraction, OnlyVisibleCellsAskForThumbnailsAndScrollingPrefetchesAhea
     EXPECT_EQ(list[2 * n], photoNumber(int(first) - 1).url); // then just above it
 }
 
+TEST(GridInteraction, AListThatShrankBeforeTheNewContentArrivedIsNeverReachedPast)
+{
+    GridFixture grid;
+    grid.view.setSelectedPhotos(grid.urls({20, 30}));
+    grid.records.photos.resize(10); // the owner changed its list; the new content comes later
+    EXPECT_FALSE(grid.view.grab().isNull());
+    EXPECT_EQ(grid.view.visibleRange().second, 10u);
+    grid.view.setFocus();
+    QTest::keyClick(&grid.view, Qt::Key_Return);
+    EXPECT_TRUE(grid.opened.empty());
+    QTest::mouseClick(grid.view.viewport(), Qt::LeftButton, {}, grid.centre(25)); // now empty space
+    ASSERT_EQ(grid.reports.size(), 1u);
+    EXPECT_TRUE(grid.reports[0].first.empty());
+}
+
 TEST(GridInteraction, ASizeChangeInsideOneBucketAsksForNothingNew)
 {
     GridFixture grid(200);
