@@ -45,6 +45,12 @@ const DynamicColor& selection()
     return accent();
 }
 
+const DynamicColor& favoriteRed()
+{
+    static const DynamicColor color = DynamicColor::fixed(QColor::fromRgbF(1.0, 0.25, 0.33));
+    return color;
+}
+
 const DynamicColor& onAccent()
 {
     static const DynamicColor color = DynamicColor::grey(0.1, 0.1);

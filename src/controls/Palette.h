@@ -40,6 +40,8 @@ const DynamicColor& accent();
 /// The very `accent` entry.
 const DynamicColor& selection();
 const DynamicColor& onAccent();
+/// The favourite heart: sRGB (1.0, 0.25, 0.33) in both appearances.
+const DynamicColor& favoriteRed();
 const DynamicColor& knobFill();
 const DynamicColor& quietIcon();
 /// Hairlines and card borders: the label colour at 10 % (light) or 15 % (dark), our stand-in for

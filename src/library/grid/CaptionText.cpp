@@ -48,14 +48,19 @@ QString photoDimensionsText(const core::PhotoMeta& meta, const core::Adjustments
     return sizeText(rect.width, rect.height);
 }
 
+QString captionDateText(core::Date date)
+{
+    const auto milliseconds = static_cast<qint64>(std::llround(date.secondsSince1970 * 1000.0));
+    const QLocale locale;
+    const QString format = dateFormatWithoutWeekday(locale, true) + u' ' + locale.timeFormat(QLocale::ShortFormat);
+    return locale.toString(QDateTime::fromMSecsSinceEpoch(milliseconds), format);
+}
+
 std::optional<QString> editedCaptionText(std::optional<core::Date> editedAt)
 {
     if (!editedAt)
         return std::nullopt;
-    const auto milliseconds = static_cast<qint64>(std::llround(editedAt->secondsSince1970 * 1000.0));
-    const QLocale locale;
-    const QString format = dateFormatWithoutWeekday(locale, true) + u' ' + locale.timeFormat(QLocale::ShortFormat);
-    return QStringLiteral("Edited ") + locale.toString(QDateTime::fromMSecsSinceEpoch(milliseconds), format);
+    return QStringLiteral("Edited ") + captionDateText(*editedAt);
 }
 
 } // namespace library

@@ -1,0 +1,171 @@
+#include "browser/GridScreen.h"
+
+#include "browser/GridCaption.h"
+#include "browser/MenuActions.h"
+#include "browser/PhotoGridView.h"
+#include "controls/FlatButton.h"
+#include "controls/Palette.h"
+#include "controls/PlainText.h"
+#include "controls/Symbols.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace browser {
+
+namespace {
+
+/// The large symbol above the no-folders text.
+class EmptyStateSymbol final : public QWidget {
+public:
+    explicit EmptyStateSymbol(QWidget* parent) : QWidget(parent) { setFixedSize(56, 48); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        controls::paintSymbol(painter, QStringLiteral("photo.on.rectangle.angled"), QRectF(rect()).adjusted(4, 2, -4, -2),
+                              controls::secondaryLabelColor().resolve(this));
+    }
+};
+
+QVBoxLayout* centredColumn(QWidget* page, int spacing)
+{
+    auto* column = new QVBoxLayout(page);
+    column->setSpacing(spacing);
+    column->addStretch(1);
+    return column;
+}
+
+} // namespace
+
+GridScreen::GridScreen(library::LibraryStore& store, std::unique_ptr<ThumbnailSource> thumbnails, QWidget* parent)
+    : QWidget(parent), m_store(store)
+{
+    m_grid = new PhotoGridView(thumbnails ? std::move(thumbnails) : ThumbnailSource::fromLoader(), this);
+    m_grid->onSelectionChange = [this](const library::PathSet& urls, std::optional<library::Path> anchor) {
+        m_store.select(urls, std::move(anchor));
+    };
+    m_grid->onOpen = [this](const core::Photo& photo) { m_store.openInEditor(photo); };
+    m_grid->onMenu = [this](const core::Photo& photo, QPoint at) { showMenu(photo, at); };
+
+    m_stack = new QStackedLayout(this);
+    m_stack->addWidget(makeNoFolders());
+    m_stack->addWidget(m_grid);
+    m_stack->addWidget(makeNoResults());
+    connect(&m_store, &library::LibraryStore::changed, this, &GridScreen::refresh);
+    refresh();
+}
+
+QWidget* GridScreen::makeNoFolders()
+{
+    auto* page = new QWidget(this);
+    auto* column = centredColumn(page, 14);
+    column->addWidget(new EmptyStateSymbol(page), 0, Qt::AlignHCenter);
+    auto* text = new QLabel(page);
+    QFont title = text->font();
+    title.setPointSizeF(15);
+    text->setFont(title);
+    controls::setPlainText(*text, QStringLiteral("Add a folder of photos to get started"));
+    column->addWidget(text, 0, Qt::AlignHCenter);
+    auto* add = new controls::FlatButton(QStringLiteral("Add Folder…"), true, 12, page);
+    connect(add, &QAbstractButton::clicked, this, &GridScreen::addFolderRequested);
+    column->addWidget(add, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return page;
+}
+
+QWidget* GridScreen::makeNoResults()
+{
+    auto* page = new QWidget(this);
+    auto* column = centredColumn(page, 10);
+    m_message = new QLabel(page);
+    QPalette palette = m_message->palette();
+    palette.setColor(QPalette::WindowText, controls::secondaryLabelColor().resolve(this));
+    m_message->setPalette(palette);
+    column->addWidget(m_message, 0, Qt::AlignHCenter);
+    m_clearSearch = new controls::FlatButton(QStringLiteral("Clear Search"), false, 12, page);
+    connect(m_clearSearch, &QAbstractButton::clicked, this, [this] { m_store.setSearchText({}); });
+    column->addWidget(m_clearSearch, 0, Qt::AlignHCenter);
+    m_clearFilters = new controls::FlatButton(QStringLiteral("Clear Filters"), false, 12, page);
+    connect(m_clearFilters, &QAbstractButton::clicked, this, [this] { m_store.setFilter({}); });
+    column->addWidget(m_clearFilters, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return page;
+}
+
+QString GridScreen::shownMessage() const { return m_shown == EmptyState::Kind::noResults ? m_message->text() : QString(); }
+
+void GridScreen::refresh()
+{
+    // The editor covers the grid: keep what it showed until it comes back.
+    if (m_store.isEditing() && m_store.editor())
+        return;
+    const EmptyState state = emptyState(m_store);
+    m_shown = state.kind;
+    m_stack->setCurrentIndex(int(state.kind));
+    if (state.kind == EmptyState::Kind::noResults) {
+        controls::setPlainText(*m_message, state.message);
+        m_clearSearch->setVisible(state.clearSearch);
+        m_clearFilters->setVisible(state.clearFilters);
+    }
+    refreshGrid();
+}
+
+void GridScreen::refreshGrid()
+{
+    const QString key = captionKey(m_store);
+    if (m_store.version() != m_version || key != m_captionKey) {
+        m_version = m_store.version();
+        m_captionKey = key;
+        GridContent content{&m_store.visible(), &m_store.edits(), &m_store.meta(), &m_store.favorites()};
+        content.positionOf = [this](const library::Path& url) -> std::optional<std::size_t> {
+            const auto& index = m_store.visibleIndex();
+            const auto it = index.find(url);
+            return it == index.end() ? std::nullopt : std::optional(it->second);
+        };
+        if (m_store.scope().kind == library::Scope::Kind::edited)
+            content.groups = m_store.groups();
+        content.caption = [this](const core::Photo& photo) { return gridCaption(m_store, photo); };
+        m_grid->setContent(std::move(content));
+    }
+    m_grid->setItemSize(m_store.thumbSize());
+    m_grid->setSelectedPhotos(m_store.selection());
+    if (m_store.scrollTarget() != m_lastScrollTarget) {
+        m_lastScrollTarget = m_store.scrollTarget();
+        if (m_lastScrollTarget)
+            m_grid->scrollToPhoto(*m_lastScrollTarget);
+    }
+}
+
+void GridScreen::showMenu(const core::Photo& clicked, QPoint globalPos)
+{
+    std::vector<core::Photo> targets{clicked};
+    if (m_store.selection().contains(clicked.url)) {
+        targets.clear();
+        for (const core::Photo& photo : m_store.visible())
+            if (m_store.selection().contains(photo.url))
+                targets.push_back(photo);
+    }
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const library::LibraryMenuItem& item : m_store.contextMenu(clicked, targets, true)) {
+        if (item.action == library::LibraryMenuItem::Action::separator) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(item.title);
+        action->setEnabled(item.enabled);
+        action->setData(int(item.action));
+    }
+    connect(menu, &QMenu::triggered, this, [this, clicked, targets](QAction* action) {
+        performMenuAction(m_store, library::LibraryMenuItem::Action(action->data().toInt()), clicked, targets);
+    });
+    menu->popup(globalPos);
+}
+
+} // namespace browser

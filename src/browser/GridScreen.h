@@ -1,0 +1,64 @@
+#pragma once
+
+#include "browser/EmptyState.h"
+#include "browser/ThumbnailSource.h"
+#include "library/LibraryStore.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class QStackedLayout;
+
+namespace controls {
+class FlatButton;
+}
+
+namespace browser {
+
+class PhotoGridView;
+
+/// The library half of the main window: the grid of the library's visible photos, or the empty
+/// state that says why there are none and offers the way out. The root view hosts it; the
+/// thumbnail-size, sort and filter tools and the search field live in the window's toolbar.
+///
+/// It follows the store's `changed` signal: the photo list is handed to the grid only when the
+/// store's version or the captions' meaning changed; selection, item size and scroll target on
+/// every change. While the editor covers it the grid is left as it was.
+///
+/// Main thread only; the store outlives the screen.
+class GridScreen final : public QWidget {
+    Q_OBJECT
+public:
+    explicit GridScreen(library::LibraryStore& store, std::unique_ptr<ThumbnailSource> thumbnails = nullptr,
+                        QWidget* parent = nullptr);
+
+    PhotoGridView& grid() { return *m_grid; }
+    EmptyState::Kind shownKind() const { return m_shown; }
+    QString shownMessage() const;
+
+Q_SIGNALS:
+    /// "Add Folder…": the shell opens its folder chooser.
+    void addFolderRequested();
+
+private:
+    void refresh();
+    void refreshGrid();
+    void showMenu(const core::Photo& clicked, QPoint globalPos);
+    QWidget* makeNoFolders();
+    QWidget* makeNoResults();
+
+    library::LibraryStore& m_store;
+    QStackedLayout* m_stack = nullptr;
+    PhotoGridView* m_grid = nullptr;
+    QLabel* m_message = nullptr;
+    controls::FlatButton* m_clearSearch = nullptr;
+    controls::FlatButton* m_clearFilters = nullptr;
+    EmptyState::Kind m_shown = EmptyState::Kind::grid;
+    std::int64_t m_version = -1;
+    QString m_captionKey;
+    std::optional<library::Path> m_lastScrollTarget;
+};
+
+} // namespace browser

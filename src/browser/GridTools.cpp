@@ -1,0 +1,112 @@
+#include "browser/GridTools.h"
+
+#include "browser/FilterPanel.h"
+#include "browser/SortPanel.h"
+#include "browser/ThumbnailSizeTool.h"
+#include "controls/FlatButton.h"
+#include "controls/PlainText.h"
+#include "controls/PopoverPresenter.h"
+#include "library/LibrarySlice.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+
+namespace browser {
+
+namespace {
+
+const QStringList kFilterLabels{QStringLiteral("Filter Photos"), QStringLiteral("Filters Active")};
+
+/// A toolbar button that toggles a toolbar popover. It hands the release that clicked it to the
+/// popover, which ignores the click whose press just closed the panel, so a second click on the
+/// button closes it rather than reopening it.
+class PopoverButton final : public controls::ToolbarQuietButton {
+public:
+    PopoverButton(const QString& title, const QString& symbol, controls::ToolbarPopover& popover, QStringList labels,
+                  std::function<QWidget*()> content, QWidget* parent)
+        : ToolbarQuietButton(title, symbol, parent), m_popover(popover), m_labels(std::move(labels)),
+          m_content(std::move(content))
+    {
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        const bool inside = isDown() && hitButton(event->position().toPoint());
+        ToolbarQuietButton::mouseReleaseEvent(event);
+        if (inside && event->button() == Qt::LeftButton)
+            m_popover.toggle(m_labels, [this] {
+                QWidget* content = m_content();
+                controls::applyNeutralControlStyle(*content);
+                return content;
+            }, event);
+    }
+
+private:
+    controls::ToolbarPopover& m_popover;
+    QStringList m_labels;
+    std::function<QWidget*()> m_content;
+};
+
+void closeWhenDone(FilterPanel* panel)
+{
+    QObject::connect(panel, &FilterPanel::doneRequested, panel, [] {
+        if (auto* popover = controls::ToolbarPopover::filter().popover())
+            popover->close(true);
+    });
+}
+
+} // namespace
+
+QString sortKeyTitle(core::SortKey key)
+{
+    switch (key) {
+    case core::SortKey::dateTaken: return QStringLiteral("Date Taken");
+    case core::SortKey::modified: return QStringLiteral("Date Modified");
+    case core::SortKey::created: return QStringLiteral("Date Created");
+    case core::SortKey::name: return QStringLiteral("File Name");
+    case core::SortKey::size: return QStringLiteral("File Size");
+    }
+    return {};
+}
+
+QString sortToolTip(const library::GridToolsState& state)
+{
+    if (!state.sortable)
+        return QStringLiteral("Edited photos are grouped by latest edit date");
+    return QStringLiteral("Sort by ") + sortKeyTitle(state.sortOrder.key).toLower();
+}
+
+GridTools::GridTools(library::LibraryStore& store, QWidget* parent) : QWidget(parent), m_store(store)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(new ThumbnailSizeTool(store, this));
+    m_sort = new PopoverButton(QStringLiteral("Sort"), QStringLiteral("arrow.up.arrow.down"),
+                               controls::ToolbarPopover::shared(), {QStringLiteral("Sort")},
+                               [this] { return new SortPanel(m_store); }, this);
+    row->addWidget(m_sort);
+    m_filter = new PopoverButton(kFilterLabels.front(), QStringLiteral("line.3.horizontal.decrease.circle"),
+                                 controls::ToolbarPopover::filter(), kFilterLabels, [this] {
+                                     auto* panel = new FilterPanel(m_store);
+                                     closeWhenDone(panel);
+                                     return panel;
+                                 }, this);
+    controls::setPlainToolTip(*m_filter, QStringLiteral("Filter by camera, lens, focal length or file type"));
+    row->addWidget(m_filter);
+    connect(&store.gridToolsState(), &library::LibrarySliceSignals::valueChanged, this, &GridTools::follow);
+    follow();
+}
+
+void GridTools::follow()
+{
+    const library::GridToolsState& state = m_store.gridToolsState().value();
+    m_sort->setEnabled(state.sortable);
+    controls::setPlainToolTip(*m_sort, sortToolTip(state));
+    m_filter->setText(state.filterActive ? kFilterLabels.back() : kFilterLabels.front());
+    m_filter->setSymbol(state.filterActive ? QStringLiteral("line.3.horizontal.decrease.circle.fill")
+                                           : QStringLiteral("line.3.horizontal.decrease.circle"));
+}
+
+} // namespace browser

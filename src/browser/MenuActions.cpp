@@ -1,0 +1,26 @@
+#include "browser/MenuActions.h"
+
+namespace browser {
+
+void performMenuAction(library::LibraryStore& store, library::LibraryMenuItem::Action action,
+                       const core::Photo& clicked, const std::vector<core::Photo>& targets)
+{
+    using Action = library::LibraryMenuItem::Action;
+    std::vector<library::Path> urls;
+    for (const core::Photo& photo : targets)
+        urls.push_back(photo.url);
+    switch (action) {
+    case Action::open: store.openInEditor(clicked); break;
+    case Action::info: store.requestInfo(clicked); break;
+    case Action::favorite: store.toggleFavorites(urls); break;
+    case Action::copy: store.copyAdjustments(clicked.url); break;
+    case Action::paste: store.pasteAdjustments(urls); break;
+    case Action::revert: store.revertToOriginal(urls); break;
+    case Action::exportPhotos: store.setExportRequest(targets); break;
+    case Action::reveal: store.revealInFileManager(targets); break;
+    case Action::trash: store.confirmTrash(targets); break;
+    case Action::separator: break;
+    }
+}
+
+} // namespace browser

@@ -1,0 +1,375 @@
+#include "browser/PhotoGridView.h"
+
+#include "browser/PrefetchWindow.h"
+#include "browser/ThumbnailBucket.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+
+namespace browser {
+
+namespace {
+
+constexpr double kDragThreshold = 4;
+
+GridSelection::Modifier modifierOf(Qt::KeyboardModifiers modifiers)
+{
+    if (modifiers & Qt::ControlModifier) // checked first: with both held the click toggles
+        return GridSelection::Modifier::toggle;
+    if (modifiers & Qt::ShiftModifier)
+        return GridSelection::Modifier::extend;
+    return GridSelection::Modifier::none;
+}
+
+} // namespace
+
+PhotoGridView::PhotoGridView(std::unique_ptr<ThumbnailSource> thumbnails, QWidget* parent)
+    : QAbstractScrollArea(parent), m_thumbnails(std::move(thumbnails))
+{
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAutoFillBackground(false);
+    verticalScrollBar()->setSingleStep(40);
+}
+
+PhotoGridView::~PhotoGridView() = default;
+
+GridContent GridRecords::content()
+{
+    index.clear();
+    for (std::size_t i = 0; i < photos.size(); ++i)
+        index.emplace(photos[i].url, i);
+    return {&photos, &edits, &meta, &favorites, groups, caption,
+            [this](const library::Path& url) -> std::optional<std::size_t> {
+                const auto it = index.find(url);
+                return it == index.end() ? std::nullopt : std::optional(it->second);
+            }};
+}
+
+const std::vector<core::Photo>& PhotoGridView::photos() const
+{
+    static const std::vector<core::Photo> none;
+    return m_content.photos ? *m_content.photos : none;
+}
+
+std::optional<core::Adjustments> PhotoGridView::editOf(const core::Photo& photo) const
+{
+    if (!m_content.edits)
+        return std::nullopt;
+    const auto it = m_content.edits->find(photo.url);
+    return it == m_content.edits->end() ? std::nullopt : std::optional(it->second);
+}
+
+const core::PhotoMeta* PhotoGridView::metaOf(const core::Photo& photo) const
+{
+    if (!m_content.meta)
+        return nullptr;
+    const auto it = m_content.meta->find(photo.url);
+    return it == m_content.meta->end() ? nullptr : &it->second;
+}
+
+bool PhotoGridView::isFavorite(const core::Photo& photo) const
+{
+    return m_content.favorites && m_content.favorites->contains(photo.url);
+}
+
+void PhotoGridView::setContent(GridContent content)
+{
+    m_content = std::move(content);
+    // Another list or another recipe means other pictures; the owner pushes the selection next.
+    m_loads.clear();
+    m_arrived.clear();
+    std::erase_if(m_selection.items, [this](std::size_t item) { return item >= photos().size(); });
+    if (m_selection.anchor && *m_selection.anchor >= photos().size())
+        m_selection.anchor.reset();
+    m_layout.setGroups(m_content.groups);
+    relayout();
+}
+
+void PhotoGridView::setSelectedPhotos(const library::PathSet& urls)
+{
+    if (m_marquee)
+        return;
+    std::set<std::size_t> items;
+    if (m_content.positionOf)
+        for (const auto& url : urls)
+            if (const auto position = m_content.positionOf(url))
+                items.insert(*position);
+    if (items == m_selection.items)
+        return;
+    m_selection.items = std::move(items);
+    viewport()->update();
+}
+
+void PhotoGridView::setItemSize(double points)
+{
+    if (points == m_layout.base())
+        return;
+    m_layout.setBase(points);
+    relayout();
+}
+
+void PhotoGridView::scrollToPhoto(const library::Path& url)
+{
+    const auto position = m_content.positionOf ? m_content.positionOf(url) : std::nullopt;
+    if (!position)
+        return;
+    const QRectF frame = m_layout.frameForItem(*position);
+    const double top = scrollOffset();
+    const double height = viewport()->height();
+    if (frame.top() < top)
+        verticalScrollBar()->setValue(int(std::floor(frame.top() - PhotoLayout::kInset)));
+    else if (frame.bottom() > top + height)
+        verticalScrollBar()->setValue(int(std::ceil(frame.bottom() + PhotoLayout::kInset - height)));
+}
+
+double PhotoGridView::scrollOffset() const { return verticalScrollBar()->value(); }
+
+QPointF PhotoGridView::toContent(QPointF viewportPoint) const { return viewportPoint + QPointF(0, scrollOffset()); }
+
+QRectF PhotoGridView::viewportFrame(std::size_t item) const
+{
+    return m_layout.frameForItem(item).translated(0, -scrollOffset());
+}
+
+double PhotoGridView::thumbnailPixels() const
+{
+    return gridThumbnailPixels(m_layout.itemSize().width(), devicePixelRatioF());
+}
+
+PhotoLayout::Range PhotoGridView::visibleRange() const
+{
+    return itemsIn(QRectF(0, scrollOffset(), viewport()->width(), viewport()->height()));
+}
+
+PhotoLayout::Range PhotoGridView::itemsIn(const QRectF& rect) const
+{
+    // The owner's list may have changed before it handed the new content over (the editor covers
+    // the grid meanwhile): never reach past it.
+    const auto [lo, hi] = m_layout.itemRange(rect);
+    const std::size_t count = photos().size();
+    return {std::min(lo, count), std::min(hi, count)};
+}
+
+bool PhotoGridView::visibleCellsHavePictures() const
+{
+    const auto [lo, hi] = visibleRange();
+    for (std::size_t item = lo; item < hi; ++item)
+        if (!m_arrived.contains(item) && !m_thumbnails->cached(photos()[item], editOf(photos()[item]), thumbnailPixels()))
+            return false;
+    return true;
+}
+
+void PhotoGridView::relayout()
+{
+    const double bucket = thumbnailPixels();
+    const auto offset = m_layout.layout(viewport()->size(), photos().size(), scrollOffset());
+    updateScrollBar();
+    if (offset)
+        verticalScrollBar()->setValue(int(std::lround(*offset)));
+    if (thumbnailPixels() != bucket) {
+        // Another bucket means other pictures; inside one bucket the cells keep theirs.
+        m_loads.clear();
+        m_arrived.clear();
+    }
+    requestVisibleThumbnails();
+    viewport()->update();
+}
+
+void PhotoGridView::updateScrollBar()
+{
+    const double content = m_layout.contentSize().height();
+    verticalScrollBar()->setPageStep(viewport()->height());
+    verticalScrollBar()->setRange(0, std::max(0, int(std::ceil(content - viewport()->height()))));
+}
+
+void PhotoGridView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    relayout();
+}
+
+void PhotoGridView::scrollContentsBy(int, int)
+{
+    const double offset = scrollOffset();
+    if (offset != m_lastOffset)
+        m_forward = offset > m_lastOffset;
+    m_lastOffset = offset;
+    requestVisibleThumbnails();
+    prefetchAround();
+    viewport()->update();
+}
+
+void PhotoGridView::requestVisibleThumbnails()
+{
+    const auto [lo, hi] = visibleRange();
+    std::erase_if(m_loads, [lo, hi](const auto& entry) { return entry.first < lo || entry.first >= hi; });
+    std::erase_if(m_arrived, [lo, hi](const auto& entry) { return entry.first < lo || entry.first >= hi; });
+    const double pixels = thumbnailPixels();
+    for (std::size_t item = lo; item < hi; ++item) {
+        if (m_loads.contains(item) || m_arrived.contains(item))
+            continue;
+        const core::Photo& photo = photos()[item];
+        const std::optional<core::Adjustments> recipe = editOf(photo);
+        if (m_thumbnails->cached(photo, recipe, pixels))
+            continue;
+        // Visible cells go first, nearest the scrolling edge first.
+        const int order = int(m_forward ? item - lo : hi - 1 - item);
+        m_loads[item] = m_thumbnails->request(photo, recipe, pixels, order, [this, item](QImage image) {
+            m_arrived[item] = std::move(image);
+            m_loads.erase(item);
+            viewport()->update(viewportFrame(item).toAlignedRect());
+        });
+    }
+}
+
+void PhotoGridView::prefetchAround()
+{
+    const auto [lo, hi] = visibleRange();
+    if (lo >= hi)
+        return;
+    std::vector<ThumbnailSource::Pair> pairs;
+    for (const std::size_t item : prefetchPositions(lo, hi - 1, photos().size(), m_forward))
+        pairs.emplace_back(photos()[item], editOf(photos()[item]));
+    m_thumbnails->prefetch(pairs, thumbnailPixels());
+}
+
+std::optional<std::size_t> PhotoGridView::itemAtViewport(QPointF point) const
+{
+    const auto item = m_layout.itemAt(toContent(point));
+    return item && *item < photos().size() ? item : std::nullopt;
+}
+
+void PhotoGridView::publishSelection(std::optional<std::size_t> anchor)
+{
+    if (!onSelectionChange)
+        return;
+    library::PathSet urls;
+    for (const std::size_t item : m_selection.items)
+        if (item < photos().size())
+            urls.insert(photos()[item].url);
+    const bool known = anchor && *anchor < photos().size();
+    onSelectionChange(urls, known ? std::optional(photos()[*anchor].url) : std::nullopt);
+}
+
+void PhotoGridView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    const GridSelection::Modifier modifier = modifierOf(event->modifiers());
+    if (const auto item = itemAtViewport(event->position())) {
+        m_selection.click(*item, modifier);
+        viewport()->update();
+        publishSelection(item); // the library's anchor is the clicked photo, even when ours stays
+        return;
+    }
+    const QPointF start = toContent(event->position());
+    m_marquee = Marquee{start, start, m_selection.items, modifier, false};
+}
+
+void PhotoGridView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_marquee)
+        return;
+    m_marquee->current = toContent(event->position());
+    if (!m_marquee->dragging) {
+        if (QLineF(m_marquee->start, m_marquee->current).length() < kDragThreshold)
+            return;
+        m_marquee->dragging = true;
+    }
+    const QRectF rect = marqueeRect();
+    std::set<std::size_t> hits;
+    const auto [lo, hi] = itemsIn(rect);
+    for (std::size_t item = lo; item < hi; ++item)
+        if (m_layout.frameForItem(item).intersects(rect))
+            hits.insert(item);
+    // Told to the library once, at release.
+    m_selection.items = GridSelection::marquee(m_marquee->atPress, hits, m_marquee->modifier);
+    viewport()->update();
+}
+
+void PhotoGridView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!m_marquee || event->button() != Qt::LeftButton)
+        return;
+    const Marquee marquee = *m_marquee;
+    m_marquee.reset();
+    viewport()->update();
+    if (marquee.dragging) {
+        const auto highest = m_selection.items.empty() ? std::nullopt : std::optional(*m_selection.items.rbegin());
+        if (highest)
+            m_selection.anchor = highest;
+        publishSelection(highest);
+    } else if (marquee.modifier == GridSelection::Modifier::none && !m_selection.items.empty()) {
+        m_selection.items.clear();
+        publishSelection(std::nullopt);
+    }
+}
+
+void PhotoGridView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (const auto item = itemAtViewport(event->position()); item && onOpen)
+        onOpen(photos()[*item]);
+}
+
+void PhotoGridView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        if (!m_selection.items.empty() && *m_selection.items.begin() < photos().size()) {
+            const std::size_t item = *m_selection.items.begin();
+            showMenu(item, viewport()->mapToGlobal(viewportFrame(item).center().toPoint()));
+        }
+        return;
+    }
+    if (const auto item = itemAtViewport(viewport()->mapFromGlobal(event->globalPos())))
+        showMenu(*item, event->globalPos());
+}
+
+void PhotoGridView::showMenu(std::size_t item, QPoint globalPos)
+{
+    if (!m_selection.items.contains(item)) {
+        m_selection.items = {item};
+        m_selection.anchor = item;
+        viewport()->update();
+        publishSelection(item);
+    }
+    if (onMenu)
+        onMenu(photos()[item], globalPos);
+}
+
+void PhotoGridView::keyPressEvent(QKeyEvent* event)
+{
+    const bool open = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const auto blocking = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    if (open && !(event->modifiers() & blocking)) {
+        openSelection(); // consumed even with nothing selected
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+void PhotoGridView::openSelection()
+{
+    if (m_selection.items.empty() || *m_selection.items.begin() >= photos().size() || !onOpen)
+        return;
+    onOpen(photos()[*m_selection.items.begin()]);
+}
+
+QRectF PhotoGridView::marqueeRect() const
+{
+    return QRectF(m_marquee->start, m_marquee->current).normalized();
+}
+
+} // namespace browser

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "browser/GridSelection.h"
+#include "browser/PhotoLayout.h"
+#include "browser/ThumbnailSource.h"
+#include "library/LibraryStore.h"
+
+#include <QAbstractScrollArea>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace browser {
+
+/// What the grid shows: views of containers its owner keeps (the library store's own, so the
+/// grid adds no copy of 50 000 records). The owner hands over a new content whenever any of them
+/// changes and keeps them alive while the grid may paint. A null container reads as empty.
+struct GridContent {
+    const std::vector<core::Photo>* photos = nullptr;
+    const library::PathMap<core::Adjustments>* edits = nullptr;
+    const library::MetaByPhoto* meta = nullptr;
+    const library::PathSet* favorites = nullptr;
+    std::vector<library::PhotoGroup> groups; ///< day headers; empty outside the edited view
+    std::function<std::optional<QString>(const core::Photo&)> caption;
+    /// A photo's position in `photos`; nothing when it is not there.
+    std::function<std::optional<std::size_t>(const library::Path&)> positionOf;
+};
+
+/// Records a grid can show without a library store (tests, benchmarks, galleries).
+struct GridRecords {
+    std::vector<core::Photo> photos;
+    library::PathMap<std::size_t> index;
+    library::PathMap<core::Adjustments> edits;
+    library::MetaByPhoto meta;
+    library::PathSet favorites;
+    std::vector<library::PhotoGroup> groups;
+    std::function<std::optional<QString>(const core::Photo&)> caption;
+
+    /// Indexes the photos and returns the view of these records, which must then stay where
+    /// they are (not moved or destroyed) while the grid shows them.
+    GridContent content();
+};
+
+/// The library grid: one custom-painted, virtualised widget. Only the rows in view are laid out,
+/// painted and asked for thumbnails; a cell shows its thumbnail from the source's memory tier,
+/// else a placeholder until its request answers. Photos just beyond the view are prefetched in
+/// the scrolling direction.
+///
+/// Gestures: click selects, Ctrl-click toggles, Shift-click extends from the anchor, a double
+/// click or Return opens, a press on the background clears (when it moves under 4 pt) or drags a
+/// marquee that reports once, at release; the right button or the Menu key asks for the context
+/// menu, first selecting an unselected item under it.
+///
+/// Main thread only.
+class PhotoGridView final : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit PhotoGridView(std::unique_ptr<ThumbnailSource> thumbnails, QWidget* parent = nullptr);
+    ~PhotoGridView() override;
+
+    void setContent(GridContent content);
+    const std::vector<core::Photo>& photos() const;
+    /// The selection as the library holds it; ignored while a marquee is being dragged.
+    void setSelectedPhotos(const library::PathSet& urls);
+    const std::set<std::size_t>& selectedItems() const { return m_selection.items; }
+    std::optional<std::size_t> anchorItem() const { return m_selection.anchor; }
+    void setItemSize(double points);
+    void scrollToPhoto(const library::Path& url);
+
+    const PhotoLayout& layout() const { return m_layout; }
+    /// Item frames in viewport coordinates (what is on screen).
+    QRectF viewportFrame(std::size_t item) const;
+    double thumbnailPixels() const;
+    /// The items on screen, first to last.
+    PhotoLayout::Range visibleRange() const;
+    /// Whether every cell on screen has its picture (none still shows a placeholder).
+    bool visibleCellsHavePictures() const;
+
+    std::function<void(const library::PathSet&, std::optional<library::Path> anchor)> onSelectionChange;
+    std::function<void(const core::Photo&)> onOpen;
+    /// The context menu of a photo at a global position.
+    std::function<void(const core::Photo&, QPoint)> onMenu;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    struct Marquee {
+        QPointF start; ///< content coordinates
+        QPointF current;
+        std::set<std::size_t> atPress;
+        GridSelection::Modifier modifier = GridSelection::Modifier::none;
+        bool dragging = false;
+    };
+
+    void relayout();
+    PhotoLayout::Range itemsIn(const QRectF& rect) const;
+    void updateScrollBar();
+    double scrollOffset() const;
+    QPointF toContent(QPointF viewportPoint) const;
+    std::optional<std::size_t> itemAtViewport(QPointF point) const;
+    void publishSelection(std::optional<std::size_t> anchor);
+    void requestVisibleThumbnails();
+    void prefetchAround();
+    void paintCell(class QPainter& painter, std::size_t item, const QRectF& frame);
+    void paintHeaders(QPainter& painter, const QRectF& visible);
+    QRectF marqueeRect() const;
+    void openSelection();
+    void showMenu(std::size_t item, QPoint globalPos);
+
+    std::unique_ptr<ThumbnailSource> m_thumbnails;
+    std::optional<core::Adjustments> editOf(const core::Photo& photo) const;
+    const core::PhotoMeta* metaOf(const core::Photo& photo) const;
+    bool isFavorite(const core::Photo& photo) const;
+
+    GridContent m_content;
+    PhotoLayout m_layout;
+    GridSelection m_selection;
+    std::optional<Marquee> m_marquee;
+    std::map<std::size_t, std::unique_ptr<ThumbnailSource::Handle>> m_loads; ///< by item, visible only
+    std::map<std::size_t, QImage> m_arrived; ///< answers for visible items not (yet) in the memory tier
+    double m_lastOffset = 0;
+    bool m_forward = true;
+};
+
+} // namespace browser

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "library/LibraryStore.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QVBoxLayout;
+
+namespace browser {
+
+/// The sort popover's content (210 pt wide): "Sort By" with a ticked row per key, and "Order"
+/// with two direction rows named for the key ("Oldest First" / "Newest First", "A to Z" / "Z to
+/// A", "Smallest First" / "Largest First"). A choice moves the tick at once (the displayed order)
+/// and then sets the store's order, which acts only when key or direction changed; the rows
+/// follow the store's grid-tools slice after that. Main thread only.
+class SortPanel final : public QWidget {
+    Q_OBJECT
+public:
+    explicit SortPanel(library::LibraryStore& store, QWidget* parent = nullptr);
+
+    /// The order the ticks show.
+    core::SortOrder displayed() const;
+
+private:
+    void apply(const std::function<void(core::SortOrder&)>& change);
+    void orderChanged();
+    void rebuild();
+
+    library::LibraryStore& m_store;
+    std::optional<core::SortOrder> m_shown;
+    QVBoxLayout* m_rows = nullptr;
+};
+
+} // namespace browser

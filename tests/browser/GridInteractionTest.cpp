@@ -1,0 +1,218 @@
+#include "FakeThumbnails.h"
+#include "browser/PhotoGridView.h"
+
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace browser {
+namespace {
+
+using browser_testing::FakeThumbnails;
+
+core::Photo photoNumber(int i)
+{
+    core::Photo photo;
+    photo.url = "/photos/IMG_" + std::to_string(1000 + i) + ".jpg";
+    photo.name = "IMG_" + std::to_string(1000 + i);
+    return photo;
+}
+
+/// A 1000 × 800 grid of `count` photos (four columns) that records what it reports.
+struct GridFixture {
+    explicit GridFixture(int count = 40)
+        : view(std::make_unique<FakeThumbnails>(log))
+    {
+        for (int i = 0; i < count; ++i)
+            records.photos.push_back(photoNumber(i));
+        view.setContent(records.content());
+        view.resize(1000, 800);
+        view.show();
+        view.onSelectionChange = [this](const library::PathSet& urls, std::optional<library::Path> anchor) {
+            reports.emplace_back(urls, anchor);
+        };
+        view.onOpen = [this](const core::Photo& photo) { opened.push_back(photo.url); };
+        view.onMenu = [this](const core::Photo& photo, QPoint) { menus.push_back(photo.url); };
+    }
+
+    QPoint centre(std::size_t item) const { return view.viewportFrame(item).center().toPoint(); }
+    void click(std::size_t item, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, modifiers, centre(item));
+    }
+    library::PathSet urls(std::initializer_list<int> items) const
+    {
+        library::PathSet set;
+        for (const int i : items)
+            set.insert(photoNumber(i).url);
+        return set;
+    }
+
+    std::shared_ptr<FakeThumbnails::Log> log = std::make_shared<FakeThumbnails::Log>();
+    GridRecords records;
+    PhotoGridView view;
+    std::vector<std::pair<library::PathSet, std::optional<library::Path>>> reports;
+    std::vector<library::Path> opened;
+    std::vector<library::Path> menus;
+};
+
+TEST(GridInteraction, ShiftClickWithoutAnchorExtendsFromTheLowestSelected)
+{
+    GridFixture grid;
+    grid.view.setSelectedPhotos(grid.urls({9, 5}));
+    grid.click(12, Qt::ShiftModifier);
+    ASSERT_EQ(grid.reports.size(), 1u);
+    EXPECT_EQ(grid.reports[0].first, grid.urls({5, 6, 7, 8, 9, 10, 11, 12}));
+    EXPECT_EQ(grid.reports[0].second, photoNumber(12).url);
+    EXPECT_FALSE(grid.view.anchorItem()); // a range keeps the anchor it had: none
+
+    // With an anchor the range runs from it and replaces what was selected.
+    grid.click(3);
+    grid.click(1, Qt::ShiftModifier);
+    EXPECT_EQ(grid.reports.back().first, grid.urls({1, 2, 3}));
+    EXPECT_EQ(grid.view.anchorItem(), 3u);
+}
+
+TEST(GridInteraction, CtrlClickTogglesAndMovesTheAnchor)
+{
+    GridFixture grid;
+    grid.click(3);
+    grid.click(7, Qt::ControlModifier);
+    EXPECT_EQ(grid.reports.back().first, grid.urls({3, 7}));
+    grid.click(3, Qt::ControlModifier);
+    EXPECT_EQ(grid.reports.back().first, grid.urls({7}));
+    EXPECT_EQ(grid.view.anchorItem(), 3u);
+    // Ctrl and Shift together toggle.
+    grid.click(9, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(grid.reports.back().first, grid.urls({7, 9}));
+    EXPECT_TRUE(grid.menus.empty()); // Ctrl-click never opens the menu
+}
+
+TEST(GridInteraction, ABackgroundPressClearsUnlessItMovesFourPoints)
+{
+    GridFixture grid;
+    grid.click(2);
+    grid.reports.clear();
+    const QPoint background(6, 6); // the margin above the first row
+    QTest::mousePress(grid.view.viewport(), Qt::LeftButton, {}, background);
+    QTest::mouseMove(grid.view.viewport(), background + QPoint(2, 2));
+    QTest::mouseRelease(grid.view.viewport(), Qt::LeftButton, {}, background + QPoint(2, 2));
+    ASSERT_EQ(grid.reports.size(), 1u);
+    EXPECT_TRUE(grid.reports[0].first.empty());
+    EXPECT_FALSE(grid.reports[0].second);
+
+    // Nothing selected: nothing to report.
+    QTest::mouseClick(grid.view.viewport(), Qt::LeftButton, {}, background);
+    EXPECT_EQ(grid.reports.size(), 1u);
+}
+
+TEST(GridInteraction, AMarqueeReportsOnceAtRelease)
+{
+    GridFixture grid;
+    const QPoint start(6, 6);
+    QTest::mousePress(grid.view.viewport(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(grid.view.viewport(), grid.centre(1));
+    QTest::mouseMove(grid.view.viewport(), grid.centre(5)); // second row: items 0, 1, 4, 5
+    EXPECT_TRUE(grid.reports.empty());
+    EXPECT_EQ(grid.view.selectedItems(), (std::set<std::size_t>{0, 1, 4, 5}));
+    QTest::mouseRelease(grid.view.viewport(), Qt::LeftButton, {}, grid.centre(5));
+    ASSERT_EQ(grid.reports.size(), 1u);
+    EXPECT_EQ(grid.reports[0].first, grid.urls({0, 1, 4, 5}));
+    EXPECT_EQ(grid.reports[0].second, photoNumber(5).url); // the highest covered photo
+
+    // With Ctrl the marquee toggles against the selection the press started with.
+    QTest::mousePress(grid.view.viewport(), Qt::LeftButton, Qt::ControlModifier, start);
+    QTest::mouseMove(grid.view.viewport(), grid.centre(2));
+    QTest::mouseRelease(grid.view.viewport(), Qt::LeftButton, Qt::ControlModifier, grid.centre(2));
+    EXPECT_EQ(grid.reports.back().first, grid.urls({2, 4, 5}));
+}
+
+TEST(GridInteraction, ReturnOpensTheFirstSelectedPhoto)
+{
+    GridFixture grid;
+    grid.view.setFocus();
+    QTest::keyClick(&grid.view, Qt::Key_Return);
+    EXPECT_TRUE(grid.opened.empty());
+    grid.view.setSelectedPhotos(grid.urls({7, 3, 12}));
+    QTest::keyClick(&grid.view, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(grid.opened.empty());
+    QTest::keyClick(&grid.view, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClick(&grid.view, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(grid.opened, (std::vector<library::Path>{photoNumber(3).url, photoNumber(3).url}));
+    QTest::mouseDClick(grid.view.viewport(), Qt::LeftButton, {}, grid.centre(9));
+    EXPECT_EQ(grid.opened.back(), photoNumber(9).url);
+}
+
+TEST(GridInteraction, TheContextMenuActsOnTheSelectionOrSelectsTheClickedPhoto)
+{
+    GridFixture grid;
+    grid.view.setSelectedPhotos(grid.urls({1, 2}));
+    const auto rightClick = [&](QPoint at) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid.view.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid.view.viewport(), &event);
+    };
+    rightClick(grid.centre(2)); // part of the selection: kept
+    EXPECT_TRUE(grid.reports.empty());
+    rightClick(grid.centre(4));
+    ASSERT_EQ(grid.reports.size(), 1u);
+    EXPECT_EQ(grid.reports[0].first, grid.urls({4}));
+    EXPECT_EQ(grid.menus, (std::vector<library::Path>{photoNumber(2).url, photoNumber(4).url}));
+    rightClick(QPoint(6, 6)); // empty space: no menu, selection untouched
+    EXPECT_EQ(grid.menus.size(), 2u);
+    EXPECT_EQ(grid.reports.size(), 1u);
+    // The Menu key opens it for the selection.
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint());
+    QApplication::sendEvent(grid.view.viewport(), &key);
+    EXPECT_EQ(grid.menus.back(), photoNumber(4).url);
+}
+
+TEST(GridInteraction, OnlyVisibleCellsAskForThumbnailsAndScrollingPrefetchesAhead)
+{
+    GridFixture grid(50'000);
+    const auto [lo, hi] = grid.view.visibleRange();
+    EXPECT_EQ(lo, 0u);
+    ASSERT_FALSE(grid.log->requested.empty());
+    for (const auto& url : grid.log->requested) // the first rows only, out of 50 000
+        EXPECT_LT(url.stem().string(), photoNumber(int(hi)).name);
+    EXPECT_EQ(grid.log->lastPixels, 320);      // 229 pt at one pixel per point
+
+    const double pitch = grid.view.layout().itemSize().height() + 18;
+    grid.view.verticalScrollBar()->setValue(int(20 + 10 * pitch));
+    const auto [first, last] = grid.view.visibleRange();
+    ASSERT_FALSE(grid.log->prefetched.empty());
+    const auto& list = grid.log->prefetched.back();
+    const std::size_t n = std::max<std::size_t>(last - first, 8);
+    ASSERT_EQ(list.size(), 3 * n);
+    EXPECT_EQ(list.front(), photoNumber(int(last)).url);    // just below the view
+    EXPECT_EQ(list[2 * n], photoNumber(int(first) - 1).url); // then just above it
+}
+
+TEST(GridInteraction, AListThatShrankBeforeTheNewContentArrivedIsNeverReachedPast)
+{
+    GridFixture grid;
+    grid.view.setSelectedPhotos(grid.urls({20, 30}));
+    grid.records.photos.resize(10); // the owner changed its list; the new content comes later
+    EXPECT_FALSE(grid.view.grab().isNull());
+    EXPECT_EQ(grid.view.visibleRange().second, 10u);
+    grid.view.setFocus();
+    QTest::keyClick(&grid.view, Qt::Key_Return);
+    EXPECT_TRUE(grid.opened.empty());
+    QTest::mouseClick(grid.view.viewport(), Qt::LeftButton, {}, grid.centre(25)); // now empty space
+    ASSERT_EQ(grid.reports.size(), 1u);
+    EXPECT_TRUE(grid.reports[0].first.empty());
+}
+
+TEST(GridInteraction, ASizeChangeInsideOneBucketAsksForNothingNew)
+{
+    GridFixture grid(200);
+    const std::size_t asked = grid.log->requested.size();
+    grid.view.setItemSize(230); // three columns of 310 pt: still the 320 px bucket
+    EXPECT_EQ(grid.log->requested.size(), asked);
+    grid.view.setItemSize(400); // two columns of 473 pt: the 480 px bucket
+    EXPECT_GT(grid.log->requested.size(), asked);
+    EXPECT_EQ(grid.log->lastPixels, 480);
+}
+
+} // namespace
+} // namespace browser

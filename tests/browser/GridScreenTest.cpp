@@ -1,0 +1,152 @@
+#include "FakeThumbnails.h"
+#include "StoreHarness.h"
+#include "browser/GridScreen.h"
+#include "browser/PhotoGridView.h"
+#include "browser/ThumbnailSizeTool.h"
+#include "controls/AppearanceStyle.h"
+#include "controls/QuietSlider.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImageReader>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace browser {
+namespace {
+
+using browser_testing::FakeThumbnails;
+namespace fs = std::filesystem;
+
+QImage saveScreenshot(QWidget& widget, const QString& name)
+{
+    const QString folder = QStringLiteral(VELLOMARINE_ARTIFACTS_DIR);
+    QDir().mkpath(folder);
+    QImage image = widget.grab().toImage();
+    image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    return image;
+}
+
+bool hasContent(const QImage& image)
+{
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = 0; x < image.width(); x += 3)
+            if (image.pixel(x, y) != image.pixel(0, 0))
+                return true;
+    return false;
+}
+
+/// The test photos as a grid would show them: thumbnails read from the files, some edited, one
+/// flagged RAW, two favourites, grouped under two edit days.
+struct PhotoWall {
+    PhotoWall()
+    {
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator("../shared/testdata/jpeg"))
+            if (entry.path().extension() == ".jpg")
+                files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        files.resize(std::min<std::size_t>(files.size(), 9));
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            core::Photo photo;
+            photo.url = fs::absolute(files[i]);
+            photo.name = files[i].stem().string();
+            photo.isRaw = i == 1;
+            QImageReader reader(QString::fromStdString(files[i].string()));
+            reader.setAutoTransform(true);
+            const QSize size = reader.size();
+            reader.setScaledSize(size.scaled(320, 320, Qt::KeepAspectRatio));
+            images[photo.url] = reader.read();
+            if (i % 3 == 0)
+                records.edits[photo.url] = core::Adjustments{};
+            if (i == 2 || i == 6)
+                records.favorites.insert(photo.url);
+            records.photos.push_back(photo);
+        }
+        records.groups = {{0, QStringLiteral("Today · 14 December 2026")},
+                          {5, QStringLiteral("Yesterday · 13 December 2026")}};
+        records.caption = [](const core::Photo& photo) -> std::optional<QString> {
+            return photo.isRaw ? std::nullopt : std::optional(QStringLiteral("Edited 14 Dec 2026, 10:42"));
+        };
+    }
+    GridRecords records;
+    std::map<fs::path, QImage> images;
+};
+
+TEST(GridScreenshot, TheTestPhotosWithBadgesADayHeaderAndASelection)
+{
+    for (const auto appearance : {controls::Appearance::light, controls::Appearance::dark}) {
+        PhotoWall wall;
+        ASSERT_GE(wall.records.photos.size(), 6u);
+        PhotoGridView view(std::make_unique<FakeThumbnails>(std::make_shared<FakeThumbnails::Log>(), wall.images));
+        view.setPalette(controls::paletteFor(appearance));
+        view.setContent(wall.records.content());
+        view.resize(1000, 760);
+        view.setSelectedPhotos({wall.records.photos[1].url, wall.records.photos[2].url});
+        const QImage shot = saveScreenshot(
+            view, appearance == controls::Appearance::dark ? "browser-grid-dark" : "browser-grid-light");
+        EXPECT_TRUE(hasContent(shot));
+        EXPECT_EQ(shot.width(), 1000);
+    }
+}
+
+TEST(GridScreen, EmptyStatesSayWhyAndOfferTheWayOut)
+{
+    library_testing::StoreHarness harness;
+    auto store = harness.makeStore();
+    GridScreen screen(*store, std::make_unique<FakeThumbnails>());
+    screen.resize(900, 600);
+    EXPECT_EQ(screen.shownKind(), EmptyState::Kind::noFolders);
+    EXPECT_TRUE(hasContent(saveScreenshot(screen, "browser-no-folders")));
+
+    store->addFolder(harness.makePhotoFolder("Trip", 3));
+    ASSERT_TRUE(library_testing::StoreHarness::waitForLoads(*store));
+    EXPECT_EQ(screen.shownKind(), EmptyState::Kind::grid);
+    EXPECT_EQ(screen.grid().photos().size(), 3u);
+
+    store->setSearchText(QStringLiteral("  zebra  "));
+    EXPECT_EQ(screen.shownKind(), EmptyState::Kind::noResults);
+    EXPECT_EQ(screen.shownMessage(), QStringLiteral("No photos match “zebra”"));
+    EXPECT_TRUE(hasContent(saveScreenshot(screen, "browser-no-results")));
+    store->setSearchText({});
+    EXPECT_EQ(screen.shownKind(), EmptyState::Kind::grid);
+}
+
+TEST(GridScreen, TheGridFollowsTheStoreAndReportsBackToIt)
+{
+    library_testing::StoreHarness harness;
+    auto store = harness.makeStore();
+    GridScreen screen(*store, std::make_unique<FakeThumbnails>());
+    screen.resize(1000, 700);
+    screen.show();
+    store->addFolder(harness.makePhotoFolder("Trip", 6));
+    ASSERT_TRUE(library_testing::StoreHarness::waitForLoads(*store));
+    PhotoGridView& grid = screen.grid();
+    ASSERT_EQ(grid.photos().size(), 6u);
+
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.viewportFrame(4).center().toPoint());
+    EXPECT_EQ(store->selection(), library::PathSet{grid.photos()[4].url});
+    store->select({grid.photos()[1].url});
+    EXPECT_EQ(grid.selectedItems(), std::set<std::size_t>{1});
+
+    store->setThumbSize(300);
+    EXPECT_EQ(grid.layout().columns(), 3);
+}
+
+TEST(ThumbnailSizeTool, TheSliderEndsStoreTheirValues)
+{
+    library_testing::StoreHarness harness;
+    auto store = harness.makeStore();
+    ThumbnailSizeTool tool(*store);
+    for (const auto& [asked, stored] : {std::pair{50.0, 120.0}, {1000.0, 420.0}, {260.0, 260.0}}) {
+        tool.slider().setValue(asked);
+        EXPECT_EQ(store->thumbSize(), stored);
+        EXPECT_EQ(harness.settings->number("thumbSize"), stored);
+    }
+}
+
+} // namespace
+} // namespace browser

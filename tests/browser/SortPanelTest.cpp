@@ -1,0 +1,61 @@
+#include "StoreHarness.h"
+#include "browser/SortPanel.h"
+#include "controls/ChoiceRows.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLayout>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace browser {
+namespace {
+
+/// The rows in panel order: five keys, then the two directions.
+std::vector<controls::TickChoice*> rows(SortPanel& panel)
+{
+    std::vector<controls::TickChoice*> found;
+    for (int i = 0; i < panel.layout()->count(); ++i)
+        if (auto* row = qobject_cast<controls::TickChoice*>(panel.layout()->itemAt(i)->widget()))
+            found.push_back(row);
+    return found;
+}
+
+std::vector<bool> ticks(SortPanel& panel)
+{
+    std::vector<bool> selected;
+    for (const auto* row : rows(panel))
+        selected.push_back(row->isSelected());
+    return selected;
+}
+
+TEST(SortPanel, TicksTheOrderAndAppliesAChoiceToTheStore)
+{
+    library_testing::StoreHarness harness;
+    auto store = harness.makeStore();
+    store->setSortOrder({core::SortKey::dateTaken, false});
+    SortPanel panel(*store);
+    EXPECT_EQ(ticks(panel), (std::vector<bool>{true, false, false, false, false, false, true})); // newest first
+
+    QTest::mouseClick(rows(panel)[3], Qt::LeftButton); // "File Name"
+    EXPECT_EQ(store->sortOrder(), (core::SortOrder{core::SortKey::name, false}));
+    EXPECT_EQ(ticks(panel), (std::vector<bool>{false, false, false, true, false, false, true}));
+
+    QTest::mouseClick(rows(panel)[5], Qt::LeftButton); // "A to Z"
+    EXPECT_EQ(store->sortOrder(), (core::SortOrder{core::SortKey::name, true}));
+
+    // An order set elsewhere (the menu) moves the ticks once the slice refreshes.
+    store->setSortOrder({core::SortKey::size, false});
+    ASSERT_TRUE(library_testing::drainUntil([&] { return panel.displayed().key == core::SortKey::size; }));
+    EXPECT_EQ(ticks(panel), (std::vector<bool>{false, false, false, false, true, false, true}));
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QString folder = QStringLiteral(VELLOMARINE_ARTIFACTS_DIR);
+    QDir().mkpath(folder);
+    panel.resize(panel.sizeHint());
+    panel.grab().toImage().save(folder + QStringLiteral("/browser-sort-panel.png"));
+}
+
+} // namespace
+} // namespace browser
