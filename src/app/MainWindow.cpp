@@ -86,6 +86,10 @@ void MainWindow::buildToolbar()
     }
     auto* search = m_toolbar->addWidget(new browser::SearchTool(m_library));
     search->setObjectName("search");
+    // Keeps the search field's frame off the window's edge.
+    auto* trailingMargin = new QWidget;
+    trailingMargin->setFixedWidth(qRound(controls::points(6)));
+    m_toolbar->addWidget(trailingMargin);
     // The grid's own tools mean nothing over the editor.
     auto showLibraryTools = [this, gridTools, search] {
         const bool library = !m_library.rootState().value().isEditing;
