@@ -6,6 +6,8 @@
 #include "app/RenderCommand.h"
 #include "app/RootView.h"
 #include "app/SidebarSlide.h"
+#include "browser/GridTools.h"
+#include "browser/SearchTool.h"
 #include "controls/Points.h"
 #include "library/LibrarySlice.h"
 #include "library/LibraryStore.h"
@@ -70,6 +72,9 @@ void MainWindow::buildToolbar()
     m_subtitle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_toolbar->addWidget(m_subtitle);
 
+    auto* gridTools = m_toolbar->addWidget(new browser::GridTools(m_library));
+    gridTools->setObjectName("grid-tools");
+
     for (const auto& [title, id] : {std::pair{tr("Copy Adjustments"), "copy-adjustments"},
                                     std::pair{tr("Paste Adjustments"), "paste-adjustments"},
                                     std::pair{tr("Export…"), "export"}}) {
@@ -79,6 +84,21 @@ void MainWindow::buildToolbar()
         item->setToolTip(tooltipWithShortcut(item->text(), command->shortcut()));
         connect(item, &QAction::triggered, command, &QAction::trigger);
     }
+    auto* search = m_toolbar->addWidget(new browser::SearchTool(m_library));
+    search->setObjectName("search");
+    // Keeps the search field's frame off the window's edge.
+    auto* trailingMargin = new QWidget;
+    trailingMargin->setFixedWidth(qRound(controls::points(6)));
+    m_toolbar->addWidget(trailingMargin);
+    // The grid's own tools mean nothing over the editor.
+    auto showLibraryTools = [this, gridTools, search] {
+        const bool library = !m_library.rootState().value().isEditing;
+        gridTools->setVisible(library);
+        search->setVisible(library);
+    };
+    connect(&m_library.rootState(), &library::LibrarySliceSignals::valueChanged, this, showLibraryTools);
+    showLibraryTools();
+
     auto refresh = [this] {
         const auto& state = m_library.commandState().value();
         m_toolbar->findChild<QAction*>("copy-adjustments")->setEnabled(state.canCopy);

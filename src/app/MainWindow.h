@@ -23,8 +23,10 @@ class Updates;
 struct ShellActions;
 
 /// The one main window ("main", never smaller than 960 × 620): the root view, the menu bar, the
-/// toolbar with the sidebar toggle, copy, paste and export, and the title with the grid's
-/// subtitle (Linux windows have no subtitle line, so it follows the title after a dash).
+/// toolbar with the sidebar toggle, the subtitle, the grid's tools (thumbnail size, sort, filter),
+/// copy, paste, export and the search field, and the title. Linux windows have no subtitle line,
+/// so the subtitle (the grid's photo count) leads the toolbar. The grid's tools and the search
+/// field ("grid-tools", "search") are hidden while the editor is shown.
 /// Closing it is a quit request like any other.
 ///
 /// Its first appearance (once per process) runs the script guard, then the drive check; the

@@ -3,6 +3,7 @@
 #include "app/Sidebar.h"
 #include "app/SidebarSlide.h"
 #include "app/WindowSubtitle.h"
+#include "browser/GridScreen.h"
 #include "controls/NoticePill.h"
 #include "controls/Palette.h"
 #include "controls/Points.h"
@@ -13,6 +14,7 @@
 #include "platform/MainQueue.h"
 
 #include <QDesktopServices>
+#include <QEvent>
 #include <QLabel>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -23,6 +25,12 @@ namespace app {
 
 namespace {
 
+const controls::DynamicColor& windowBackground()
+{
+    static const auto colour = controls::DynamicColor::grey(0.965, 0.135);
+    return colour;
+}
+
 /// Stands in for a place whose screen arrives later: the window background and one quiet line.
 QWidget* makePlace(const QString& text)
 {
@@ -31,8 +39,7 @@ QWidget* makePlace(const QString& text)
     label->setAlignment(Qt::AlignCenter);
     label->setAutoFillBackground(true);
     QPalette palette = label->palette();
-    static const auto windowBackground = controls::DynamicColor::grey(0.965, 0.135);
-    palette.setColor(QPalette::Window, windowBackground.resolve(label));
+    palette.setColor(QPalette::Window, windowBackground().resolve(label));
     palette.setColor(QPalette::WindowText, controls::secondaryLabelColor().resolve(label));
     label->setPalette(palette);
     return label;
@@ -87,7 +94,14 @@ void RootView::buildLayout()
     });
     m_sidebar->setMaximumWidth(qRound(controls::points(300)));
     m_places = new QStackedWidget;
-    m_places->addWidget(makePlace(tr("The photo grid goes here.")));
+    m_grid = new browser::GridScreen(m_library, browser::ThumbnailSource::fromLoader());
+    connect(m_grid, &browser::GridScreen::addFolderRequested, this, [this] {
+        if (m_addFolder)
+            m_addFolder();
+    });
+    m_grid->setAutoFillBackground(true);
+    m_places->addWidget(m_grid);
+    paintGridBackground();
     m_places->addWidget(makePlace(tr("The editor goes here.")));
     m_split->addWidget(m_sidebar);
     m_split->addWidget(m_places);
@@ -102,6 +116,22 @@ void RootView::buildLayout()
 
     auto* pill = new controls::NoticePill(m_library.notice(), this);
     pill->raise();
+}
+
+void RootView::paintGridBackground()
+{
+    // The grid fills with its palette's window colour; the detail column wants the lighter
+    // window background in either appearance, so it follows the view's own appearance.
+    QPalette palette = m_grid->palette();
+    palette.setColor(QPalette::Window, windowBackground().resolve(this));
+    m_grid->setPalette(palette);
+}
+
+void RootView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_grid)
+        paintGridBackground();
 }
 
 void RootView::setColumnsHidden(bool hidden)

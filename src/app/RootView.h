@@ -10,6 +10,9 @@ class QLabel;
 class QSplitter;
 class QStackedWidget;
 
+namespace browser {
+class GridScreen;
+}
 namespace core {
 class SettingsStore;
 }
@@ -26,8 +29,9 @@ class Sidebar;
 class SidebarSlide;
 
 /// The main window's content: the sidebar beside the detail column, whose two places hold the
-/// library and the editor (stand-ins until the grid and the editor screen land), the notice pill
-/// at the bottom, and the window's title and subtitle.
+/// library grid and the editor (a stand-in until the editor screen lands), the notice pill at the
+/// bottom, and the window's title and subtitle. The grid's "Add Folder…" runs the same action as
+/// the sidebar's.
 ///
 /// It owns the hand-over between library and editor: entering the editor collapses the sidebar
 /// one main-queue turn later; leaving restores it as "sidebarHidden" asks, sliding it in when it
@@ -48,20 +52,25 @@ public:
     void setColumnsHidden(bool hidden);
     SidebarSlide& slide() { return *m_slide; }
     Sidebar& sidebar() { return *m_sidebar; }
+    browser::GridScreen& grid() { return *m_grid; }
     bool isEditing() const { return m_editing; }
 
     QString title() const { return m_title; }
     QString subtitle() const { return m_subtitle; }
     /// The status of the editor's open photo (its pixel size), once an editor exists.
     void setEditorStatus(editor::EditorStatus* status);
-    /// What the sidebar's Add Folder button runs.
+    /// What the sidebar's and the empty grid's Add Folder buttons run.
     void setAddFolder(std::function<void()> addFolder) { m_addFolder = std::move(addFolder); }
 
 Q_SIGNALS:
     void titleChanged();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void buildLayout();
+    void paintGridBackground();
     void onRootStateChanged();
     void enterEditor();
     void leaveEditor();
@@ -72,6 +81,7 @@ private:
     QSplitter* m_split = nullptr;
     Sidebar* m_sidebar = nullptr;
     QStackedWidget* m_places = nullptr;
+    browser::GridScreen* m_grid = nullptr;
     SidebarSlide* m_slide = nullptr;
     QPointer<editor::EditorStatus> m_status;
     std::function<void()> m_addFolder;
