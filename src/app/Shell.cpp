@@ -8,6 +8,7 @@
 #include "app/SettingsWindow.h"
 #include "app/Updates.h"
 #include "app/UsageSignalSender.h"
+#include "controls/AppearanceStyle.h"
 #include "core/AppInfo.h"
 #include "export/Exporter.h"
 #include "library/LibraryStore.h"
@@ -33,6 +34,16 @@ bool askToQuitAnyway(const QString& failures)
     alert.setDefaultButton(keep);
     alert.exec();
     return alert.clickedButton() == static_cast<QAbstractButton*>(quit);
+}
+
+controls::AppearanceMode styleMode(library::AppearanceMode mode)
+{
+    switch (mode) {
+    case library::AppearanceMode::light: return controls::AppearanceMode::light;
+    case library::AppearanceMode::dark: return controls::AppearanceMode::dark;
+    case library::AppearanceMode::system: break;
+    }
+    return controls::AppearanceMode::system;
 }
 
 } // namespace
@@ -66,6 +77,11 @@ Shell::Shell(core::SettingsStore& settings, QObject* parent)
         actions.reportProblem = [this, address = info.contactEmail] { m_mailer->reportProblem(address); };
     m_window = std::make_unique<MainWindow>(*m_library, m_settings, Updates::shared(), *m_quit, std::move(actions));
     m_window->root().setAddFolder([this] { addFolder(); });
+
+    // The user's choice, from the first window on and at every change in Settings.
+    controls::applyAppearance(styleMode(m_library->appearance()));
+    connect(m_library.get(), &library::LibraryStore::appearanceChanged, this,
+            [](library::AppearanceMode mode) { controls::applyAppearance(styleMode(mode)); });
 }
 
 Shell::~Shell()
