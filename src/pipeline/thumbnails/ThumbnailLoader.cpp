@@ -22,6 +22,8 @@ namespace pipeline {
 namespace {
 
 constexpr int kMaxWarmJobs = 4;
+// How long process exit waits for running thumbnail jobs (our choice: a decode rarely takes longer).
+constexpr double kExitWaitSeconds = 5;
 constexpr std::int64_t kWritesPerTrim = 256;
 
 bool debugLog()
@@ -50,11 +52,16 @@ platform::DispatchQueue& laneQueue(bool rendered)
 
 ThumbnailLoader& ThumbnailLoader::shared()
 {
-    static const std::shared_ptr<ThumbnailLoader> loader = [] {
+    // Kept alive to the very end: jobs may still run on worker threads while the process exits,
+    // and destroying the loader (and the maker they call) under them would end in a crash.
+    static ThumbnailLoader* const loader = [] {
         Options options;
         if (const auto folder = cacheFolder())
             options.folder = *folder / "Thumbnails";
-        return make(std::move(options));
+        ThumbnailLoader* made = (new std::shared_ptr<ThumbnailLoader>(make(std::move(options))))->get();
+        // Registered after the threading library started, so it runs before its teardown.
+        std::atexit([] { (void)shared().finishJobs(kExitWaitSeconds); });
+        return made;
     }();
     return *loader;
 }
@@ -313,6 +320,8 @@ void ThumbnailLoader::pump()
     std::vector<core::Photo> warms;
     {
         std::lock_guard lock(m_lock);
+        if (m_closing)
+            return;
         for (const bool rendered : {false, true}) {
             while (m_running[rendered] < m_limits[rendered]) {
                 const auto next = nextRequest(rendered);
@@ -341,10 +350,20 @@ void ThumbnailLoader::pump()
             {
                 std::lock_guard lock(self->m_lock);
                 --self->m_warmRunning;
+                self->m_jobEnded.notify_all();
             }
             self->pump();
         });
     }
+}
+
+bool ThumbnailLoader::finishJobs(double seconds)
+{
+    std::unique_lock lock(m_lock);
+    m_closing = true;
+    return m_jobEnded.wait_for(lock, std::chrono::duration<double>(seconds), [this] {
+        return m_running[0] == 0 && m_running[1] == 0 && m_warmRunning == 0;
+    });
 }
 
 // One job ----------------------------------------------------------------------------------
@@ -357,7 +376,8 @@ bool ThumbnailLoader::isAbandoned(core::Cancellation& cancellation, const std::s
     {
         std::lock_guard lock(m_lock);
         const auto found = m_requests.find(key);
-        abandoned = found == m_requests.end() || (found->second.waiters.empty() && !found->second.prefetch);
+        abandoned = m_closing || found == m_requests.end()
+            || (found->second.waiters.empty() && !found->second.prefetch);
     }
     if (abandoned)
         cancellation.cancel();
@@ -379,6 +399,7 @@ void ThumbnailLoader::renderJob(const std::string& key, const Request& copy)
                 found->second.rendered = true;
                 found->second.started = false;
                 --m_running[copy.rendered];
+                m_jobEnded.notify_all();
                 moved = true;
             }
         }
@@ -409,6 +430,7 @@ void ThumbnailLoader::renderJob(const std::string& key, const Request& copy)
             m_requests.erase(found);
         }
         --m_running[copy.rendered];
+        m_jobEnded.notify_all();
     }
     for (auto& [id, completion] : waiters)
         completion(result.thumb);

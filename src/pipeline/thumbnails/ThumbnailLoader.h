@@ -12,6 +12,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/SerialQueue.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -106,6 +107,10 @@ public:
     void setEditing(bool editing);
     /// Starts what the lanes and the warm-up allow.
     void pump();
+    /// Starts nothing more, gives up on queued requests and waits (at most `seconds`) until the
+    /// running jobs have ended. For process exit: a render still running while the threading
+    /// library's globals are torn down would crash. Returns whether every job ended in time.
+    bool finishJobs(double seconds);
     /// The memory-pressure notification's handler: empties the memory tier (on a utility worker)
     /// under pressure, restarts the warm-up without.
     void handleMemoryPressure();
@@ -181,6 +186,8 @@ private:
     std::size_t m_warmCursor = 0;
     int m_warmRunning = 0;
     bool m_warmPaused = false;
+    bool m_closing = false;
+    std::condition_variable m_jobEnded;
     std::uint64_t m_nextID = 0;
     std::int64_t m_writes = 0;
     int m_editorSnapshots = 0;

@@ -292,3 +292,20 @@ TEST_F(ThumbnailLoaderTest, WarmUpWaitsForTheFastLaneAndFillsTheDiskTier)
 }
 
 } // namespace
+
+TEST_F(ThumbnailLoaderTest, FinishingJobsWaitsForTheRunningOnesAndStartsNoMore)
+{
+    auto loader = makeLoader();
+    Completions done(20);
+    for (int i = 0; i < 20; ++i)
+        loader->load(photoNumber(i), std::nullopt, 320, i, done.completion(i));
+    ASSERT_TRUE(m_maker->waitForRunning(0, 8));
+    EXPECT_FALSE(loader->finishJobs(0.05)) << "eight jobs are still held";
+    std::thread release([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        m_maker->open();
+    });
+    EXPECT_TRUE(loader->finishJobs(10));
+    release.join();
+    EXPECT_EQ(m_maker->calls(), 8) << "the queued twelve never started";
+}
