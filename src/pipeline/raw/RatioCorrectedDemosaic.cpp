@@ -170,12 +170,18 @@ struct AxisEstimate {
     float gradient;
 };
 
+/// How strongly the mosaic changes from p towards its neighbour at offset d (never 0).
+float directionalGradient(const float* c, int p, int d)
+{
+    return kEpsilon + std::abs(c[p + d] - c[p - d]) + std::abs(c[p] - c[p + 2 * d])
+        + std::abs(c[p + d] - c[p + 3 * d]);
+}
+
 /// Step 3's green at the red or blue photosite p from its neighbour at offset d.
 AxisEstimate greenTowards(const float* c, const float* lpf, int p, int d)
 {
     const float value = c[p + d] * 2 * lpf[p] / (kEpsilon + lpf[p] + lpf[p + 2 * d]);
-    const float gradient = kEpsilon + std::abs(c[p + d] - c[p - d]) + std::abs(c[p] - c[p + 2 * d])
-        + std::abs(c[p + d] - c[p + 3 * d]);
+    const float gradient = directionalGradient(c, p, d);
     return {value, gradient};
 }
 
@@ -246,8 +252,7 @@ void diagonalWeights(const TileFrame& f, TilePlanes& planes)
 AxisEstimate differenceTowards(const float* c, const float* green, int p, int d)
 {
     const float value = c[p + d] - green[p + d];
-    const float gradient = kEpsilon + std::abs(c[p + d] - c[p - d]) + std::abs(c[p] - c[p + 2 * d])
-        + std::abs(c[p + d] - c[p + 3 * d]);
+    const float gradient = directionalGradient(c, p, d);
     return {value, gradient};
 }
 
