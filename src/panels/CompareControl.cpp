@@ -14,6 +14,7 @@ namespace panels {
 CompareControl::CompareControl(QWidget* parent) : QWidget(parent), m_opacity(0, [this] { update(); })
 {
     setFixedSize(sizeHint());
+    setMouseTracking(true); // a move without the button tells of a release sent elsewhere
     refresh();
 }
 
