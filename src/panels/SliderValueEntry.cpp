@@ -77,7 +77,6 @@ std::optional<double> parseEntryValue(const QString& text, const QLocale& locale
 SliderValuePopover::SliderValuePopover(SliderValueEntry entry, std::function<void()> close, QWidget* parent)
     : QWidget(parent), m_entry(std::move(entry)), m_close(std::move(close))
 {
-    setFixedWidth(static_cast<int>(controls::points(kWidthPoints)));
     auto* column = new QVBoxLayout(this);
     const int pad = static_cast<int>(controls::points(14));
     column->setContentsMargins(pad, pad, pad, pad);
@@ -159,6 +158,14 @@ QString SliderValuePopover::rangeLine(const SliderValueEntry& entry)
     const auto whole = [](double v) { return QString::number(std::trunc(v) + 0.0, 'f', 0); };
     return whole(entry.range.lower) + QChar(0x2013) + whole(entry.range.upper) + u' ' + entry.unit
            + tr(". Values outside this range use the nearest limit.");
+}
+
+QSize SliderValuePopover::sizeHint() const
+{
+    const int width = static_cast<int>(controls::points(kWidthPoints));
+    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
+                                                     : layout()->totalSizeHint().height();
+    return {width, height};
 }
 
 void SliderValuePopover::showEvent(QShowEvent* event)

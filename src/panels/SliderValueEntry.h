@@ -51,6 +51,10 @@ public:
     /// "2857–20000 K. Values outside this range use the nearest limit."
     static QString rangeLine(const SliderValueEntry& entry);
 
+    /// 240 pt wide, as tall as the wrapped content at that width.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
