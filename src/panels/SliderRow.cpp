@@ -82,7 +82,11 @@ void SliderRow::setDisplay(Display display)
     const bool valueChanged = display.value != m_display.value;
     const bool monochromeChanged = display.monochrome != m_display.monochrome;
     const bool entryChanged = display.entry.has_value() != m_display.entry.has_value();
+    const bool looksSame = !valueChanged && !monochromeChanged && !entryChanged && display.label == m_display.label
+                           && display.neutral == m_display.neutral;
     m_display = std::move(display);
+    if (looksSame)
+        return; // the owner passes every row on each change of the edit; most are untouched
     if (valueChanged)
         followValue(!isPressActive());
     if (monochromeChanged) {
