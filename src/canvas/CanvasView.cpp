@@ -1,30 +1,109 @@
 #include "canvas/CanvasView.h"
 
 #include "canvas/Canvas.h"
+#include "canvas/CropOverlayView.h"
+#include "canvas/MaskOverlayView.h"
+#include "editor/EditorModel.h"
+#include "editor/ToolCursor.h"
+#include "pipeline/engine/ColorFilters.h"
 
+#include <QApplication>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QWheelEvent>
 #include <QWindow>
 
 namespace canvas {
 
+namespace {
+
+/// The grey around the photo, sRGB white level; also what shows before the first frame.
+constexpr float kBackgroundGrey = 0.42f;
+
+/// A wheel notch turns by 120 eighths of a degree: one line of scrolling.
+constexpr double kAngleUnitsPerLine = 120.0;
+
+} // namespace
+
 CanvasView::CanvasView(std::shared_ptr<Canvas> canvas, QWidget* parent)
     : QWidget(parent)
     , m_canvas(std::move(canvas))
+    , m_pointer(*m_canvas)
+    , m_maskOverlay(new MaskOverlayView(this))
+    , m_cropOverlay(new CropOverlayView(this))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
     QPointer<CanvasView> self(this);
     m_canvas->presented()->setListener([self](const PresentedFrame&) {
-        if (self)
+        if (self) {
             self->update();
+            self->refreshOverlays();
+        }
     });
+    applyAppearance();
 }
 
 CanvasView::~CanvasView()
 {
     m_canvas->presented()->setListener({});
     m_canvas->attachView(false, 0);
+    if (editor::EditorModel* editor = m_pointer.editor())
+        editor->setOnMaskDisplayChange({});
+}
+
+void CanvasView::attach(editor::EditorModel* editor)
+{
+    if (editor::EditorModel* previous = m_pointer.editor(); previous && previous != editor)
+        previous->setOnMaskDisplayChange({});
+    m_pointer.setEditor(editor);
+    m_maskOverlay->setEditor(editor);
+    m_cropOverlay->setEditor(editor);
+    watchEditor();
+    applyAppearance();
+    reportSize();
+}
+
+void CanvasView::watchEditor()
+{
+    for (const auto& connection : m_editorConnections)
+        disconnect(connection);
+    m_editorConnections.clear();
+    editor::EditorModel* editor = m_pointer.editor();
+    if (!editor)
+        return;
+    QPointer<CanvasView> self(this);
+    editor->setOnMaskDisplayChange([self] {
+        if (self)
+            self->m_maskOverlay->update();
+    });
+    const auto refresh = [this] { refreshOverlays(); };
+    m_editorConnections = {
+        connect(&editor->adjust(), &editor::AdjustmentsModel::valueChanged, this, refresh),
+        connect(&editor->status(), &editor::EditorStatus::croppingChanged, this, refresh),
+        connect(&editor->status(), &editor::EditorStatus::maskingChanged, this, refresh),
+        connect(&editor->status(), &editor::EditorStatus::imageSizeChanged, this, refresh),
+        connect(&editor->crop(), &editor::CropState::draggingChanged, this, refresh),
+        connect(&editor->crop(), &editor::CropState::rotatingChanged, this, refresh),
+        connect(&editor->viewport(), &editor::ViewportModel::zoomChanged, this, refresh),
+        connect(&editor->masks(), &editor::MaskState::selectedChanged, this, refresh),
+        connect(&editor->masks(), &editor::MaskState::componentChanged, this, refresh),
+    };
+}
+
+void CanvasView::refreshOverlays()
+{
+    m_maskOverlay->update();
+    m_cropOverlay->update();
+}
+
+void CanvasView::applyAppearance()
+{
+    const float linear = pipeline::sRGBToLinearValue(kBackgroundGrey);
+    m_canvas->setBackground(pipeline::Rgba{linear, linear, linear, 1.0f});
 }
 
 void CanvasView::reportSize()
@@ -51,6 +130,8 @@ void CanvasView::hideEvent(QHideEvent* event)
 void CanvasView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    m_maskOverlay->setGeometry(rect());
+    m_cropOverlay->setGeometry(rect());
     reportSize();
 }
 
@@ -59,13 +140,96 @@ void CanvasView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const auto frame = m_canvas->presented()->latest();
     if (!frame || frame->image.isNull()) {
-        painter.fillRect(rect(), QColor::fromRgbF(0.93f, 0.93f, 0.93f));
+        painter.fillRect(rect(), QColor::fromRgbF(kBackgroundGrey, kBackgroundGrey, kBackgroundGrey));
         return;
     }
     // A frame drawn for another size stays anchored top-left until the next one arrives.
     QImage image = frame->image;
     image.setDevicePixelRatio(devicePixelRatioF());
     painter.drawImage(QPointF(0, 0), image);
+}
+
+PointerEvent CanvasView::pointerEvent(const QMouseEvent& event, int clickCount) const
+{
+    return PointerEvent{viewPoint(event.position()), event.scenePosition(), clickCount};
+}
+
+void CanvasView::updateCursor(std::optional<QPointF> view)
+{
+    setCursor(editor::qtCursor(m_pointer.cursor(view)));
+}
+
+void CanvasView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore(); // the parents' context menus and other gestures
+        return;
+    }
+    // A text field that is being edited ends its editing.
+    if (QWidget* focused = QApplication::focusWidget(); focused && focused != this)
+        focused->clearFocus();
+    m_leftPressed = true;
+    m_pointer.press(pointerEvent(*event, 1));
+    updateCursor(viewPoint(event->position()));
+}
+
+void CanvasView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    m_leftPressed = true;
+    m_pointer.press(pointerEvent(*event, 2));
+    updateCursor(viewPoint(event->position()));
+}
+
+void CanvasView::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPointF view = viewPoint(event->position());
+    if (m_leftPressed && (event->buttons() & Qt::LeftButton))
+        m_pointer.drag(pointerEvent(*event, 1));
+    else
+        m_pointer.hover(rect().contains(event->position().toPoint()) ? std::optional(view) : std::nullopt);
+    updateCursor(view);
+}
+
+void CanvasView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !m_leftPressed) {
+        event->ignore();
+        return;
+    }
+    m_leftPressed = false;
+    m_pointer.release(pointerEvent(*event, 1));
+    updateCursor(viewPoint(event->position()));
+}
+
+void CanvasView::wheelEvent(QWheelEvent* event)
+{
+    const QPoint pixels = event->pixelDelta();
+    const bool precise = !pixels.isNull();
+    const QPointF delta = precise ? QPointF(pixels) : QPointF(event->angleDelta()) / kAngleUnitsPerLine;
+    const bool zoomModifier = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+    m_pointer.scroll(viewPoint(event->position()), delta, precise, zoomModifier);
+    event->accept();
+}
+
+bool CanvasView::event(QEvent* event)
+{
+    if (event->type() != QEvent::NativeGesture)
+        return QWidget::event(event);
+    const auto* gesture = static_cast<QNativeGestureEvent*>(event);
+    if (gesture->gestureType() == Qt::ZoomNativeGesture)
+        m_pointer.magnify(viewPoint(gesture->position()), gesture->value());
+    event->accept();
+    return true;
+}
+
+void CanvasView::leaveEvent(QEvent* event)
+{
+    m_pointer.hover(std::nullopt);
+    QWidget::leaveEvent(event);
 }
 
 } // namespace canvas

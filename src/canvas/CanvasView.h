@@ -1,31 +1,73 @@
 #pragma once
 
+#include "canvas/PointerInput.h"
+
+#include <QMetaObject>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
+#include <vector>
+
+namespace editor {
+class EditorModel;
+}
 
 namespace canvas {
 
 class Canvas;
+class CropOverlayView;
+class MaskOverlayView;
 
 /// The widget that shows the canvas: paints the latest presented frame with one `drawImage`
 /// and reports its size, scale and display to the canvas. It never renders pixels itself; the
 /// frame comes from the render queue.
+///
+/// It also takes the editor's pointer input on the canvas (see `PointerInput`) and carries the
+/// crop and mask tools' overlays. Only the left button acts on the canvas: other buttons, and
+/// the Menu key, are left to the parents, which open context menus from them; a Ctrl-click is a
+/// plain click.
+///
+/// Main thread only. Keeps the canvas alive; follows the editor it is attached to, weakly.
 class CanvasView final : public QWidget {
 public:
     explicit CanvasView(std::shared_ptr<Canvas> canvas, QWidget* parent = nullptr);
     ~CanvasView() override;
+
+    /// Shows `editor`'s canvas tools (nothing: none). The editor's renderer is expected to be
+    /// this view's canvas.
+    void attach(editor::EditorModel* editor);
+    editor::EditorModel* editor() const { return m_pointer.editor(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     void reportSize();
+    void applyAppearance();
+    void watchEditor();
+    void refreshOverlays();
+    void updateCursor(std::optional<QPointF> view);
+    /// Widget coordinates to view points (origin bottom-left, y up).
+    QPointF viewPoint(QPointF widget) const { return {widget.x(), height() - widget.y()}; }
+    PointerEvent pointerEvent(const QMouseEvent& event, int clickCount) const;
 
     std::shared_ptr<Canvas> m_canvas;
+    PointerInput m_pointer;
+    MaskOverlayView* m_maskOverlay;
+    CropOverlayView* m_cropOverlay;
+    std::vector<QMetaObject::Connection> m_editorConnections;
+    bool m_leftPressed = false;
 };
 
 } // namespace canvas
