@@ -16,6 +16,9 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include <algorithm>
+#include <cmath>
+
 namespace canvas {
 
 namespace {
@@ -109,7 +112,9 @@ void CanvasView::applyAppearance()
 void CanvasView::reportSize()
 {
     const double ratio = devicePixelRatioF();
-    m_canvas->setDrawableSize(width() * ratio, height() * ratio, ratio);
+    // Whole pixels, at least one; halves round away from zero.
+    m_canvas->setDrawableSize(std::max(std::round(width() * ratio), 1.0), std::max(std::round(height() * ratio), 1.0),
+                              ratio);
     if (const QScreen* display = screen(); display && display->refreshRate() > 0)
         m_canvas->setRefreshRate(display->refreshRate());
 }
