@@ -3,6 +3,7 @@
 #include "canvas/FrameScheduler.h"
 #include "canvas/StandInImage.h"
 #include "core/CropGeometry.h"
+#include "pipeline/admission/RenderWork.h"
 #include "pipeline/session/PhotoSession.h"
 #include "platform/Clock.h"
 #include "platform/MainQueue.h"
@@ -51,6 +52,11 @@ Canvas::~Canvas()
     endInsetAnimation();
     if (m_resizeCheck)
         m_resizeCheck->cancel();
+    // A render pass may hold the frame driver for a moment. Were that pass the last holder, the
+    // driver would take the render queue down from the queue's own thread; so the driver is let
+    // go on the render queue while this canvas still keeps the queue.
+    if (auto* render = dynamic_cast<platform::SerialQueue*>(m_queue.get()); render && !render->isCurrent())
+        render->sync([frames = std::move(m_frames)]() mutable { frames.reset(); });
 }
 
 void Canvas::installReports()
@@ -270,8 +276,10 @@ void Canvas::setDrawableSize(double width, double height, double pointScale)
     if (change.active && width > 1 && height > 1)
         m_savedCanvasSize = canvas::Size{width, height};
     m_frames->requestFrame();
-    if (change.resizing)
+    if (change.resizing) {
+        pipeline::RenderWork::shared().noteInput(); // heavy background work keeps out of the way
         return; // the sidebar's end publishes and checks once
+    }
     publishViewport();
     scheduleResizeCheck();
 }

@@ -92,6 +92,9 @@ public:
     std::optional<canvas::Size> savedCanvasSize();
     /// Runs the resize check once, 0.3 s after the last call (a burst of sizes makes one check).
     void scheduleResizeCheck();
+    /// The window's sidebar animates (true) or came to rest (false). Meanwhile size changes
+    /// only count as input for the render admission; the end publishes and checks once.
+    void setSidebarResizing(bool resizing);
     /// The queue that decodes quick previews ("vellomarine.camera-preview").
     const std::shared_ptr<platform::DispatchQueue>& previewQueue() const { return m_previewQueue; }
 
@@ -111,7 +114,7 @@ private:
     /// Runs on the preview queue. Holds the canvas only weakly: the last reference must never
     /// be dropped there, where the preview queue would have to join its own thread.
     static void loadPreview(const std::shared_ptr<core::Locked<CanvasInputs>>& inputs,
-                            const std::shared_ptr<CanvasFrames>& frames, const std::weak_ptr<Canvas>& owner,
+                            const std::weak_ptr<CanvasFrames>& frames, const std::weak_ptr<Canvas>& owner,
                             const core::Photo& photo, std::uint64_t generation);
 
     std::shared_ptr<platform::DispatchQueue> m_queue;

@@ -11,7 +11,7 @@ namespace canvas {
 
 void Canvas::schedulePreview(const core::Photo& photo, const core::Adjustments& edit, std::uint64_t generation)
 {
-    auto load = [inputs = m_inputs, frames = m_frames, weak = weak_from_this(), photo, generation] {
+    auto load = [inputs = m_inputs, frames = std::weak_ptr(m_frames), weak = weak_from_this(), photo, generation] {
         loadPreview(inputs, frames, weak, photo, generation);
     };
     // An edited photo's preview would show the unedited pixels: give its edited thumbnail or
@@ -23,7 +23,7 @@ void Canvas::schedulePreview(const core::Photo& photo, const core::Adjustments& 
 }
 
 void Canvas::loadPreview(const std::shared_ptr<core::Locked<CanvasInputs>>& inputs,
-                         const std::shared_ptr<CanvasFrames>& frames, const std::weak_ptr<Canvas>& owner,
+                         const std::weak_ptr<CanvasFrames>& frames, const std::weak_ptr<Canvas>& owner,
                          const core::Photo& photo, std::uint64_t generation)
 {
     const auto wanted = [&] {
@@ -44,7 +44,8 @@ void Canvas::loadPreview(const std::shared_ptr<core::Locked<CanvasInputs>>& inpu
     });
     if (!installed)
         return;
-    frames->requestFrame();
+    if (const auto driver = frames.lock())
+        driver->requestFrame();
     platform::mainQueue().async([owner] {
         if (const auto self = owner.lock())
             self->publishViewport();

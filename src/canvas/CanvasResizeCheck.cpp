@@ -46,6 +46,27 @@ void Canvas::scheduleResizeCheck()
     });
 }
 
+void Canvas::setSidebarResizing(bool resizing)
+{
+    const bool changed = m_inputs->withLock([&](CanvasInputs& inputs) {
+        if (inputs.sidebarResizing == resizing)
+            return false;
+        inputs.sidebarResizing = resizing;
+        return true;
+    });
+    if (changed) {
+        if (m_resizeCheck) {
+            m_resizeCheck->cancel();
+            m_resizeCheck.reset();
+        }
+        if (!resizing) {
+            publishViewport();
+            scheduleResizeCheck();
+        }
+    }
+    m_frames->requestFrame();
+}
+
 void Canvas::resizeCheck()
 {
     m_resizeCheck.reset();

@@ -119,6 +119,21 @@ void CanvasView::reportSize()
         m_canvas->setRefreshRate(display->refreshRate());
 }
 
+void CanvasView::beginSidebarResize()
+{
+    m_pinnedRight = true;
+    m_canvas->setSidebarResizing(true);
+    reportSize();
+}
+
+void CanvasView::endSidebarResize()
+{
+    m_pinnedRight = false;
+    reportSize();
+    m_canvas->setSidebarResizing(false);
+    update();
+}
+
 void CanvasView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -148,10 +163,14 @@ void CanvasView::paintEvent(QPaintEvent*)
         painter.fillRect(rect(), QColor::fromRgbF(kBackgroundGrey, kBackgroundGrey, kBackgroundGrey));
         return;
     }
-    // A frame drawn for another size stays anchored top-left until the next one arrives.
+    // A frame drawn for another size stays anchored top-left until the next one arrives; while
+    // the sidebar slides it is pinned right, where the photo's side of the window stays put.
     QImage image = frame->image;
     image.setDevicePixelRatio(devicePixelRatioF());
-    painter.drawImage(QPointF(0, 0), image);
+    const double left = m_pinnedRight ? width() - image.deviceIndependentSize().width() : 0;
+    if (left > 0)
+        painter.fillRect(QRectF(0, 0, left, height()), QColor::fromRgbF(kBackgroundGrey, kBackgroundGrey, kBackgroundGrey));
+    painter.drawImage(QPointF(left, 0), image);
 }
 
 PointerEvent CanvasView::pointerEvent(const QMouseEvent& event, int clickCount) const

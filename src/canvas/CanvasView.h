@@ -39,6 +39,12 @@ public:
     void attach(editor::EditorModel* editor);
     editor::EditorModel* editor() const { return m_pointer.editor(); }
 
+    /// The window's sidebar starts to slide: frames stay pinned to the right edge instead of
+    /// being laid out again at every step, and size-dependent work waits for the end.
+    void beginSidebarResize();
+    /// The sidebar came to rest: the canvas takes its size and checks it once.
+    void endSidebarResize();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -68,6 +74,7 @@ private:
     CropOverlayView* m_cropOverlay;
     std::vector<QMetaObject::Connection> m_editorConnections;
     bool m_leftPressed = false;
+    bool m_pinnedRight = false; ///< a sidebar animation runs
 };
 
 } // namespace canvas

@@ -146,3 +146,32 @@ TEST(CanvasSizeSetting, TheActiveCanvasSizeReplacesTheStoredOneInMemory)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CanvasResizeCheck, ASlidingSidebarHoldsTheCheckUntilItEnds)
+{
+    CanvasHarness harness(400, 300);
+    auto settings = core::SettingsStore::makeInMemory("canvas");
+    harness.canvas->setSettings(settings);
+    const core::Photo photo = photoAt(kPhoto);
+    harness.canvas->showPhoto(photo, {}, openSession(photo, 1.0), std::nullopt);
+
+    harness.canvas->setSidebarResizing(true); // cancels the check the switch scheduled
+    harness.canvas->setDrawableSize(520, 300, 2.0);
+    harness.canvas->setDrawableSize(560, 300, 2.0);
+    runFor(harness, 0.5);
+    EXPECT_FALSE(settings->contains("canvasWidth")) << "no check while the sidebar slides";
+
+    harness.canvas->scheduleResizeCheck(); // a check that runs anyway writes nothing
+    runFor(harness, 0.35);
+    EXPECT_FALSE(settings->contains("canvasWidth"));
+
+    harness.canvas->setSidebarResizing(false);
+    runFor(harness, 0.29);
+    EXPECT_FALSE(settings->contains("canvasWidth"));
+    runFor(harness, 0.02);
+    EXPECT_EQ(stored(*settings, "canvasWidth"), 560);
+}
+
+} // namespace
