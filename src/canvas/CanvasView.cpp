@@ -2,12 +2,15 @@
 
 #include "canvas/Canvas.h"
 #include "canvas/CropOverlayView.h"
+#include "canvas/LoupeSample.h"
 #include "canvas/MaskOverlayView.h"
+#include "canvas/WhiteBalanceLoupe.h"
 #include "editor/EditorModel.h"
 #include "editor/ToolCursor.h"
 #include "pipeline/engine/ColorFilters.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
@@ -37,6 +40,7 @@ CanvasView::CanvasView(std::shared_ptr<Canvas> canvas, QWidget* parent)
     , m_pointer(*m_canvas)
     , m_maskOverlay(new MaskOverlayView(this))
     , m_cropOverlay(new CropOverlayView(this))
+    , m_loupe(new WhiteBalanceLoupe(this))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
@@ -45,6 +49,7 @@ CanvasView::CanvasView(std::shared_ptr<Canvas> canvas, QWidget* parent)
         if (self) {
             self->update();
             self->refreshOverlays();
+            self->sampleLoupe();
         }
     });
     applyAppearance();
@@ -66,6 +71,9 @@ void CanvasView::attach(editor::EditorModel* editor)
     m_maskOverlay->setEditor(editor);
     m_cropOverlay->setEditor(editor);
     watchEditor();
+    m_loupeOpen = false;
+    updateLoupe(std::nullopt);
+    syncLoupe();
     applyAppearance();
     reportSize();
 }
@@ -94,6 +102,7 @@ void CanvasView::watchEditor()
         connect(&editor->viewport(), &editor::ViewportModel::zoomChanged, this, refresh),
         connect(&editor->masks(), &editor::MaskState::selectedChanged, this, refresh),
         connect(&editor->masks(), &editor::MaskState::componentChanged, this, refresh),
+        connect(&editor->status(), &editor::EditorStatus::eyedropperChanged, this, [this] { syncLoupe(); }),
     };
 }
 
@@ -101,6 +110,50 @@ void CanvasView::refreshOverlays()
 {
     m_maskOverlay->update();
     m_cropOverlay->update();
+}
+
+void CanvasView::syncLoupe()
+{
+    editor::EditorModel* editor = m_pointer.editor();
+    const bool on = editor && editor->status().eyedropper();
+    if (on == m_loupeOpen)
+        return;
+    m_loupeOpen = on;
+    const QPointF pointer = mapFromGlobal(QCursor::pos());
+    updateLoupe(on && rect().contains(pointer.toPoint()) ? std::optional(viewPoint(pointer)) : std::nullopt);
+    updateCursor(underMouse() ? std::optional(viewPoint(pointer)) : std::nullopt);
+}
+
+void CanvasView::updateLoupe(std::optional<QPointF> view)
+{
+    const double scale = m_canvas->layout().pointScale;
+    const bool onPhoto = m_loupeOpen && view && m_pointer.editor() &&
+                         m_canvas->layout().imagePoint({view->x() * scale, view->y() * scale});
+    if (!onPhoto) {
+        m_loupeAt.reset();
+        m_loupe->setShown(false);
+        return;
+    }
+    m_loupeAt = view;
+    sampleLoupe();
+}
+
+void CanvasView::sampleLoupe()
+{
+    if (!m_loupeAt)
+        return;
+    const auto frame = m_canvas->presented()->latest();
+    const CanvasLayout layout = m_canvas->layout();
+    QImage sample = frame ? loupeSample(frame->image, {m_loupeAt->x() * layout.pointScale,
+                                                       m_loupeAt->y() * layout.pointScale},
+                                        layout.drawable)
+                          : QImage();
+    if (sample.isNull())
+        return; // keeps the previous picture until a frame can be sampled
+    m_loupe->setSample(std::move(sample));
+    m_loupe->move(QPointF(m_loupeAt->x(), height() - m_loupeAt->y()));
+    m_loupe->setShown(true);
+    m_loupe->raise();
 }
 
 void CanvasView::applyAppearance()
@@ -215,6 +268,8 @@ void CanvasView::mouseMoveEvent(QMouseEvent* event)
         m_pointer.drag(pointerEvent(*event, 1));
     else
         m_pointer.hover(rect().contains(event->position().toPoint()) ? std::optional(view) : std::nullopt);
+    if (m_loupeOpen)
+        updateLoupe(rect().contains(event->position().toPoint()) ? std::optional(view) : std::nullopt);
     updateCursor(view);
 }
 
@@ -253,6 +308,7 @@ bool CanvasView::event(QEvent* event)
 void CanvasView::leaveEvent(QEvent* event)
 {
     m_pointer.hover(std::nullopt);
+    updateLoupe(std::nullopt);
     QWidget::leaveEvent(event);
 }
 

@@ -18,6 +18,7 @@ namespace canvas {
 class Canvas;
 class CropOverlayView;
 class MaskOverlayView;
+class WhiteBalanceLoupe;
 
 /// The widget that shows the canvas: paints the latest presented frame with one `drawImage`
 /// and reports its size, scale and display to the canvas. It never renders pixels itself; the
@@ -38,6 +39,8 @@ public:
     /// this view's canvas.
     void attach(editor::EditorModel* editor);
     editor::EditorModel* editor() const { return m_pointer.editor(); }
+    /// The eyedropper's magnifier (shown while the eyedropper is on over the photo).
+    const WhiteBalanceLoupe& loupe() const { return *m_loupe; }
 
     /// The window's sidebar starts to slide: frames stay pinned to the right edge instead of
     /// being laid out again at every step, and size-dependent work waits for the end.
@@ -64,6 +67,11 @@ private:
     void watchEditor();
     void refreshOverlays();
     void updateCursor(std::optional<QPointF> view);
+    /// Opens or closes the loupe with the editor's eyedropper.
+    void syncLoupe();
+    /// The pointer at `view` (nothing: off the canvas); the loupe follows it over the photo.
+    void updateLoupe(std::optional<QPointF> view);
+    void sampleLoupe();
     /// Widget coordinates to view points (origin bottom-left, y up).
     QPointF viewPoint(QPointF widget) const { return {widget.x(), height() - widget.y()}; }
     PointerEvent pointerEvent(const QMouseEvent& event, int clickCount) const;
@@ -72,6 +80,9 @@ private:
     PointerInput m_pointer;
     MaskOverlayView* m_maskOverlay;
     CropOverlayView* m_cropOverlay;
+    WhiteBalanceLoupe* m_loupe;
+    bool m_loupeOpen = false;
+    std::optional<QPointF> m_loupeAt; ///< view point the loupe shows; none off the photo
     std::vector<QMetaObject::Connection> m_editorConnections;
     bool m_leftPressed = false;
     bool m_pinnedRight = false; ///< a sidebar animation runs
