@@ -190,6 +190,9 @@ void CanvasView::endSidebarResize()
 void CanvasView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // Frames follow the refresh rate of the display the window moves to.
+    if (QWindow* window = this->window()->windowHandle(); window && !m_screenWatch)
+        m_screenWatch = connect(window, &QWindow::screenChanged, this, [this] { reportSize(); });
     m_canvas->attachView(true, devicePixelRatioF());
     reportSize();
 }

@@ -84,6 +84,7 @@ private:
     bool m_loupeOpen = false;
     std::optional<QPointF> m_loupeAt; ///< view point the loupe shows; none off the photo
     std::vector<QMetaObject::Connection> m_editorConnections;
+    QMetaObject::Connection m_screenWatch;
     bool m_leftPressed = false;
     bool m_pinnedRight = false; ///< a sidebar animation runs
 };

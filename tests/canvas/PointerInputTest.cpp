@@ -292,3 +292,49 @@ TEST(CanvasPointer, ScreenshotsOfTheCropOverlayAndMaskPins)
 }
 
 } // namespace
+
+namespace {
+
+void hoverAt(EditorCanvas& h, QPointF at, Qt::MouseButtons buttons = Qt::NoButton)
+{
+    QMouseEvent event(QEvent::MouseMove, at, h.view->mapToGlobal(at), Qt::NoButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(h.view.get(), &event);
+}
+
+Qt::CursorShape shapeOf(editor::ToolCursor cursor) { return editor::qtCursor(cursor).shape(); }
+
+TEST(CanvasPointer, TheCursorNamesWhatAPressWouldDo)
+{
+    using editor::ToolCursor;
+    EditorCanvas h(600, 300);
+    const QPointF onPhoto(300, 150);
+    const QPointF beside(4, 150);
+    hoverAt(h, onPhoto);
+    EXPECT_EQ(h.view->cursor().shape(), shapeOf(ToolCursor::arrow)) << "at fit";
+
+    h.canvas->setZoom(2.0, std::nullopt);
+    hoverAt(h, onPhoto);
+    EXPECT_EQ(h.view->cursor().shape(), shapeOf(ToolCursor::openHand)) << "zoomed in";
+    h.press(onPhoto);
+    EXPECT_EQ(h.view->cursor().shape(), shapeOf(ToolCursor::closedHand)) << "while panning";
+    h.release(onPhoto);
+    h.run(0.4); // the click returns to fit
+
+    h.model->status().setEyedropper(true);
+    hoverAt(h, onPhoto);
+    EXPECT_EQ(h.view->cursor().shape(), shapeOf(ToolCursor::crosshair)) << "eyedropper over the photo";
+    hoverAt(h, beside);
+    EXPECT_EQ(h.view->cursor().shape(), shapeOf(ToolCursor::arrow)) << "eyedropper beside the photo";
+    h.model->status().setEyedropper(false);
+
+    h.model->beginCropping();
+    h.run(0.1);
+    const auto rect = h.model->cropTool().cropRectInView();
+    ASSERT_TRUE(rect);
+    hoverAt(h, h.widgetPoint({rect->midX(), rect->midY()}));
+    EXPECT_EQ(h.view->cursor().shape(), shapeOf(ToolCursor::openHand)) << "inside the crop";
+    hoverAt(h, h.widgetPoint({rect->x, rect->y}));
+    EXPECT_EQ(h.view->cursor().shape(), shapeOf(ToolCursor::resizeUpRightDownLeft)) << "on a corner";
+}
+
+} // namespace
