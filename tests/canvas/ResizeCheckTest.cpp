@@ -5,6 +5,7 @@
 #include "core/settings/CanvasSizeSetting.h"
 #include "core/settings/SettingsStore.h"
 #include "platform/MainQueue.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -64,29 +65,37 @@ TEST(CanvasResizeCheck, AnInactiveOrOnePixelCanvasWritesNothing)
     EXPECT_FALSE(settings->contains("canvasWidth"));
 }
 
-TEST(CanvasResizeCheck, AsksForALargerSessionOnlyBelowTheFitScale)
+TEST(CanvasResizeCheck, AsksForALargerSessionOnlyBelowTheFitScaleCappedAt1)
 {
-    CanvasHarness harness(800, 600);
-    const core::Photo photo = photoAt(kPhoto);
-    const auto session = openSession(photo, 0.25);
-    harness.canvas->showPhoto(photo, {}, session, std::nullopt);
-    runFor(harness, 0.35);
-    const double bound = std::min(harness.canvas->layout().fitScale(), 1.0) * 0.999;
-    for (const auto& [scale, asks] : {std::pair{bound * 0.5, true}, {bound * 0.9999, true}, {bound * 1.0001, false}}) {
-        SCOPED_TRACE(scale);
-        session->displayScale = scale;
-        int asked = 0;
-        editor::CanvasRenderer::Callbacks callbacks;
-        callbacks.onNeedsLargerSession = [&](std::shared_ptr<pipeline::PhotoSession> s) {
-            EXPECT_EQ(s, session);
-            ++asked;
-        };
-        harness.canvas->setCallbacks(std::move(callbacks));
-        harness.canvas->scheduleResizeCheck();
-        runFor(harness, 0.31);
-        EXPECT_EQ(asked, asks ? 1 : 0);
+    testing_support::TempFolder folder;
+    writeFlatJpeg(folder / "small.jpg", Qt::darkCyan, 320, 240); // fits 800 × 600 at above 1
+    for (const std::filesystem::path& file : {std::filesystem::path(kPhoto), folder / "small.jpg"}) {
+        SCOPED_TRACE(file.filename().string());
+        CanvasHarness harness(800, 600);
+        const core::Photo photo = photoAt(file);
+        const auto session = openSession(photo, 0.25);
+        harness.canvas->showPhoto(photo, {}, session, std::nullopt);
+        runFor(harness, 0.35);
+        const double fit = harness.canvas->layout().fitScale();
+        EXPECT_EQ(fit > 1, file.filename() == "small.jpg");
+        const double bound = std::min(fit, 1.0) * 0.999;
+        for (const auto& [scale, asks] :
+             {std::pair{bound * 0.5, true}, {bound * 0.9999, true}, {bound * 1.0001, false}}) {
+            SCOPED_TRACE(scale);
+            session->displayScale = scale;
+            int asked = 0;
+            editor::CanvasRenderer::Callbacks callbacks;
+            callbacks.onNeedsLargerSession = [&](std::shared_ptr<pipeline::PhotoSession> s) {
+                EXPECT_EQ(s, session);
+                ++asked;
+            };
+            harness.canvas->setCallbacks(std::move(callbacks));
+            harness.canvas->scheduleResizeCheck();
+            runFor(harness, 0.31);
+            EXPECT_EQ(asked, asks ? 1 : 0);
+        }
+        harness.canvas->setCallbacks({});
     }
-    harness.canvas->setCallbacks({});
 }
 
 struct StoredCase {
