@@ -37,6 +37,24 @@ void paintPin(QPainter& painter, QPointF at)
     painter.drawEllipse(at, r * 0.4, r * 0.4);
 }
 
+/// The outline of a gradient in view points: a radial shape's ellipse, a linear one's axis.
+QPainterPath gradientOutline(const core::MaskComponent& shape, const QTransform& toView)
+{
+    QPainterPath path;
+    const QPointF start(shape.start.x, shape.start.y);
+    if (shape.kind == core::MaskComponent::Kind::radial) {
+        path.addEllipse(QPointF(0, 0), shape.end.x, shape.end.y);
+        const QTransform place = QTransform().translate(start.x(), start.y()).rotate(shape.angle);
+        return (place * toView).map(path);
+    }
+    if (shape.kind == core::MaskComponent::Kind::linear) {
+        path.moveTo(start);
+        path.lineTo(QPointF(shape.end.x, shape.end.y));
+        return toView.map(path);
+    }
+    return path;
+}
+
 } // namespace
 
 MaskOverlayView::MaskOverlayView(QWidget* parent) : QWidget(parent)
@@ -62,6 +80,15 @@ void MaskOverlayView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const auto toView = geometry::imageToView(*m_editor);
     if (const auto shape = m_editor->selectedComponent()) {
+        if (toView) {
+            const QTransform flip(1, 0, 0, -1, 0, height()); // view points are y-up
+            const QPainterPath outline = gradientOutline(*shape, *toView * flip);
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(QColor(0, 0, 0, 90), 2.5));
+            painter.drawPath(outline);
+            painter.setPen(QPen(QColor(255, 255, 255, 220), 1));
+            painter.drawPath(outline);
+        }
         for (const auto& [handle, at] : geometry::handles(*shape, toView))
             paintHandle(painter, toWidget(at));
         const auto pointer = m_editor->maskTool().pointer();
