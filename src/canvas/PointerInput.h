@@ -29,9 +29,8 @@ struct PointerEvent {
 /// The modifier keys take no part in choosing the tool: a Ctrl-click is a click (context menus
 /// come from the right button or the Menu key, which the view leaves to its parents).
 ///
-/// Main thread only. Owned by the canvas view, which outlives nothing it borrows: the canvas is
-/// kept alive by the view; the editor is held weakly and without one a press only keeps the
-/// drag bookkeeping.
+/// Main thread only. Owned by the canvas view, which also keeps the canvas alive. The editor is
+/// held weakly; without one a press only keeps the drag bookkeeping.
 class PointerInput {
 public:
     static constexpr double kDragThreshold = 3;     ///< points before a press becomes a pan
