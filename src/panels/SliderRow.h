@@ -4,7 +4,6 @@
 #include "core/AdjustmentTable.h"
 #include "panels/SliderValueEntry.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <functional>
