@@ -1,5 +1,5 @@
 #include "PointerEvents.h"
-#include "WidgetHarness.h"
+#include "TestClock.h"
 #include "controls/ReduceMotion.h"
 #include "controls/TouchButton.h"
 #include "panels/CompareControl.h"
@@ -15,7 +15,7 @@ using panels::Panel;
 
 TEST(Panel, ControlsActOnlyWhileModifiedAndAHoldOutlivesTheChange)
 {
-    controls::testing::VirtualTime time;
+    panels_testing::TestClock time;
     int resets = 0;
     std::vector<bool> peeks;
     Panel panel(QStringLiteral("Hue & Saturation"), [&] { ++resets; }, [&](bool on) { peeks.push_back(on); });
@@ -43,7 +43,7 @@ TEST(Panel, ControlsActOnlyWhileModifiedAndAHoldOutlivesTheChange)
 
 TEST(RevertButton, ReduceMotionLeavesTheSymbolStill)
 {
-    controls::testing::VirtualTime time;
+    panels_testing::TestClock time;
     panels::RevertButton button;
     button.configure(QStringLiteral("Revert to Original"), QStringLiteral("arrow.counterclockwise"), {});
     controls::setReduceMotionSetting(true);

@@ -1,5 +1,5 @@
 #include "PointerEvents.h"
-#include "WidgetHarness.h"
+#include "TestClock.h"
 #include "panels/Kelvin.h"
 #include "panels/SliderRow.h"
 
@@ -42,7 +42,7 @@ struct RowOwner {
     }
 
     static constexpr double kTrackY = 28; ///< the lower line's middle
-    controls::testing::VirtualTime time;
+    TestClock time;
     std::unique_ptr<SliderRow> row;
     double value = 0;
     int begins = 0;
@@ -159,6 +159,7 @@ TEST(SliderRow, KeyboardStepsAreATenthOfAStopOnExposureAndStayInRange)
         {"exposure", 3.95, Qt::Key_Right, 4}, {"exposure", 1, Qt::Key_Left, 0.9},
         {"contrast", 10, Qt::Key_Up, 11},     {"contrast", -100, Qt::Key_Down, -100},
     };
+    TestClock time; // the rows' springs tick on virtual time
     for (const Case& c : cases) {
         double value = c.from;
         int begins = 0;
