@@ -9,6 +9,7 @@
 #include "browser/GridTools.h"
 #include "browser/SearchTool.h"
 #include "controls/Points.h"
+#include "controls/ToolbarButtons.h"
 #include "library/LibrarySlice.h"
 #include "library/LibraryStore.h"
 
@@ -75,15 +76,20 @@ void MainWindow::buildToolbar()
     auto* gridTools = m_toolbar->addWidget(new browser::GridTools(m_library));
     gridTools->setObjectName("grid-tools");
 
-    for (const auto& [title, id] : {std::pair{tr("Copy Adjustments"), "copy-adjustments"},
-                                    std::pair{tr("Paste Adjustments"), "paste-adjustments"},
-                                    std::pair{tr("Export…"), "export"}}) {
-        QAction* command = m_commands->action(title);
-        auto* item = m_toolbar->addAction(QString(title).remove(u'…'));
+    // The buttons carry no shortcut of their own: their tooltips name the menu commands'.
+    const auto addCommandButton = [this](QWidget* button, const char* id, const QString& command) {
+        auto* item = m_toolbar->addWidget(button);
         item->setObjectName(id);
-        item->setToolTip(tooltipWithShortcut(item->text(), command->shortcut()));
-        connect(item, &QAction::triggered, command, &QAction::trigger);
-    }
+        const QString tip = tooltipWithShortcut(QString(command).remove(u'…'), m_commands->action(command)->shortcut());
+        item->setToolTip(tip);
+        button->setToolTip(tip);
+    };
+    addCommandButton(new controls::CopyToolbarButton(m_library, m_library.copyCount()), "copy-adjustments",
+                     tr("Copy Adjustments"));
+    addCommandButton(new controls::PasteToolbarButton(m_library, m_library.pasteCount()), "paste-adjustments",
+                     tr("Paste Adjustments"));
+    addCommandButton(new controls::ExportToolbarButton(m_library.exportTargets(), [this] { m_commands->requestExport(); }),
+                     "export", tr("Export…"));
     auto* search = m_toolbar->addWidget(new browser::SearchTool(m_library));
     search->setObjectName("search");
     // Keeps the search field's frame off the window's edge.
