@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/DriveAccess.h"
+#include "app/ErrorAlert.h"
 #include "app/MenuCommands.h"
 #include "app/QuitController.h"
 #include "app/RenderCommand.h"
@@ -47,6 +48,7 @@ MainWindow::MainWindow(library::LibraryStore& library, core::SettingsStore& sett
     setCentralWidget(m_root);
     m_commands = new MenuCommands(library, updates, std::move(actions), *menuBar(), this);
     buildToolbar();
+    new ErrorAlert(library, *this);
     connect(m_root, &RootView::titleChanged, this, &MainWindow::showTitle);
     showTitle();
 }
