@@ -7,10 +7,12 @@
 #include "app/RenderCommand.h"
 #include "app/RootView.h"
 #include "app/SidebarSlide.h"
+#include "app/intro/LaunchIntro.h"
 #include "browser/GridTools.h"
 #include "browser/SearchTool.h"
 #include "controls/Points.h"
 #include "controls/ToolbarButtons.h"
+#include "core/settings/RunMode.h"
 #include "library/LibrarySlice.h"
 #include "library/LibraryStore.h"
 
@@ -139,8 +141,13 @@ void MainWindow::firstAppearance()
     if (s_firstAppearanceDone)
         return;
     s_firstAppearanceDone = true;
-    // No launch intro or welcome in this build: straight to the drive check.
-    DriveAccess::shared().checkDrives();
+    // The welcome belongs to the profile, which this build does not have: the drive check
+    // follows the intro directly, and at once in the test sandbox, which plays no intro.
+    if (core::sandboxRoot()) {
+        DriveAccess::shared().checkDrives();
+        return;
+    }
+    LaunchIntro::start(*this, [] { DriveAccess::shared().checkDrives(); });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
