@@ -4,6 +4,7 @@
 #include "app/QuitController.h"
 #include "app/RootView.h"
 #include "app/Updates.h"
+#include "app/intro/LaunchIntro.h"
 #include "controls/WidgetHarness.h"
 #include "platform/MainQueue.h"
 
@@ -33,6 +34,7 @@ TEST(MainWindow, OpensAsMainWithItsMinimumSizeAndShortcutTooltips)
     EXPECT_EQ(tip("export"), QStringLiteral("Export (Ctrl+Shift+E)"));
     EXPECT_EQ(tip("toggleSidebar"), QStringLiteral("Show or hide the sidebar (Ctrl+Alt+S)"));
     EXPECT_FALSE(window.toolbar().findChild<QAction*>("export")->isEnabled()) << "nothing selected";
+    EXPECT_EQ(app::LaunchIntro::current(), nullptr) << "the test sandbox plays no intro";
 }
 
 TEST(MainWindow, ScreenshotWithTheSampleFolder)
