@@ -87,24 +87,29 @@ void MainWindow::buildToolbar()
         const QString tip = tooltipWithShortcut(QString(command).remove(u'…'), m_commands->action(command)->shortcut());
         item->setToolTip(tip);
         button->setToolTip(tip);
+        return item;
     };
-    addCommandButton(new controls::CopyToolbarButton(m_library, m_library.copyCount()), "copy-adjustments",
-                     tr("Copy Adjustments"));
-    addCommandButton(new controls::PasteToolbarButton(m_library, m_library.pasteCount()), "paste-adjustments",
-                     tr("Paste Adjustments"));
-    addCommandButton(new controls::ExportToolbarButton(m_library.exportTargets(), [this] { m_commands->requestExport(); }),
-                     "export", tr("Export…"));
-    auto* search = m_toolbar->addWidget(new browser::SearchTool(m_library));
-    search->setObjectName("search");
+    const std::vector<QAction*> libraryItems{
+        gridTools,
+        addCommandButton(new controls::CopyToolbarButton(m_library, m_library.copyCount()), "copy-adjustments",
+                         tr("Copy Adjustments")),
+        addCommandButton(new controls::PasteToolbarButton(m_library, m_library.pasteCount()), "paste-adjustments",
+                         tr("Paste Adjustments")),
+        addCommandButton(new controls::ExportToolbarButton(m_library.exportTargets(), [this] { m_commands->requestExport(); }),
+                         "export", tr("Export…")),
+        m_toolbar->addWidget(new browser::SearchTool(m_library)),
+    };
+    libraryItems.back()->setObjectName("search");
     // Keeps the search field's frame off the window's edge.
     auto* trailingMargin = new QWidget;
     trailingMargin->setFixedWidth(qRound(controls::points(6)));
     m_toolbar->addWidget(trailingMargin);
-    // The grid's own tools mean nothing over the editor.
-    auto showLibraryTools = [this, gridTools, search] {
+    // The grid's tools, copy, paste, export and search belong to the library; the editor brings
+    // its own tool row.
+    auto showLibraryTools = [this, libraryItems] {
         const bool library = !m_library.rootState().value().isEditing;
-        gridTools->setVisible(library);
-        search->setVisible(library);
+        for (QAction* item : libraryItems)
+            item->setVisible(library);
     };
     connect(&m_library.rootState(), &library::LibrarySliceSignals::valueChanged, this, showLibraryTools);
     showLibraryTools();
