@@ -114,8 +114,22 @@ void RootView::buildLayout()
     m_slide->setColumnsHidden([this](bool hidden) { setColumnsHidden(hidden); });
     connect(m_slide, &SidebarSlide::layoutWidthChanged, m_sidebar, &Sidebar::setLayoutWidth);
 
-    auto* pill = new controls::NoticePill(m_library.notice(), this);
-    pill->raise();
+    m_notice = new controls::NoticePill(m_library.notice(), this);
+    m_notice->raise();
+    placeNotice();
+}
+
+void RootView::placeNotice()
+{
+    // The pill spans the width and centres itself; its bottom stays 16 pt above the window's.
+    const int height = m_notice->sizeHint().height();
+    m_notice->setGeometry(0, this->height() - qRound(controls::points(16)) - height, width(), height);
+}
+
+void RootView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeNotice();
 }
 
 void RootView::paintGridBackground()
