@@ -62,6 +62,9 @@ void MainWindow::buildToolbar()
     m_toolbar = addToolBar(tr("Toolbar"));
     m_toolbar->setObjectName("toolbar");
     m_toolbar->setMovable(false);
+    // Qt's own context menu would offer to hide the toolbar, and with it the subtitle and the
+    // commands; only our own items belong there.
+    m_toolbar->toggleViewAction()->setVisible(false);
     m_toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
 
     auto* toggle = m_toolbar->addAction(tr("Toggle Sidebar"));

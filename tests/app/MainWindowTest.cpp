@@ -8,6 +8,7 @@
 #include "controls/WidgetHarness.h"
 #include "platform/MainQueue.h"
 
+#include <QMenu>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -35,6 +36,11 @@ TEST(MainWindow, OpensAsMainWithItsMinimumSizeAndShortcutTooltips)
     EXPECT_EQ(tip("toggleSidebar"), QStringLiteral("Show or hide the sidebar (Ctrl+Alt+S)"));
     EXPECT_FALSE(window.toolbar().findChild<QAction*>("export")->isEnabled()) << "nothing selected";
     EXPECT_EQ(app::LaunchIntro::current(), nullptr) << "the test sandbox plays no intro";
+    std::unique_ptr<QMenu> platformMenu(window.createPopupMenu());
+    if (platformMenu) {
+        for (const QAction* item : platformMenu->actions())
+            EXPECT_FALSE(item->isVisible()) << "no item to hide the toolbar: " << item->text().toStdString();
+    }
 }
 
 TEST(MainWindow, ScreenshotWithTheSampleFolder)
