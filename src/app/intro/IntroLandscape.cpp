@@ -179,12 +179,15 @@ void Scene::drawHiker(QPainter& painter, const Rgb& colour) const
     painter.drawLine(hand - QPointF(0, 0.05 * p), QPointF(hand.x() + 0.12 * p, ground));
 }
 
+Scene::Fire Scene::fire() const
+{
+    // On ridge 2's line at 0.3 of the width, a little lower so that it sits in the ground.
+    return {0.3 * m_w, 0.7516021033131299 * m_h + 0.004 * m_h, 0.05 * m_h};
+}
+
 void Scene::drawCampfire(QPainter& painter) const
 {
-    const double x0 = 0.3 * m_w;
-    // Ridge 2's line at 0.3 of the width, a little lower so the fire sits in the ground.
-    const double gy = 0.7516021033131299 * m_h + 0.004 * m_h;
-    const double f = 0.05 * m_h;
+    const auto [x0, gy, f] = fire();
     const double ignite = smoothstep(m_t - 1.2);
     const double flicker = (0.85 + 0.15 * std::sin(13.1 * m_t) * std::sin(7.7 * m_t + 1.2)) * ignite;
 
@@ -214,9 +217,7 @@ void Scene::drawCampfire(QPainter& painter) const
 
 void Scene::drawFlames(QPainter& painter, double ignite) const
 {
-    const double x0 = 0.3 * m_w;
-    const double gy = 0.7516021033131299 * m_h + 0.004 * m_h;
-    const double f = 0.05 * m_h;
+    const auto [x0, gy, f] = fire();
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_Plus);
     painter.setOpacity(painter.opacity() * std::min(1.6 * ignite, 1.0));

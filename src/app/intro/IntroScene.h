@@ -50,6 +50,11 @@ private:
     void drawRidges(QPainter& painter) const;
     void drawRidge(QPainter& painter, int index) const;
     void drawHiker(QPainter& painter, const Rgb& colour) const;
+    /// Where the campfire burns: its centre x, its ground line y and its unit size.
+    struct Fire {
+        double x, groundY, unit;
+    };
+    Fire fire() const;
     void drawCampfire(QPainter& painter) const;
     void drawFlames(QPainter& painter, double ignite) const;
 
