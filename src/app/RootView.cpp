@@ -110,6 +110,12 @@ void RootView::buildLayout()
     m_sidebar->setVisible(!m_columnsHidden);
     layout->addWidget(m_split);
 
+    // Dragged shut by hand, the column counts as hidden, as the toggle would leave it.
+    connect(m_split, &QSplitter::splitterMoved, this, [this](int position) {
+        if (position == 0 && !m_slide->isRunning() && !m_columnsHidden)
+            setColumnsHidden(true);
+    });
+
     m_slide = new SidebarSlide(*m_split, this);
     m_slide->setColumnsHidden([this](bool hidden) { setColumnsHidden(hidden); });
     connect(m_slide, &SidebarSlide::layoutWidthChanged, m_sidebar, &Sidebar::setLayoutWidth);
