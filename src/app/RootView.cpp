@@ -110,12 +110,32 @@ void RootView::buildLayout()
     m_sidebar->setVisible(!m_columnsHidden);
     layout->addWidget(m_split);
 
+    // Dragged shut by hand, the column counts as hidden, as the toggle would leave it.
+    connect(m_split, &QSplitter::splitterMoved, this, [this](int position) {
+        if (position == 0 && !m_slide->isRunning() && !m_columnsHidden)
+            setColumnsHidden(true);
+    });
+
     m_slide = new SidebarSlide(*m_split, this);
     m_slide->setColumnsHidden([this](bool hidden) { setColumnsHidden(hidden); });
     connect(m_slide, &SidebarSlide::layoutWidthChanged, m_sidebar, &Sidebar::setLayoutWidth);
 
-    auto* pill = new controls::NoticePill(m_library.notice(), this);
-    pill->raise();
+    m_notice = new controls::NoticePill(m_library.notice(), this);
+    m_notice->raise();
+    placeNotice();
+}
+
+void RootView::placeNotice()
+{
+    // The pill spans the width and centres itself; its bottom stays 16 pt above the window's.
+    const int height = m_notice->sizeHint().height();
+    m_notice->setGeometry(0, this->height() - qRound(controls::points(16)) - height, width(), height);
+}
+
+void RootView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeNotice();
 }
 
 void RootView::paintGridBackground()

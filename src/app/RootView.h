@@ -13,6 +13,9 @@ class QStackedWidget;
 namespace browser {
 class GridScreen;
 }
+namespace controls {
+class NoticePill;
+}
 namespace core {
 class SettingsStore;
 }
@@ -53,6 +56,7 @@ public:
     SidebarSlide& slide() { return *m_slide; }
     Sidebar& sidebar() { return *m_sidebar; }
     browser::GridScreen& grid() { return *m_grid; }
+    controls::NoticePill& noticePill() { return *m_notice; }
     bool isEditing() const { return m_editing; }
 
     QString title() const { return m_title; }
@@ -67,10 +71,12 @@ Q_SIGNALS:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildLayout();
     void paintGridBackground();
+    void placeNotice();
     void onRootStateChanged();
     void enterEditor();
     void leaveEditor();
@@ -83,6 +89,7 @@ private:
     QStackedWidget* m_places = nullptr;
     browser::GridScreen* m_grid = nullptr;
     SidebarSlide* m_slide = nullptr;
+    controls::NoticePill* m_notice = nullptr;
     QPointer<editor::EditorStatus> m_status;
     std::function<void()> m_addFolder;
     bool m_columnsHidden = false;

@@ -6,6 +6,7 @@
 #include "app/QuitController.h"
 #include "app/RootView.h"
 #include "app/SettingsWindow.h"
+#include "app/StartupMigrations.h"
 #include "app/Updates.h"
 #include "app/UsageSignalSender.h"
 #include "controls/AppearanceStyle.h"
@@ -52,6 +53,8 @@ Shell::Shell(core::SettingsStore& settings, QObject* parent)
     : QObject(parent)
     , m_settings(settings)
 {
+    // Before the library reads its settings and the caches are first used.
+    runStartupMigrations(m_settings);
     m_library = std::make_unique<library::LibraryStore>();
     m_usage = std::make_shared<UsageSignalSender>(UsageSignalConfig::standard(), m_settings);
     m_exporter = std::make_unique<exporting::Exporter>(nullptr, m_usage);

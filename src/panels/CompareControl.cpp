@@ -56,8 +56,10 @@ void CompareControl::endHold()
 
 void CompareControl::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || m_holding)
+    if (event->button() != Qt::LeftButton || m_holding || !m_available) {
+        event->ignore();
         return;
+    }
     m_holding = true;
     refresh();
     if (onHold)

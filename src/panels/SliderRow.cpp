@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleHints>
+#include <QToolTip>
 
 #include <cmath>
 
@@ -60,6 +61,7 @@ SliderRow::SliderRow(core::AdjustmentSpec spec, Actions actions, QWidget* parent
     setFocusPolicy(Qt::TabFocus);
     setAccessibleName(QString::fromStdString(m_spec.title));
     m_entryAnchor->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_entryAnchor->setAccessibleName(tr("Enter temperature in Kelvin"));
     m_entryPopover = new controls::PopoverPresenter(*m_entryAnchor, controls::PopoverEdge::leading, [this] {
         QWidget* content = nullptr;
         if (m_display.entry)
@@ -155,6 +157,19 @@ QSize SliderRow::minimumSizeHint() const
 bool SliderRow::inValueZone(QPointF point) const
 {
     return point.y() <= points(kUpperLinePoints) && point.x() > width() - points(kValueZonePoints);
+}
+
+bool SliderRow::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip || !m_display.entry)
+        return QWidget::event(event);
+    // The value text of a row with typed entry is a button of its own, with its own tooltip.
+    const auto* help = static_cast<QHelpEvent*>(event);
+    if (valueTextRect().contains(help->pos()))
+        QToolTip::showText(help->globalPos(), tr("Click to enter a temperature in Kelvin"), this);
+    else
+        QToolTip::hideText();
+    return true;
 }
 
 void SliderRow::mousePressEvent(QMouseEvent* event)

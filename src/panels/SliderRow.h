@@ -4,7 +4,6 @@
 #include "core/AdjustmentTable.h"
 #include "panels/SliderValueEntry.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -88,6 +87,7 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;

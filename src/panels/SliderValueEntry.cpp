@@ -41,6 +41,14 @@ std::optional<double> readPosix(QString text)
     return value;
 }
 
+void makeSecondary(QLabel& label)
+{
+    QPalette palette = label.palette();
+    palette.setColor(QPalette::WindowText,
+                     controls::secondaryLabelColor().resolve(controls::appearanceOf(palette)));
+    label.setPalette(palette);
+}
+
 QLabel* label(const QString& text, double pointSize, QWidget* parent, bool semibold = false)
 {
     auto* result = new QLabel(parent);
@@ -91,13 +99,13 @@ SliderValuePopover::SliderValuePopover(SliderValueEntry entry, std::function<voi
     m_field->setAccessibleName(tr("Temperature in Kelvin"));
     fieldRow->addWidget(m_field, 1);
     QLabel* unit = label(m_entry.unit, 12, this);
-    unit->setForegroundRole(QPalette::PlaceholderText);
+    makeSecondary(*unit);
     fieldRow->addWidget(unit);
     column->addLayout(fieldRow);
 
     QLabel* range = label(rangeLine(m_entry), 10, this);
     range->setWordWrap(true);
-    range->setForegroundRole(QPalette::PlaceholderText);
+    makeSecondary(*range);
     column->addWidget(range);
 
     auto* buttons = new QHBoxLayout;

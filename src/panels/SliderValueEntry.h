@@ -20,9 +20,6 @@ struct SliderValueEntry {
     core::AdjustmentSpec::Range range; ///< typed values outside go to the nearest bound
     QString unit;
     std::function<void(double)> apply; ///< receives an accepted value; the owner records undo
-
-    /// Entries are the same for a row when their bounds are (the closures are not compared).
-    bool sameBounds(const SliderValueEntry& other) const { return range == other.range; }
 };
 
 /// Reads a typed value: white space at the ends, every letter K and every space (also the

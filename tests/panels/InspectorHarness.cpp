@@ -2,6 +2,7 @@
 
 #include "controls/AppearanceStyle.h"
 #include "controls/Palette.h"
+#include "TestClock.h"
 
 #include <QCoreApplication>
 
@@ -9,6 +10,7 @@ namespace panels_testing {
 
 InspectorHarness::InspectorHarness()
 {
+    editor.advance(TestClock::nextStart() - editor.clock.now()); // after every earlier test's time
     editor.model->showPhoto(editor.at(0));
     inspector = std::make_unique<panels::Inspector>(*editor.model);
     inspector->resize(static_cast<int>(panels::Inspector::kWidthPoints), 1100);
@@ -27,6 +29,7 @@ InspectorHarness::~InspectorHarness()
 {
     inspector.reset();
     advance(1);
+    TestClock::reached(editor.clock.now() + 200); // the editor harness settles 100 s more
 }
 
 QImage InspectorHarness::screenshot(const QString& name, bool dark)

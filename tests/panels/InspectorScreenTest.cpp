@@ -48,3 +48,14 @@ TEST(InspectorScreen, AnEditedPhotoInLightAndDark)
         EXPECT_TRUE(controls::testing::hasContent(shot));
     }
 }
+
+TEST(InspectorScreen, UneditedWhileLoadingAndInMaskMode)
+{
+    InspectorHarness h; // loading, no histogram, no as-shot white balance yet
+    EXPECT_TRUE(controls::testing::hasContent(h.screenshot(QStringLiteral("inspector-unedited"), false)));
+    core::Adjustments edit;
+    edit.masks = {core::LocalMask{}};
+    h.model().replaceAdjustments(edit);
+    h.model().status().setMasking(true);
+    EXPECT_TRUE(controls::testing::hasContent(h.screenshot(QStringLiteral("inspector-masking"), true)));
+}

@@ -164,9 +164,9 @@ TEST(Inspector, ACompareHoldEndsWhenItsControlGoesAway)
         press(*eye, {9, 8});
         ASSERT_EQ(h.editor.canvas->drawn.back().vignette, 0);
         switch (ending) {
-        case Ending::hidden: h.inspector->hide(); break;
+        case Ending::hidden: h.model().status().setMasking(true); break; // the panels make way
         case Ending::grabLost: sendMouse(*eye, QEvent::MouseMove, {9, 8}, {}, Qt::NoButton); break;
-        case Ending::destroyed: h.inspector.reset(); break;
+        case Ending::destroyed: delete h.inspector->panel("Effects"); break;
         }
         EXPECT_EQ(h.editor.canvas->drawn.back(), edit) << static_cast<int>(ending);
     }

@@ -1,9 +1,10 @@
 #include "PointerEvents.h"
-#include "WidgetHarness.h"
+#include "TestClock.h"
 #include "panels/Kelvin.h"
 #include "panels/SliderRow.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QStyleHints>
 
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ struct RowOwner {
     }
 
     static constexpr double kTrackY = 28; ///< the lower line's middle
-    controls::testing::VirtualTime time;
+    TestClock time;
     std::unique_ptr<SliderRow> row;
     double value = 0;
     int begins = 0;
@@ -144,4 +145,30 @@ TEST(SliderRow, HidingARowWhilePressedEndsTheGesture)
     EXPECT_EQ(o.ends, 1);
     EXPECT_FALSE(o.row->press().has_value());
     EXPECT_FALSE(QGuiApplication::overrideCursor()) << "the closed hand is popped";
+}
+
+TEST(SliderRow, KeyboardStepsAreATenthOfAStopOnExposureAndStayInRange)
+{
+    struct Case {
+        const char* id;
+        double from;
+        Qt::Key key;
+        double to;
+    };
+    const Case cases[] = {
+        {"exposure", 3.95, Qt::Key_Right, 4}, {"exposure", 1, Qt::Key_Left, 0.9},
+        {"contrast", 10, Qt::Key_Up, 11},     {"contrast", -100, Qt::Key_Down, -100},
+    };
+    TestClock time; // the rows' springs tick on virtual time
+    for (const Case& c : cases) {
+        double value = c.from;
+        int begins = 0;
+        SliderRow row(*core::AdjustmentSpec::find(c.id), {.set = [&](double v) { value = v; },
+                                                          .begin = [&] { ++begins; }});
+        row.setDisplay({.value = c.from});
+        QKeyEvent key(QEvent::KeyPress, c.key, Qt::NoModifier);
+        QCoreApplication::sendEvent(&row, &key);
+        EXPECT_NEAR(value, c.to, 1e-12) << c.id << ' ' << c.from;
+        EXPECT_EQ(begins, 1);
+    }
 }

@@ -1,3 +1,4 @@
+#include "TestClock.h"
 #include "panels/SliderValueEntry.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,7 @@ TEST(ValueEntry, ReadsTheLocalesNumbersAndFallsBackToAPoint)
 
 TEST(ValueEntry, SubmittingClampsAppliesAndCloses)
 {
+    panels_testing::TestClock time; // the buttons' fades tick on virtual time
     std::optional<double> applied;
     int closes = 0;
     const SliderValueEntry entry{5000, {2000, 50000}, QStringLiteral("K"), [&](double v) { applied = v; }};
@@ -68,6 +70,7 @@ TEST(ValueEntry, SubmittingClampsAppliesAndCloses)
 
 TEST(ValueEntry, StartsRoundedAndStatesTheRangeCut)
 {
+    panels_testing::TestClock time;
     const SliderValueEntry half{6500.5, {2857.14, 20000}, QStringLiteral("K"), {}};
     EXPECT_EQ(SliderValuePopover(half, {}).text(), QStringLiteral("6501"));
     const SliderValueEntry below{6500.49, {2000, 50000}, QStringLiteral("K"), {}};
