@@ -137,7 +137,11 @@ void RenderContext::startTaskToRender(const Image& image, const IntRect& fromRec
     }
     checkTarget(image, fromRect, *texture, atX, atY);
     // The step holds what it renders, so callers may drop their references after encoding.
-    buffer.encode([self = shared_from_this(), image, fromRect, texture, atX, atY] { self->render(image, fromRect, *texture, atX, atY); });
+    buffer.encode([self = shared_from_this(), image, fromRect, texture, atX, atY] {
+        if (self->m_tasksFail)
+            throw RenderTaskError("context \"" + self->m_options.name + "\": injected failure");
+        self->render(image, fromRect, *texture, atX, atY);
+    });
 }
 
 void RenderContext::clearCaches()

@@ -75,6 +75,9 @@ public:
     /// counts the calls (which batch bookkeeping relies on and tests observe).
     void clearCaches();
     std::uint64_t cacheClearCount() const { return m_cacheClears.load(); }
+    /// Fault injection for tests: while on, every render encoded through this context throws
+    /// when its buffer runs, as a render that runs out of memory would. Nothing else sets it.
+    void setTasksFailForTesting(bool fail) { m_tasksFail = fail; }
 
 private:
     void checkTarget(const Image& image, const IntRect& fromRect, const Texture& texture, int atX, int atY) const;
@@ -83,6 +86,7 @@ private:
     std::shared_ptr<CommandQueue> m_commandQueue;
     mutable tbb::task_arena m_arena;
     std::atomic<std::uint64_t> m_cacheClears{0};
+    std::atomic<bool> m_tasksFail{false};
 };
 
 } // namespace pipeline
