@@ -2,9 +2,6 @@
 
 #include "pipeline/engine/RenderContext.h"
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -38,14 +35,31 @@ const CodeTable& srgbCodes()
 std::uint8_t encodeChannel(float linear, const CodeTable& codes)
 {
     const float clamped = linear > 0 ? std::min(linear, 1.0f) : 0.0f;
-    return codes[static_cast<std::size_t>(clamped * kCurveSteps + 0.5f)];
+    return codes[static_cast<unsigned>(static_cast<int>(clamped * kCurveSteps + 0.5f))];
+}
+
+bool isOpaque(const float* in, int width)
+{
+    bool opaque = true;
+    for (int x = 0; x < width; ++x)
+        opaque &= in[4 * x + 3] >= 1.0f;
+    return opaque;
 }
 
 /// One premultiplied linear row to premultiplied 8-bit sRGB: the colour is unpremultiplied,
 /// encoded, and multiplied again by the 8-bit alpha. Canvas frames are opaque almost
-/// everywhere, so full alpha takes the short road.
+/// everywhere, so a run of full alpha takes the short road without a test per pixel.
 void encodeRow(const float* in, int width, std::uint8_t* out, const CodeTable& codes)
 {
+    if (isOpaque(in, width)) {
+        for (int x = 0; x < width; ++x, in += 4, out += 4) {
+            out[0] = encodeChannel(in[0], codes);
+            out[1] = encodeChannel(in[1], codes);
+            out[2] = encodeChannel(in[2], codes);
+            out[3] = 255;
+        }
+        return;
+    }
     for (int x = 0; x < width; ++x, in += 4, out += 4) {
         const float alpha = in[3] > 0 ? std::min(in[3], 1.0f) : 0.0f;
         if (alpha == 1.0f) {
@@ -74,28 +88,50 @@ QImage FrameBitmap::render(const pipeline::Image& image, const pipeline::RenderC
     const pipeline::IntRect rect = image.extent().integral();
     if (rect.isEmpty())
         return {};
-    QImage bitmap(rect.width, rect.height, QImage::Format_RGBA8888_Premultiplied);
+    QImage bitmap = bitmapOf(rect.width, rect.height);
     if (bitmap.isNull())
         return {};
-    const std::size_t stride = static_cast<std::size_t>(rect.width) * 4;
+    const CodeTable& codes = srgbCodes();
+    // The pool shares the bitmap's pixels on purpose (nobody else holds them): the writing
+    // accessor would detach and copy them.
+    std::uint8_t* const bits = const_cast<std::uint8_t*>(bitmap.constBits());
+    const auto bytesPerLine = static_cast<std::size_t>(bitmap.bytesPerLine());
+    const int height = rect.height;
     try {
-        m_rows.resize(stride * static_cast<std::size_t>(rect.height));
-        context.render(image, rect, m_rows.data(), stride);
+        // Rendered rows run bottom first, the bitmap's top first.
+        context.render(image, rect, [&](int x, int y, int count, const pipeline::Rgba* pixels) {
+            std::uint8_t* out = bits + static_cast<std::size_t>(height - 1 - y) * bytesPerLine + static_cast<std::size_t>(x) * 4;
+            encodeRow(&pixels->r, count, out, codes);
+        });
     } catch (const std::exception&) {
         return {};
     }
-    const CodeTable& codes = srgbCodes();
-    // Taken once: the non-const row accessor touches the image's shared state on every call.
-    std::uint8_t* const bits = bitmap.bits();
-    const auto bytesPerLine = static_cast<std::size_t>(bitmap.bytesPerLine());
-    // Rendered rows run bottom first, the bitmap's top first.
-    tbb::parallel_for(tbb::blocked_range<int>(0, rect.height, 32), [&](const tbb::blocked_range<int>& rows) {
-        for (int y = rows.begin(); y != rows.end(); ++y) {
-            const float* in = m_rows.data() + static_cast<std::size_t>(rect.height - 1 - y) * stride;
-            encodeRow(in, rect.width, bits + static_cast<std::size_t>(y) * bytesPerLine, codes);
-        }
-    });
     return bitmap;
+}
+
+QImage FrameBitmap::bitmapOf(int width, int height)
+{
+    // Frames on screen and in flight hold theirs; a few more than those cover a steady drag.
+    constexpr std::size_t kPoolSize = 4;
+    for (QImage& pooled : m_pool) {
+        if (pooled.isDetached() && pooled.width() == width && pooled.height() == height)
+            return pooled;
+    }
+    QImage fresh(width, height, QImage::Format_RGBA8888_Premultiplied);
+    if (fresh.isNull())
+        return {};
+    if (m_pool.size() < kPoolSize) {
+        m_pool.push_back(fresh);
+    } else {
+        // Every pooled bitmap is held or of another size: the first one let go makes room.
+        for (QImage& pooled : m_pool) {
+            if (pooled.isDetached()) {
+                pooled = fresh;
+                break;
+            }
+        }
+    }
+    return fresh;
 }
 
 } // namespace canvas

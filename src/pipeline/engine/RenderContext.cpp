@@ -51,6 +51,17 @@ private:
     IntRect m_from;
 };
 
+class ConsumerSink final : public detail::RowSink {
+public:
+    ConsumerSink(const RenderContext::RowConsumer& rows, const IntRect& from) : m_rows(rows), m_from(from) {}
+
+    void put(int x, int y, int count, const Rgba* pixels) override { m_rows(x - m_from.x, y - m_from.y, count, pixels); }
+
+private:
+    const RenderContext::RowConsumer& m_rows;
+    IntRect m_from;
+};
+
 tbb::task_arena::priority arenaPriority(bool lowPriority)
 {
     return lowPriority ? tbb::task_arena::priority::low : tbb::task_arena::priority::normal;
@@ -119,6 +130,36 @@ void RenderContext::render(const Image& image, const IntRect& fromRect, float* r
         }
     }
     FloatSink sink(rgba, rowStride, fromRect);
+    m_arena.execute([&] { detail::renderRegion(*image.node(), inside, sink); });
+}
+
+void RenderContext::render(const Image& image, const IntRect& fromRect, const RowConsumer& rows) const
+{
+    if (image.isNull()) {
+        throw RenderTaskError("context \"" + m_options.name + "\": nothing to render (null image)");
+    }
+    if (fromRect.isEmpty()) {
+        return;
+    }
+    const IntRect inside = fromRect.intersected(image.node()->pixelExtent());
+    if (inside != fromRect) {
+        const std::vector<Rgba> clear(static_cast<std::size_t>(fromRect.width), Rgba{0, 0, 0, 0});
+        for (int y = 0; y < fromRect.height; ++y) {
+            if (y + fromRect.y < inside.y || y + fromRect.y >= inside.y + inside.height) {
+                rows(0, y, fromRect.width, clear.data());
+                continue;
+            }
+            if (inside.x > fromRect.x)
+                rows(0, y, inside.x - fromRect.x, clear.data());
+            const int right = fromRect.x + fromRect.width - (inside.x + inside.width);
+            if (right > 0)
+                rows(inside.x + inside.width - fromRect.x, y, right, clear.data());
+        }
+    }
+    if (inside.isEmpty()) {
+        return;
+    }
+    ConsumerSink sink(rows, fromRect);
     m_arena.execute([&] { detail::renderRegion(*image.node(), inside, sink); });
 }
 

@@ -259,6 +259,12 @@ Image ImageSource::stageRaw(const Adjustments& edit, bool scaleToOutput, RawLine
         m_referenceKey = stageKey;
         m_referenceUsesLinearCache = hasLinear;
     }
+    if (edit.shadows == 0 && edit.highlights == 0) {
+        // This development becomes the reference: letting the old one go first frees its
+        // texture for the decoder to write into, instead of faulting in a fresh one per stage.
+        m_referenceImage = Image{};
+        m_referenceKey.reset();
+    }
     Image image = developRaw(edit, linearImage, maps, gain);
     if (image.isNull())
         return {};
