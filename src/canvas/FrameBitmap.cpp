@@ -1,6 +1,7 @@
 #include "canvas/FrameBitmap.h"
 
 #include "pipeline/engine/RenderContext.h"
+#include "pipeline/engine/detail/SpanVariants.h"
 
 #include <algorithm>
 #include <array>
@@ -32,10 +33,40 @@ const CodeTable& srgbCodes()
 }
 
 /// NaN and negatives encode as black, everything from 1 up as white.
-std::uint8_t encodeChannel(float linear, const CodeTable& codes)
+std::uint8_t encodeChannel(float linear, const std::uint8_t* codes)
 {
     const float clamped = linear > 0 ? std::min(linear, 1.0f) : 0.0f;
-    return codes[static_cast<unsigned>(static_cast<int>(clamped * kCurveSteps + 0.5f))];
+    return codes[static_cast<int>(clamped * kCurveSteps + 0.5f)];
+}
+
+/// The table index of each of `count` values, branch-free so that it runs as vectors; NaN
+/// fails the first test and indexes 0.
+void codeIndices(const float* in, int count, std::int32_t* indices)
+{
+#pragma omp simd
+    for (int i = 0; i < count; ++i) {
+        const float positive = in[i] > 0.0f ? in[i] : 0.0f;
+        const float clamped = positive < 1.0f ? positive : 1.0f;
+        indices[i] = static_cast<std::int32_t>(clamped * kCurveSteps + 0.5f);
+    }
+}
+
+/// Opaque pixels: the indices of a batch of channels come from vector code, the table reads
+/// that follow are plain loads.
+void encodeOpaque(const float* in, int width, std::uint8_t* out, const std::uint8_t* codes)
+{
+    constexpr int kBatch = 256; // channels: 64 pixels
+    std::int32_t indices[kBatch];
+    for (int done = 0; done < width * 4; done += kBatch) {
+        const int count = std::min(kBatch, width * 4 - done);
+        pipeline::detail::runSpanVariant<codeIndices>(in + done, count, &indices[0]);
+        for (int i = 0; i < count; i += 4) {
+            out[done + i] = codes[indices[i]];
+            out[done + i + 1] = codes[indices[i + 1]];
+            out[done + i + 2] = codes[indices[i + 2]];
+            out[done + i + 3] = 255;
+        }
+    }
 }
 
 bool isOpaque(const float* in, int width)
@@ -49,15 +80,10 @@ bool isOpaque(const float* in, int width)
 /// One premultiplied linear row to premultiplied 8-bit sRGB: the colour is unpremultiplied,
 /// encoded, and multiplied again by the 8-bit alpha. Canvas frames are opaque almost
 /// everywhere, so a run of full alpha takes the short road without a test per pixel.
-void encodeRow(const float* in, int width, std::uint8_t* out, const CodeTable& codes)
+void encodeRow(const float* in, int width, std::uint8_t* out, const std::uint8_t* codes)
 {
     if (isOpaque(in, width)) {
-        for (int x = 0; x < width; ++x, in += 4, out += 4) {
-            out[0] = encodeChannel(in[0], codes);
-            out[1] = encodeChannel(in[1], codes);
-            out[2] = encodeChannel(in[2], codes);
-            out[3] = 255;
-        }
+        encodeOpaque(in, width, out, codes);
         return;
     }
     for (int x = 0; x < width; ++x, in += 4, out += 4) {
@@ -101,7 +127,7 @@ QImage FrameBitmap::render(const pipeline::Image& image, const pipeline::RenderC
         // Rendered rows run bottom first, the bitmap's top first.
         context.render(image, rect, [&](int x, int y, int count, const pipeline::Rgba* pixels) {
             std::uint8_t* out = bits + static_cast<std::size_t>(height - 1 - y) * bytesPerLine + static_cast<std::size_t>(x) * 4;
-            encodeRow(&pixels->r, count, out, codes);
+            encodeRow(&pixels->r, count, out, codes.data());
         });
     } catch (const std::exception&) {
         return {};
