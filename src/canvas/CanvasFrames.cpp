@@ -47,6 +47,15 @@ struct CanvasFrames::FrameState {
     bool settlePending = false;
     bool exactPending = false;
     std::shared_ptr<pipeline::PhotoSession> zoomedSession;
+    struct Finished {
+        std::shared_ptr<pipeline::PhotoSession> session;
+        std::int64_t revision = 0;
+        core::Adjustments adjustments;
+        bool showOriginal = false;
+        CanvasLayout layout;
+        pipeline::Image pixels;
+    };
+    std::optional<Finished> finished; ///< the composed picture kept while transitions run
     FrameBitmap bitmap;
 };
 
@@ -410,6 +419,12 @@ pipeline::Image CanvasFrames::applyTransitions(const CanvasInputs& state, const 
         });
     }
     transitions.dropFrozenWhenStill();
+    if (!transitions.moving() && m_state->finished) {
+        const bool heldPixels = !m_state->finished->pixels.isNull();
+        m_state->finished.reset();
+        if (heldPixels)
+            requestFrame();
+    }
     return shown.image;
 }
 
@@ -446,7 +461,8 @@ CanvasFrames::Composed CanvasFrames::composeFrame(const CanvasInputs& state, dou
     if (detail && session.fullStageStale && pipeline::fullStagePossible(session))
         requestLater(m_state->restagePending, kRestageDelay);
     if (image.isNull()) {
-        image = composition.sessionImage(session, m_state->displayValue, interactive);
+        image = frozenWhileMoving(state, composition.sessionImage(session, m_state->displayValue, interactive), width,
+                                  height);
         if (!session.baseExact && interactive)
             requestExactBase(state.adjustmentsChangedAt + kInteractiveWindow - frameNow);
     }
@@ -454,6 +470,31 @@ CanvasFrames::Composed CanvasFrames::composeFrame(const CanvasInputs& state, dou
         m_state->transitions.startFade(m_state->lastPlaced, frameNow);
     m_state->showingPreview = false;
     return {image, false};
+}
+
+pipeline::Image CanvasFrames::frozenWhileMoving(const CanvasInputs& state, const pipeline::Image& live, int width,
+                                                int height)
+{
+    // While a transition runs the same picture is drawn frame after frame: the second frame
+    // renders it into a texture once and the rest read that instead of the filter graph.
+    auto& finished = m_state->finished;
+    if (!m_state->transitions.moving()) {
+        finished.reset();
+        return live;
+    }
+    const pipeline::PhotoSession& session = *state.session;
+    const bool same = finished && finished->session == state.session && finished->revision == session.baseRevision
+                      && finished->adjustments == state.adjustments && finished->showOriginal == state.showOriginal
+                      && finished->layout == state.layout;
+    if (!same) {
+        finished = FrameState::Finished{state.session, session.baseRevision, state.adjustments, state.showOriginal,
+                                        state.layout, {}};
+        return live;
+    }
+    if (finished->pixels.isNull())
+        finished->pixels = freezeImage({0, 0, double(width), double(height)}, live,
+                                       *pipeline::RenderEngine::shared().context());
+    return finished->pixels.isNull() ? live : finished->pixels;
 }
 
 bool CanvasFrames::mayUseDetail(const CanvasInputs& state, const pipeline::PhotoSession& session, double frameNow)

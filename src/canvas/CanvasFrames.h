@@ -87,6 +87,7 @@ private:
     void drawLeaving(std::uint64_t generation);
     Composed composeFrame(const CanvasInputs& state, double now, int width, int height);
     void requestExactBase(double delay);
+    pipeline::Image frozenWhileMoving(const CanvasInputs& state, const pipeline::Image& live, int width, int height);
     bool mayUseDetail(const CanvasInputs& state, const pipeline::PhotoSession& session, double now);
     void requestFullResolution(const CanvasInputs& state, double now);
     /// One frame `delay` seconds later; `pending` (a frame-state flag) keeps it to one at a time.
