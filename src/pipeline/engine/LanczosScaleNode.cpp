@@ -1,4 +1,5 @@
 #include "pipeline/engine/ImageNode.h"
+#include "pipeline/engine/detail/LanczosTranslation.h"
 #include "pipeline/engine/detail/PixelLanes.h"
 
 #include <algorithm>
@@ -49,7 +50,8 @@ struct AxisTaps {
 /// weights that add up to 1. Downscaling by s stretches the filter by 1/s, so it also smooths.
 class AxisFilter {
 public:
-    AxisFilter(double scale) : m_scale(scale), m_stretch(std::min(scale, 1.0))
+    /// Output pixels are moved by `offset` after scaling.
+    AxisFilter(double scale, double offset) : m_scale(scale), m_offset(offset), m_stretch(std::min(scale, 1.0))
     {
         m_support = kLobes / m_stretch;
         m_count = static_cast<int>(std::ceil(2 * m_support)) + 1;
@@ -90,7 +92,7 @@ public:
     }
 
 private:
-    double centre(int outputPixel) const { return (outputPixel + 0.5) / m_scale; }
+    double centre(int outputPixel) const { return (outputPixel + 0.5 - m_offset) / m_scale; }
 
     // The normalised weights of all m_count taps of one output, from input j0 on.
     void fillWeights(int outputPixel, int j0, float* w) const
@@ -108,6 +110,7 @@ private:
     }
 
     double m_scale;
+    double m_offset;
     double m_stretch;
     double m_support;
     int m_count;
@@ -202,11 +205,21 @@ void filterColumns(const Tile& rows, int first, int count, const float* w, Rgba*
 /// the vertical pass reads.
 class LanczosScaleNode final : public RegionNode {
 public:
-    LanczosScaleNode(const Image& input, double scaleX, double scaleY)
-        : RegionNode(scaledExtent(input.extent(), scaleX, scaleY), {input})
-        , m_x(scaleX)
-        , m_y(scaleY)
+    LanczosScaleNode(const Image& input, double scaleX, double scaleY, double offsetX = 0, double offsetY = 0)
+        : RegionNode(scaledExtent(input.extent(), scaleX, scaleY, offsetX, offsetY), {input})
+        , m_x(scaleX, offsetX)
+        , m_y(scaleY, offsetY)
+        , m_scaleX(scaleX)
+        , m_scaleY(scaleY)
+        , m_offsetX(offsetX)
+        , m_offsetY(offsetY)
     {
+    }
+
+    Image translated(double dx, double dy) const
+    {
+        return Image(std::make_shared<LanczosScaleNode>(inputs().front(), m_scaleX, m_scaleY, m_offsetX + dx,
+                                                        m_offsetY + dy));
     }
 
     IntRect regionOfInterest(std::size_t, const IntRect& output) const override
@@ -233,9 +246,9 @@ public:
     }
 
 private:
-    static Rect scaledExtent(const Rect& e, double sx, double sy)
+    static Rect scaledExtent(const Rect& e, double sx, double sy, double ox, double oy)
     {
-        return e.isInfinite() ? Rect::infinite() : Rect{e.x * sx, e.y * sy, e.width * sx, e.height * sy};
+        return e.isInfinite() ? Rect::infinite() : Rect{e.x * sx + ox, e.y * sy + oy, e.width * sx, e.height * sy};
     }
 
     // The horizontal pass at the output's columns, over the input rows `columns` reads.
@@ -266,9 +279,21 @@ private:
 
     AxisFilter m_x;
     AxisFilter m_y;
+    double m_scaleX;
+    double m_scaleY;
+    double m_offsetX;
+    double m_offsetY;
 };
 
 } // namespace
+
+std::optional<Image> detail::translatedLanczos(const Image& image, double dx, double dy)
+{
+    const auto* lanczos = dynamic_cast<const LanczosScaleNode*>(image.node().get());
+    if (!lanczos)
+        return std::nullopt;
+    return lanczos->translated(dx, dy);
+}
 
 Image Image::lanczosScaled(double scale, double aspectRatio) const
 {

@@ -45,19 +45,20 @@ double lanczos3(double t)
 }
 
 // Separable Lanczos-3 straight from its definition, over every input pixel.
-Rgba bruteForceLanczos(int ox, int oy, double scale, int width, int height)
+/// Output pixel (ox, oy) of the image scaled by `scale` and then moved by (dx, dy).
+Rgba bruteForceLanczos(int ox, int oy, double scale, int width, int height, double dx = 0, double dy = 0)
 {
     const double stretch = std::min(scale, 1.0);
-    const auto weights = [&](int o, int size) {
+    const auto weights = [&](int o, int size, double shift) {
         std::vector<double> w(static_cast<std::size_t>(size));
         double sum = 0;
+        const double centre = (o + 0.5 - shift) / scale;
         for (int j = 0; j < size; ++j) {
-            w[static_cast<std::size_t>(j)] = lanczos3((j + 0.5 - (o + 0.5) / scale) * stretch);
+            w[static_cast<std::size_t>(j)] = lanczos3((j + 0.5 - centre) * stretch);
             sum += w[static_cast<std::size_t>(j)];
         }
         // Normalised over the taps the filter reaches, which may lie beyond the image (zero).
         double reach = 0;
-        const double centre = (o + 0.5) / scale;
         for (int j = int(std::floor(centre - 3 / stretch)) - 1; j <= int(std::ceil(centre + 3 / stretch)) + 1; ++j) {
             reach += lanczos3((j + 0.5 - centre) * stretch);
         }
@@ -66,8 +67,8 @@ Rgba bruteForceLanczos(int ox, int oy, double scale, int width, int height)
         }
         return w;
     };
-    const auto wx = weights(ox, width);
-    const auto wy = weights(oy, height);
+    const auto wx = weights(ox, width, dx);
+    const auto wy = weights(oy, height, dy);
     double r = 0, g = 0, b = 0, a = 0;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -146,6 +147,21 @@ TEST(LanczosScale, MatchesTheDirectFilter)
         const Image scaled = image.lanczosScaled(scale, 1.0);
         const IntRect out = scaled.extent().integral();
         expectImage(scaled, out, [&](int x, int y) { return bruteForceLanczos(x, y, scale, kWidth, kHeight); }, 2e-4f);
+    }
+}
+
+/// A fractional move of a Lanczos resampling is the same filter centred where the moved pixels
+/// fall: one resampling, not a bilinear pass over the first one's output.
+TEST(LanczosScale, AMovedResamplingMatchesTheDirectFilterAtTheMovedCentres)
+{
+    constexpr int kWidth = 24, kHeight = 18;
+    const Image image = imageOf(kWidth, kHeight, patternPixel);
+    for (const auto& [dx, dy] : {std::pair{0.25, -0.5}, std::pair{3.7, 1.25}, std::pair{-2.4, 0.0}}) {
+        SCOPED_TRACE(testing::Message() << dx << ", " << dy);
+        const Image moved = image.lanczosScaled(0.8, 1.0).transformed(AffineTransform::translation(dx, dy));
+        EXPECT_EQ(moved.extent(), (Rect{dx, dy, kWidth * 0.8, kHeight * 0.8}));
+        expectImage(moved, moved.extent().integral(),
+                    [&](int x, int y) { return bruteForceLanczos(x, y, 0.8, kWidth, kHeight, dx, dy); }, 2e-4f);
     }
 }
 
