@@ -4,6 +4,8 @@
 
 #include "pipeline/engine/AreaReductions.h"
 #include "pipeline/engine/BoxBlurNode.h"
+#include "pipeline/engine/ColorFilters.h"
+#include "pipeline/engine/detail/SpanVariants.h"
 
 #include <cmath>
 #include <numbers>
@@ -188,6 +190,31 @@ TEST(LanczosScale, KeepsAFlatImageFlatAndScalesTheExtentByAspect)
     EXPECT_EQ(sized.extent(), (Rect{0, 0, 30, 15}));
     EXPECT_TRUE(sized.lanczosScaled(0, 1).isNull());
     EXPECT_TRUE(sized.lanczosScaled(1, -1).isNull());
+}
+
+/// The colour matrix gives the same pixels, bit for bit, in every compiled form of its span loop,
+/// translucent and transparent pixels included.
+TEST(ColorMatrix, EveryVariantGivesThePixelsOfThePlainLoop)
+{
+    using detail::SpanVariant;
+    ColorMatrix matrix;
+    matrix.red = {1.7f, -0.4f, 0.1f, 0};
+    matrix.green = {-0.2f, 1.3f, -0.1f, 0};
+    matrix.blue = {0.05f, -0.3f, 1.25f, 0};
+    matrix.bias = {0.01f, 0, -0.02f, 0};
+    const Image image = imageOf(67, 9, [](int x, int y) {
+        const Rgba p = patternPixel(x, y);
+        const float a = float((x + 3 * y) % 5) / 4.0f;
+        return Rgba{p.r * a, p.g * a, p.b * a, a};
+    });
+    const IntRect rect{0, 0, 67, 9};
+    detail::capSpanVariants(SpanVariant::baseline);
+    const std::vector<Rgba> plain = engine_test::render(colorMatrix(image, matrix), rect);
+    for (const SpanVariant cap : {SpanVariant::avx2, SpanVariant::avx512}) {
+        detail::capSpanVariants(cap);
+        EXPECT_EQ(engine_test::render(colorMatrix(image, matrix), rect), plain);
+    }
+    detail::capSpanVariants(SpanVariant::avx512);
 }
 
 TEST(AreaReductions, HistogramCountsEachChannelIntoItsBins)
