@@ -5,8 +5,12 @@
 #include "pipeline/engine/ImageNode.h"
 #include "pipeline/engine/Texture.h"
 #include "pipeline/engine/detail/HalfConversion.h"
+#include "pipeline/engine/detail/StoredTexture.h"
 #include "pipeline/engine/detail/TileRenderer.h"
 #include "platform/PixelMemory.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 #include <cstring>
 #include <string>
@@ -110,6 +114,19 @@ void RenderContext::render(const Image& image, const IntRect& fromRect, Texture&
         for (int y = 0; y < fromRect.height; ++y) {
             std::memcpy(texture.row(atY + y) + static_cast<std::size_t>(atX) * 4, zeros.data(), zeros.size() * sizeof(Half));
         }
+    }
+    if (const Texture* source = detail::storedTexture(*image.node())) {
+        // A texture into a texture is a copy of its rows: nothing to compute or convert.
+        const std::size_t bytes = static_cast<std::size_t>(inside.width) * 4 * sizeof(Half);
+        m_arena.execute([&] {
+            tbb::parallel_for(tbb::blocked_range<int>(inside.y, inside.top(), 64), [&](const tbb::blocked_range<int>& rows) {
+                for (int y = rows.begin(); y != rows.end(); ++y) {
+                    std::memmove(texture.row(y - fromRect.y + atY) + static_cast<std::size_t>(inside.x - fromRect.x + atX) * 4,
+                                source->row(y) + static_cast<std::size_t>(inside.x) * 4, bytes);
+                }
+            });
+        });
+        return;
     }
     TextureSink sink(texture, fromRect, atX, atY);
     m_arena.execute([&] { detail::renderRegion(*image.node(), inside, sink); });
