@@ -1,8 +1,11 @@
 #include "pipeline/engine/ImageNode.h"
 #include "pipeline/engine/detail/LanczosTranslation.h"
 #include "pipeline/engine/detail/PixelLanes.h"
+#include "pipeline/engine/detail/SpanVariants.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -165,38 +168,55 @@ void filterOneRow(const Tile& source, int y, const AxisTaps& taps, Tile& rows)
 // Columns summed together down the rows: a block of outputs stays in registers over all taps.
 constexpr int kColumnsAtOnce = 8;
 
-/// One output row: the weighted sum of `count` consecutive rows of `rows` from `first`.
-void filterColumns(const Tile& rows, int first, int count, const float* w, Rgba* out)
+/// Four pixels' channels as one vector: the widest registers take them whole.
+using Quad = float __attribute__((vector_size(16 * sizeof(float))));
+
+/// One output row: the weighted sum of `count` consecutive rows (`stride` pixels apart, from
+/// `first`) of `width` pixels each.
+void columnsBody(const Rgba* first, std::ptrdiff_t stride, int count, const float* w, int width, Rgba* out)
 {
-    const int width = rows.width();
     int x = 0;
     for (; x + kColumnsAtOnce <= width; x += kColumnsAtOnce) {
-        Lanes sum[kColumnsAtOnce] = {};
+        Quad low{};
+        Quad high{};
         for (int k = 0; k < count; ++k) {
             // A zero weight adds nothing, except where it would turn an infinite input into NaN.
             if (w[k] == 0) {
                 continue;
             }
-            const Rgba* in = rows.row(first + k) + x;
-#pragma GCC unroll 8 // keeps the sums in registers
-            for (int c = 0; c < kColumnsAtOnce; ++c) {
-                sum[c] += loadLanes(in[c]) * w[k];
-            }
+            const Rgba* in = first + k * stride + x;
+            Quad a;
+            Quad b;
+            std::memcpy(&a, &in[0].r, sizeof a);
+            std::memcpy(&b, &in[4].r, sizeof b);
+            low += a * w[k];
+            high += b * w[k];
         }
-#pragma GCC unroll 8
-        for (int c = 0; c < kColumnsAtOnce; ++c) {
-            storeLanes(out[x + c], sum[c]);
-        }
+        std::memcpy(&out[x].r, &low, sizeof low);
+        std::memcpy(&out[x + 4].r, &high, sizeof high);
     }
     for (; x < width; ++x) {
         Lanes sum{};
         for (int k = 0; k < count; ++k) {
             if (w[k] != 0) {
-                sum += loadLanes(rows.row(first + k)[x]) * w[k];
+                sum += loadLanes(first[k * stride + x]) * w[k];
             }
         }
         storeLanes(out[x], sum);
     }
+}
+
+/// One output row from `count` rows of `rows` starting at `first`, in the widest vectors the
+/// CPU has: the column pass is most of a resampling's arithmetic.
+void filterColumns(const Tile& rows, int first, int count, const float* w, Rgba* out)
+{
+    if (count <= 0 || rows.region().isEmpty()) {
+        for (int x = 0; x < rows.width(); ++x)
+            out[x] = Rgba{};
+        return;
+    }
+    const std::ptrdiff_t stride = count > 1 ? rows.row(first + 1) - rows.row(first) : 0;
+    detail::runSpanVariant<columnsBody>(rows.row(first), stride, count, w, rows.width(), out);
 }
 
 /// Lanczos resampling by independent x and y scale factors; separable: along the rows first,
