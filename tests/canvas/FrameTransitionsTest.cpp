@@ -129,6 +129,8 @@ TEST(FrameTransitions, APhotoSwitchSlidesOnTheCanvas)
     EXPECT_GT(harness.pixel(kWidth - 2, 150).red(), 200);
     harness.advance(0.1);
     EXPECT_GT(harness.pixel(kWidth - 30, 150).blue(), 200) << "the new photo comes in from the right";
+    if (const auto frame = harness.canvas->presented()->latest())
+        frame->image.save(QString::fromStdString((artifactsFolder() / "slide-midway.png").string()));
     harness.advance(0.3);
     EXPECT_GT(harness.pixel(200, 150).blue(), 200);
     EXPECT_GT(harness.pixel(20, 150).blue(), 200);
