@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -140,8 +141,11 @@ QImage FrameBitmap::bitmapOf(int width, int height)
     // Frames on screen and in flight hold theirs; a few more than those cover a steady drag.
     constexpr std::size_t kPoolSize = 4;
     for (QImage& pooled : m_pool) {
-        if (pooled.isDetached() && pooled.width() == width && pooled.height() == height)
+        if (pooled.isDetached() && pooled.width() == width && pooled.height() == height) {
+            // The last other holder (the view, on the main thread) is done reading it.
+            std::atomic_thread_fence(std::memory_order_acquire);
             return pooled;
+        }
     }
     QImage fresh(width, height, QImage::Format_RGBA8888_Premultiplied);
     if (fresh.isNull())
