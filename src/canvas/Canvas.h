@@ -84,7 +84,7 @@ public:
     void setBackground(pipeline::Rgba colour);
     void setRefreshRate(double hertz);
     void requestFrame() { m_frames->requestFrame(); }
-    void crossFade() { m_frames->crossFade(); }
+    void crossFade() override { m_frames->crossFade(); }
 
     /// Where the canvas size is remembered between runs; without one it is kept in memory only.
     void setSettings(std::shared_ptr<core::SettingsStore> settings);
