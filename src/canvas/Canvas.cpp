@@ -1,9 +1,12 @@
 #include "canvas/Canvas.h"
 
+#include "canvas/AfterFrame.h"
 #include "canvas/FrameScheduler.h"
+#include "canvas/HistogramWorker.h"
 #include "canvas/StandInImage.h"
 #include "core/CropGeometry.h"
 #include "pipeline/session/PhotoSession.h"
+#include "pipeline/thumbnails/ThumbnailLoader.h"
 #include "platform/Clock.h"
 #include "platform/MainQueue.h"
 #include "platform/SerialQueue.h"
@@ -66,6 +69,10 @@ void Canvas::installReports()
             self->m_callbacks.onNeedsFullResolution(std::move(session));
     };
     m_frames->setReports(std::move(reports));
+    m_frames->afterFrame().histogram()->setOnResult([weak](Histogram histogram) {
+        if (const auto self = weak.lock(); self && self->m_callbacks.onHistogram)
+            self->m_callbacks.onHistogram(std::move(histogram.bins), histogram.clipped);
+    });
 }
 
 void Canvas::setCallbacks(Callbacks callbacks) { m_callbacks = std::move(callbacks); }
@@ -353,6 +360,7 @@ std::uint64_t Canvas::showPhoto(const core::Photo& photo, const core::Adjustment
                                 std::shared_ptr<pipeline::PhotoSession> session, std::optional<double> slide)
 {
     stopAnimation();
+    HistogramWorker& histogram = *m_frames->afterFrame().histogram();
     const std::uint64_t generation = m_inputs->withLock([&](CanvasInputs& inputs) {
         const bool wasActive = inputs.active;
         inputs.pendingSlide = wasActive && inputs.photoURL && *inputs.photoURL != photo.url ? slide : std::nullopt;
@@ -372,6 +380,7 @@ std::uint64_t Canvas::showPhoto(const core::Photo& photo, const core::Adjustment
         inputs.layout.imageSize = session ? canvas::Size{session->size[0], session->size[1]} : canvas::Size{};
         inputs.layout.zoom.reset();
         inputs.layout.center.reset();
+        histogram.advanceGeneration();
         return ++inputs.previewGeneration;
     });
     publishViewport();
@@ -412,6 +421,7 @@ void Canvas::updateLayoutInput(std::shared_ptr<pipeline::PhotoSession> session)
     if (installed) {
         publishViewport();
         m_frames->requestFrame();
+        m_frames->afterFrame().schedulePreparation(session);
     }
 }
 
@@ -439,7 +449,9 @@ void Canvas::setLayoutInputs(const QImage& image, const core::Photo& photo, std:
 void Canvas::deactivate()
 {
     stopAnimation();
-    m_inputs->withLock([](CanvasInputs& inputs) {
+    HistogramWorker& histogram = *m_frames->afterFrame().histogram();
+    m_inputs->withLock([&](CanvasInputs& inputs) {
+        histogram.advanceGeneration();
         inputs.active = false;
         inputs.session.reset();
         inputs.preview.reset();
@@ -476,10 +488,19 @@ void Canvas::installFullResolution(std::optional<pipeline::PhotoSession::Full> f
     });
 }
 
-void Canvas::requestEditedThumbnail(const core::Photo&, const core::Adjustments&)
+void Canvas::requestEditedThumbnail(const core::Photo& photo, const core::Adjustments& edit)
 {
-    // Edited thumbnails from finished frames come with the refinement work; the editor's own
-    // thumbnail renderer serves them until then.
+    auto session = m_inputs->withLock([&](CanvasInputs& inputs) {
+        return inputs.active && inputs.photoURL == photo.url ? inputs.session : nullptr;
+    });
+    if (!session)
+        return;
+    const pipeline::io::PixelSize size{session->size[0], session->size[1]};
+    const auto job = pipeline::ThumbnailLoader::shared().editorSnapshotJob(photo, edit, size);
+    if (!job)
+        return;
+    m_frames->afterFrame().requestEditedThumbnail(std::move(session), edit,
+                                                  [job](const pipeline::Image& image) { (*job)(image); });
 }
 
 CanvasLayout Canvas::layout() const

@@ -1,5 +1,6 @@
 #include "canvas/CanvasFrames.h"
 
+#include "canvas/AfterFrame.h"
 #include "canvas/FrameBitmap.h"
 #include "canvas/FrameComposition.h"
 #include "canvas/FrameScheduler.h"
@@ -59,8 +60,20 @@ std::shared_ptr<CanvasFrames> CanvasFrames::make(std::shared_ptr<core::Locked<Ca
                                                  std::shared_ptr<platform::DispatchQueue> queue,
                                                  std::shared_ptr<PresentedFrames> target, double refreshRate)
 {
-    return std::shared_ptr<CanvasFrames>(
+    auto frames = std::shared_ptr<CanvasFrames>(
         new CanvasFrames(std::move(inputs), std::move(queue), std::move(target), refreshRate));
+    std::weak_ptr<CanvasFrames> weak = frames;
+    frames->m_afterFrame = AfterFrame::make(
+        frames->m_inputs, frames->m_queue,
+        [weak] {
+            if (const auto self = weak.lock())
+                self->requestFrame();
+        },
+        [weak] {
+            const auto self = weak.lock();
+            return self && self->m_state->fade.has_value();
+        });
+    return frames;
 }
 
 CanvasFrames::CanvasFrames(std::shared_ptr<core::Locked<CanvasInputs>> inputs,
@@ -225,6 +238,7 @@ void CanvasFrames::renderFrame()
         return;
     if (m_state->renderedSession != state.session) {
         m_state->renderedSession = state.session;
+        m_afterFrame->photoSwitched();
     }
     if (!takeFrameSlot())
         return;
@@ -255,6 +269,13 @@ void CanvasFrames::renderFrame()
     pipeline::RenderEngine::shared().displayEvent()->signal(m_state->displayValue);
     frame.renderedAt = now();
     handOver(std::move(frame), state.photoURL, state.session != nullptr);
+    if (state.session) {
+        const double sinceChange = frameNow - state.adjustmentsChangedAt;
+        const bool detail = FrameComposition(state, width, height).wantsDetail(*state.session);
+        m_afterFrame->run(state.session, state,
+                          {frameNow, sinceChange < kInteractiveWindow, sinceChange, detail,
+                           state.presentationGeneration});
+    }
 }
 
 void CanvasFrames::drawLeaving(std::uint64_t generation)
@@ -386,6 +407,7 @@ void CanvasFrames::deactivate()
         state.fade.reset();
         state.showingPreview = false;
         state.renderedSession.reset();
+        frames.m_afterFrame->deactivated();
     });
 }
 
@@ -460,7 +482,10 @@ CanvasFrames::Composed CanvasFrames::composeFrame(const CanvasInputs& state, dou
         });
     }
     if (image.isNull()) {
-        image = composition.sessionImage(session, m_state->displayValue, interactive);
+        // A draft base stands while a full-quality refinement is still to come.
+        const bool draft = interactive || m_afterFrame->refinementExpected(session, composition.adjustments(),
+                                                                          composition.wantsDetail(session));
+        image = composition.sessionImage(session, m_state->displayValue, draft);
         if (!session.baseExact && interactive)
             requestExactBase(state.adjustmentsChangedAt + kInteractiveWindow - frameNow);
     }
