@@ -97,6 +97,7 @@ public:
     double refineBackoff() const { return m_refineBackoff; }
     bool refinementBusy() const { return m_refinementBusy; }
     std::uint64_t refinementsStarted() const { return m_refinementsStarted; }
+    const std::optional<core::RawParams>& refinementFailure() const { return m_refinementFailure; }
 
 private:
     AfterFrame(std::shared_ptr<core::Locked<CanvasInputs>> inputs, std::shared_ptr<platform::DispatchQueue> queue,

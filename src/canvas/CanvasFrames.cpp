@@ -482,11 +482,12 @@ CanvasFrames::Composed CanvasFrames::composeFrame(const CanvasInputs& state, dou
         });
     }
     if (image.isNull()) {
-        // A draft base stands while a full-quality refinement is still to come.
-        const bool draft = interactive || m_afterFrame->refinementExpected(session, composition.adjustments(),
-                                                                          composition.wantsDetail(session));
-        image = composition.sessionImage(session, m_state->displayValue, draft);
-        if (!session.baseExact && interactive)
+        // A draft base stands while a full-quality refinement is still to come, which asks for
+        // its own frames.
+        const bool refining = m_afterFrame->refinementExpected(session, composition.adjustments(),
+                                                               composition.wantsDetail(session));
+        image = composition.sessionImage(session, m_state->displayValue, interactive || refining);
+        if (!session.baseExact && interactive && !refining)
             requestExactBase(state.adjustmentsChangedAt + kInteractiveWindow - frameNow);
     }
     if (m_state->showingPreview && !m_state->lastPlaced.isNull())
