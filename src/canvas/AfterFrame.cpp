@@ -111,7 +111,7 @@ void AfterFrame::timeRefinement(const std::shared_ptr<pipeline::PhotoSession>& s
     if (frame.interactive) {
         // Even a photo that is never refined gets one frame once the edit has rested.
         if (!m_refinePending)
-            armRefineTimer(kRefineDelay - frame.sinceChange + kTimerSlack);
+            armRefineTimer(frame.now + kRefineDelay - frame.sinceChange + kTimerSlack);
         return;
     }
     if (session->baseExact || !refinementExpected(*session, effective, frame.detail))
@@ -120,14 +120,15 @@ void AfterFrame::timeRefinement(const std::shared_ptr<pipeline::PhotoSession>& s
     if (wait <= 0)
         startRefinement(session, effective, frame.presentationGeneration);
     else if (!m_refinePending)
-        armRefineTimer(wait + kTimerSlack);
+        armRefineTimer(frame.now + wait + kTimerSlack);
 }
 
-void AfterFrame::armRefineTimer(double delay)
+void AfterFrame::armRefineTimer(double at)
 {
     m_refinePending = true;
     std::weak_ptr<AfterFrame> weak = weak_from_this();
-    m_queue->after(std::max(delay, 0.0), [weak] {
+    // Timed from the frame's own clock reading: the frame may have taken a while.
+    m_queue->after(std::max(at - now(), 0.0), [weak] {
         if (const auto self = weak.lock()) {
             self->m_refinePending = false;
             self->m_requestFrame();

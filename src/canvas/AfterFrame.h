@@ -125,7 +125,8 @@ private:
     void updateBackoff(std::uint64_t rawEditGeneration, double now);
     void timeRefinement(const std::shared_ptr<pipeline::PhotoSession>& session, const core::Adjustments& effective,
                         const Frame& frame);
-    void armRefineTimer(double delay);
+    /// Asks for a frame at process-clock time `at`.
+    void armRefineTimer(double at);
     void startRefinement(const std::shared_ptr<pipeline::PhotoSession>& session, const core::Adjustments& edit,
                          std::uint64_t presentationGeneration);
     static bool refinementIsCurrent(const Currency& currency);
