@@ -1,5 +1,6 @@
 #include "canvas/HistogramWorker.h"
 
+#include "core/DeferRelease.h"
 #include "pipeline/engine/AreaReductions.h"
 #include "pipeline/engine/ColorFilters.h"
 #include "pipeline/engine/ColorKernel.h"
@@ -72,8 +73,11 @@ void HistogramWorker::submit(const pipeline::Image& image, Request request)
     }
     std::weak_ptr<HistogramWorker> weak = weak_from_this();
     m_queue->async([weak] {
-        if (const auto self = weak.lock())
+        if (auto self = weak.lock()) {
             self->drain();
+            // The worker must not end on its own queue, which cannot join itself.
+            core::deferRelease(std::move(self));
+        }
     });
 }
 

@@ -53,7 +53,12 @@ std::expected<Image, ExportError> histogramBase(pipeline::PhotoSession& session,
 {
     if (session.histogramBase && session.histogramBase->revision == session.baseRevision)
         return session.histogramBase->image;
-    const Image small = pipeline::analysisDownscale(session.currentSlot().base).image;
+    // The edges are resampled from the image's own border, not from transparency: a flat photo
+    // stays flat, and an all-white one counts as wholly clipped.
+    const Image base = session.currentSlot().base;
+    const pipeline::Rect reduced = pipeline::analysisDownscale(base).image.extent();
+    const double scale = reduced.width / std::max(base.extent().width, 1.0);
+    const Image small = base.clampedToExtent().lanczosScaled(scale).cropped(reduced);
     const pipeline::IntRect r = small.extent().integral();
     if (small.isNull() || r.isEmpty())
         return std::unexpected(ExportError::renderFailed);
