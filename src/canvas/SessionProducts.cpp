@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <utility>
 
 namespace canvas {
@@ -130,20 +131,19 @@ bool baseServes(const pipeline::PhotoSession& session, const core::Adjustments& 
            *session.baseParams == pipeline::developedRawParams(edit.sanitized(), session.isRaw(), true);
 }
 
-void renderThumbnail(pipeline::PhotoSession& session, const core::Adjustments& edit,
-                     std::function<void(Image)> completed)
+namespace {
+
+/// The thumbnail's render, committed; false when it could not be started.
+bool startThumbnail(pipeline::PhotoSession& session, const core::Adjustments& edit,
+                    std::function<void(Image)>& completed)
 {
-    if (!baseServes(session, edit)) {
-        completed(Image());
-        return;
-    }
+    if (!baseServes(session, edit))
+        return false;
     session.baseShown = true;
     const Image base = session.currentSlot().base;
     const auto graph = edited(session, base, edit, session.displayScale);
-    if (!graph) {
-        completed(Image());
-        return;
-    }
+    if (!graph)
+        return false;
     // The crop is decided on the full-size photo; the geometry scales it onto the base.
     const core::Rect full = fittedCrop(session, edit);
     const pipeline::CropGeometry geometry{session.size[0], session.size[1],
@@ -152,31 +152,38 @@ void renderThumbnail(pipeline::PhotoSession& session, const core::Adjustments& e
     const pipeline::Rect q = cropped.extent();
     const double target = std::min(std::max(full.width, full.height), double(kEditedThumbnailEdge));
     const double longEdge = std::max(q.width, q.height);
-    if (!(longEdge > 0) || target > longEdge + 1e-9) {
-        completed(Image());
-        return;
-    }
+    if (!(longEdge > 0) || target > longEdge + 1e-9)
+        return false; // the base is too small for the thumbnail
     const double s = target / longEdge;
     const int tw = std::max(static_cast<int>(std::floor(s * q.width)), 1);
     const int th = std::max(static_cast<int>(std::floor(s * q.height)), 1);
     const Image thumbnail = cropped.translated(-q.x, -q.y).lanczosScaled(s).cropped({0, 0, double(tw), double(th)});
     const auto texture = pipeline::Texture::make(tw, th);
     const auto buffer = session.queue->commandBuffer();
-    if (!buffer) {
-        completed(Image());
-        return;
-    }
-    try {
-        pipeline::RenderEngine::encodeRender(thumbnail, texture, *buffer, session.scratchContext.get());
-    } catch (const pipeline::RenderTaskError&) {
-        completed(Image());
-        return;
-    }
+    if (!buffer)
+        return false;
+    pipeline::RenderEngine::encodeRender(thumbnail, texture, *buffer, session.scratchContext.get());
     const Image result = Image::fromTexture(texture);
-    buffer->addCompletedHandler([completed = std::move(completed), result](pipeline::CommandBuffer& done) {
+    buffer->addCompletedHandler([completed = std::exchange(completed, nullptr), result](pipeline::CommandBuffer& done) {
         completed(finishedCleanly(done) ? result : Image());
     });
     buffer->commit();
+    return true;
+}
+
+} // namespace
+
+void renderThumbnail(pipeline::PhotoSession& session, const core::Adjustments& edit,
+                     std::function<void(Image)> completed)
+{
+    bool started = false;
+    try {
+        started = startThumbnail(session, edit, completed);
+    } catch (const std::exception&) {
+        // A thumbnail is never worth a failure on the canvas.
+    }
+    if (!started && completed)
+        completed(Image());
 }
 
 } // namespace canvas

@@ -1,6 +1,7 @@
 #include "CanvasHarness.h"
 #include "canvas/AfterFrame.h"
 #include "pipeline/admission/RenderWork.h"
+#include "platform/MainQueue.h"
 #include "platform/SerialQueue.h"
 #include "support/DngWriter.h"
 #include "support/TempFolder.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <future>
 
 namespace {
 
@@ -112,4 +114,45 @@ TEST(CanvasRefinement, EditsThatOvertakeRefinementsLengthenTheWait)
         wait = expected[round];
     }
     EXPECT_EQ(pipeline::RenderWork::shared().counters().urgent, 0);
+}
+
+TEST(CanvasRefinement, ARefinementOvertakenWhileItWaitsIsDroppedAndTheGateReleased)
+{
+    testing_support::TempFolder folder;
+    const core::Photo photo = writeDng(folder, "stale.dng");
+    const auto session = openSession(photo, 0.5);
+    ASSERT_TRUE(session);
+    CanvasHarness harness(600, 400);
+    harness.canvas->showPhoto(photo, {}, session, std::nullopt);
+    harness.advance(0.2);
+    core::Adjustments edit;
+    edit.exposure = 0.3;
+    harness.canvas->setAdjustments(edit);
+    harness.advance(0.4);
+
+    // Hold the refinement worker, let the refinement start behind it, then edit again.
+    std::promise<void> release;
+    auto held = release.get_future().share();
+    harness.canvas->frames().afterFrame().refinement()->worker()->async([held] { held.wait(); });
+    auto& render = static_cast<platform::SerialQueue&>(*harness.canvas->queue());
+    for (int step = 0; step < 6 && started(harness) == 0; ++step) {
+        canvasClock().advance(CanvasHarness::kRefresh);
+        render.sync([] {});
+        platform::mainQueue().drain();
+        render.sync([] {});
+    }
+    ASSERT_EQ(started(harness), 1u);
+    EXPECT_EQ(pipeline::RenderWork::shared().counters().urgent, 1) << "the unit is held while the job waits";
+    edit.exposure = 0.6;
+    harness.canvas->setAdjustments(edit);
+    release.set_value();
+    harness.advance(CanvasHarness::kRefresh);
+
+    EXPECT_EQ(pipeline::RenderWork::shared().counters().urgent, 0);
+    EXPECT_FALSE(onRenderQueue(harness, [](canvas::AfterFrame& a) { return a.refinementFailure().has_value(); }))
+        << "a stale result records nothing";
+    harness.advance(1.5);
+    EXPECT_EQ(started(harness), 2u);
+    EXPECT_TRUE(session->baseExact);
+    EXPECT_EQ(session->baseParams->exposure, 0.6);
 }
