@@ -68,8 +68,10 @@ AfterFrame::AfterFrame(std::shared_ptr<core::Locked<CanvasInputs>> inputs,
 
 AfterFrame::~AfterFrame()
 {
-    // The last reference may be a worker's; the refinement must never go on its own worker.
+    // The last reference may be a worker's or the render queue's; neither queue may end on
+    // its own thread.
     core::deferRelease(std::move(m_refinement));
+    core::deferRelease(m_queue);
 }
 
 void AfterFrame::run(const std::shared_ptr<pipeline::PhotoSession>& session, const CanvasInputs& state,

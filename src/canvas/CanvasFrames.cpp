@@ -4,6 +4,7 @@
 #include "canvas/FrameBitmap.h"
 #include "canvas/FrameComposition.h"
 #include "canvas/FrameScheduler.h"
+#include "core/DeferRelease.h"
 #include "pipeline/engine/Compositing.h"
 #include "pipeline/engine/Event.h"
 #include "pipeline/engine/RenderEngine.h"
@@ -89,7 +90,12 @@ CanvasFrames::CanvasFrames(std::shared_ptr<core::Locked<CanvasInputs>> inputs,
 {
 }
 
-CanvasFrames::~CanvasFrames() = default;
+CanvasFrames::~CanvasFrames()
+{
+    // Posted work may hold the last reference, on the render queue itself, which cannot join
+    // its own thread.
+    core::deferRelease(std::move(m_queue));
+}
 
 void CanvasFrames::setReports(FrameReports reports)
 {

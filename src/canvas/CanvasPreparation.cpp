@@ -52,8 +52,9 @@ CanvasPreparation::CanvasPreparation(std::shared_ptr<core::Locked<CanvasInputs>>
 
 CanvasPreparation::~CanvasPreparation()
 {
-    // The last reference may be held by work on the workers queue, which cannot join itself.
+    // The last reference may be held by work on either queue, which cannot join itself.
     core::deferRelease(std::move(m_workers));
+    core::deferRelease(m_queue);
 }
 
 double CanvasPreparation::firstDelay(bool raw, bool hasDraft, double sinceSwitch)
