@@ -232,6 +232,7 @@ TEST(CanvasPreparation, AnEditedRawPhotoGetsItsQuickPreviewAndTheGateIsReleased)
     const auto session = openSession(photo, 0.5);
     ASSERT_TRUE(session);
     ASSERT_FALSE(session->draft);
+    pipeline::RenderWork::shared().pressureChanged(false);
     CanvasHarness harness(600, 400);
     harness.canvas->showPhoto(photo, {}, session, std::nullopt);
     harness.advance(0.3);
@@ -239,7 +240,10 @@ TEST(CanvasPreparation, AnEditedRawPhotoGetsItsQuickPreviewAndTheGateIsReleased)
     core::Adjustments edit;
     edit.exposure = 0.3;
     harness.canvas->setAdjustments(edit);
-    harness.advance(0.2);
+    // Refused tries come back every 0.2 s; the edit is the sign of interest that lets one start.
+    harness.advance(0.25);
+    if (pipeline::RenderWork::shared().isUnderPressure())
+        GTEST_SKIP() << "this machine reports memory pressure, under which no preview is prepared";
     EXPECT_TRUE(session->draft);
     EXPECT_FALSE(session->rawControlsPreparationRequested);
     EXPECT_EQ(pipeline::RenderWork::shared().counters().urgent, 0);
