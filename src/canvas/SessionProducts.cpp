@@ -127,8 +127,14 @@ std::expected<Image, ExportError> histogramImage(pipeline::PhotoSession& session
 
 bool baseServes(const pipeline::PhotoSession& session, const core::Adjustments& edit)
 {
-    return session.baseExact && session.baseParams &&
-           *session.baseParams == pipeline::developedRawParams(edit.sanitized(), session.isRaw(), true);
+    if (!session.baseExact || !session.baseParams)
+        return false;
+    core::RawParams wanted = pipeline::developedRawParams(edit.sanitized(), session.isRaw(), true);
+    core::RawParams held = *session.baseParams;
+    // A bitmap's base is developed from exposure and white balance alone.
+    if (!session.isRaw())
+        wanted.sharpness = held.sharpness = 0;
+    return wanted == held;
 }
 
 namespace {

@@ -189,6 +189,17 @@ TEST(CanvasAfterFrame, EditedThumbnailRequestsAreAnsweredWithinTheirPatience)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(answers, std::vector<std::string>{"exact base:image"}) << "served in the same turn";
 
+    // A bitmap's base serves every edit of its exposure and white balance.
+    answers.clear();
+    core::Adjustments toned;
+    toned.contrast = 30;
+    toned.sharpness = 20;
+    toned.dehaze = 10;
+    request(toned, "bitmap tone");
+    for (int wait = 0; wait < 500 && answers.empty(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(answers, std::vector<std::string>{"bitmap tone:image"});
+
     answers.clear();
     core::Adjustments other;
     other.exposure = 1;
