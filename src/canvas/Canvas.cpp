@@ -503,6 +503,22 @@ void Canvas::requestEditedThumbnail(const core::Photo& photo, const core::Adjust
                                                   [job](const pipeline::Image& image) { (*job)(image); });
 }
 
+void Canvas::setControlsIntent(bool on)
+{
+    const auto session = m_inputs->withLock([&](CanvasInputs& inputs) -> std::shared_ptr<pipeline::PhotoSession> {
+        if (!on) {
+            inputs.controlsIntent = false;
+            return nullptr;
+        }
+        const bool fresh = !inputs.controlsIntent || inputs.switchedAt > inputs.controlsMovedAt;
+        inputs.controlsIntent = true;
+        inputs.controlsMovedAt = now();
+        return fresh && inputs.active ? inputs.session : nullptr;
+    });
+    if (session)
+        m_frames->afterFrame().schedulePreparation(session);
+}
+
 CanvasLayout Canvas::layout() const
 {
     return m_inputs->withLock([](CanvasInputs& inputs) { return inputs.layout; });

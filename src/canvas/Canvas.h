@@ -51,6 +51,7 @@ public:
     void installFullResolution(std::optional<pipeline::PhotoSession::Full> full,
                                std::shared_ptr<pipeline::PhotoSession> session) override;
     void requestEditedThumbnail(const core::Photo& photo, const core::Adjustments& edit) override;
+    void setControlsIntent(bool on) override;
 
     // The view's side.
     /// A view shows (true) or stopped showing (false) the frames; presentation starts over.

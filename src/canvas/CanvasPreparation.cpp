@@ -132,8 +132,9 @@ bool CanvasPreparation::canPrepare(const CanvasInputs& inputs, const pipeline::P
 {
     if (!inputs.active || inputs.session.get() != &session)
         return false;
-    // An edit after the switch shows interest in the RAW controls.
-    if (inputs.adjustmentsChangedAt >= inputs.switchedAt)
+    // An edit, or the pointer on the controls, after the switch shows interest in them.
+    if (inputs.adjustmentsChangedAt >= inputs.switchedAt ||
+        (inputs.controlsIntent && inputs.controlsMovedAt >= inputs.switchedAt))
         return true;
     const bool transition = m_transitionRunning && m_transitionRunning();
     return !transition && !inputs.layout.zoom && t - inputs.switchedAt >= kIdlePrepareDelay;

@@ -118,6 +118,9 @@ public:
         (void)overlay;
         (void)masking;
     }
+    /// The pointer came onto (true) or left (false) the adjustment controls: a sign that the
+    /// user is about to edit, so the shown photo's background preparation may start at once.
+    virtual void setControlsIntent(bool on) { (void)on; }
     /// Samples the RAW white balance at full-image pixel (x, y) off the main thread; `completion`
     /// runs on the main thread only while the canvas still shows the same session and
     /// presentation, else never.

@@ -260,6 +260,26 @@ TEST(CanvasPreparation, AnEditedRawPhotoGetsItsQuickPreviewAndTheGateIsReleased)
     EXPECT_EQ(pipeline::RenderWork::shared().counters().urgent, 0);
 }
 
+TEST(CanvasPreparation, ThePointerOnTheControlsPreparesAtOnce)
+{
+    testing_support::TempFolder folder;
+    const auto file = folder / "intent.dng";
+    ASSERT_TRUE(testing_support::writeBayerDng(file, testing_support::DngSpec{.width = 600, .height = 400}));
+    const core::Photo photo{.url = file, .name = "intent", .isRaw = true};
+    const auto session = openSession(photo, 0.5);
+    ASSERT_TRUE(session);
+    pipeline::RenderWork::shared().pressureChanged(false);
+    CanvasHarness harness(600, 400);
+    harness.canvas->showPhoto(photo, {}, session, std::nullopt);
+    harness.advance(0.3);
+    harness.canvas->setControlsIntent(true);
+    harness.advance(0.1);
+    if (pipeline::RenderWork::shared().isUnderPressure())
+        GTEST_SKIP() << "this machine reports memory pressure, under which no preview is prepared";
+    EXPECT_TRUE(session->draft);
+    EXPECT_EQ(pipeline::RenderWork::shared().counters().urgent, 0);
+}
+
 TEST(CanvasUrgentUnit, IsReleasedOnEveryPath)
 {
     auto& gate = pipeline::RenderWork::shared();
