@@ -280,6 +280,24 @@ TEST(CanvasPreparation, ThePointerOnTheControlsPreparesAtOnce)
     EXPECT_EQ(pipeline::RenderWork::shared().counters().urgent, 0);
 }
 
+TEST(CanvasPreparation, ABitmapPhotoGetsItsToneAnalysisOnceSettled)
+{
+    testing_support::TempFolder folder;
+    const auto file = folder / "analysis.jpg";
+    writeFlatJpeg(file, QColor(120, 100, 80));
+    const core::Photo photo = photoAt(file);
+    const auto session = openSession(photo);
+    ASSERT_TRUE(session);
+    ASSERT_FALSE(session->analysis);
+    CanvasHarness harness;
+    harness.canvas->showPhoto(photo, {}, session, std::nullopt);
+    harness.advance(0.6);
+    EXPECT_FALSE(session->analysis) << "the photo has not settled yet";
+    harness.advance(0.3);
+    EXPECT_TRUE(session->analysis);
+    EXPECT_FALSE(session->analysisWarmupRequested);
+}
+
 TEST(CanvasUrgentUnit, IsReleasedOnEveryPath)
 {
     auto& gate = pipeline::RenderWork::shared();
