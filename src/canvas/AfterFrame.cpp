@@ -2,10 +2,10 @@
 
 #include "canvas/CanvasPreparation.h"
 #include "canvas/HistogramWorker.h"
+#include "canvas/ReleaseOffQueue.h"
 #include "canvas/SessionProducts.h"
 #include "canvas/SessionRefinement.h"
 #include "canvas/UrgentUnit.h"
-#include "core/DeferRelease.h"
 #include "core/Perf.h"
 #include "pipeline/admission/RenderWork.h"
 #include "pipeline/session/PhotoSession.h"
@@ -70,8 +70,8 @@ AfterFrame::~AfterFrame()
 {
     // The last reference may be a worker's or the render queue's; neither queue may end on
     // its own thread.
-    core::deferRelease(std::move(m_refinement));
-    core::deferRelease(m_queue);
+    releaseOffQueue(std::move(m_refinement));
+    releaseOffQueue(m_queue);
 }
 
 void AfterFrame::run(const std::shared_ptr<pipeline::PhotoSession>& session, const CanvasInputs& state,
@@ -171,7 +171,7 @@ void AfterFrame::startRefinement(const std::shared_ptr<pipeline::PhotoSession>& 
                 if (pipeline::RenderWork::shared().isUnderPressure())
                     refinement->reset();
                 core::Perf::shared().note("fit refinement worker", now() - t0);
-                core::deferRelease(std::move(refinement));
+                releaseOffQueue(std::move(refinement));
             }
             unit->end();
             if (const auto frames = currency.frames.lock()) {
@@ -180,7 +180,7 @@ void AfterFrame::startRefinement(const std::shared_ptr<pipeline::PhotoSession>& 
                     if (const auto self = weak.lock())
                         self->applyRefinement(std::move(result), currency, revision);
                 });
-                core::deferRelease(frames);
+                releaseOffQueue(frames);
             }
         });
     });
@@ -201,7 +201,7 @@ bool AfterFrame::refinementIsCurrent(const Currency& currency)
         return !inputs.layout.zoom || *inputs.layout.zoom <= session->displayScale * 1.001;
     });
     // This may run on the worker: the canvas must not end there.
-    core::deferRelease(frames);
+    releaseOffQueue(frames);
     return current;
 }
 
@@ -217,7 +217,7 @@ void AfterFrame::applyRefinement(std::optional<pipeline::RawRefinement::Result> 
             m_histogramKey.reset(); // the refined base deserves its own histogram
     }
     if (result)
-        core::deferRelease(std::make_shared<pipeline::RawRefinement::Result>(std::move(*result)));
+        releaseOffQueue(std::make_shared<pipeline::RawRefinement::Result>(std::move(*result)));
     m_requestFrame();
 }
 

@@ -4,7 +4,7 @@
 #include "canvas/FrameBitmap.h"
 #include "canvas/FrameComposition.h"
 #include "canvas/FrameScheduler.h"
-#include "core/DeferRelease.h"
+#include "canvas/ReleaseOffQueue.h"
 #include "pipeline/engine/Compositing.h"
 #include "pipeline/engine/Event.h"
 #include "pipeline/engine/RenderEngine.h"
@@ -93,8 +93,14 @@ CanvasFrames::CanvasFrames(std::shared_ptr<core::Locked<CanvasInputs>> inputs,
 CanvasFrames::~CanvasFrames()
 {
     // Posted work may hold the last reference, on the render queue itself, which cannot join
-    // its own thread.
-    core::deferRelease(std::move(m_queue));
+    // its own thread: whatever keeps the queue goes elsewhere.
+    struct QueueHolders {
+        std::shared_ptr<platform::DispatchQueue> queue;
+        std::shared_ptr<FrameScheduler> scheduler;
+        std::shared_ptr<AfterFrame> afterFrame;
+    };
+    releaseOffQueue(std::make_shared<QueueHolders>(
+        QueueHolders{std::move(m_queue), std::move(m_scheduler), std::move(m_afterFrame)}));
 }
 
 void CanvasFrames::setReports(FrameReports reports)

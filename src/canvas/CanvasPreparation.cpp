@@ -1,8 +1,8 @@
 #include "canvas/CanvasPreparation.h"
 
+#include "canvas/ReleaseOffQueue.h"
 #include "canvas/UrgentUnit.h"
 #include "core/Cancellation.h"
-#include "core/DeferRelease.h"
 #include "core/Perf.h"
 #include "pipeline/admission/RenderWork.h"
 #include "pipeline/analysis/PhotoAnalysis.h"
@@ -53,8 +53,8 @@ CanvasPreparation::CanvasPreparation(std::shared_ptr<core::Locked<CanvasInputs>>
 CanvasPreparation::~CanvasPreparation()
 {
     // The last reference may be held by work on either queue, which cannot join itself.
-    core::deferRelease(std::move(m_workers));
-    core::deferRelease(m_queue);
+    releaseOffQueue(std::move(m_workers));
+    releaseOffQueue(m_queue);
 }
 
 double CanvasPreparation::firstDelay(bool raw, bool hasDraft, double sinceSwitch)
@@ -159,7 +159,7 @@ void CanvasPreparation::prepareRawControls(const std::shared_ptr<pipeline::Photo
         const bool shown = inputs->withLock([&](CanvasInputs& current) {
             return current.active && current.session == held && current.presentationGeneration == presentation;
         });
-        core::deferRelease(held); // this may run on the workers, where the session must not end
+        releaseOffQueue(held); // this may run on the workers, where the session must not end
         return shown;
     };
     const std::int64_t revision = session->baseRevision;
@@ -192,9 +192,9 @@ void CanvasPreparation::prepareRawControls(const std::shared_ptr<pipeline::Photo
                 if (again && held)
                     again->finish(prepared, stale, held, generation, wanted, revision);
                 else
-                    core::deferRelease(prepared);
+                    releaseOffQueue(prepared);
             });
-            core::deferRelease(self);
+            releaseOffQueue(self);
         }
     });
 }
@@ -204,7 +204,7 @@ void CanvasPreparation::finish(std::shared_ptr<pipeline::PreparedControls> prepa
                                bool stillWanted, std::int64_t revision)
 {
     if (session->rawControlsPreparationGeneration != generation) {
-        core::deferRelease(std::move(prepared));
+        releaseOffQueue(std::move(prepared));
         return;
     }
     const bool wantedNow = stillWanted && shows(*session) &&
@@ -215,10 +215,10 @@ void CanvasPreparation::finish(std::shared_ptr<pipeline::PreparedControls> prepa
             session->draft = prepared->preview;
         session->previewPreparationCancellation.reset();
         session->rawControlsPreparationRequested = false;
-        core::deferRelease(std::move(prepared));
+        releaseOffQueue(std::move(prepared));
         return;
     }
-    core::deferRelease(std::move(prepared));
+    releaseOffQueue(std::move(prepared));
     if (stale || !wantedNow) {
         session->rawControlsPreparationRequested = false;
         retryLater(session);
@@ -263,7 +263,7 @@ void CanvasPreparation::warmAnalysis(const std::shared_ptr<pipeline::PhotoSessio
     m_queue->async([inputs = m_inputs, weakSession, analysis]() mutable {
         const auto held = weakSession.lock();
         if (!held) {
-            core::deferRelease(std::move(analysis));
+            releaseOffQueue(std::move(analysis));
             return;
         }
         const bool keep = inputs->withLock([&](CanvasInputs& current) {
@@ -273,9 +273,9 @@ void CanvasPreparation::warmAnalysis(const std::shared_ptr<pipeline::PhotoSessio
         if (keep && !held->analysis)
             held->analysis = std::move(analysis);
         else
-            core::deferRelease(std::move(analysis));
+            releaseOffQueue(std::move(analysis));
     });
-    core::deferRelease(session);
+    releaseOffQueue(session);
 }
 
 std::shared_ptr<pipeline::PhotoAnalysis> CanvasPreparation::buildAnalysis(const pipeline::PhotoSession& session,

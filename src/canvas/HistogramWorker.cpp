@@ -1,6 +1,6 @@
 #include "canvas/HistogramWorker.h"
 
-#include "core/DeferRelease.h"
+#include "canvas/ReleaseOffQueue.h"
 #include "pipeline/engine/AreaReductions.h"
 #include "pipeline/engine/ColorFilters.h"
 #include "pipeline/engine/ColorKernel.h"
@@ -76,7 +76,7 @@ void HistogramWorker::submit(const pipeline::Image& image, Request request)
         if (auto self = weak.lock()) {
             self->drain();
             // The worker must not end on its own queue, which cannot join itself.
-            core::deferRelease(std::move(self));
+            releaseOffQueue(std::move(self));
         }
     });
 }
