@@ -30,6 +30,25 @@ constexpr double kAnalysisAfterEdit = 0.6;
 constexpr double kAnalysisAfterZoom = 0.3;
 constexpr double kAnalysisSide = 256;
 
+/// The quick RAW preview of `photo`, developed once for `edit` on `queue`; nothing when the
+/// file cannot be read or decoded, the development fails or `stillWanted` says no.
+std::shared_ptr<pipeline::PreparedControls> buildPreview(const core::Photo& photo, double scale,
+                                                         const std::shared_ptr<pipeline::CommandQueue>& queue,
+                                                         const core::Adjustments& edit,
+                                                         const std::function<bool()>& stillWanted)
+{
+    try {
+        const auto size = stillWanted() ? pipeline::io::filePixelSize(photo.url) : std::nullopt;
+        auto preview = size ? pipeline::RawPreview::make(photo, queue, scale, size->width, size->height) : nullptr;
+        if (preview && preview->warmControls(edit, *queue, stillWanted))
+            return std::make_shared<pipeline::PreparedControls>(
+                pipeline::PreparedControls{std::nullopt, std::move(preview)});
+    } catch (const std::exception&) {
+        // Nothing prepared; the finish decides whether to try again.
+    }
+    return nullptr;
+}
+
 } // namespace
 
 std::shared_ptr<CanvasPreparation> CanvasPreparation::make(std::shared_ptr<core::Locked<CanvasInputs>> inputs,
@@ -172,16 +191,7 @@ void CanvasPreparation::prepareRawControls(const std::shared_ptr<pipeline::Photo
         bool stale = !stillWanted();
         if (!stale) {
             const auto unit = UrgentUnit::begin(pipeline::RenderWork::shared(), false);
-            try {
-                const auto size = stillWanted() ? pipeline::io::filePixelSize(photo.url) : std::nullopt;
-                auto preview = size ? pipeline::RawPreview::make(photo, queue, scale, size->width, size->height)
-                                    : nullptr;
-                if (preview && preview->warmControls(edit, *queue, stillWanted))
-                    prepared = std::make_shared<pipeline::PreparedControls>(
-                        pipeline::PreparedControls{std::nullopt, std::move(preview)});
-            } catch (const std::exception&) {
-                // Nothing prepared; the finish below decides whether to try again.
-            }
+            prepared = buildPreview(photo, scale, queue, edit, stillWanted);
             stale = !stillWanted();
         }
         const bool wanted = !stale;
@@ -246,8 +256,8 @@ void CanvasPreparation::retryLater(const std::shared_ptr<pipeline::PhotoSession>
 void CanvasPreparation::warmAnalysis(const std::shared_ptr<pipeline::PhotoSession>& session)
 {
     const auto [go, edit] = m_inputs->withLock([&](CanvasInputs& inputs) {
-        return std::pair{inputs.active && inputs.session == session && now() - inputs.switchedAt >= kAnalysisAfterSwitch,
-                         inputs.adjustments};
+        const bool settled = now() - inputs.switchedAt >= kAnalysisAfterSwitch;
+        return std::pair{inputs.active && inputs.session == session && settled, inputs.adjustments};
     });
     std::shared_ptr<pipeline::PhotoAnalysis> analysis;
     if (go) {

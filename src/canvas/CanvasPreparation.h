@@ -58,7 +58,8 @@ private:
     bool canPrepare(const CanvasInputs& inputs, const pipeline::PhotoSession& session, double now) const;
     void rawControlsTimer(const std::shared_ptr<pipeline::PhotoSession>& session, std::uint64_t generation);
     void prepareRawControls(const std::shared_ptr<pipeline::PhotoSession>& session, std::uint64_t generation);
-    void finish(std::shared_ptr<pipeline::PreparedControls> prepared, bool stale, const std::shared_ptr<pipeline::PhotoSession>& session,
+    void finish(std::shared_ptr<pipeline::PreparedControls> prepared, bool stale,
+                const std::shared_ptr<pipeline::PhotoSession>& session,
                 std::uint64_t generation, bool stillWanted, std::int64_t revision);
     void retryLater(const std::shared_ptr<pipeline::PhotoSession>& session);
     void warmAnalysis(const std::shared_ptr<pipeline::PhotoSession>& session);

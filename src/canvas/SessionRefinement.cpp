@@ -36,7 +36,8 @@ bool installRefinement(pipeline::PhotoSession& session, const pipeline::RawRefin
     if (session.baseRevision != revision || !session.baseParams || *session.baseParams != result.params ||
         session.baseExact || result.image.extent() != session.currentSlot().base.extent())
         return false;
-    session.slots[static_cast<std::size_t>(session.current)] = pipeline::PhotoSession::Slot{result.texture, result.image};
+    session.slots[static_cast<std::size_t>(session.current)] =
+        pipeline::PhotoSession::Slot{result.texture, result.image};
     struct SetAside {
         std::shared_ptr<pipeline::RawLinearCache> linear;
         std::shared_ptr<pipeline::Texture> developed;
