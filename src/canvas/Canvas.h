@@ -64,6 +64,7 @@ public:
     void requestEditedThumbnail(const core::Photo& photo, const core::Adjustments& edit) override;
     std::optional<CropFrame> fittedCropFrame() const override;
     std::optional<QTransform> pixelToViewTransform() const override;
+    void setControlsIntent(bool on) override;
 
     // The view's side.
     /// A view shows (true) or stopped showing (false) the frames; presentation starts over.
