@@ -83,6 +83,13 @@ browser::GridRecords makeRecords()
     return content;
 }
 
+/// Bytes in use on the heap, large blocks (which malloc maps on their own) included.
+std::size_t heapBytes()
+{
+    const auto info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
 void pinToOneCore()
 {
     cpu_set_t set;
@@ -143,23 +150,23 @@ BENCHMARK(Relayout)->Unit(benchmark::kMillisecond);
 void RecordMemory(benchmark::State& state)
 {
     // The records as a store holds them, then what the grid adds on top of them.
-    const std::size_t start = mallinfo2().uordblks;
+    const std::size_t start = heapBytes();
     browser::GridRecords records = makeRecords();
-    const std::size_t built = mallinfo2().uordblks;
+    const std::size_t built = heapBytes();
     const browser::GridContent content = records.content(); // the store's visible index, here
-    const std::size_t indexed = mallinfo2().uordblks;
+    const std::size_t indexed = heapBytes();
     auto view = std::make_unique<browser::PhotoGridView>(std::make_unique<MemoryTier>(std::vector<core::Photo>{}));
     view->setContent(content);
-    const std::size_t shown = mallinfo2().uordblks;
+    const std::size_t shown = heapBytes();
     for (auto _ : state)
         benchmark::DoNotOptimize(view.get());
     state.counters["recordBytes"] = double(built - start) / kPhotoCount;
     state.counters["indexBytes"] = double(indexed - built) / kPhotoCount;
     state.counters["gridBytes"] = double(shown - indexed) / kPhotoCount;
     std::filesystem::path copy = records.photos.front().url;
-    const std::size_t beforePath = mallinfo2().uordblks;
+    const std::size_t beforePath = heapBytes();
     std::filesystem::path another = copy;
-    state.counters["pathBytes"] = double(mallinfo2().uordblks - beforePath);
+    state.counters["pathBytes"] = double(heapBytes() - beforePath);
 }
 BENCHMARK(RecordMemory)->Iterations(1);
 

@@ -124,9 +124,7 @@ void GridScreen::refreshGrid()
         m_captionKey = key;
         GridContent content{&m_store.visible(), &m_store.edits(), &m_store.meta(), &m_store.favorites()};
         content.positionOf = [this](const library::Path& url) -> std::optional<std::size_t> {
-            const auto& index = m_store.visibleIndex();
-            const auto it = index.find(url);
-            return it == index.end() ? std::nullopt : std::optional(it->second);
+            return m_store.visibleIndex().find(url);
         };
         if (m_store.scope().kind == library::Scope::Kind::edited)
             content.groups = m_store.groups();

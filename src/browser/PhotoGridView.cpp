@@ -43,14 +43,9 @@ PhotoGridView::~PhotoGridView() = default;
 
 GridContent GridRecords::content()
 {
-    index.clear();
-    for (std::size_t i = 0; i < photos.size(); ++i)
-        index.emplace(photos[i].url, i);
+    index = library::PositionIndex(photos);
     return {&photos, &edits, &meta, &favorites, groups, caption,
-            [this](const library::Path& url) -> std::optional<std::size_t> {
-                const auto it = index.find(url);
-                return it == index.end() ? std::nullopt : std::optional(it->second);
-            }};
+            [this](const library::Path& url) { return index.find(url); }};
 }
 
 const std::vector<core::Photo>& PhotoGridView::photos() const

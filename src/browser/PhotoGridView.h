@@ -33,7 +33,7 @@ struct GridContent {
 /// Records a grid can show without a library store (tests, benchmarks, galleries).
 struct GridRecords {
     std::vector<core::Photo> photos;
-    library::PathMap<std::size_t> index;
+    library::PositionIndex index;
     library::PathMap<core::Adjustments> edits;
     library::MetaByPhoto meta;
     library::PathSet favorites;

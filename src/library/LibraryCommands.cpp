@@ -142,7 +142,7 @@ void LibraryStore::openQuickPreview()
         return;
     }
     const auto position = visibleIndex().find(*m_selection.begin());
-    Q_EMIT quickPreviewRequested(m_visible, position == visibleIndex().end() ? 0 : int(position->second), true);
+    Q_EMIT quickPreviewRequested(m_visible, position ? int(*position) : 0, true);
 }
 
 void LibraryStore::previewMoved(const core::Photo& photo)
