@@ -1,9 +1,9 @@
 #include "StoreHarness.h"
 #include "browser/SortPanel.h"
+#include "controls/WidgetHarness.h"
 #include "controls/ChoiceRows.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QLayout>
 #include <QTest>
 
@@ -32,6 +32,7 @@ std::vector<bool> ticks(SortPanel& panel)
 
 TEST(SortPanel, TicksTheOrderAndAppliesAChoiceToTheStore)
 {
+    controls::testing::VirtualTime time; // the ticks grow in on frames of virtual time
     library_testing::StoreHarness harness;
     auto store = harness.makeStore();
     store->setSortOrder({core::SortKey::dateTaken, false});
@@ -50,11 +51,13 @@ TEST(SortPanel, TicksTheOrderAndAppliesAChoiceToTheStore)
     ASSERT_TRUE(library_testing::drainUntil([&] { return panel.displayed().key == core::SortKey::size; }));
     EXPECT_EQ(ticks(panel), (std::vector<bool>{false, false, false, false, true, false, true}));
 
+    // The screenshot shows the ticks once they have finished growing in.
+    time.advance(1.0);
+    for (const auto* row : rows(panel))
+        EXPECT_DOUBLE_EQ(row->checkOpacity(), row->isSelected() ? 1.0 : 0.0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const QString folder = QStringLiteral(VELLOMARINE_ARTIFACTS_DIR);
-    QDir().mkpath(folder);
     panel.resize(panel.sizeHint());
-    panel.grab().toImage().save(folder + QStringLiteral("/browser-sort-panel.png"));
+    controls::testing::saveScreenshot(panel, QStringLiteral("browser-sort-panel"));
 }
 
 } // namespace
