@@ -7,9 +7,11 @@
 #include "controls/Palette.h"
 #include "controls/PlainText.h"
 #include "controls/Symbols.h"
+#include "platform/MainQueue.h"
 
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPainter>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -103,8 +105,10 @@ QString GridScreen::shownMessage() const { return m_shown == EmptyState::Kind::n
 void GridScreen::refresh()
 {
     // The editor covers the grid: keep what it showed until it comes back.
-    if (m_store.isEditing() && m_store.editor())
+    if (m_store.isEditing() && m_store.editor()) {
+        m_grid->closeInfo();
         return;
+    }
     const EmptyState state = emptyState(m_store);
     m_shown = state.kind;
     m_stack->setCurrentIndex(int(state.kind));
@@ -138,6 +142,30 @@ void GridScreen::refreshGrid()
         if (m_lastScrollTarget)
             m_grid->scrollToPhoto(*m_lastScrollTarget);
     }
+    const auto& request = m_store.infoRequest();
+    if (request && request != m_lastInfoRequest) {
+        m_lastInfoRequest = request;
+        // After the grid has taken this turn's list and scroll position.
+        platform::mainQueue().async([self = QPointer<GridScreen>(this)] {
+            if (self)
+                self->serveInfoRequest();
+        });
+    }
+}
+
+void GridScreen::serveInfoRequest()
+{
+    if (m_lastInfoRequest) {
+        const auto position = m_store.visibleIndex().find(m_lastInfoRequest->url);
+        QWidget* content = nullptr;
+        if (position && m_infoContent) {
+            const core::Photo& photo = m_store.visible()[*position];
+            const auto edit = m_store.edits().find(photo.url);
+            content = m_infoContent(photo, edit == m_store.edits().end() ? std::nullopt : std::optional(edit->second));
+        }
+        m_grid->showInfo(m_lastInfoRequest->url, content);
+    }
+    m_store.infoShown();
 }
 
 void GridScreen::showMenu(const core::Photo& clicked, QPoint globalPos)

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -35,6 +36,10 @@ public:
                         QWidget* parent = nullptr);
 
     PhotoGridView& grid() { return *m_grid; }
+    /// Builds what the information popover shows for a photo and its edit (the shell's photo
+    /// information view). Without it a request is served with nothing shown.
+    using InfoContent = std::function<QWidget*(const core::Photo&, const std::optional<core::Adjustments>&)>;
+    void setInfoContent(InfoContent make) { m_infoContent = std::move(make); }
     EmptyState::Kind shownKind() const { return m_shown; }
     QString shownMessage() const;
 
@@ -46,6 +51,7 @@ private:
     void refresh();
     void refreshGrid();
     void showMenu(const core::Photo& clicked, QPoint globalPos);
+    void serveInfoRequest();
     QWidget* makeNoFolders();
     QWidget* makeNoResults();
 
@@ -59,6 +65,8 @@ private:
     std::int64_t m_version = -1;
     QString m_captionKey;
     std::optional<library::Path> m_lastScrollTarget;
+    std::optional<library::LibraryStore::InfoRequest> m_lastInfoRequest;
+    InfoContent m_infoContent;
 };
 
 } // namespace browser

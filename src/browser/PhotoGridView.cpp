@@ -2,6 +2,7 @@
 
 #include "browser/PrefetchWindow.h"
 #include "browser/ThumbnailBucket.h"
+#include "controls/FlatPopover.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -17,6 +18,7 @@ namespace browser {
 namespace {
 
 constexpr double kDragThreshold = 4;
+constexpr double kInfoScrollMargin = 20;
 
 GridSelection::Modifier modifierOf(Qt::KeyboardModifiers modifiers)
 {
@@ -175,6 +177,7 @@ void PhotoGridView::relayout()
         m_arrived.clear();
     }
     requestVisibleThumbnails();
+    followInfoAnchor();
     viewport()->update();
 }
 
@@ -199,6 +202,7 @@ void PhotoGridView::scrollContentsBy(int, int)
     m_lastOffset = offset;
     requestVisibleThumbnails();
     prefetchAround();
+    followInfoAnchor();
     viewport()->update();
 }
 
@@ -360,6 +364,59 @@ void PhotoGridView::openSelection()
     if (m_selection.items.empty() || *m_selection.items.begin() >= photos().size() || !onOpen)
         return;
     onOpen(photos()[*m_selection.items.begin()]);
+}
+
+bool PhotoGridView::showInfo(const library::Path& url, QWidget* content)
+{
+    std::unique_ptr<QWidget> owned(content);
+    const auto position = m_content.positionOf ? m_content.positionOf(url) : std::nullopt;
+    if (!position || *position >= photos().size())
+        return false;
+    const QRectF frame = m_layout.frameForItem(*position);
+    const double top = scrollOffset();
+    const double height = viewport()->height();
+    if (frame.bottom() <= top || frame.top() >= top + height) {
+        const double wanted = frame.top() < top ? frame.top() - kInfoScrollMargin
+                                                : frame.bottom() + kInfoScrollMargin - height;
+        verticalScrollBar()->setValue(int(std::lround(wanted)));
+    }
+    closeInfo();
+    if (!owned)
+        return true;
+    if (!m_infoAnchor) {
+        m_infoAnchor = new QWidget(viewport());
+        m_infoAnchor->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    m_infoItem = *position;
+    m_infoAnchor->setGeometry(viewportFrame(*position).toAlignedRect());
+    m_infoAnchor->show();
+    m_info = new controls::FlatPopover(window());
+    m_info->onClose = [this] { m_infoItem.reset(); };
+    m_info->setContent(owned.release());
+    m_info->showAt(m_infoAnchor, controls::PopoverEdge::trailing);
+    return true;
+}
+
+void PhotoGridView::closeInfo()
+{
+    if (m_info) {
+        m_info->onClose = nullptr;
+        m_info->close(false);
+        m_info->deleteLater();
+    }
+    m_info = nullptr;
+    m_infoItem.reset();
+}
+
+controls::FlatPopover* PhotoGridView::infoPopover() const { return m_info && m_info->isShown() ? m_info.data() : nullptr; }
+
+void PhotoGridView::followInfoAnchor()
+{
+    if (m_infoAnchor && m_infoItem && *m_infoItem < photos().size()) {
+        m_infoAnchor->setGeometry(viewportFrame(*m_infoItem).toAlignedRect());
+        if (m_info && m_info->isShown())
+            m_info->updateFrame();
+    }
 }
 
 QRectF PhotoGridView::marqueeRect() const

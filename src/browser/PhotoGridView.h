@@ -6,6 +6,7 @@
 #include "library/LibraryStore.h"
 
 #include <QAbstractScrollArea>
+#include <QPointer>
 
 #include <functional>
 #include <map>
@@ -13,6 +14,10 @@
 #include <optional>
 #include <set>
 #include <vector>
+
+namespace controls {
+class FlatPopover;
+}
 
 namespace browser {
 
@@ -80,6 +85,14 @@ public:
     /// Whether every cell on screen has its picture (none still shows a placeholder).
     bool visibleCellsHavePictures() const;
 
+    /// Shows `content` (taken over) in a popover beside the photo's cell, closing the one shown
+    /// before; a photo out of view is scrolled in first, with 20 pt to spare above and below.
+    /// False, and `content` deleted, when the photo is not in the list.
+    bool showInfo(const library::Path& url, QWidget* content);
+    void closeInfo();
+    /// The information popover on screen, if any.
+    controls::FlatPopover* infoPopover() const;
+
     std::function<void(const library::PathSet&, std::optional<library::Path> anchor)> onSelectionChange;
     std::function<void(const core::Photo&)> onOpen;
     /// The context menu of a photo at a global position.
@@ -119,6 +132,7 @@ private:
     QRectF marqueeRect() const;
     void openSelection();
     void showMenu(std::size_t item, QPoint globalPos);
+    void followInfoAnchor();
 
     std::unique_ptr<ThumbnailSource> m_thumbnails;
     std::optional<core::Adjustments> editOf(const core::Photo& photo) const;
@@ -131,6 +145,9 @@ private:
     std::optional<Marquee> m_marquee;
     std::map<std::size_t, std::unique_ptr<ThumbnailSource::Handle>> m_loads; ///< by item, visible only
     std::map<std::size_t, QImage> m_arrived; ///< answers for visible items not (yet) in the memory tier
+    QWidget* m_infoAnchor = nullptr; ///< an empty widget over the cell the information popover points at
+    std::optional<std::size_t> m_infoItem;
+    QPointer<controls::FlatPopover> m_info;
     double m_lastOffset = 0;
     bool m_forward = true;
 };

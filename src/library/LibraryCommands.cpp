@@ -133,6 +133,14 @@ void LibraryStore::requestInfo(const core::Photo& photo)
     publish();
 }
 
+void LibraryStore::infoShown()
+{
+    if (!m_infoRequest)
+        return;
+    m_infoRequest.reset();
+    publish();
+}
+
 void LibraryStore::openQuickPreview()
 {
     if (hasEditor() || m_selection.empty())

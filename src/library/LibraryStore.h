@@ -238,6 +238,8 @@ public:
         friend bool operator==(const InfoRequest&, const InfoRequest&) = default;
     };
     const std::optional<InfoRequest>& infoRequest() const { return m_infoRequest; }
+    /// The grid served the request: it is not shown again.
+    void infoShown();
     /// The quick preview of the selection: all visible photos from the selected one, or just the
     /// selected ones. Nothing in the editor or without a selection.
     void openQuickPreview();

@@ -4,11 +4,14 @@
 #include "browser/PhotoGridView.h"
 #include "browser/ThumbnailSizeTool.h"
 #include "controls/AppearanceStyle.h"
+#include "controls/FlatPopover.h"
+#include "controls/WidgetHarness.h"
 #include "controls/QuietSlider.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QImageReader>
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -134,6 +137,49 @@ TEST(GridScreen, TheGridFollowsTheStoreAndReportsBackToIt)
 
     store->setThumbSize(300);
     EXPECT_EQ(grid.layout().columns(), 3);
+}
+
+TEST(GridScreen, AnInfoRequestShowsThePopoverBesideThePhotoOnce)
+{
+    controls::testing::VirtualTime time; // the popover fades in on frames of virtual time
+    library_testing::StoreHarness harness;
+    auto store = harness.makeStore();
+    GridScreen screen(*store, std::make_unique<FakeThumbnails>());
+    std::vector<std::string> built;
+    screen.setInfoContent([&](const core::Photo& photo, const std::optional<core::Adjustments>&) {
+        built.push_back(photo.url.filename().string());
+        auto* content = new QLabel(QString::fromStdString(photo.url.filename().string()));
+        content->setMinimumSize(200, 120);
+        content->setAlignment(Qt::AlignCenter);
+        return content;
+    });
+    screen.resize(1000, 500);
+    screen.show();
+    store->addFolder(harness.makePhotoFolder("Trip", 30));
+    ASSERT_TRUE(library_testing::StoreHarness::waitForLoads(*store));
+    PhotoGridView& grid = screen.grid();
+    const std::size_t last = grid.photos().size() - 1;
+    ASSERT_GE(grid.viewportFrame(last).top(), grid.viewport()->height()); // out of view
+
+    store->requestInfo(grid.photos()[last]);
+    ASSERT_TRUE(library_testing::drainUntil([&] { return !store->infoRequest(); }));
+    ASSERT_TRUE(grid.infoPopover());
+    EXPECT_EQ(built, std::vector<std::string>{grid.photos()[last].url.filename().string()});
+    const QRectF cell = grid.viewportFrame(last);
+    EXPECT_GE(cell.top(), 0); // scrolled into view
+    EXPECT_LE(cell.bottom(), grid.viewport()->height());
+    const QRectF panel = *grid.infoPopover()->frameForContent();
+    const QPointF cellInWindow = grid.viewport()->mapTo(grid.window(), cell.topRight());
+    EXPECT_GE(panel.left(), std::min(cellInWindow.x(), screen.width() - panel.width() - 8.0)); // beside it
+    time.advance(0.5);
+    saveScreenshot(screen, QStringLiteral("browser-info-popover"));
+
+    // A photo no longer listed builds nothing, and the request is still served.
+    core::Photo gone = grid.photos()[0];
+    gone.url = "/nowhere/gone.jpg";
+    store->requestInfo(gone);
+    ASSERT_TRUE(library_testing::drainUntil([&] { return !store->infoRequest(); }));
+    EXPECT_EQ(built.size(), 1u);
 }
 
 TEST(ThumbnailSizeTool, TheSliderEndsStoreTheirValues)
