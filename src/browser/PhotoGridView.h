@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/CellMotions.h"
 #include "browser/GridSelection.h"
 #include "browser/PhotoLayout.h"
 #include "browser/ThumbnailSource.h"
@@ -82,6 +83,9 @@ public:
     double thumbnailPixels() const;
     /// The items on screen, first to last.
     PhotoLayout::Range visibleRange() const;
+    /// What the cell of `item` (below the photo count) shows now, its animations included; the
+    /// first look at a cell binds it to its photo (see `CellMotions`).
+    CellLook cellLook(std::size_t item);
     /// Whether every cell on screen has its picture (none still shows a placeholder).
     bool visibleCellsHavePictures() const;
 
@@ -148,6 +152,7 @@ private:
     QWidget* m_infoAnchor = nullptr; ///< an empty widget over the cell the information popover points at
     std::optional<std::size_t> m_infoItem;
     QPointer<controls::FlatPopover> m_info;
+    CellMotions m_motions{[this] { viewport()->update(); }};
     double m_lastOffset = 0;
     bool m_forward = true;
 };

@@ -1,5 +1,7 @@
 #include "FakeThumbnails.h"
 #include "browser/PhotoGridView.h"
+#include "controls/ReduceMotion.h"
+#include "controls/WidgetHarness.h"
 
 #include <QScrollBar>
 #include <QTest>
@@ -212,6 +214,62 @@ TEST(GridInteraction, ASizeChangeInsideOneBucketAsksForNothingNew)
     grid.view.setItemSize(400); // two columns of 473 pt: the 480 px bucket
     EXPECT_GT(grid.log->requested.size(), asked);
     EXPECT_EQ(grid.log->lastPixels, 480);
+}
+
+TEST(CellMotion, SelectionFadesAndPopsTheRingAndTheHeartPopsOnceACellHasSettled)
+{
+    controls::testing::VirtualTime time;
+    GridFixture grid;
+    grid.view.cellLook(2); // on screen: bound to its photo
+    grid.view.cellLook(3);
+    time.advance(0.2);
+
+    grid.click(2);
+    CellLook look = grid.view.cellLook(2);
+    EXPECT_TRUE(look.selected); // the pill and the title at once
+    EXPECT_LT(look.selection, 0.5);
+    EXPECT_NEAR(look.ringScale, 1.035, 1e-9);
+    time.advance(0.1);
+    look = grid.view.cellLook(2);
+    EXPECT_GT(look.selection, 0.5);
+    EXPECT_LT(look.ringScale, 1.035);
+    time.advance(1.0);
+    look = grid.view.cellLook(2);
+    EXPECT_DOUBLE_EQ(look.selection, 1);
+    EXPECT_NEAR(look.ringScale, 1, 1e-3);
+
+    grid.click(3); // deselects 2: a fade, no pop
+    look = grid.view.cellLook(2);
+    EXPECT_GT(look.selection, 0.5);
+    EXPECT_DOUBLE_EQ(look.ringScale, 1);
+    time.advance(0.3);
+    EXPECT_DOUBLE_EQ(grid.view.cellLook(2).selection, 0);
+
+    grid.records.favorites.insert(grid.records.photos[3].url);
+    grid.view.update();
+    look = grid.view.cellLook(3);
+    EXPECT_LT(look.heart, 0.5);
+    EXPECT_NEAR(look.heartScale, 0.2, 1e-9);
+    time.advance(1.0);
+    look = grid.view.cellLook(3);
+    EXPECT_DOUBLE_EQ(look.heart, 1);
+    EXPECT_NEAR(look.heartScale, 1, 1e-3);
+}
+
+TEST(CellMotion, ANewlyShownCellAndReduceMotionChangeAtOnce)
+{
+    controls::testing::VirtualTime time;
+    GridFixture grid;
+    grid.view.cellLook(5); // came on screen just now
+    grid.click(5);
+    EXPECT_DOUBLE_EQ(grid.view.cellLook(5).selection, 1);
+
+    time.advance(0.2);
+    controls::setReduceMotionSetting(true);
+    grid.click(6);
+    EXPECT_DOUBLE_EQ(grid.view.cellLook(5).selection, 0);
+    EXPECT_DOUBLE_EQ(grid.view.cellLook(6).selection, 1);
+    controls::setReduceMotionSetting(false);
 }
 
 } // namespace
