@@ -88,6 +88,12 @@ void PhotoGridView::setContent(GridContent content)
         m_selection.anchor.reset();
     m_layout.setGroups(m_content.groups);
     relayout();
+    // The unedited photos are warmed up in list order; a list the source already has changes nothing.
+    std::vector<core::Photo> unedited;
+    for (const core::Photo& photo : photos())
+        if (!m_content.edits || !m_content.edits->contains(photo.url))
+            unedited.push_back(photo);
+    m_thumbnails->setWarmQueue(unedited);
 }
 
 void PhotoGridView::setSelectedPhotos(const library::PathSet& urls)

@@ -68,6 +68,8 @@ public:
     explicit PhotoGridView(std::unique_ptr<ThumbnailSource> thumbnails, QWidget* parent = nullptr);
     ~PhotoGridView() override;
 
+    /// Shows another list, or other records of it, and hands the unedited photos to the source's
+    /// warm-up in list order.
     void setContent(GridContent content);
     const std::vector<core::Photo>& photos() const;
     /// The selection as the library holds it; ignored while a marquee is being dragged.

@@ -216,6 +216,18 @@ TEST(GridInteraction, ASizeChangeInsideOneBucketAsksForNothingNew)
     EXPECT_EQ(grid.log->lastPixels, 480);
 }
 
+TEST(GridInteraction, NewContentHandsTheUneditedPhotosToTheWarmUpInOrder)
+{
+    GridFixture grid(5);
+    grid.records.edits.emplace(grid.records.photos[1].url, core::Adjustments{});
+    grid.records.edits.emplace(grid.records.photos[3].url, core::Adjustments{});
+    grid.view.setContent(grid.records.content());
+    ASSERT_FALSE(grid.log->warmed.empty());
+    EXPECT_EQ(grid.log->warmed.back(), (std::vector<std::filesystem::path>{grid.records.photos[0].url,
+                                                                          grid.records.photos[2].url,
+                                                                          grid.records.photos[4].url}));
+}
+
 TEST(CellMotion, SelectionFadesAndPopsTheRingAndTheHeartPopsOnceACellHasSettled)
 {
     controls::testing::VirtualTime time;
