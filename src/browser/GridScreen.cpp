@@ -20,6 +20,8 @@ namespace browser {
 
 namespace {
 
+constexpr double kThawSeconds = 0.55 + 0.06;
+
 /// The large symbol above the no-folders text.
 class EmptyStateSymbol final : public QWidget {
 public:
@@ -106,8 +108,22 @@ void GridScreen::refresh()
 {
     // The editor covers the grid: keep what it showed until it comes back.
     if (m_store.isEditing() && m_store.editor()) {
+        if (m_active) {
+            m_active = false;
+            ++m_thaw; // voids a thaw still queued
+            m_grid->setFrozen(true);
+        }
         m_grid->closeInfo();
         return;
+    }
+    if (!m_active) {
+        m_active = true;
+        m_grid->setFocus();
+        // The editor's own closing motion runs first; the grid's relayout follows once.
+        platform::mainQueue().after(kThawSeconds, [self = QPointer<GridScreen>(this), token = ++m_thaw] {
+            if (self && self->m_thaw == token && self->m_active)
+                self->m_grid->setFrozen(false);
+        });
     }
     const EmptyState state = emptyState(m_store);
     m_shown = state.kind;

@@ -26,7 +26,8 @@ class PhotoGridView;
 ///
 /// It follows the store's `changed` signal: the photo list is handed to the grid only when the
 /// store's version or the captions' meaning changed; selection, item size and scroll target on
-/// every change. While the editor covers it the grid is left as it was.
+/// every change. While the editor covers it the grid is left as it was and lays out no resize;
+/// it catches up 0.61 s after the editor closes.
 ///
 /// Main thread only; the store outlives the screen.
 class GridScreen final : public QWidget {
@@ -67,6 +68,8 @@ private:
     std::optional<library::Path> m_lastScrollTarget;
     std::optional<library::LibraryStore::InfoRequest> m_lastInfoRequest;
     InfoContent m_infoContent;
+    bool m_active = true;  ///< not covered by the editor
+    std::int64_t m_thaw = 0; ///< token of the latest freeze or thaw
 };
 
 } // namespace browser

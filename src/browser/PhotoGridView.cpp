@@ -197,6 +197,30 @@ void PhotoGridView::updateScrollBar()
 void PhotoGridView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    if (m_frozen || m_held) {
+        m_resizePending = true;
+        return;
+    }
+    relayout();
+}
+
+void PhotoGridView::setFrozen(bool frozen)
+{
+    m_frozen = frozen;
+    releaseHold();
+}
+
+void PhotoGridView::setHeld(bool held)
+{
+    m_held = held;
+    releaseHold();
+}
+
+void PhotoGridView::releaseHold()
+{
+    if (m_frozen || m_held || !m_resizePending)
+        return;
+    m_resizePending = false;
     relayout();
 }
 

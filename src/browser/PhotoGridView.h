@@ -77,6 +77,11 @@ public:
     const std::set<std::size_t>& selectedItems() const { return m_selection.items; }
     std::optional<std::size_t> anchorItem() const { return m_selection.anchor; }
     void setItemSize(double points);
+    /// Size holds: while the grid is `frozen` (the editor covers it) or `held` (a sidebar slide
+    /// runs) a resize is not laid out; releasing the last hold lays out the latest size once.
+    void setFrozen(bool frozen);
+    void setHeld(bool held);
+    bool isFrozen() const { return m_frozen; }
     void scrollToPhoto(const library::Path& url);
 
     const PhotoLayout& layout() const { return m_layout; }
@@ -125,6 +130,7 @@ private:
     };
 
     void relayout();
+    void releaseHold();
     PhotoLayout::Range itemsIn(const QRectF& rect) const;
     void updateScrollBar();
     double scrollOffset() const;
@@ -155,6 +161,9 @@ private:
     std::optional<std::size_t> m_infoItem;
     QPointer<controls::FlatPopover> m_info;
     CellMotions m_motions{[this] { viewport()->update(); }};
+    bool m_frozen = false;
+    bool m_held = false;
+    bool m_resizePending = false;
     double m_lastOffset = 0;
     bool m_forward = true;
 };

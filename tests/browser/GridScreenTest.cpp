@@ -1,4 +1,5 @@
 #include "FakeThumbnails.h"
+#include "FakeEditor.h"
 #include "StoreHarness.h"
 #include "browser/GridScreen.h"
 #include "browser/PhotoGridView.h"
@@ -180,6 +181,40 @@ TEST(GridScreen, AnInfoRequestShowsThePopoverBesideThePhotoOnce)
     store->requestInfo(gone);
     ASSERT_TRUE(library_testing::drainUntil([&] { return !store->infoRequest(); }));
     EXPECT_EQ(built.size(), 1u);
+}
+
+TEST(GridScreen, UnderTheEditorTheGridLaysOutNoResizeAndCatchesUpAfterItCloses)
+{
+    controls::testing::VirtualTime time;
+    library_testing::StoreHarness harness;
+    auto store = harness.makeStore();
+    store->setEditorFactory([](library::LibraryStore&) { return std::make_unique<library_testing::FakeEditor>(); });
+    GridScreen screen(*store, std::make_unique<FakeThumbnails>());
+    screen.resize(1000, 700);
+    screen.show();
+    store->addFolder(harness.makePhotoFolder("Trip", 6));
+    ASSERT_TRUE(library_testing::StoreHarness::waitForLoads(*store));
+    PhotoGridView& grid = screen.grid();
+    ASSERT_EQ(grid.layout().columns(), 4);
+
+    store->openInEditor(grid.photos()[0]);
+    ASSERT_TRUE(grid.isFrozen());
+    screen.resize(700, 700); // the window shrinks while the editor covers the grid
+    EXPECT_EQ(grid.layout().columns(), 4);
+
+    store->setEditing(false);
+    time.advance(0.5);
+    EXPECT_EQ(grid.layout().columns(), 4); // still held while the editor's closing runs
+    time.advance(0.2);
+    EXPECT_FALSE(grid.isFrozen());
+    EXPECT_EQ(grid.layout().columns(), 2);
+
+    // Going back to the editor before the thaw voids it.
+    store->openInEditor(grid.photos()[0]);
+    store->setEditing(false);
+    store->openInEditor(grid.photos()[0]);
+    time.advance(1.0);
+    EXPECT_TRUE(grid.isFrozen());
 }
 
 TEST(ThumbnailSizeTool, TheSliderEndsStoreTheirValues)
