@@ -140,6 +140,13 @@ void GridScreen::refreshGrid()
 {
     const QString key = captionKey(m_store);
     if (m_store.version() != m_version || key != m_captionKey) {
+        // Another scope or sort key gives the captions another meaning: the list it brings
+        // cross-fades in. The store may announce the key before the list it rebuilds for it.
+        if (key != m_captionKey && !m_captionKey.isEmpty())
+            m_fadeNextList = true;
+        const bool crossFade = m_fadeNextList && m_store.version() != m_version;
+        if (crossFade)
+            m_fadeNextList = false;
         m_version = m_store.version();
         m_captionKey = key;
         GridContent content{&m_store.visible(), &m_store.edits(), &m_store.meta(), &m_store.favorites()};
@@ -149,7 +156,7 @@ void GridScreen::refreshGrid()
         if (m_store.scope().kind == library::Scope::Kind::edited)
             content.groups = m_store.groups();
         content.caption = [this](const core::Photo& photo) { return gridCaption(m_store, photo); };
-        m_grid->setContent(std::move(content));
+        m_grid->setContent(std::move(content), crossFade);
     }
     m_grid->setItemSize(m_store.thumbSize());
     m_grid->setSelectedPhotos(m_store.selection());

@@ -65,6 +65,7 @@ private:
     EmptyState::Kind m_shown = EmptyState::Kind::grid;
     std::int64_t m_version = -1;
     QString m_captionKey;
+    bool m_fadeNextList = false;
     std::optional<library::Path> m_lastScrollTarget;
     std::optional<library::LibraryStore::InfoRequest> m_lastInfoRequest;
     InfoContent m_infoContent;

@@ -44,6 +44,17 @@ void PhotoGridView::paintEvent(QPaintEvent* event)
         }
     }
     m_motions.keepOnly(onScreen);
+    if (!m_fadeFrom.isNull()) {
+        if (m_fade.value() <= 0) {
+            m_fadeFrom = QPixmap();
+        } else {
+            painter.save();
+            painter.resetTransform();
+            painter.setOpacity(m_fade.value());
+            painter.drawPixmap(0, 0, m_fadeFrom);
+            painter.restore();
+        }
+    }
     if (m_marquee && m_marquee->dragging) {
         const QColor grey = controls::neutralTint().resolve(this);
         painter.setPen(QPen(controls::withOpacity(grey, 0.8), 1));

@@ -3,6 +3,7 @@
 #include "browser/PrefetchWindow.h"
 #include "browser/ThumbnailBucket.h"
 #include "controls/FlatPopover.h"
+#include "controls/ReduceMotion.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -19,6 +20,7 @@ namespace {
 
 constexpr double kDragThreshold = 4;
 constexpr double kInfoScrollMargin = 20;
+constexpr double kCrossFadeSeconds = 0.22;
 
 GridSelection::Modifier modifierOf(Qt::KeyboardModifiers modifiers)
 {
@@ -77,8 +79,13 @@ bool PhotoGridView::isFavorite(const core::Photo& photo) const
     return m_content.favorites && m_content.favorites->contains(photo.url);
 }
 
-void PhotoGridView::setContent(GridContent content)
+void PhotoGridView::setContent(GridContent content, bool crossFade)
 {
+    if (crossFade && isVisible() && !controls::reduceMotion()) {
+        m_fadeFrom = viewport()->grab();
+        m_fade.set(1);
+        m_fade.animateTo(0, controls::Motion::curve(controls::easeOutTiming, kCrossFadeSeconds));
+    }
     m_content = std::move(content);
     // Another list or another recipe means other pictures; the owner pushes the selection next.
     m_loads.clear();

@@ -7,6 +7,7 @@
 #include "library/LibraryStore.h"
 
 #include <QAbstractScrollArea>
+#include <QPixmap>
 #include <QPointer>
 
 #include <functional>
@@ -69,8 +70,11 @@ public:
     ~PhotoGridView() override;
 
     /// Shows another list, or other records of it, and hands the unedited photos to the source's
-    /// warm-up in list order.
-    void setContent(GridContent content);
+    /// warm-up in list order. With `crossFade` (the captions changed meaning: another scope or
+    /// sort key) the grid on screen fades into the new one over 0.22 s, unless reduce motion is on
+    /// or the grid is not shown.
+    void setContent(GridContent content, bool crossFade = false);
+    bool isCrossFading() const { return !m_fadeFrom.isNull() && m_fade.value() > 0; }
     const std::vector<core::Photo>& photos() const;
     /// The selection as the library holds it; ignored while a marquee is being dragged.
     void setSelectedPhotos(const library::PathSet& urls);
@@ -161,6 +165,8 @@ private:
     std::optional<std::size_t> m_infoItem;
     QPointer<controls::FlatPopover> m_info;
     CellMotions m_motions{[this] { viewport()->update(); }};
+    QPixmap m_fadeFrom; ///< the grid as it was, fading out over the new one
+    controls::AnimatedValue m_fade{0, [this] { viewport()->update(); }};
     bool m_frozen = false;
     bool m_held = false;
     bool m_resizePending = false;

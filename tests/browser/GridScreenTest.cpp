@@ -6,6 +6,8 @@
 #include "browser/ThumbnailSizeTool.h"
 #include "controls/AppearanceStyle.h"
 #include "controls/FlatPopover.h"
+#include "controls/ReduceMotion.h"
+#include "library/LibrarySlice.h"
 #include "controls/WidgetHarness.h"
 #include "controls/QuietSlider.h"
 
@@ -215,6 +217,37 @@ TEST(GridScreen, UnderTheEditorTheGridLaysOutNoResizeAndCatchesUpAfterItCloses)
     store->openInEditor(grid.photos()[0]);
     time.advance(1.0);
     EXPECT_TRUE(grid.isFrozen());
+}
+
+TEST(GridScreen, AnotherSortKeyCrossFadesTheGridAndOtherChangesDoNot)
+{
+    controls::testing::VirtualTime time;
+    library_testing::StoreHarness harness;
+    auto store = harness.makeStore();
+    store->setSortOrder({core::SortKey::dateTaken, false});
+    GridScreen screen(*store, std::make_unique<FakeThumbnails>());
+    screen.resize(1000, 700);
+    screen.show();
+    store->addFolder(harness.makePhotoFolder("Trip", 6));
+    ASSERT_TRUE(library_testing::StoreHarness::waitForLoads(*store));
+    PhotoGridView& grid = screen.grid();
+    time.advance(1.0);
+    ASSERT_FALSE(grid.isCrossFading());
+
+    store->setSortOrder({core::SortKey::name, true});
+    ASSERT_TRUE(library_testing::drainUntil([&] { return grid.isCrossFading(); }));
+    time.advance(0.3);
+    EXPECT_FALSE(grid.isCrossFading());
+
+    store->setSearchText(QStringLiteral("IMG_0003")); // a new list, captions meaning the same
+    ASSERT_TRUE(library_testing::drainUntil([&] { return grid.photos().size() < 6; }));
+    EXPECT_FALSE(grid.isCrossFading());
+
+    controls::setReduceMotionSetting(true);
+    store->setSortOrder({core::SortKey::size, true});
+    ASSERT_TRUE(library_testing::drainUntil([&] { return store->gridToolsState().value().sortOrder.key == core::SortKey::size; }));
+    EXPECT_FALSE(grid.isCrossFading());
+    controls::setReduceMotionSetting(false);
 }
 
 TEST(ThumbnailSizeTool, TheSliderEndsStoreTheirValues)
