@@ -27,6 +27,7 @@ QString pixelSizeText(const core::PhotoMeta& meta)
 
 void PhotoGridView::paintEvent(QPaintEvent* event)
 {
+    m_painted = true;
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(event->rect(), palette().color(QPalette::Window));
@@ -36,12 +37,24 @@ void PhotoGridView::paintEvent(QPaintEvent* event)
     paintHeaders(painter, visible);
     const auto [lo, hi] = itemsIn(visible);
     std::set<library::PathKey> onScreen;
+    const bool gliding = m_glide.value() < 1;
+    if (!gliding)
+        m_glideFrom.clear();
     for (std::size_t item = lo; item < hi; ++item) {
         const QRectF frame = m_layout.frameForItem(item);
-        if (frame.intersects(visible)) {
+        if (!frame.intersects(visible))
+            continue;
+        onScreen.insert(photos()[item].url);
+        if (!gliding) {
             paintCell(painter, item, frame);
-            onScreen.insert(photos()[item].url);
+            continue;
         }
+        // On the way from its old place; a cell that had none fades in.
+        painter.save();
+        if (!m_glideFrom.contains(item))
+            painter.setOpacity(m_glideIn.value());
+        paintCell(painter, item, shownFrame(item).translated(0, offset));
+        painter.restore();
     }
     m_motions.keepOnly(onScreen);
     if (!m_fadeFrom.isNull()) {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace browser {
 
@@ -21,6 +22,8 @@ namespace {
 constexpr double kDragThreshold = 4;
 constexpr double kInfoScrollMargin = 20;
 constexpr double kCrossFadeSeconds = 0.22;
+constexpr double kGlideSeconds = 0.32;
+constexpr double kGlideInSeconds = 0.22;
 
 GridSelection::Modifier modifierOf(Qt::KeyboardModifiers modifiers)
 {
@@ -180,10 +183,22 @@ bool PhotoGridView::visibleCellsHavePictures() const
 void PhotoGridView::relayout()
 {
     const double bucket = thumbnailPixels();
+    const int columns = m_layout.columns();
+    const QSizeF itemSize = m_layout.itemSize();
+    const std::size_t count = m_layout.count();
+    std::map<std::size_t, QRectF> before = isVisible() ? shownFramesOnScreen() : std::map<std::size_t, QRectF>{};
     const auto offset = m_layout.layout(viewport()->size(), photos().size(), scrollOffset());
     updateScrollBar();
     if (offset)
         verticalScrollBar()->setValue(int(std::lround(*offset)));
+    std::optional<double> asked;
+    if (m_layout.itemSize() != itemSize)
+        asked = std::exchange(m_glideNextResize, std::nullopt);
+    // Only cells a person has seen glide: the layouts before the first painting move nothing.
+    const bool settled = itemSize.height() > 2 && m_painted;
+    if ((m_layout.columns() != columns || asked) && m_layout.count() == count && settled && isVisible()
+        && !controls::reduceMotion())
+        startGlide(std::move(before), asked.value_or(kGlideSeconds));
     if (thumbnailPixels() != bucket) {
         // Another bucket means other pictures; inside one bucket the cells keep theirs.
         m_loads.clear();
@@ -192,6 +207,37 @@ void PhotoGridView::relayout()
     requestVisibleThumbnails();
     followInfoAnchor();
     viewport()->update();
+}
+
+std::map<std::size_t, QRectF> PhotoGridView::shownFramesOnScreen() const
+{
+    std::map<std::size_t, QRectF> frames;
+    const auto [lo, hi] = visibleRange();
+    for (std::size_t item = lo; item < hi; ++item)
+        frames.emplace(item, shownFrame(item));
+    return frames;
+}
+
+void PhotoGridView::startGlide(std::map<std::size_t, QRectF> from, double seconds)
+{
+    m_glideFrom = std::move(from);
+    m_glide.set(0);
+    m_glide.animateTo(1, controls::Motion::curve(controls::easeOutTiming, seconds));
+    m_glideIn.set(0);
+    m_glideIn.animateTo(1, controls::Motion::curve(controls::easeOutTiming, kGlideInSeconds));
+}
+
+QRectF PhotoGridView::shownFrame(std::size_t item) const
+{
+    const QRectF target = viewportFrame(item);
+    const double t = m_glide.value();
+    const auto from = m_glideFrom.find(item);
+    if (t >= 1 || from == m_glideFrom.end())
+        return target;
+    const QRectF& old = from->second;
+    auto mix = [t](double a, double b) { return a + (b - a) * t; };
+    return QRectF(mix(old.x(), target.x()), mix(old.y(), target.y()), mix(old.width(), target.width()),
+                  mix(old.height(), target.height()));
 }
 
 void PhotoGridView::updateScrollBar()

@@ -86,6 +86,14 @@ public:
     void setFrozen(bool frozen);
     void setHeld(bool held);
     bool isFrozen() const { return m_frozen; }
+    /// The next layout that changes the item size glides the cells on screen from their old
+    /// places for `seconds` (a sidebar slide asks for this before it resizes the grid). Any
+    /// change of the column count glides for 0.32 s by itself.
+    void glideNextResize(double seconds) { m_glideNextResize = seconds; }
+    bool isGliding() const { return m_glide.isMoving(); }
+    /// Where the cell of `item` is painted now, in viewport coordinates: its frame, or on its
+    /// way there while the cells glide.
+    QRectF shownFrame(std::size_t item) const;
     void scrollToPhoto(const library::Path& url);
 
     const PhotoLayout& layout() const { return m_layout; }
@@ -135,6 +143,8 @@ private:
 
     void relayout();
     void releaseHold();
+    std::map<std::size_t, QRectF> shownFramesOnScreen() const;
+    void startGlide(std::map<std::size_t, QRectF> from, double seconds);
     PhotoLayout::Range itemsIn(const QRectF& rect) const;
     void updateScrollBar();
     double scrollOffset() const;
@@ -165,6 +175,11 @@ private:
     std::optional<std::size_t> m_infoItem;
     QPointer<controls::FlatPopover> m_info;
     CellMotions m_motions{[this] { viewport()->update(); }};
+    std::optional<double> m_glideNextResize;
+    bool m_painted = false;
+    std::map<std::size_t, QRectF> m_glideFrom; ///< viewport frames of the cells before the relayout
+    controls::AnimatedValue m_glide{1, [this] { viewport()->update(); }};   ///< 0 at the old places, 1 at the new
+    controls::AnimatedValue m_glideIn{1, [this] { viewport()->update(); }}; ///< opacity of cells that had no old place
     QPixmap m_fadeFrom; ///< the grid as it was, fading out over the new one
     controls::AnimatedValue m_fade{0, [this] { viewport()->update(); }};
     bool m_frozen = false;

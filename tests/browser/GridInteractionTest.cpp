@@ -228,6 +228,43 @@ TEST(GridInteraction, NewContentHandsTheUneditedPhotosToTheWarmUpInOrder)
                                                                           grid.records.photos[4].url}));
 }
 
+TEST(GridGlide, AColumnChangeGlidesTheCellsOnScreenToTheirNewPlaces)
+{
+    controls::testing::VirtualTime time;
+    GridFixture grid;
+    time.advance(0.5);
+    grid.view.grab(); // painted: there is something on screen to glide
+    const QRectF before = grid.view.viewportFrame(5);
+    grid.view.resize(760, 800); // four columns become three
+    ASSERT_TRUE(grid.view.isGliding());
+    const QRectF after = grid.view.viewportFrame(5);
+    EXPECT_EQ(grid.view.shownFrame(5), before); // starts at its old place
+    time.advance(0.1);
+    const QRectF midway = grid.view.shownFrame(5);
+    EXPECT_GT(midway.left(), std::min(before.left(), after.left()));
+    EXPECT_LT(midway.left(), std::max(before.left(), after.left()));
+    time.advance(0.4);
+    EXPECT_FALSE(grid.view.isGliding());
+    EXPECT_EQ(grid.view.shownFrame(5), after);
+
+    grid.view.resize(750, 800); // same columns, smaller items: no glide unless asked for
+    EXPECT_FALSE(grid.view.isGliding());
+    grid.view.glideNextResize(0.5);
+    grid.view.resize(750, 800); // no size change: the request waits
+    EXPECT_FALSE(grid.view.isGliding());
+    grid.view.resize(745, 800);
+    EXPECT_TRUE(grid.view.isGliding());
+    time.advance(0.4);
+    EXPECT_TRUE(grid.view.isGliding()); // for the half second asked
+    time.advance(0.2);
+    EXPECT_FALSE(grid.view.isGliding());
+
+    controls::setReduceMotionSetting(true);
+    grid.view.resize(1000, 800);
+    EXPECT_FALSE(grid.view.isGliding());
+    controls::setReduceMotionSetting(false);
+}
+
 TEST(CellMotion, SelectionFadesAndPopsTheRingAndTheHeartPopsOnceACellHasSettled)
 {
     controls::testing::VirtualTime time;
