@@ -3,6 +3,7 @@
 #include "browser/PrefetchWindow.h"
 #include "browser/ThumbnailBucket.h"
 #include "controls/FlatPopover.h"
+#include "controls/FrameScheduler.h"
 #include "controls/ReduceMotion.h"
 
 #include <QContextMenuEvent>
@@ -46,7 +47,10 @@ PhotoGridView::PhotoGridView(std::unique_ptr<ThumbnailSource> thumbnails, QWidge
     verticalScrollBar()->setSingleStep(40);
 }
 
-PhotoGridView::~PhotoGridView() = default;
+PhotoGridView::~PhotoGridView()
+{
+    controls::FrameScheduler::shared().remove(m_autoscrollId);
+}
 
 GridContent GridRecords::content()
 {
@@ -356,19 +360,49 @@ void PhotoGridView::mousePressEvent(QMouseEvent* event)
         return;
     }
     const QPointF start = toContent(event->position());
-    m_marquee = Marquee{start, start, m_selection.items, modifier, false};
+    m_marquee = Marquee{start, start, event->position(), m_selection.items, modifier, false};
 }
 
 void PhotoGridView::mouseMoveEvent(QMouseEvent* event)
 {
     if (!m_marquee)
         return;
+    m_marquee->pointer = event->position();
     m_marquee->current = toContent(event->position());
     if (!m_marquee->dragging) {
         if (QLineF(m_marquee->start, m_marquee->current).length() < kDragThreshold)
             return;
         m_marquee->dragging = true;
     }
+    updateMarquee();
+    if (autoscrollStep() != 0 && !controls::FrameScheduler::shared().contains(m_autoscrollId))
+        controls::FrameScheduler::shared().request(m_autoscrollId, [this] { return autoscroll(); });
+}
+
+double PhotoGridView::autoscrollStep() const
+{
+    if (!m_marquee || !m_marquee->dragging)
+        return 0;
+    const double y = m_marquee->pointer.y();
+    const double height = viewport()->height();
+    return y < 0 ? y : y > height ? y - height : 0;
+}
+
+bool PhotoGridView::autoscroll()
+{
+    // Scrolls by as far as the pointer is beyond the edge, each frame, while the marquee is held there.
+    const double step = autoscrollStep();
+    if (step == 0)
+        return false;
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(std::clamp(bar->value() + int(std::lround(step)), bar->minimum(), bar->maximum()));
+    m_marquee->current = toContent(m_marquee->pointer);
+    updateMarquee();
+    return true;
+}
+
+void PhotoGridView::updateMarquee()
+{
     const QRectF rect = marqueeRect();
     std::set<std::size_t> hits;
     const auto [lo, hi] = itemsIn(rect);

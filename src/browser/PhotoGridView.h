@@ -4,6 +4,7 @@
 #include "browser/GridSelection.h"
 #include "browser/PhotoLayout.h"
 #include "browser/ThumbnailSource.h"
+#include "controls/FrameScheduler.h"
 #include "library/LibraryStore.h"
 
 #include <QAbstractScrollArea>
@@ -136,6 +137,7 @@ private:
     struct Marquee {
         QPointF start; ///< content coordinates
         QPointF current;
+        QPointF pointer; ///< viewport coordinates, possibly beyond its edges
         std::set<std::size_t> atPress;
         GridSelection::Modifier modifier = GridSelection::Modifier::none;
         bool dragging = false;
@@ -156,6 +158,10 @@ private:
     void paintCell(class QPainter& painter, std::size_t item, const QRectF& frame);
     void paintHeaders(QPainter& painter, const QRectF& visible);
     QRectF marqueeRect() const;
+    void updateMarquee();
+    /// How far the dragging marquee's pointer is above (negative) or below the viewport.
+    double autoscrollStep() const;
+    bool autoscroll();
     void openSelection();
     void showMenu(std::size_t item, QPoint globalPos);
     void followInfoAnchor();
@@ -182,6 +188,7 @@ private:
     controls::AnimatedValue m_glideIn{1, [this] { viewport()->update(); }}; ///< opacity of cells that had no old place
     QPixmap m_fadeFrom; ///< the grid as it was, fading out over the new one
     controls::AnimatedValue m_fade{0, [this] { viewport()->update(); }};
+    std::uint64_t m_autoscrollId = controls::FrameScheduler::makeId();
     bool m_frozen = false;
     bool m_held = false;
     bool m_resizePending = false;

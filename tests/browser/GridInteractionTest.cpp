@@ -228,6 +228,28 @@ TEST(GridInteraction, NewContentHandsTheUneditedPhotosToTheWarmUpInOrder)
                                                                           grid.records.photos[4].url}));
 }
 
+TEST(GridInteraction, AMarqueeHeldBelowTheViewScrollsAndCoversWhatComesIn)
+{
+    controls::testing::VirtualTime time;
+    GridFixture grid;
+    ASSERT_EQ(grid.view.verticalScrollBar()->value(), 0);
+    QTest::mousePress(grid.view.viewport(), Qt::LeftButton, {}, QPoint(6, 6));
+    QTest::mouseMove(grid.view.viewport(), QPoint(500, 830)); // 30 pt below the bottom edge
+    const int reached = grid.view.verticalScrollBar()->value();
+    time.advance(0.5);
+    const int scrolled = grid.view.verticalScrollBar()->value();
+    EXPECT_GT(scrolled, reached + 300); // about 30 pt a frame
+    const std::size_t last = *grid.view.selectedItems().rbegin();
+    EXPECT_GE(grid.view.layout().frameForItem(last).bottom(), 800 + 300); // rows that scrolled in are covered
+    EXPECT_TRUE(grid.reports.empty());
+
+    QTest::mouseMove(grid.view.viewport(), QPoint(500, 700)); // back inside: the scrolling stops
+    time.advance(0.3);
+    EXPECT_EQ(grid.view.verticalScrollBar()->value(), scrolled);
+    QTest::mouseRelease(grid.view.viewport(), Qt::LeftButton, {}, QPoint(500, 700));
+    EXPECT_EQ(grid.reports.size(), 1u);
+}
+
 TEST(GridGlide, AColumnChangeGlidesTheCellsOnScreenToTheirNewPlaces)
 {
     controls::testing::VirtualTime time;
