@@ -1,5 +1,7 @@
 #pragma once
 
+#include "browser/CellStyle.h"
+
 #include <QImage>
 #include <QRectF>
 #include <QString>
@@ -11,9 +13,6 @@ class QWidget;
 
 namespace browser {
 
-/// The two looks of a photo cell: the library grid's, with its caption band, and the editor's
-/// one-row strip, with the picture filling the cell.
-enum class CellStyle { grid, strip };
 
 /// Everything one cell shows, its animated values included: what `paintPhotoCell` draws.
 struct CellLook {

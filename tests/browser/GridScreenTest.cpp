@@ -2,6 +2,8 @@
 #include "FakeEditor.h"
 #include "StoreHarness.h"
 #include "browser/GridScreen.h"
+#include "browser/PhotoCellPainting.h"
+#include "browser/PhotoLayout.h"
 #include "browser/PhotoGridView.h"
 #include "browser/ThumbnailSizeTool.h"
 #include "controls/AppearanceStyle.h"
@@ -15,6 +17,7 @@
 #include <QDir>
 #include <QImageReader>
 #include <QLabel>
+#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -97,6 +100,34 @@ TEST(GridScreenshot, TheTestPhotosWithBadgesADayHeaderAndASelection)
         EXPECT_TRUE(hasContent(shot));
         EXPECT_EQ(shot.width(), 1000);
     }
+}
+
+TEST(GridScreenshot, StripCellsPaintedWithTheGridsCellPainting)
+{
+    PhotoWall wall;
+    PhotoLayout strip(CellStyle::strip);
+    strip.layout({900, 96}, wall.records.photos.size());
+    QWidget appearance;
+    appearance.setPalette(controls::paletteFor(controls::Appearance::dark));
+    QImage shot(900, 96, QImage::Format_ARGB32_Premultiplied);
+    shot.fill(appearance.palette().color(QPalette::Window));
+    QPainter painter(&shot);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (std::size_t i = 0; i < wall.records.photos.size(); ++i) {
+        const core::Photo& photo = wall.records.photos[i];
+        CellLook look;
+        look.style = CellStyle::strip;
+        look.image = wall.images[photo.url];
+        look.isEdited = wall.records.edits.contains(photo.url);
+        look.heart = wall.records.favorites.contains(photo.url) ? 1 : 0;
+        look.selected = i == 2;
+        look.selection = look.selected ? 1 : 0;
+        paintPhotoCell(painter, strip.frameForItem(i), look, appearance);
+    }
+    painter.end();
+    const QString folder = QStringLiteral(VELLOMARINE_ARTIFACTS_DIR);
+    shot.save(folder + QStringLiteral("/browser-strip-cells.png"));
+    EXPECT_TRUE(hasContent(shot));
 }
 
 TEST(GridScreen, EmptyStatesSayWhyAndOfferTheWayOut)
