@@ -27,7 +27,12 @@ public:
     const std::string& native() const { return m_text; }
     const std::string& string() const { return m_text; }
     bool empty() const { return m_text.empty(); }
-    std::filesystem::path filename() const { return path().filename(); }
+    /// The last component (one component: no list is built).
+    std::filesystem::path filename() const
+    {
+        const std::size_t slash = m_text.rfind('/');
+        return slash == std::string::npos ? m_text : m_text.substr(slash + 1);
+    }
     std::filesystem::path parent_path() const { return path().parent_path(); }
 
     friend bool operator==(const PathKey&, const PathKey&) = default;

@@ -1,3 +1,4 @@
+#include "library/LibraryPaths.h"
 #include "library/PathKeys.h"
 #include "library/PositionIndex.h"
 
@@ -35,6 +36,23 @@ TEST(PathKeys, KeysFindPathsByTextAndGiveThemBack)
     EXPECT_EQ(map.begin()->first.filename(), "a.jpg"); // text order
     const std::filesystem::path back = map.rbegin()->first;
     EXPECT_EQ(back.parent_path(), "/p");
+}
+
+TEST(PathKeys, APhotoIsInTheFolderItLiesDirectlyIn)
+{
+    struct Case {
+        const char* photo;
+        const char* folder;
+        bool inside;
+    };
+    for (const Case& c : {Case{"/p/a.jpg", "/p", true}, Case{"/p/a.jpg", "/p/", true}, Case{"/a.jpg", "/", true},
+                          Case{"/p/q/a.jpg", "/p", false}, Case{"/pa/a.jpg", "/p", false},
+                          Case{"/p/a.jpg", "/p/a.jpg", false}}) {
+        EXPECT_EQ(isInFolder(std::filesystem::path(c.photo), c.folder), c.inside) << c.photo << " in " << c.folder;
+        EXPECT_EQ(isInFolder(PathKey(c.photo), c.folder), c.inside) << c.photo << " in " << c.folder;
+    }
+    EXPECT_EQ(PathKey("/p/q/a.jpg").filename(), "a.jpg");
+    EXPECT_EQ(PathKey("a.jpg").filename(), "a.jpg");
 }
 
 } // namespace
