@@ -229,9 +229,18 @@ TEST(GridScreen, UnderTheEditorTheGridLaysOutNoResizeAndCatchesUpAfterItCloses)
     ASSERT_TRUE(library_testing::StoreHarness::waitForLoads(*store));
     PhotoGridView& grid = screen.grid();
     ASSERT_EQ(grid.layout().columns(), 4);
+    screen.setInfoContent([](const core::Photo&, const std::optional<core::Adjustments>&) {
+        auto* content = new QLabel(QStringLiteral("Info"));
+        content->setMinimumSize(120, 80);
+        return content;
+    });
+    store->requestInfo(grid.photos()[1]);
+    ASSERT_TRUE(library_testing::drainUntil([&] { return !store->infoRequest(); }));
+    ASSERT_TRUE(grid.infoPopover());
 
     store->openInEditor(grid.photos()[0]);
     ASSERT_TRUE(grid.isFrozen());
+    EXPECT_FALSE(grid.infoPopover()); // the editor closes it
     screen.resize(700, 700); // the window shrinks while the editor covers the grid
     EXPECT_EQ(grid.layout().columns(), 4);
 
