@@ -4,6 +4,8 @@
 // memory hit costs. Runs pinned to one core.
 //   ScrollStep   scroll down by one screen, then lay out and paint the visible cells
 //   Relayout     change the thumbnail size (220 ↔ 300 pt), then lay out and paint
+//   NewContent   the store hands over its records again (a favourite, an edit): the position
+//                index, the warm-up list of unedited photos, layout and paint
 //   RecordMemory heap bytes per photo record of the grid's copy (photos, metadata, edits, index)
 // Run from the project root: QT_QPA_PLATFORM=offscreen build/release/bench/grid/grid_bench
 
@@ -147,6 +149,17 @@ void Relayout(benchmark::State& state)
 }
 BENCHMARK(Relayout)->Unit(benchmark::kMillisecond);
 
+void NewContent(benchmark::State& state)
+{
+    pinToOneCore();
+    Grid grid;
+    for (auto _ : state) {
+        grid.view.setContent(Grid::records().content());
+        grid.paint();
+    }
+}
+BENCHMARK(NewContent)->Unit(benchmark::kMillisecond);
+
 void RecordMemory(benchmark::State& state)
 {
     // The records as a store holds them, then what the grid adds on top of them.
@@ -166,6 +179,7 @@ void RecordMemory(benchmark::State& state)
     std::filesystem::path copy = records.photos.front().url;
     const std::size_t beforePath = heapBytes();
     std::filesystem::path another = copy;
+    benchmark::DoNotOptimize(another);
     state.counters["pathBytes"] = double(heapBytes() - beforePath);
 }
 BENCHMARK(RecordMemory)->Iterations(1);

@@ -13,7 +13,10 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <iterator>
+#include <string_view>
 #include <utility>
 
 namespace browser {
@@ -102,12 +105,33 @@ void PhotoGridView::setContent(GridContent content, bool crossFade)
         m_selection.anchor.reset();
     m_layout.setGroups(m_content.groups);
     relayout();
-    // The unedited photos are warmed up in list order; a list the source already has changes nothing.
-    std::vector<core::Photo> unedited;
-    for (const core::Photo& photo : photos())
-        if (!m_content.edits || !m_content.edits->contains(photo.url))
-            unedited.push_back(photo);
-    m_thumbnails->setWarmQueue(unedited);
+    handOverWarmQueue();
+}
+
+void PhotoGridView::handOverWarmQueue()
+{
+    // The unedited photos are warmed up in list order. Most new content (a favourite, a caption)
+    // leaves that list as it was: a fingerprint of it spares copying tens of thousands of photos
+    // only for the source to find the list unchanged.
+    const auto unedited = [this](const core::Photo& photo) {
+        return !m_content.edits || !m_content.edits->contains(photo.url);
+    };
+    std::uint64_t fingerprint = 0xcbf29ce484222325ull;
+    const auto mix = [&fingerprint](std::uint64_t value) { fingerprint = (fingerprint ^ value) * 0x100000001b3ull; };
+    for (const core::Photo& photo : photos()) {
+        if (!unedited(photo))
+            continue;
+        mix(std::hash<std::string_view>{}(photo.url.native()));
+        mix(std::uint64_t(photo.fileSize));
+        mix(std::bit_cast<std::uint64_t>(photo.modified.secondsSince1970));
+        mix(std::bit_cast<std::uint64_t>(photo.created.secondsSince1970));
+    }
+    if (fingerprint == m_warmedFingerprint)
+        return;
+    m_warmedFingerprint = fingerprint;
+    std::vector<core::Photo> list;
+    std::ranges::copy_if(photos(), std::back_inserter(list), unedited);
+    m_thumbnails->setWarmQueue(list);
 }
 
 void PhotoGridView::setSelectedPhotos(const library::PathSet& urls)

@@ -145,6 +145,7 @@ private:
 
     void relayout();
     void releaseHold();
+    void handOverWarmQueue();
     std::map<std::size_t, QRectF> shownFramesOnScreen() const;
     void startGlide(std::map<std::size_t, QRectF> from, double seconds);
     PhotoLayout::Range itemsIn(const QRectF& rect) const;
@@ -183,6 +184,7 @@ private:
     CellMotions m_motions{[this] { viewport()->update(); }};
     std::optional<double> m_glideNextResize;
     bool m_painted = false;
+    std::optional<std::uint64_t> m_warmedFingerprint; ///< of the unedited photos last handed to the warm-up
     std::map<std::size_t, QRectF> m_glideFrom; ///< viewport frames of the cells before the relayout
     controls::AnimatedValue m_glide{1, [this] { viewport()->update(); }};   ///< 0 at the old places, 1 at the new
     controls::AnimatedValue m_glideIn{1, [this] { viewport()->update(); }}; ///< opacity of cells that had no old place

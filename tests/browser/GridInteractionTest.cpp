@@ -226,6 +226,14 @@ TEST(GridInteraction, NewContentHandsTheUneditedPhotosToTheWarmUpInOrder)
     EXPECT_EQ(grid.log->warmed.back(), (std::vector<std::filesystem::path>{grid.records.photos[0].url,
                                                                           grid.records.photos[2].url,
                                                                           grid.records.photos[4].url}));
+    const std::size_t handed = grid.log->warmed.size();
+    grid.records.favorites.insert(grid.records.photos[0].url); // the same unedited photos
+    grid.view.setContent(grid.records.content());
+    EXPECT_EQ(grid.log->warmed.size(), handed);
+    grid.records.edits.erase(grid.records.photos[3].url);
+    grid.view.setContent(grid.records.content());
+    ASSERT_EQ(grid.log->warmed.size(), handed + 1);
+    EXPECT_EQ(grid.log->warmed.back().size(), 4u);
 }
 
 TEST(GridInteraction, AMarqueeHeldBelowTheViewScrollsAndCoversWhatComesIn)
