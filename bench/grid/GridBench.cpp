@@ -6,7 +6,8 @@
 //   Relayout     change the thumbnail size (220 ↔ 300 pt), then lay out and paint
 //   NewContent   the store hands over its records again (a favourite, an edit): the position
 //                index, the warm-up list of unedited photos, layout and paint
-//   RecordMemory heap bytes per photo record of the grid's copy (photos, metadata, edits, index)
+//   RecordMemory heap bytes per photo record (photos, metadata, edits, favourites), of the
+//                position index and of the grid itself, and the record's parts
 // Run from the project root: QT_QPA_PLATFORM=offscreen build/release/bench/grid/grid_bench
 
 #include "browser/PhotoGridView.h"
@@ -176,11 +177,17 @@ void RecordMemory(benchmark::State& state)
     state.counters["recordBytes"] = double(built - start) / kPhotoCount;
     state.counters["indexBytes"] = double(indexed - built) / kPhotoCount;
     state.counters["gridBytes"] = double(shown - indexed) / kPhotoCount;
-    std::filesystem::path copy = records.photos.front().url;
-    const std::size_t beforePath = heapBytes();
-    std::filesystem::path another = copy;
-    benchmark::DoNotOptimize(another);
-    state.counters["pathBytes"] = double(heapBytes() - beforePath);
+    // The record's parts, by what each container gives back when emptied.
+    view.reset();
+    const auto freed = [](auto& container) {
+        const std::size_t before = heapBytes();
+        container = {};
+        return double(before - heapBytes()) / kPhotoCount;
+    };
+    state.counters["favoriteBytes"] = freed(records.favorites);
+    state.counters["editBytes"] = freed(records.edits);
+    state.counters["metaBytes"] = freed(records.meta);
+    state.counters["photoBytes"] = freed(records.photos);
 }
 BENCHMARK(RecordMemory)->Iterations(1);
 
