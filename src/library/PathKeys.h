@@ -1,14 +1,19 @@
 #pragma once
 
 #include <compare>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace library {
 
-/// A photo path as a key of the library's maps and sets: the path's text alone.
+/// A photo path as a key of the library's maps and sets: the path's text alone, in one block of
+/// its own (its length, then its characters).
 ///
 /// A `std::filesystem::path` also keeps its components in a heap list (some 350 bytes for a
 /// photo five folders deep); keyed by full paths, the metadata, edits, favourites and selection
@@ -17,30 +22,58 @@ namespace library {
 class PathKey {
 public:
     PathKey() = default;
-    PathKey(const std::filesystem::path& path) : m_text(path.native()) {}
-    PathKey(std::filesystem::path&& path) : m_text(std::move(path).native()) {}
-    PathKey(std::string text) : m_text(std::move(text)) {}
-    PathKey(const char* text) : m_text(text) {}
+    PathKey(std::string_view text) { assign(text); }
+    PathKey(const std::filesystem::path& path) { assign(path.native()); }
+    PathKey(const std::string& text) { assign(text); }
+    PathKey(const char* text) { assign(text); }
+    PathKey(const PathKey& other) { assign(other.native()); }
+    PathKey(PathKey&& other) noexcept = default;
+    PathKey& operator=(const PathKey& other)
+    {
+        if (this != &other)
+            assign(other.native());
+        return *this;
+    }
+    PathKey& operator=(PathKey&& other) noexcept = default;
 
-    operator std::filesystem::path() const { return m_text; }
-    std::filesystem::path path() const { return m_text; }
-    const std::string& native() const { return m_text; }
-    const std::string& string() const { return m_text; }
-    bool empty() const { return m_text.empty(); }
+    operator std::filesystem::path() const { return path(); }
+    std::filesystem::path path() const { return std::filesystem::path(native()); }
+    std::string_view native() const
+    {
+        if (!m_block)
+            return {};
+        std::uint32_t length;
+        std::memcpy(&length, m_block.get(), sizeof length);
+        return {m_block.get() + sizeof length, length};
+    }
+    std::string string() const { return std::string(native()); }
+    bool empty() const { return native().empty(); }
     /// The last component (one component: no list is built).
     std::filesystem::path filename() const
     {
-        const std::size_t slash = m_text.rfind('/');
-        return slash == std::string::npos ? m_text : m_text.substr(slash + 1);
+        const std::string_view text = native();
+        const std::size_t slash = text.rfind('/');
+        return std::filesystem::path(slash == std::string_view::npos ? text : text.substr(slash + 1));
     }
     std::filesystem::path parent_path() const { return path().parent_path(); }
 
-    friend bool operator==(const PathKey&, const PathKey&) = default;
-    friend std::strong_ordering operator<=>(const PathKey& a, const PathKey& b) { return a.m_text <=> b.m_text; }
-    friend bool operator==(const PathKey& a, const std::filesystem::path& b) { return a.m_text == b.native(); }
+    friend bool operator==(const PathKey& a, const PathKey& b) { return a.native() == b.native(); }
+    friend std::strong_ordering operator<=>(const PathKey& a, const PathKey& b) { return a.native() <=> b.native(); }
+    friend bool operator==(const PathKey& a, const std::filesystem::path& b)
+    {
+        return a.native() == std::string_view(b.native());
+    }
 
 private:
-    std::string m_text;
+    void assign(std::string_view text)
+    {
+        const auto length = static_cast<std::uint32_t>(text.size());
+        m_block = std::make_unique_for_overwrite<char[]>(sizeof length + text.size());
+        std::memcpy(m_block.get(), &length, sizeof length);
+        std::memcpy(m_block.get() + sizeof length, text.data(), text.size());
+    }
+
+    std::unique_ptr<char[]> m_block;
 };
 
 /// Orders paths by their text. `std::filesystem::path`'s own ordering walks the paths component
@@ -49,8 +82,8 @@ private:
 /// finds its key without being converted.
 struct PathTextLess {
     using is_transparent = void;
-    static const std::string& text(const PathKey& key) { return key.native(); }
-    static const std::string& text(const std::filesystem::path& path) { return path.native(); }
+    static std::string_view text(const PathKey& key) { return key.native(); }
+    static std::string_view text(const std::filesystem::path& path) { return path.native(); }
     template <typename A, typename B>
     bool operator()(const A& a, const B& b) const
     {
@@ -66,5 +99,8 @@ using PathSet = std::set<PathKey, PathTextLess>;
 
 template <>
 struct std::hash<library::PathKey> {
-    std::size_t operator()(const library::PathKey& key) const noexcept { return std::hash<std::string>{}(key.native()); }
+    std::size_t operator()(const library::PathKey& key) const noexcept
+    {
+        return std::hash<std::string_view>{}(key.native());
+    }
 };
