@@ -5,6 +5,7 @@
 #include "controls/FlatPopover.h"
 #include "controls/FrameScheduler.h"
 #include "controls/ReduceMotion.h"
+#include "library/LibraryKeys.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -45,6 +46,8 @@ PhotoGridView::PhotoGridView(std::unique_ptr<ThumbnailSource> thumbnails, QWidge
 {
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
+    // The library's keys (space for the quick preview, Delete) act while the grid has the focus.
+    setProperty(library::kPhotoGridProperty, true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(40);

@@ -10,12 +10,14 @@
 #include "controls/FlatPopover.h"
 #include "controls/ReduceMotion.h"
 #include "library/LibrarySlice.h"
+#include "library/keys/LibraryKeyMonitor.h"
 #include "controls/WidgetHarness.h"
 #include "controls/QuietSlider.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QTest>
@@ -288,6 +290,31 @@ TEST(GridScreen, AnotherSortKeyCrossFadesTheGridAndOtherChangesDoNot)
     ASSERT_TRUE(library_testing::drainUntil([&] { return store->gridToolsState().value().sortOrder.key == core::SortKey::size; }));
     EXPECT_FALSE(grid.isCrossFading());
     controls::setReduceMotionSetting(false);
+}
+
+TEST(GridScreen, TheLibrarysKeysActWhileTheGridHasTheFocus)
+{
+    library_testing::StoreHarness harness;
+    auto store = harness.makeStore();
+    GridScreen screen(*store, std::make_unique<FakeThumbnails>());
+    screen.resize(1000, 700);
+    screen.show();
+    store->addFolder(harness.makePhotoFolder("Trip", 3));
+    ASSERT_TRUE(library_testing::StoreHarness::waitForLoads(*store));
+    PhotoGridView& grid = screen.grid();
+    library::LibraryKeyMonitor monitor(*store);
+    qApp->installEventFilter(&monitor);
+    int previews = 0;
+    QObject::connect(store.get(), &library::LibraryStore::quickPreviewRequested, [&] { ++previews; });
+
+    screen.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.viewportFrame(1).center().toPoint());
+    ASSERT_TRUE(grid.hasFocus());
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, {}, QStringLiteral(" "));
+    QApplication::sendEvent(&grid, &space);
+    qApp->removeEventFilter(&monitor);
+    EXPECT_EQ(previews, 1);
 }
 
 TEST(ThumbnailSizeTool, TheSliderEndsStoreTheirValues)
