@@ -4,7 +4,10 @@
 // memory hit costs. Runs pinned to one core.
 //   ScrollStep   scroll down by one screen, then lay out and paint the visible cells
 //   Relayout     change the thumbnail size (220 ↔ 300 pt), then lay out and paint
-//   RecordMemory heap bytes per photo record of the grid's copy (photos, metadata, edits, index)
+//   NewContent   the store hands over its records again (a favourite, an edit): the position
+//                index, the warm-up list of unedited photos, layout and paint
+//   RecordMemory heap bytes per photo record (photos, metadata, edits, favourites), of the
+//                position index and of the grid itself, and the record's parts
 // Run from the project root: QT_QPA_PLATFORM=offscreen build/release/bench/grid/grid_bench
 
 #include "browser/PhotoGridView.h"
@@ -83,6 +86,13 @@ browser::GridRecords makeRecords()
     return content;
 }
 
+/// Bytes in use on the heap, large blocks (which malloc maps on their own) included.
+std::size_t heapBytes()
+{
+    const auto info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
 void pinToOneCore()
 {
     cpu_set_t set;
@@ -140,26 +150,44 @@ void Relayout(benchmark::State& state)
 }
 BENCHMARK(Relayout)->Unit(benchmark::kMillisecond);
 
+void NewContent(benchmark::State& state)
+{
+    pinToOneCore();
+    Grid grid;
+    for (auto _ : state) {
+        grid.view.setContent(Grid::records().content());
+        grid.paint();
+    }
+}
+BENCHMARK(NewContent)->Unit(benchmark::kMillisecond);
+
 void RecordMemory(benchmark::State& state)
 {
     // The records as a store holds them, then what the grid adds on top of them.
-    const std::size_t start = mallinfo2().uordblks;
+    const std::size_t start = heapBytes();
     browser::GridRecords records = makeRecords();
-    const std::size_t built = mallinfo2().uordblks;
+    const std::size_t built = heapBytes();
     const browser::GridContent content = records.content(); // the store's visible index, here
-    const std::size_t indexed = mallinfo2().uordblks;
+    const std::size_t indexed = heapBytes();
     auto view = std::make_unique<browser::PhotoGridView>(std::make_unique<MemoryTier>(std::vector<core::Photo>{}));
     view->setContent(content);
-    const std::size_t shown = mallinfo2().uordblks;
+    const std::size_t shown = heapBytes();
     for (auto _ : state)
         benchmark::DoNotOptimize(view.get());
     state.counters["recordBytes"] = double(built - start) / kPhotoCount;
     state.counters["indexBytes"] = double(indexed - built) / kPhotoCount;
     state.counters["gridBytes"] = double(shown - indexed) / kPhotoCount;
-    std::filesystem::path copy = records.photos.front().url;
-    const std::size_t beforePath = mallinfo2().uordblks;
-    std::filesystem::path another = copy;
-    state.counters["pathBytes"] = double(mallinfo2().uordblks - beforePath);
+    // The record's parts, by what each container gives back when emptied.
+    view.reset();
+    const auto freed = [](auto& container) {
+        const std::size_t before = heapBytes();
+        container = {};
+        return double(before - heapBytes()) / kPhotoCount;
+    };
+    state.counters["favoriteBytes"] = freed(records.favorites);
+    state.counters["editBytes"] = freed(records.edits);
+    state.counters["metaBytes"] = freed(records.meta);
+    state.counters["photoBytes"] = freed(records.photos);
 }
 BENCHMARK(RecordMemory)->Iterations(1);
 

@@ -141,6 +141,8 @@ int main(int argc, char** argv)
     });
     const QImage frame = screen.grab().toImage();
     const double elapsed = secondsSinceBoot() - started;
+    // The grid handed its photos to the warm-up: no job may still run while the process ends.
+    loader->finishJobs(5.0);
     if (grid.photos().size() != std::size_t(kPhotoCount) || !grid.visibleCellsHavePictures()) {
         std::fprintf(stderr, "the grid did not fill (%zu photos)\n", grid.photos().size());
         return 1;

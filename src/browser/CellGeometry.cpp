@@ -40,4 +40,14 @@ CellGeometry gridCellGeometry(QSizeF cell, double aspect, double titleWidth, dou
     return g;
 }
 
+CellGeometry stripCellGeometry(QSizeF cell)
+{
+    CellGeometry g;
+    g.image = QRectF(QPointF(0, 0), cell).adjusted(2, 2, -2, -2);
+    g.ring = QRectF(QPointF(0, 0), cell);
+    g.editBadge = QRectF(g.image.right() - 3 - 16, g.image.bottom() - 3 - 13, 16, 13);
+    g.heart = QRectF(g.image.left() + 4, g.image.bottom() - 4 - 10, 12, 10);
+    return g;
+}
+
 } // namespace browser

@@ -24,4 +24,9 @@ struct CellGeometry {
 /// the caption's text widths in points.
 CellGeometry gridCellGeometry(QSizeF cell, double aspect, double titleWidth, double captionWidth);
 
+/// A cell of the one-row strip: the picture fills the cell less 2 pt, the ring hugs the cell's
+/// edge, the edit badge sits lower right and the heart lower left; no card, RAW badge, title or
+/// caption (their rectangles are empty).
+CellGeometry stripCellGeometry(QSizeF cell);
+
 } // namespace browser

@@ -7,9 +7,11 @@
 #include "controls/Palette.h"
 #include "controls/PlainText.h"
 #include "controls/Symbols.h"
+#include "platform/MainQueue.h"
 
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPainter>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -17,6 +19,8 @@
 namespace browser {
 
 namespace {
+
+constexpr double kThawSeconds = 0.55 + 0.06;
 
 /// The large symbol above the no-folders text.
 class EmptyStateSymbol final : public QWidget {
@@ -103,8 +107,24 @@ QString GridScreen::shownMessage() const { return m_shown == EmptyState::Kind::n
 void GridScreen::refresh()
 {
     // The editor covers the grid: keep what it showed until it comes back.
-    if (m_store.isEditing() && m_store.editor())
+    if (m_store.isEditing() && m_store.editor()) {
+        if (m_active) {
+            m_active = false;
+            ++m_thaw; // voids a thaw still queued
+            m_grid->setFrozen(true);
+        }
+        m_grid->closeInfo();
         return;
+    }
+    if (!m_active) {
+        m_active = true;
+        m_grid->setFocus();
+        // The editor's own closing motion runs first; the grid's relayout follows once.
+        platform::mainQueue().after(kThawSeconds, [self = QPointer<GridScreen>(this), token = ++m_thaw] {
+            if (self && self->m_thaw == token && self->m_active)
+                self->m_grid->setFrozen(false);
+        });
+    }
     const EmptyState state = emptyState(m_store);
     m_shown = state.kind;
     m_stack->setCurrentIndex(int(state.kind));
@@ -120,18 +140,23 @@ void GridScreen::refreshGrid()
 {
     const QString key = captionKey(m_store);
     if (m_store.version() != m_version || key != m_captionKey) {
+        // Another scope or sort key gives the captions another meaning: the list it brings
+        // cross-fades in. The store may announce the key before the list it rebuilds for it.
+        if (key != m_captionKey && !m_captionKey.isEmpty())
+            m_fadeNextList = true;
+        const bool crossFade = m_fadeNextList && m_store.version() != m_version;
+        if (crossFade)
+            m_fadeNextList = false;
         m_version = m_store.version();
         m_captionKey = key;
         GridContent content{&m_store.visible(), &m_store.edits(), &m_store.meta(), &m_store.favorites()};
         content.positionOf = [this](const library::Path& url) -> std::optional<std::size_t> {
-            const auto& index = m_store.visibleIndex();
-            const auto it = index.find(url);
-            return it == index.end() ? std::nullopt : std::optional(it->second);
+            return m_store.visibleIndex().find(url);
         };
         if (m_store.scope().kind == library::Scope::Kind::edited)
             content.groups = m_store.groups();
         content.caption = [this](const core::Photo& photo) { return gridCaption(m_store, photo); };
-        m_grid->setContent(std::move(content));
+        m_grid->setContent(std::move(content), crossFade);
     }
     m_grid->setItemSize(m_store.thumbSize());
     m_grid->setSelectedPhotos(m_store.selection());
@@ -140,6 +165,30 @@ void GridScreen::refreshGrid()
         if (m_lastScrollTarget)
             m_grid->scrollToPhoto(*m_lastScrollTarget);
     }
+    const auto& request = m_store.infoRequest();
+    if (request && request != m_lastInfoRequest) {
+        m_lastInfoRequest = request;
+        // After the grid has taken this turn's list and scroll position.
+        platform::mainQueue().async([self = QPointer<GridScreen>(this)] {
+            if (self)
+                self->serveInfoRequest();
+        });
+    }
+}
+
+void GridScreen::serveInfoRequest()
+{
+    if (m_lastInfoRequest) {
+        const auto position = m_store.visibleIndex().find(m_lastInfoRequest->url);
+        QWidget* content = nullptr;
+        if (position && m_infoContent) {
+            const core::Photo& photo = m_store.visible()[*position];
+            const auto edit = m_store.edits().find(photo.url);
+            content = m_infoContent(photo, edit == m_store.edits().end() ? std::nullopt : std::optional(edit->second));
+        }
+        m_grid->showInfo(m_lastInfoRequest->url, content);
+    }
+    m_store.infoShown();
 }
 
 void GridScreen::showMenu(const core::Photo& clicked, QPoint globalPos)

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -25,7 +26,8 @@ class PhotoGridView;
 ///
 /// It follows the store's `changed` signal: the photo list is handed to the grid only when the
 /// store's version or the captions' meaning changed; selection, item size and scroll target on
-/// every change. While the editor covers it the grid is left as it was.
+/// every change. While the editor covers it the grid is left as it was and lays out no resize;
+/// it catches up 0.61 s after the editor closes.
 ///
 /// Main thread only; the store outlives the screen.
 class GridScreen final : public QWidget {
@@ -35,6 +37,10 @@ public:
                         QWidget* parent = nullptr);
 
     PhotoGridView& grid() { return *m_grid; }
+    /// Builds what the information popover shows for a photo and its edit (the shell's photo
+    /// information view). Without it a request is served with nothing shown.
+    using InfoContent = std::function<QWidget*(const core::Photo&, const std::optional<core::Adjustments>&)>;
+    void setInfoContent(InfoContent make) { m_infoContent = std::move(make); }
     EmptyState::Kind shownKind() const { return m_shown; }
     QString shownMessage() const;
 
@@ -46,6 +52,7 @@ private:
     void refresh();
     void refreshGrid();
     void showMenu(const core::Photo& clicked, QPoint globalPos);
+    void serveInfoRequest();
     QWidget* makeNoFolders();
     QWidget* makeNoResults();
 
@@ -58,7 +65,12 @@ private:
     EmptyState::Kind m_shown = EmptyState::Kind::grid;
     std::int64_t m_version = -1;
     QString m_captionKey;
+    bool m_fadeNextList = false;
     std::optional<library::Path> m_lastScrollTarget;
+    std::optional<library::LibraryStore::InfoRequest> m_lastInfoRequest;
+    InfoContent m_infoContent;
+    bool m_active = true;  ///< not covered by the editor
+    std::int64_t m_thaw = 0; ///< token of the latest freeze or thaw
 };
 
 } // namespace browser

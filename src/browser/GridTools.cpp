@@ -30,6 +30,12 @@ public:
     }
 
 protected:
+    void enterEvent(QEnterEvent* event) override
+    {
+        ToolbarQuietButton::enterEvent(event);
+        m_popover.prepare(window(), m_content);
+    }
+
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         const bool inside = isDown() && hitButton(event->position().toPoint());

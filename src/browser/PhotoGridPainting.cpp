@@ -1,13 +1,10 @@
 // The grid's painting: day headers, cells and the marquee, for the visible rows only.
-#include "browser/CellGeometry.h"
+#include "browser/PhotoCellPainting.h"
 #include "browser/PhotoGridView.h"
 #include "controls/Palette.h"
-#include "controls/Symbols.h"
 
-#include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace browser {
 
@@ -30,6 +27,7 @@ QString pixelSizeText(const core::PhotoMeta& meta)
 
 void PhotoGridView::paintEvent(QPaintEvent* event)
 {
+    m_painted = true;
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(event->rect(), palette().color(QPalette::Window));
@@ -38,10 +36,37 @@ void PhotoGridView::paintEvent(QPaintEvent* event)
     painter.translate(0, -offset);
     paintHeaders(painter, visible);
     const auto [lo, hi] = itemsIn(visible);
+    std::set<library::PathKey> onScreen;
+    const bool gliding = m_glide.value() < 1;
+    if (!gliding)
+        m_glideFrom.clear();
     for (std::size_t item = lo; item < hi; ++item) {
         const QRectF frame = m_layout.frameForItem(item);
-        if (frame.intersects(visible))
+        if (!frame.intersects(visible))
+            continue;
+        onScreen.insert(photos()[item].url);
+        if (!gliding) {
             paintCell(painter, item, frame);
+            continue;
+        }
+        // On the way from its old place; a cell that had none fades in.
+        painter.save();
+        if (!m_glideFrom.contains(item))
+            painter.setOpacity(m_glideIn.value());
+        paintCell(painter, item, shownFrame(item).translated(0, offset));
+        painter.restore();
+    }
+    m_motions.keepOnly(onScreen);
+    if (!m_fadeFrom.isNull()) {
+        if (m_fade.value() <= 0) {
+            m_fadeFrom = QPixmap();
+        } else {
+            painter.save();
+            painter.resetTransform();
+            painter.setOpacity(m_fade.value());
+            painter.drawPixmap(0, 0, m_fadeFrom);
+            painter.restore();
+        }
     }
     if (m_marquee && m_marquee->dragging) {
         const QColor grey = controls::neutralTint().resolve(this);
@@ -62,93 +87,37 @@ void PhotoGridView::paintHeaders(QPainter& painter, const QRectF& visible)
                              m_content.groups[g].title);
 }
 
-void PhotoGridView::paintCell(QPainter& painter, std::size_t item, const QRectF& frame)
+CellLook PhotoGridView::cellLook(std::size_t item)
 {
     const core::Photo& photo = photos()[item];
-    const std::optional<core::Adjustments> edit = editOf(photo);
     const core::PhotoMeta* meta = metaOf(photo);
-    const bool selected = m_selection.items.contains(item);
-
-    std::optional<QImage> image = m_thumbnails->cached(photo, edit, thumbnailPixels());
-    if (!image)
+    CellLook look;
+    look.title = QString::fromStdString(photo.name);
+    const std::optional<QString> caption = m_content.caption ? m_content.caption(photo) : std::nullopt;
+    look.caption = caption ? *caption : meta ? pixelSizeText(*meta) : QString();
+    const std::optional<core::Adjustments> edit = editOf(photo);
+    look.image = m_thumbnails->cached(photo, edit, thumbnailPixels());
+    if (!look.image)
         if (const auto arrived = m_arrived.find(item); arrived != m_arrived.end())
-            image = arrived->second;
-    double aspect = 1.5;
-    if (image && image->height() > 0)
-        aspect = double(image->width()) / image->height();
+            look.image = arrived->second;
+    if (look.image && look.image->height() > 0)
+        look.aspect = double(look.image->width()) / look.image->height();
     else if (meta && meta->height >= 1)
-        aspect = double(meta->width) / double(meta->height);
+        look.aspect = double(meta->width) / double(meta->height);
+    look.isRaw = photo.isRaw;
+    look.isEdited = edit.has_value();
+    look.selected = m_selection.items.contains(item);
+    const CellMotions::Looks moving = m_motions.follow(photo.url, look.selected, isFavorite(photo), look.style);
+    look.selection = moving.selection;
+    look.ringScale = moving.ringScale;
+    look.heart = moving.heart;
+    look.heartScale = moving.heartScale;
+    return look;
+}
 
-    const QFont titleFont = sizedFont(this, 11, QFont::Medium);
-    const QFont captionFont = sizedFont(this, 10, QFont::Normal);
-    const QString title = QString::fromStdString(photo.name);
-    std::optional<QString> captionText = m_content.caption ? m_content.caption(photo) : std::nullopt;
-    const QString caption = captionText ? *captionText : meta ? pixelSizeText(*meta) : QString();
-    const CellGeometry g = gridCellGeometry(frame.size(), aspect, QFontMetricsF(titleFont).horizontalAdvance(title),
-                                            QFontMetricsF(captionFont).horizontalAdvance(caption));
-
-    painter.save();
-    painter.translate(frame.topLeft());
-    const QColor accent = controls::accent().resolve(this);
-    const QColor label = controls::labelColor().resolve(this);
-    if (selected) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(controls::withOpacity(label, 0.07));
-        painter.drawRoundedRect(g.card, 10, 10);
-        painter.setPen(QPen(accent, 2.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(g.ring.adjusted(1.25, 1.25, -1.25, -1.25), 6, 6);
-    }
-    QPainterPath clip;
-    clip.addRoundedRect(g.image, 3, 3);
-    if (image) {
-        painter.save();
-        painter.setClipPath(clip);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        // Fill, keeping the aspect: the picture's own ratio decides the frame, so this crops nothing
-        // once the picture has arrived.
-        const QSizeF source = QSizeF(image->size()).scaled(g.image.size(), Qt::KeepAspectRatioByExpanding);
-        const QRectF target(g.image.center() - QPointF(source.width() / 2, source.height() / 2), source);
-        painter.drawImage(target, *image);
-        painter.restore();
-    } else {
-        painter.fillPath(clip, controls::withOpacity(controls::secondaryLabelColor().resolve(this), 0.12));
-    }
-    if (photo.isRaw) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor::fromRgbF(1, 1, 1, 0.9));
-        painter.drawRoundedRect(g.rawBadge, 2, 2);
-        painter.setPen(Qt::black);
-        painter.setFont(sizedFont(this, 6.5, QFont::Bold));
-        painter.drawText(g.rawBadge, Qt::AlignCenter, QStringLiteral("RAW"));
-    }
-    if (edit) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.55));
-        painter.drawRoundedRect(g.editBadge, 3, 3);
-        controls::paintSymbol(painter, QStringLiteral("slider.horizontal.3"), g.editBadge.adjusted(4, 3, -4, -3),
-                              Qt::white);
-    }
-    if (isFavorite(photo)) {
-        // A soft dark halo keeps the heart readable on red and bright pictures.
-        controls::paintSymbol(painter, QStringLiteral("heart.fill"), g.heart.adjusted(-1.5, -1.5, 1.5, 1.5),
-                              QColor::fromRgbF(0, 0, 0, 0.45));
-        controls::paintSymbol(painter, QStringLiteral("heart.fill"), g.heart, controls::favoriteRed().resolve(this));
-    }
-    if (selected) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(accent);
-        painter.drawRoundedRect(g.pill, 4, 4);
-    }
-    painter.setFont(titleFont);
-    painter.setPen(selected ? controls::onAccent().resolve(this) : label);
-    painter.drawText(g.title, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip,
-                     QFontMetricsF(titleFont).elidedText(title, Qt::ElideMiddle, g.title.width()));
-    painter.setFont(captionFont);
-    painter.setPen(controls::secondaryLabelColor().resolve(this));
-    painter.drawText(g.caption, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip,
-                     QFontMetricsF(captionFont).elidedText(caption, Qt::ElideMiddle, g.caption.width()));
-    painter.restore();
+void PhotoGridView::paintCell(QPainter& painter, std::size_t item, const QRectF& frame)
+{
+    paintPhotoCell(painter, frame, cellLook(item), *this);
 }
 
 } // namespace browser

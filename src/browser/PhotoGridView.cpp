@@ -2,6 +2,10 @@
 
 #include "browser/PrefetchWindow.h"
 #include "browser/ThumbnailBucket.h"
+#include "controls/FlatPopover.h"
+#include "controls/FrameScheduler.h"
+#include "controls/ReduceMotion.h"
+#include "library/LibraryKeys.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -10,13 +14,21 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <iterator>
+#include <string_view>
+#include <utility>
 
 namespace browser {
 
 namespace {
 
 constexpr double kDragThreshold = 4;
+constexpr double kInfoScrollMargin = 20;
+constexpr double kCrossFadeSeconds = 0.22;
+constexpr double kGlideSeconds = 0.32;
+constexpr double kGlideInSeconds = 0.22;
 
 GridSelection::Modifier modifierOf(Qt::KeyboardModifiers modifiers)
 {
@@ -34,23 +46,23 @@ PhotoGridView::PhotoGridView(std::unique_ptr<ThumbnailSource> thumbnails, QWidge
 {
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
+    // The library's keys (space for the quick preview, Delete) act while the grid has the focus.
+    setProperty(library::kPhotoGridProperty, true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(40);
 }
 
-PhotoGridView::~PhotoGridView() = default;
+PhotoGridView::~PhotoGridView()
+{
+    controls::FrameScheduler::shared().remove(m_autoscrollId);
+}
 
 GridContent GridRecords::content()
 {
-    index.clear();
-    for (std::size_t i = 0; i < photos.size(); ++i)
-        index.emplace(photos[i].url, i);
+    index = library::PositionIndex(photos);
     return {&photos, &edits, &meta, &favorites, groups, caption,
-            [this](const library::Path& url) -> std::optional<std::size_t> {
-                const auto it = index.find(url);
-                return it == index.end() ? std::nullopt : std::optional(it->second);
-            }};
+            [this](const library::Path& url) { return index.find(url); }};
 }
 
 const std::vector<core::Photo>& PhotoGridView::photos() const
@@ -80,8 +92,13 @@ bool PhotoGridView::isFavorite(const core::Photo& photo) const
     return m_content.favorites && m_content.favorites->contains(photo.url);
 }
 
-void PhotoGridView::setContent(GridContent content)
+void PhotoGridView::setContent(GridContent content, bool crossFade)
 {
+    if (crossFade && isVisible() && !controls::reduceMotion()) {
+        m_fadeFrom = viewport()->grab();
+        m_fade.set(1);
+        m_fade.animateTo(0, controls::Motion::curve(controls::easeOutTiming, kCrossFadeSeconds));
+    }
     m_content = std::move(content);
     // Another list or another recipe means other pictures; the owner pushes the selection next.
     m_loads.clear();
@@ -91,6 +108,33 @@ void PhotoGridView::setContent(GridContent content)
         m_selection.anchor.reset();
     m_layout.setGroups(m_content.groups);
     relayout();
+    handOverWarmQueue();
+}
+
+void PhotoGridView::handOverWarmQueue()
+{
+    // The unedited photos are warmed up in list order. Most new content (a favourite, a caption)
+    // leaves that list as it was: a fingerprint of it spares copying tens of thousands of photos
+    // only for the source to find the list unchanged.
+    const auto unedited = [this](const core::Photo& photo) {
+        return !m_content.edits || !m_content.edits->contains(photo.url);
+    };
+    std::uint64_t fingerprint = 0xcbf29ce484222325ull;
+    const auto mix = [&fingerprint](std::uint64_t value) { fingerprint = (fingerprint ^ value) * 0x100000001b3ull; };
+    for (const core::Photo& photo : photos()) {
+        if (!unedited(photo))
+            continue;
+        mix(std::hash<std::string_view>{}(photo.url.native()));
+        mix(std::uint64_t(photo.fileSize));
+        mix(std::bit_cast<std::uint64_t>(photo.modified.secondsSince1970));
+        mix(std::bit_cast<std::uint64_t>(photo.created.secondsSince1970));
+    }
+    if (fingerprint == m_warmedFingerprint)
+        return;
+    m_warmedFingerprint = fingerprint;
+    std::vector<core::Photo> list;
+    std::ranges::copy_if(photos(), std::back_inserter(list), unedited);
+    m_thumbnails->setWarmQueue(list);
 }
 
 void PhotoGridView::setSelectedPhotos(const library::PathSet& urls)
@@ -170,17 +214,61 @@ bool PhotoGridView::visibleCellsHavePictures() const
 void PhotoGridView::relayout()
 {
     const double bucket = thumbnailPixels();
+    const int columns = m_layout.columns();
+    const QSizeF itemSize = m_layout.itemSize();
+    const std::size_t count = m_layout.count();
+    std::map<std::size_t, QRectF> before = isVisible() ? shownFramesOnScreen() : std::map<std::size_t, QRectF>{};
     const auto offset = m_layout.layout(viewport()->size(), photos().size(), scrollOffset());
     updateScrollBar();
     if (offset)
         verticalScrollBar()->setValue(int(std::lround(*offset)));
+    std::optional<double> asked;
+    if (m_layout.itemSize() != itemSize)
+        asked = std::exchange(m_glideNextResize, std::nullopt);
+    // Only cells a person has seen glide: the layouts before the first painting move nothing.
+    const bool settled = itemSize.height() > 2 && m_painted;
+    if ((m_layout.columns() != columns || asked) && m_layout.count() == count && settled && isVisible()
+        && !controls::reduceMotion())
+        startGlide(std::move(before), asked.value_or(kGlideSeconds));
     if (thumbnailPixels() != bucket) {
         // Another bucket means other pictures; inside one bucket the cells keep theirs.
         m_loads.clear();
         m_arrived.clear();
     }
     requestVisibleThumbnails();
+    followInfoAnchor();
     viewport()->update();
+}
+
+std::map<std::size_t, QRectF> PhotoGridView::shownFramesOnScreen() const
+{
+    std::map<std::size_t, QRectF> frames;
+    const auto [lo, hi] = visibleRange();
+    for (std::size_t item = lo; item < hi; ++item)
+        frames.emplace(item, shownFrame(item));
+    return frames;
+}
+
+void PhotoGridView::startGlide(std::map<std::size_t, QRectF> from, double seconds)
+{
+    m_glideFrom = std::move(from);
+    m_glide.set(0);
+    m_glide.animateTo(1, controls::Motion::curve(controls::easeOutTiming, seconds));
+    m_glideIn.set(0);
+    m_glideIn.animateTo(1, controls::Motion::curve(controls::easeOutTiming, kGlideInSeconds));
+}
+
+QRectF PhotoGridView::shownFrame(std::size_t item) const
+{
+    const QRectF target = viewportFrame(item);
+    const double t = m_glide.value();
+    const auto from = m_glideFrom.find(item);
+    if (t >= 1 || from == m_glideFrom.end())
+        return target;
+    const QRectF& old = from->second;
+    auto mix = [t](double a, double b) { return a + (b - a) * t; };
+    return QRectF(mix(old.x(), target.x()), mix(old.y(), target.y()), mix(old.width(), target.width()),
+                  mix(old.height(), target.height()));
 }
 
 void PhotoGridView::updateScrollBar()
@@ -193,6 +281,30 @@ void PhotoGridView::updateScrollBar()
 void PhotoGridView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    if (m_frozen || m_held) {
+        m_resizePending = true;
+        return;
+    }
+    relayout();
+}
+
+void PhotoGridView::setFrozen(bool frozen)
+{
+    m_frozen = frozen;
+    releaseHold();
+}
+
+void PhotoGridView::setHeld(bool held)
+{
+    m_held = held;
+    releaseHold();
+}
+
+void PhotoGridView::releaseHold()
+{
+    if (m_frozen || m_held || !m_resizePending)
+        return;
+    m_resizePending = false;
     relayout();
 }
 
@@ -204,6 +316,7 @@ void PhotoGridView::scrollContentsBy(int, int)
     m_lastOffset = offset;
     requestVisibleThumbnails();
     prefetchAround();
+    followInfoAnchor();
     viewport()->update();
 }
 
@@ -274,19 +387,49 @@ void PhotoGridView::mousePressEvent(QMouseEvent* event)
         return;
     }
     const QPointF start = toContent(event->position());
-    m_marquee = Marquee{start, start, m_selection.items, modifier, false};
+    m_marquee = Marquee{start, start, event->position(), m_selection.items, modifier, false};
 }
 
 void PhotoGridView::mouseMoveEvent(QMouseEvent* event)
 {
     if (!m_marquee)
         return;
+    m_marquee->pointer = event->position();
     m_marquee->current = toContent(event->position());
     if (!m_marquee->dragging) {
         if (QLineF(m_marquee->start, m_marquee->current).length() < kDragThreshold)
             return;
         m_marquee->dragging = true;
     }
+    updateMarquee();
+    if (autoscrollStep() != 0 && !controls::FrameScheduler::shared().contains(m_autoscrollId))
+        controls::FrameScheduler::shared().request(m_autoscrollId, [this] { return autoscroll(); });
+}
+
+double PhotoGridView::autoscrollStep() const
+{
+    if (!m_marquee || !m_marquee->dragging)
+        return 0;
+    const double y = m_marquee->pointer.y();
+    const double height = viewport()->height();
+    return y < 0 ? y : y > height ? y - height : 0;
+}
+
+bool PhotoGridView::autoscroll()
+{
+    // Scrolls by as far as the pointer is beyond the edge, each frame, while the marquee is held there.
+    const double step = autoscrollStep();
+    if (step == 0)
+        return false;
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(std::clamp(bar->value() + int(std::lround(step)), bar->minimum(), bar->maximum()));
+    m_marquee->current = toContent(m_marquee->pointer);
+    updateMarquee();
+    return true;
+}
+
+void PhotoGridView::updateMarquee()
+{
     const QRectF rect = marqueeRect();
     std::set<std::size_t> hits;
     const auto [lo, hi] = itemsIn(rect);
@@ -365,6 +508,59 @@ void PhotoGridView::openSelection()
     if (m_selection.items.empty() || *m_selection.items.begin() >= photos().size() || !onOpen)
         return;
     onOpen(photos()[*m_selection.items.begin()]);
+}
+
+bool PhotoGridView::showInfo(const library::Path& url, QWidget* content)
+{
+    std::unique_ptr<QWidget> owned(content);
+    const auto position = m_content.positionOf ? m_content.positionOf(url) : std::nullopt;
+    if (!position || *position >= photos().size())
+        return false;
+    const QRectF frame = m_layout.frameForItem(*position);
+    const double top = scrollOffset();
+    const double height = viewport()->height();
+    if (frame.bottom() <= top || frame.top() >= top + height) {
+        const double wanted = frame.top() < top ? frame.top() - kInfoScrollMargin
+                                                : frame.bottom() + kInfoScrollMargin - height;
+        verticalScrollBar()->setValue(int(std::lround(wanted)));
+    }
+    closeInfo();
+    if (!owned)
+        return true;
+    if (!m_infoAnchor) {
+        m_infoAnchor = new QWidget(viewport());
+        m_infoAnchor->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    m_infoItem = *position;
+    m_infoAnchor->setGeometry(viewportFrame(*position).toAlignedRect());
+    m_infoAnchor->show();
+    m_info = new controls::FlatPopover(window());
+    m_info->onClose = [this] { m_infoItem.reset(); };
+    m_info->setContent(owned.release());
+    m_info->showAt(m_infoAnchor, controls::PopoverEdge::trailing);
+    return true;
+}
+
+void PhotoGridView::closeInfo()
+{
+    if (m_info) {
+        m_info->onClose = nullptr;
+        m_info->close(false);
+        m_info->deleteLater();
+    }
+    m_info = nullptr;
+    m_infoItem.reset();
+}
+
+controls::FlatPopover* PhotoGridView::infoPopover() const { return m_info && m_info->isShown() ? m_info.data() : nullptr; }
+
+void PhotoGridView::followInfoAnchor()
+{
+    if (m_infoAnchor && m_infoItem && *m_infoItem < photos().size()) {
+        m_infoAnchor->setGeometry(viewportFrame(*m_infoItem).toAlignedRect());
+        if (m_info && m_info->isShown())
+            m_info->updateFrame();
+    }
 }
 
 QRectF PhotoGridView::marqueeRect() const

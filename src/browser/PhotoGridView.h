@@ -1,11 +1,15 @@
 #pragma once
 
+#include "browser/CellMotions.h"
 #include "browser/GridSelection.h"
 #include "browser/PhotoLayout.h"
 #include "browser/ThumbnailSource.h"
+#include "controls/FrameScheduler.h"
 #include "library/LibraryStore.h"
 
 #include <QAbstractScrollArea>
+#include <QPixmap>
+#include <QPointer>
 
 #include <functional>
 #include <map>
@@ -13,6 +17,10 @@
 #include <optional>
 #include <set>
 #include <vector>
+
+namespace controls {
+class FlatPopover;
+}
 
 namespace browser {
 
@@ -33,7 +41,7 @@ struct GridContent {
 /// Records a grid can show without a library store (tests, benchmarks, galleries).
 struct GridRecords {
     std::vector<core::Photo> photos;
-    library::PathMap<std::size_t> index;
+    library::PositionIndex index;
     library::PathMap<core::Adjustments> edits;
     library::MetaByPhoto meta;
     library::PathSet favorites;
@@ -62,13 +70,31 @@ public:
     explicit PhotoGridView(std::unique_ptr<ThumbnailSource> thumbnails, QWidget* parent = nullptr);
     ~PhotoGridView() override;
 
-    void setContent(GridContent content);
+    /// Shows another list, or other records of it, and hands the unedited photos to the source's
+    /// warm-up in list order. With `crossFade` (the captions changed meaning: another scope or
+    /// sort key) the grid on screen fades into the new one over 0.22 s, unless reduce motion is on
+    /// or the grid is not shown.
+    void setContent(GridContent content, bool crossFade = false);
+    bool isCrossFading() const { return !m_fadeFrom.isNull() && m_fade.value() > 0; }
     const std::vector<core::Photo>& photos() const;
     /// The selection as the library holds it; ignored while a marquee is being dragged.
     void setSelectedPhotos(const library::PathSet& urls);
     const std::set<std::size_t>& selectedItems() const { return m_selection.items; }
     std::optional<std::size_t> anchorItem() const { return m_selection.anchor; }
     void setItemSize(double points);
+    /// Size holds: while the grid is `frozen` (the editor covers it) or `held` (a sidebar slide
+    /// runs) a resize is not laid out; releasing the last hold lays out the latest size once.
+    void setFrozen(bool frozen);
+    void setHeld(bool held);
+    bool isFrozen() const { return m_frozen; }
+    /// The next layout that changes the item size glides the cells on screen from their old
+    /// places for `seconds` (a sidebar slide asks for this before it resizes the grid). Any
+    /// change of the column count glides for 0.32 s by itself.
+    void glideNextResize(double seconds) { m_glideNextResize = seconds; }
+    bool isGliding() const { return m_glide.isMoving(); }
+    /// Where the cell of `item` is painted now, in viewport coordinates: its frame, or on its
+    /// way there while the cells glide.
+    QRectF shownFrame(std::size_t item) const;
     void scrollToPhoto(const library::Path& url);
 
     const PhotoLayout& layout() const { return m_layout; }
@@ -77,8 +103,19 @@ public:
     double thumbnailPixels() const;
     /// The items on screen, first to last.
     PhotoLayout::Range visibleRange() const;
+    /// What the cell of `item` (below the photo count) shows now, its animations included; the
+    /// first look at a cell binds it to its photo (see `CellMotions`).
+    CellLook cellLook(std::size_t item);
     /// Whether every cell on screen has its picture (none still shows a placeholder).
     bool visibleCellsHavePictures() const;
+
+    /// Shows `content` (taken over) in a popover beside the photo's cell, closing the one shown
+    /// before; a photo out of view is scrolled in first, with 20 pt to spare above and below.
+    /// False, and `content` deleted, when the photo is not in the list.
+    bool showInfo(const library::Path& url, QWidget* content);
+    void closeInfo();
+    /// The information popover on screen, if any.
+    controls::FlatPopover* infoPopover() const;
 
     std::function<void(const library::PathSet&, std::optional<library::Path> anchor)> onSelectionChange;
     std::function<void(const core::Photo&)> onOpen;
@@ -100,12 +137,17 @@ private:
     struct Marquee {
         QPointF start; ///< content coordinates
         QPointF current;
+        QPointF pointer; ///< viewport coordinates, possibly beyond its edges
         std::set<std::size_t> atPress;
         GridSelection::Modifier modifier = GridSelection::Modifier::none;
         bool dragging = false;
     };
 
     void relayout();
+    void releaseHold();
+    void handOverWarmQueue();
+    std::map<std::size_t, QRectF> shownFramesOnScreen() const;
+    void startGlide(std::map<std::size_t, QRectF> from, double seconds);
     PhotoLayout::Range itemsIn(const QRectF& rect) const;
     void updateScrollBar();
     double scrollOffset() const;
@@ -117,8 +159,13 @@ private:
     void paintCell(class QPainter& painter, std::size_t item, const QRectF& frame);
     void paintHeaders(QPainter& painter, const QRectF& visible);
     QRectF marqueeRect() const;
+    void updateMarquee();
+    /// How far the dragging marquee's pointer is above (negative) or below the viewport.
+    double autoscrollStep() const;
+    bool autoscroll();
     void openSelection();
     void showMenu(std::size_t item, QPoint globalPos);
+    void followInfoAnchor();
 
     std::unique_ptr<ThumbnailSource> m_thumbnails;
     std::optional<core::Adjustments> editOf(const core::Photo& photo) const;
@@ -131,6 +178,22 @@ private:
     std::optional<Marquee> m_marquee;
     std::map<std::size_t, std::unique_ptr<ThumbnailSource::Handle>> m_loads; ///< by item, visible only
     std::map<std::size_t, QImage> m_arrived; ///< answers for visible items not (yet) in the memory tier
+    QWidget* m_infoAnchor = nullptr; ///< an empty widget over the cell the information popover points at
+    std::optional<std::size_t> m_infoItem;
+    QPointer<controls::FlatPopover> m_info;
+    CellMotions m_motions{[this] { viewport()->update(); }};
+    std::optional<double> m_glideNextResize;
+    bool m_painted = false;
+    std::optional<std::uint64_t> m_warmedFingerprint; ///< of the unedited photos last handed to the warm-up
+    std::map<std::size_t, QRectF> m_glideFrom; ///< viewport frames of the cells before the relayout
+    controls::AnimatedValue m_glide{1, [this] { viewport()->update(); }};   ///< 0 at the old places, 1 at the new
+    controls::AnimatedValue m_glideIn{1, [this] { viewport()->update(); }}; ///< opacity of cells that had no old place
+    QPixmap m_fadeFrom; ///< the grid as it was, fading out over the new one
+    controls::AnimatedValue m_fade{0, [this] { viewport()->update(); }};
+    std::uint64_t m_autoscrollId = controls::FrameScheduler::makeId();
+    bool m_frozen = false;
+    bool m_held = false;
+    bool m_resizePending = false;
     double m_lastOffset = 0;
     bool m_forward = true;
 };

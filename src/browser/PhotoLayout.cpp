@@ -33,15 +33,21 @@ std::optional<double> PhotoLayout::layout(QSizeF viewport, std::size_t count, do
 
     m_viewport = viewport;
     m_count = count;
+    m_groupedFrames.clear();
+    m_headerFrames.clear();
+    m_groupedHeight = 0;
+    if (m_style == CellStyle::strip) {
+        m_columns = std::max(int(count), 1);
+        const double height = std::max(viewport.height() - 2 * kStripInsetY, 10.0);
+        m_itemSize = QSizeF(roundHalfAway(height * 1.5), height);
+        return std::nullopt;
+    }
     const double available = std::max(viewport.width() - 2 * kInset, 1.0);
     m_columns = std::max(int(std::floor((kSpacing + available) / (kSpacing + m_base))), 1);
     const double width = std::max(std::floor((available - kSpacing * (m_columns - 1)) / m_columns), 1.0);
     const double height = roundHalfAway(width / 1.12) + kCaptionHeight;
     m_itemSize = QSizeF(width, height);
 
-    m_groupedFrames.clear();
-    m_headerFrames.clear();
-    m_groupedHeight = 0;
     if (!m_groups.empty() && m_groups.front().start == 0 && m_count >= 1)
         layoutGroups();
 
@@ -80,6 +86,9 @@ QRectF PhotoLayout::frameForItem(std::size_t item) const
 {
     if (item < m_groupedFrames.size())
         return m_groupedFrames[item];
+    if (m_style == CellStyle::strip)
+        return QRectF(QPointF(kStripInsetX + (m_itemSize.width() + kStripSpacing) * double(item), kStripInsetY),
+                      m_itemSize);
     const std::size_t row = item / std::size_t(m_columns);
     const std::size_t column = item % std::size_t(m_columns);
     return QRectF(QPointF(kInset + (m_itemSize.width() + kSpacing) * double(column),
@@ -102,6 +111,12 @@ PhotoLayout::Range PhotoLayout::itemRange(const QRectF& rect) const
             ++hi;
         return {lo, hi};
     }
+    if (m_style == CellStyle::strip) {
+        const double pitch = m_itemSize.width() + kStripSpacing;
+        const double first = std::max(std::floor((rect.left() - kStripInsetX) / pitch), 0.0);
+        const double last = std::max(first, std::floor((rect.right() - kStripInsetX) / pitch));
+        return {std::min(m_count, std::size_t(first)), std::min(m_count, std::size_t(last) + 1)};
+    }
     const double pitch = m_itemSize.height() + kLineSpacing;
     const double first = std::max(std::floor((rect.top() - kInset) / pitch), 0.0);
     const double last = std::max(first, std::floor((rect.bottom() - kInset) / pitch));
@@ -121,6 +136,11 @@ std::optional<std::size_t> PhotoLayout::itemAt(QPointF point) const
 QSizeF PhotoLayout::contentSize() const
 {
     const double width = m_viewport.width();
+    if (m_style == CellStyle::strip) {
+        const double n = double(m_count);
+        return {std::max(width, n * m_itemSize.width() + 2 * kStripInsetX + kStripSpacing * std::max(n - 1, 0.0)),
+                m_viewport.height()};
+    }
     if (!m_groupedFrames.empty())
         return {width, std::max(m_viewport.height(), m_groupedHeight)};
     const double rows = std::ceil(double(m_count) / m_columns);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/CellStyle.h"
 #include "library/grid/EditDayGroups.h"
 
 #include <QRectF>
@@ -20,10 +21,17 @@ namespace browser {
 /// wide and round(width / 1.12) + 36 high (the caption band). Groups are laid out only when the
 /// first starts at item 0; otherwise the grid falls back to plain rows.
 ///
+/// The strip style lays all photos out in one row: items max(H − 16, 10) high (H the viewport
+/// height) and 1.5 times as wide, 6 pt apart, inside margins of 8 pt above and below and 12 pt at
+/// the sides; it has no groups and keeps no photo in place.
+///
 /// Ranges and frames are arithmetic (grouped: a binary search), never a scan of all items, so a
 /// layout over tens of thousands of photos costs what the visible rows cost.
 class PhotoLayout {
 public:
+    static constexpr double kStripInsetX = 12;
+    static constexpr double kStripInsetY = 8;
+    static constexpr double kStripSpacing = 6;
     static constexpr double kInset = 20;
     static constexpr double kSpacing = 14;
     static constexpr double kLineSpacing = 18;
@@ -40,6 +48,9 @@ public:
     /// when the item size changed (clamped to the content), or nothing when it did not. A grid
     /// scrolled to its very top stays there, so the first day header is not scrolled away.
     std::optional<double> layout(QSizeF viewport, std::size_t count, double visibleTop = 0);
+
+    explicit PhotoLayout(CellStyle style = CellStyle::grid) : m_style(style) {}
+    CellStyle style() const { return m_style; }
 
     void setBase(double points) { m_base = points; }
     double base() const { return m_base; }
@@ -63,6 +74,7 @@ private:
     std::optional<std::size_t> anchorItem(double visibleTop) const;
     void layoutGroups();
 
+    CellStyle m_style;
     double m_base = 220;
     std::vector<library::PhotoGroup> m_groups;
     QSizeF m_viewport;

@@ -46,7 +46,7 @@ SortPanel::SortPanel(library::LibraryStore& store, QWidget* parent) : QWidget(pa
     m_rows->setContentsMargins(8, 8, 8, 8);
     m_rows->setSpacing(1);
     connect(&store.gridToolsState(), &library::LibrarySliceSignals::valueChanged, this, &SortPanel::orderChanged);
-    rebuild();
+    build();
 }
 
 core::SortOrder SortPanel::displayed() const
@@ -59,7 +59,7 @@ void SortPanel::apply(const std::function<void(core::SortOrder&)>& change)
     core::SortOrder order = displayed();
     change(order);
     m_shown = order;
-    rebuild();
+    showDisplayed();
     m_store.setSortOrder(order);
 }
 
@@ -69,35 +69,45 @@ void SortPanel::orderChanged()
     if (m_shown == order)
         return;
     m_shown = order;
-    rebuild();
+    showDisplayed();
 }
 
-void SortPanel::rebuild()
+void SortPanel::build()
 {
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            widget->deleteLater(); // a row may be the one whose press is being handled
-        delete item;
-    }
-    const core::SortOrder order = displayed();
     m_rows->addWidget(sectionHeader(QStringLiteral("Sort By"), this));
     for (const core::SortKey key : core::kAllSortKeys) {
         auto* row = new controls::TickChoice(sortKeyTitle(key), [this, key] {
             apply([key](core::SortOrder& o) { o.key = key; });
         }, this);
-        row->setSelected(order.key == key);
+        m_keyRows.push_back(row);
         m_rows->addWidget(row);
     }
     m_rows->addSpacing(8);
     m_rows->addWidget(sectionHeader(QStringLiteral("Order"), this));
-    const auto [ascending, descending] = directionTitles(order.key);
     for (const bool up : {true, false}) {
-        auto* row = new controls::TickChoice(up ? ascending : descending, [this, up] {
+        auto* row = new controls::TickChoice(QString(), [this, up] {
             apply([up](core::SortOrder& o) { o.ascending = up; });
         }, this);
-        row->setSelected(order.ascending == up);
+        m_directionRows.push_back(row);
         m_rows->addWidget(row);
     }
+    showDisplayed();
+    for (controls::TickChoice* row : m_keyRows)
+        row->settle();
+    for (controls::TickChoice* row : m_directionRows)
+        row->settle();
+}
+
+void SortPanel::showDisplayed()
+{
+    const core::SortOrder order = displayed();
+    for (std::size_t i = 0; i < m_keyRows.size(); ++i)
+        m_keyRows[i]->setSelected(core::kAllSortKeys[i] == order.key);
+    const auto [ascending, descending] = directionTitles(order.key);
+    m_directionRows[0]->setTitle(ascending);
+    m_directionRows[1]->setTitle(descending);
+    m_directionRows[0]->setSelected(order.ascending);
+    m_directionRows[1]->setSelected(!order.ascending);
 }
 
 } // namespace browser

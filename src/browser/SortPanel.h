@@ -5,8 +5,13 @@
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
 class QVBoxLayout;
+
+namespace controls {
+class TickChoice;
+}
 
 namespace browser {
 
@@ -26,11 +31,16 @@ public:
 private:
     void apply(const std::function<void(core::SortOrder&)>& change);
     void orderChanged();
-    void rebuild();
+    void build();
+    /// Ticks the displayed order's rows and names the directions for its key; the ticks move
+    /// with their rows' own motion.
+    void showDisplayed();
 
     library::LibraryStore& m_store;
     std::optional<core::SortOrder> m_shown;
     QVBoxLayout* m_rows = nullptr;
+    std::vector<controls::TickChoice*> m_keyRows;       ///< in the order of the keys
+    std::vector<controls::TickChoice*> m_directionRows; ///< ascending, descending
 };
 
 } // namespace browser

@@ -35,6 +35,9 @@ public:
     virtual std::unique_ptr<Handle> request(const core::Photo& photo, const std::optional<core::Adjustments>& edit,
                                             double pixels, int order, std::function<void(QImage)> done) = 0;
     virtual void prefetch(const std::vector<Pair>& pairs, double pixels) = 0;
+    /// The photos whose thumbnails are worth rendering while nothing else waits, in this order;
+    /// an equal list changes nothing. Sources without background warm-up ignore it.
+    virtual void setWarmQueue(const std::vector<core::Photo>& photos) { (void)photos; }
 
     /// The application's loader (`ThumbnailLoader::shared()` when null).
     static std::unique_ptr<ThumbnailSource> fromLoader(pipeline::ThumbnailLoader* loader = nullptr);

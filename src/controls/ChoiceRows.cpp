@@ -106,6 +106,21 @@ TickChoice::TickChoice(const QString& title, std::function<void()> action, QWidg
 {
 }
 
+void TickChoice::setTitle(const QString& title)
+{
+    if (title == m_title)
+        return;
+    m_title = title;
+    updateGeometry();
+    update();
+}
+
+void TickChoice::settle()
+{
+    m_checkScale.set(m_checkScale.target());
+    m_checkOpacity.set(m_checkOpacity.target());
+}
+
 QSizeF TickChoice::contentSize() const
 {
     const QFontMetricsF metrics(titleFont(*this));

@@ -66,6 +66,10 @@ public:
 
     double checkScale() const { return m_checkScale.value(); }
     double checkOpacity() const { return m_checkOpacity.value(); }
+    const QString& title() const { return m_title; }
+    void setTitle(const QString& title);
+    /// Ends the check mark's motion where it is going: a list that opens shows its tick at once.
+    void settle();
 
 protected:
     void paintContent(QPainter& painter, const QRectF& rect) override;

@@ -5,6 +5,7 @@
 #include "platform/MainQueue.h"
 
 #include <QAction>
+#include <QLayout>
 #include <QApplication>
 #include <QMainWindow>
 #include <QToolBar>
@@ -105,6 +106,22 @@ void ToolbarPopover::toggle(const QStringList& labels, const std::function<QWidg
         applyNeutralControlStyle(*built);
     m_popover->setContent(built);
     m_popover->showAt(anchor, PopoverEdge::below);
+}
+
+void ToolbarPopover::prepare(QWidget* window, const std::function<QWidget*()>& content)
+{
+    if (!window || (m_popover && m_popover->content()))
+        return;
+    QWidget* built = content();
+    if (!built)
+        return;
+    applyNeutralControlStyle(*built);
+    if (!m_popover || m_popover->parentWidget() != window)
+        m_popover = new FlatPopover(window);
+    m_popover->setContent(built);
+    if (built->layout())
+        built->layout()->activate();
+    built->resize(built->sizeHint().expandedTo(built->minimumSizeHint()));
 }
 
 namespace {

@@ -57,6 +57,10 @@ public:
     void toggle(const QStringList& labels, const std::function<QWidget*()>& content,
                 const QMouseEvent* release = nullptr);
     FlatPopover* popover() const { return m_popover; }
+    /// Builds the content ahead of the first opening, when the pointer enters the button: while
+    /// the popover has never held content it is made in `window` with the content set and laid
+    /// out, so the first click opens a ready panel. Nothing once it has content.
+    void prepare(QWidget* window, const std::function<QWidget*()>& content);
 
 private:
     ToolbarPopover() = default;

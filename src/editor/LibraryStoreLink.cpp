@@ -34,11 +34,7 @@ std::optional<std::size_t> LibraryStoreLink::visibleIndex(const Url& photo) cons
 {
     if (!m_store)
         return std::nullopt;
-    const auto& positions = m_store->visibleIndex();
-    const auto found = positions.find(photo);
-    if (found == positions.end())
-        return std::nullopt;
-    return found->second;
+    return m_store->visibleIndex().find(photo);
 }
 
 std::vector<core::Photo> LibraryStoreLink::neighbours(const core::Photo& photo, int direction) const

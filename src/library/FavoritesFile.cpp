@@ -66,7 +66,7 @@ std::expected<void, core::SidecarError> FavoritesFile::write(const PhotoSet& fav
         return std::unexpected(readable.error());
     const fs::path file = fileFor(folder);
     std::vector<std::string> names;
-    for (const fs::path& photo : favorites) {
+    for (const auto& photo : favorites) {
         if (isInFolder(photo, folder))
             names.push_back(photo.filename().string());
     }

@@ -141,6 +141,14 @@ void LibraryStore::requestInfo(const core::Photo& photo)
     publish();
 }
 
+void LibraryStore::infoShown()
+{
+    if (!m_infoRequest)
+        return;
+    m_infoRequest.reset();
+    publish();
+}
+
 void LibraryStore::openQuickPreview()
 {
     if (hasEditor() || m_selection.empty())
@@ -150,7 +158,7 @@ void LibraryStore::openQuickPreview()
         return;
     }
     const auto position = visibleIndex().find(*m_selection.begin());
-    Q_EMIT quickPreviewRequested(m_visible, position == visibleIndex().end() ? 0 : int(position->second), true);
+    Q_EMIT quickPreviewRequested(m_visible, position ? int(*position) : 0, true);
 }
 
 void LibraryStore::previewMoved(const core::Photo& photo)

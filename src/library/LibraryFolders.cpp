@@ -199,7 +199,7 @@ void LibraryStore::mergeEdits(const FolderLoadResult& result)
 
     auto edits = m_edits;
     auto dates = m_editDates;
-    for (const Path& photo : keys) {
+    for (const auto& photo : keys) {
         const bool isProtected = revisionOf(m_editRevision, photo) != revisionOf(result.editRevisions, photo)
                                  || m_unsaved.contains(photo) || loaded.errors.contains(photo);
         if (isProtected)

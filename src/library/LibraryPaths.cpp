@@ -10,9 +10,17 @@ std::filesystem::path folderForm(const std::filesystem::path& folder)
     return text;
 }
 
-bool isInFolder(const std::filesystem::path& photo, const std::filesystem::path& folder)
+bool isInFolder(std::string_view photo, std::string_view folder)
 {
-    return photo.parent_path().string() == folderForm(folder).string();
+    // The photo's parent as `parent_path` gives it for the absolute paths the library holds:
+    // the text before the last separator, the root kept; the folder without trailing separators.
+    const std::size_t slash = photo.rfind('/');
+    if (slash == std::string_view::npos)
+        return folder.empty();
+    const std::string_view parent = slash == 0 ? photo.substr(0, 1) : photo.substr(0, slash);
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.remove_suffix(1);
+    return parent == folder;
 }
 
 } // namespace library

@@ -108,9 +108,8 @@ void LibraryStore::selectionChanged(const PathSet& previous)
     sessions().setWanted(single ? std::set<Path>{*m_selection.begin()} : std::set<Path>{}, false);
     if (!single)
         return;
-    const auto position = visibleIndex().find(*m_selection.begin());
-    if (position != visibleIndex().end())
-        schedulePrewarm(m_visible[position->second]);
+    if (const auto position = visibleIndex().find(*m_selection.begin()))
+        schedulePrewarm(m_visible[*position]);
 }
 
 void LibraryStore::cancelPrewarm()
@@ -152,9 +151,9 @@ void LibraryStore::step(int delta)
     if (!shown)
         return;
     const auto position = visibleIndex().find(shown->url);
-    if (position == visibleIndex().end())
+    if (!position)
         return;
-    const auto target = static_cast<std::ptrdiff_t>(position->second) + delta;
+    const auto target = static_cast<std::ptrdiff_t>(*position) + delta;
     if (target < 0 || target >= static_cast<std::ptrdiff_t>(m_visible.size()))
         return;
     openInEditor(m_visible[static_cast<std::size_t>(target)]);
@@ -163,9 +162,9 @@ void LibraryStore::step(int delta)
 std::vector<core::Photo> LibraryStore::neighbours(const Path& photo, int delta) const
 {
     const auto position = visibleIndex().find(photo);
-    if (position == visibleIndex().end())
+    if (!position)
         return {};
-    const auto i = static_cast<std::ptrdiff_t>(position->second);
+    const auto i = static_cast<std::ptrdiff_t>(*position);
     const std::ptrdiff_t direction = delta < 0 ? -1 : 1;
     std::vector<core::Photo> result;
     for (const std::ptrdiff_t j : {i + direction, i - direction}) {

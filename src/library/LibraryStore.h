@@ -9,6 +9,7 @@
 #include "library/FavoritesFile.h"
 #include "library/LibraryTypes.h"
 #include "library/Notice.h"
+#include "library/PositionIndex.h"
 #include "library/SidecarWrites.h"
 #include "library/grid/EditDayGroups.h"
 #include "library/grid/PhotoFilter.h"
@@ -156,7 +157,7 @@ public:
     bool isLoading() const { return !m_pendingLoads.empty(); }
     const std::shared_ptr<platform::SerialQueue>& io() const { return m_services.io; }
     /// Position of each visible photo.
-    const PathMap<std::size_t>& visibleIndex() const;
+    const PositionIndex& visibleIndex() const;
     /// The sorted photos of the scope before filter and search, computed when stale.
     const std::vector<core::Photo>& scopedOrder();
     /// The grid window's subtitle: "12 Photos · 3 selected · reading photo info…".
@@ -239,6 +240,8 @@ public:
         friend bool operator==(const InfoRequest&, const InfoRequest&) = default;
     };
     const std::optional<InfoRequest>& infoRequest() const { return m_infoRequest; }
+    /// The grid served the request: it is not shown again.
+    void infoShown();
     /// The quick preview of the selection: all visible photos from the selected one, or just the
     /// selected ones. Nothing in the editor or without a selection.
     void openQuickPreview();
@@ -436,7 +439,7 @@ private:
     std::unique_ptr<NameOrder> m_names;
     std::optional<std::vector<std::string>> m_scopedSearchTexts;
     /// Made on first use after each change of `visible`: a keystroke need not pay for it.
-    mutable std::optional<PathMap<std::size_t>> m_visibleIndex;
+    mutable std::optional<PositionIndex> m_visibleIndex;
     PathSet m_trashing; ///< photos of trash runs still going
     std::int64_t m_searchFocus = 0;
     std::optional<InfoRequest> m_infoRequest;

@@ -135,7 +135,7 @@ void LibraryStore::removeTrashedPhotos(const PathSet& moved)
     for (auto& [folder, photos] : m_photosByFolder)
         std::erase_if(photos, [&](const core::Photo& photo) { return moved.contains(photo.url); });
     photosByFolderChanged();
-    for (const Path& photo : moved) {
+    for (const auto& photo : moved) {
         m_searchIndex.erase(photo);
         m_unsaved.erase(photo);
     }
@@ -143,7 +143,7 @@ void LibraryStore::removeTrashedPhotos(const PathSet& moved)
     std::erase_if(edits, [&](const auto& entry) { return moved.contains(entry.first); });
     setEdits(std::move(edits));
     std::vector<Path> favorites;
-    for (const Path& photo : moved) {
+    for (const auto& photo : moved) {
         if (m_favorites.contains(photo))
             favorites.push_back(photo);
     }
@@ -170,13 +170,13 @@ std::optional<core::Photo> LibraryStore::editorPhotoAfterTrash(const PathSet& mo
     if (!shown || !moved.contains(shown->url))
         return std::nullopt;
     const auto position = visibleIndex().find(shown->url);
-    if (position == visibleIndex().end())
+    if (!position)
         return std::nullopt;
-    for (std::size_t i = position->second + 1; i < m_visible.size(); ++i) {
+    for (std::size_t i = *position + 1; i < m_visible.size(); ++i) {
         if (!moved.contains(m_visible[i].url))
             return m_visible[i];
     }
-    for (std::size_t i = position->second; i-- > 0;) {
+    for (std::size_t i = *position; i-- > 0;) {
         if (!moved.contains(m_visible[i].url))
             return m_visible[i];
     }

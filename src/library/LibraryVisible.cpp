@@ -128,14 +128,10 @@ void LibraryStore::setVisible(std::vector<core::Photo> visible)
     publish();
 }
 
-const PathMap<std::size_t>& LibraryStore::visibleIndex() const
+const PositionIndex& LibraryStore::visibleIndex() const
 {
-    if (!m_visibleIndex) {
-        PathMap<std::size_t> index;
-        for (std::size_t i = 0; i < m_visible.size(); ++i)
-            index.emplace_hint(index.end(), m_visible[i].url, i);
-        m_visibleIndex = std::move(index);
-    }
+    if (!m_visibleIndex)
+        m_visibleIndex.emplace(m_visible);
     return *m_visibleIndex;
 }
 
@@ -144,7 +140,7 @@ void LibraryStore::pruneSelection()
     PathSet kept;
     if (!m_selection.empty()) {
         const auto& index = visibleIndex();
-        for (const Path& photo : m_selection) {
+        for (const auto& photo : m_selection) {
             if (index.contains(photo))
                 kept.insert(photo);
         }

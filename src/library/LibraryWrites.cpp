@@ -105,9 +105,9 @@ void LibraryStore::setFavorite(const std::vector<Path>& photos, bool favorite)
         folders.insert(folderOf(photo));
     }
     setFavorites(std::move(favorites));
-    for (const Path& folder : folders) {
+    for (const auto& folder : folders) {
         PathSet inFolder;
-        for (const Path& photo : m_favorites) {
+        for (const auto& photo : m_favorites) {
             if (isInFolder(photo, folder))
                 inFolder.insert(photo);
         }
@@ -119,7 +119,7 @@ void LibraryStore::setFavorite(const std::vector<Path>& photos, bool favorite)
 void LibraryStore::saveFavorites(const PathSet& folders)
 {
     PathMap<PhotoSet> pending;
-    for (const Path& folder : folders) {
+    for (const auto& folder : folders) {
         ++m_favoriteRevision[folder];
         if (const auto entry = m_unsavedFavorites.find(folder); entry != m_unsavedFavorites.end())
             pending.insert(*entry);

@@ -15,6 +15,7 @@ public:
         std::vector<std::filesystem::path> requested;
         std::vector<std::vector<std::filesystem::path>> prefetched;
         double lastPixels = 0;
+        std::vector<std::vector<std::filesystem::path>> warmed;
     };
 
     explicit FakeThumbnails(std::shared_ptr<Log> log = std::make_shared<Log>(),
@@ -39,6 +40,14 @@ public:
         for (const auto& pair : pairs)
             urls.push_back(pair.first.url);
         m_log->prefetched.push_back(std::move(urls));
+    }
+
+    void setWarmQueue(const std::vector<core::Photo>& photos) override
+    {
+        std::vector<std::filesystem::path> urls;
+        for (const auto& photo : photos)
+            urls.push_back(photo.url);
+        m_log->warmed.push_back(std::move(urls));
     }
 
 private:

@@ -106,6 +106,35 @@ TEST(PhotoLayout, AGroupedGridAtItsTopKeepsTheFirstHeaderInView)
     EXPECT_EQ(layout.layout({1000, 800}, 13, 0), 0.0); // not 40, which would hide "Today"
 }
 
+TEST(PhotoLayout, TheStripLaysAllPhotosOutInOneRowFollowingItsHeight)
+{
+    PhotoLayout strip(CellStyle::strip);
+    strip.setGroups({{0, "Today"}, {5, "Yesterday"}}); // a strip has no day headers
+    EXPECT_FALSE(strip.layout({900, 120}, 10, 0));
+    EXPECT_EQ(strip.itemSize(), QSizeF(156, 104));
+    EXPECT_FALSE(strip.isGrouped());
+    EXPECT_EQ(strip.contentSize(), QSizeF(1638, 120)); // 10 × 156 + 24 + 54
+    EXPECT_EQ(strip.frameForItem(3), QRectF(12 + 3 * 162, 8, 156, 104));
+    EXPECT_EQ(strip.itemRange(QRectF(400, 0, 400, 120)), PhotoLayout::Range(2, 5));
+    EXPECT_EQ(strip.itemAt({12 + 162 + 10, 50}), 1u);
+    EXPECT_FALSE(strip.itemAt({12 + 158, 50})); // the gap between items
+
+    strip.layout({900, 20}, 10, 0); // lower than 26 pt: still 10 pt high
+    EXPECT_EQ(strip.itemSize(), QSizeF(15, 10));
+    strip.layout({900, 120}, 3, 0); // narrower than the view: the content fills it
+    EXPECT_EQ(strip.contentSize(), QSizeF(900, 120));
+}
+
+TEST(CellGeometry, AStripCellFillsItselfAndHugsItsEdgeWithTheRing)
+{
+    const CellGeometry g = stripCellGeometry({156, 104});
+    EXPECT_EQ(g.image, QRectF(2, 2, 152, 100));
+    EXPECT_EQ(g.ring, QRectF(0, 0, 156, 104));
+    EXPECT_EQ(g.editBadge, QRectF(154 - 3 - 16, 102 - 3 - 13, 16, 13)); // lower right
+    EXPECT_EQ(g.heart, QRectF(2 + 4, 102 - 4 - 10, 12, 10));            // lower left
+    EXPECT_TRUE(g.title.isEmpty() && g.caption.isEmpty() && g.card.isEmpty());
+}
+
 TEST(CellGeometry, APictureRestsOnTheCaptionBand)
 {
     const CellGeometry square = gridCellGeometry({200, 218}, 1.0, 50, 60);

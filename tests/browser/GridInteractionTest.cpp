@@ -1,5 +1,7 @@
 #include "FakeThumbnails.h"
 #include "browser/PhotoGridView.h"
+#include "controls/ReduceMotion.h"
+#include "controls/WidgetHarness.h"
 
 #include <QScrollBar>
 #include <QTest>
@@ -212,6 +214,141 @@ TEST(GridInteraction, ASizeChangeInsideOneBucketAsksForNothingNew)
     grid.view.setItemSize(400); // two columns of 473 pt: the 480 px bucket
     EXPECT_GT(grid.log->requested.size(), asked);
     EXPECT_EQ(grid.log->lastPixels, 480);
+}
+
+TEST(GridInteraction, NewContentHandsTheUneditedPhotosToTheWarmUpInOrder)
+{
+    GridFixture grid(5);
+    grid.records.edits.emplace(grid.records.photos[1].url, core::Adjustments{});
+    grid.records.edits.emplace(grid.records.photos[3].url, core::Adjustments{});
+    grid.view.setContent(grid.records.content());
+    ASSERT_FALSE(grid.log->warmed.empty());
+    EXPECT_EQ(grid.log->warmed.back(), (std::vector<std::filesystem::path>{grid.records.photos[0].url,
+                                                                          grid.records.photos[2].url,
+                                                                          grid.records.photos[4].url}));
+    const std::size_t handed = grid.log->warmed.size();
+    grid.records.favorites.insert(grid.records.photos[0].url); // the same unedited photos
+    grid.view.setContent(grid.records.content());
+    EXPECT_EQ(grid.log->warmed.size(), handed);
+    grid.records.edits.erase(grid.records.photos[3].url);
+    grid.view.setContent(grid.records.content());
+    ASSERT_EQ(grid.log->warmed.size(), handed + 1);
+    EXPECT_EQ(grid.log->warmed.back().size(), 4u);
+}
+
+TEST(GridInteraction, AMarqueeHeldBelowTheViewScrollsAndCoversWhatComesIn)
+{
+    controls::testing::VirtualTime time;
+    GridFixture grid;
+    ASSERT_EQ(grid.view.verticalScrollBar()->value(), 0);
+    QTest::mousePress(grid.view.viewport(), Qt::LeftButton, {}, QPoint(6, 6));
+    QTest::mouseMove(grid.view.viewport(), QPoint(500, 830)); // 30 pt below the bottom edge
+    const int reached = grid.view.verticalScrollBar()->value();
+    time.advance(0.5);
+    const int scrolled = grid.view.verticalScrollBar()->value();
+    EXPECT_GT(scrolled, reached + 300); // about 30 pt a frame
+    const std::size_t last = *grid.view.selectedItems().rbegin();
+    EXPECT_GE(grid.view.layout().frameForItem(last).bottom(), 800 + 300); // rows that scrolled in are covered
+    EXPECT_TRUE(grid.reports.empty());
+
+    QTest::mouseMove(grid.view.viewport(), QPoint(500, 700)); // back inside: the scrolling stops
+    time.advance(0.3);
+    EXPECT_EQ(grid.view.verticalScrollBar()->value(), scrolled);
+    QTest::mouseRelease(grid.view.viewport(), Qt::LeftButton, {}, QPoint(500, 700));
+    EXPECT_EQ(grid.reports.size(), 1u);
+}
+
+TEST(GridGlide, AColumnChangeGlidesTheCellsOnScreenToTheirNewPlaces)
+{
+    controls::testing::VirtualTime time;
+    GridFixture grid;
+    time.advance(0.5);
+    grid.view.grab(); // painted: there is something on screen to glide
+    const QRectF before = grid.view.viewportFrame(5);
+    grid.view.resize(760, 800); // four columns become three
+    ASSERT_TRUE(grid.view.isGliding());
+    const QRectF after = grid.view.viewportFrame(5);
+    EXPECT_EQ(grid.view.shownFrame(5), before); // starts at its old place
+    time.advance(0.1);
+    const QRectF midway = grid.view.shownFrame(5);
+    EXPECT_GT(midway.left(), std::min(before.left(), after.left()));
+    EXPECT_LT(midway.left(), std::max(before.left(), after.left()));
+    time.advance(0.4);
+    EXPECT_FALSE(grid.view.isGliding());
+    EXPECT_EQ(grid.view.shownFrame(5), after);
+
+    grid.view.resize(750, 800); // same columns, smaller items: no glide unless asked for
+    EXPECT_FALSE(grid.view.isGliding());
+    grid.view.glideNextResize(0.5);
+    grid.view.resize(750, 800); // no size change: the request waits
+    EXPECT_FALSE(grid.view.isGliding());
+    grid.view.resize(745, 800);
+    EXPECT_TRUE(grid.view.isGliding());
+    time.advance(0.4);
+    EXPECT_TRUE(grid.view.isGliding()); // for the half second asked
+    time.advance(0.2);
+    EXPECT_FALSE(grid.view.isGliding());
+
+    controls::setReduceMotionSetting(true);
+    grid.view.resize(1000, 800);
+    EXPECT_FALSE(grid.view.isGliding());
+    controls::setReduceMotionSetting(false);
+}
+
+TEST(CellMotion, SelectionFadesAndPopsTheRingAndTheHeartPopsOnceACellHasSettled)
+{
+    controls::testing::VirtualTime time;
+    GridFixture grid;
+    grid.view.cellLook(2); // on screen: bound to its photo
+    grid.view.cellLook(3);
+    time.advance(0.2);
+
+    grid.click(2);
+    CellLook look = grid.view.cellLook(2);
+    EXPECT_TRUE(look.selected); // the pill and the title at once
+    EXPECT_LT(look.selection, 0.5);
+    EXPECT_NEAR(look.ringScale, 1.035, 1e-9);
+    time.advance(0.1);
+    look = grid.view.cellLook(2);
+    EXPECT_GT(look.selection, 0.5);
+    EXPECT_LT(look.ringScale, 1.035);
+    time.advance(1.0);
+    look = grid.view.cellLook(2);
+    EXPECT_DOUBLE_EQ(look.selection, 1);
+    EXPECT_NEAR(look.ringScale, 1, 1e-3);
+
+    grid.click(3); // deselects 2: a fade, no pop
+    look = grid.view.cellLook(2);
+    EXPECT_GT(look.selection, 0.5);
+    EXPECT_DOUBLE_EQ(look.ringScale, 1);
+    time.advance(0.3);
+    EXPECT_DOUBLE_EQ(grid.view.cellLook(2).selection, 0);
+
+    grid.records.favorites.insert(grid.records.photos[3].url);
+    grid.view.update();
+    look = grid.view.cellLook(3);
+    EXPECT_LT(look.heart, 0.5);
+    EXPECT_NEAR(look.heartScale, 0.2, 1e-9);
+    time.advance(1.0);
+    look = grid.view.cellLook(3);
+    EXPECT_DOUBLE_EQ(look.heart, 1);
+    EXPECT_NEAR(look.heartScale, 1, 1e-3);
+}
+
+TEST(CellMotion, ANewlyShownCellAndReduceMotionChangeAtOnce)
+{
+    controls::testing::VirtualTime time;
+    GridFixture grid;
+    grid.view.cellLook(5); // came on screen just now
+    grid.click(5);
+    EXPECT_DOUBLE_EQ(grid.view.cellLook(5).selection, 1);
+
+    time.advance(0.2);
+    controls::setReduceMotionSetting(true);
+    grid.click(6);
+    EXPECT_DOUBLE_EQ(grid.view.cellLook(5).selection, 0);
+    EXPECT_DOUBLE_EQ(grid.view.cellLook(6).selection, 1);
+    controls::setReduceMotionSetting(false);
 }
 
 } // namespace

@@ -1,14 +1,25 @@
 #include "FakeThumbnails.h"
+#include "FakeEditor.h"
 #include "StoreHarness.h"
 #include "browser/GridScreen.h"
+#include "browser/PhotoCellPainting.h"
+#include "browser/PhotoLayout.h"
 #include "browser/PhotoGridView.h"
 #include "browser/ThumbnailSizeTool.h"
 #include "controls/AppearanceStyle.h"
+#include "controls/FlatPopover.h"
+#include "controls/ReduceMotion.h"
+#include "library/LibrarySlice.h"
+#include "library/keys/LibraryKeyMonitor.h"
+#include "controls/WidgetHarness.h"
 #include "controls/QuietSlider.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -93,6 +104,34 @@ TEST(GridScreenshot, TheTestPhotosWithBadgesADayHeaderAndASelection)
     }
 }
 
+TEST(GridScreenshot, StripCellsPaintedWithTheGridsCellPainting)
+{
+    PhotoWall wall;
+    PhotoLayout strip(CellStyle::strip);
+    strip.layout({900, 96}, wall.records.photos.size());
+    QWidget appearance;
+    appearance.setPalette(controls::paletteFor(controls::Appearance::dark));
+    QImage shot(900, 96, QImage::Format_ARGB32_Premultiplied);
+    shot.fill(appearance.palette().color(QPalette::Window));
+    QPainter painter(&shot);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (std::size_t i = 0; i < wall.records.photos.size(); ++i) {
+        const core::Photo& photo = wall.records.photos[i];
+        CellLook look;
+        look.style = CellStyle::strip;
+        look.image = wall.images[photo.url];
+        look.isEdited = wall.records.edits.contains(photo.url);
+        look.heart = wall.records.favorites.contains(photo.url) ? 1 : 0;
+        look.selected = i == 2;
+        look.selection = look.selected ? 1 : 0;
+        paintPhotoCell(painter, strip.frameForItem(i), look, appearance);
+    }
+    painter.end();
+    const QString folder = QStringLiteral(VELLOMARINE_ARTIFACTS_DIR);
+    shot.save(folder + QStringLiteral("/browser-strip-cells.png"));
+    EXPECT_TRUE(hasContent(shot));
+}
+
 TEST(GridScreen, EmptyStatesSayWhyAndOfferTheWayOut)
 {
     library_testing::StoreHarness harness;
@@ -134,6 +173,148 @@ TEST(GridScreen, TheGridFollowsTheStoreAndReportsBackToIt)
 
     store->setThumbSize(300);
     EXPECT_EQ(grid.layout().columns(), 3);
+}
+
+TEST(GridScreen, AnInfoRequestShowsThePopoverBesideThePhotoOnce)
+{
+    controls::testing::VirtualTime time; // the popover fades in on frames of virtual time
+    library_testing::StoreHarness harness;
+    auto store = harness.makeStore();
+    GridScreen screen(*store, std::make_unique<FakeThumbnails>());
+    std::vector<std::string> built;
+    screen.setInfoContent([&](const core::Photo& photo, const std::optional<core::Adjustments>&) {
+        built.push_back(photo.url.filename().string());
+        auto* content = new QLabel(QString::fromStdString(photo.url.filename().string()));
+        content->setMinimumSize(200, 120);
+        content->setAlignment(Qt::AlignCenter);
+        return content;
+    });
+    screen.resize(1000, 500);
+    screen.show();
+    store->addFolder(harness.makePhotoFolder("Trip", 30));
+    ASSERT_TRUE(library_testing::StoreHarness::waitForLoads(*store));
+    PhotoGridView& grid = screen.grid();
+    const std::size_t last = grid.photos().size() - 1;
+    ASSERT_GE(grid.viewportFrame(last).top(), grid.viewport()->height()); // out of view
+
+    store->requestInfo(grid.photos()[last]);
+    ASSERT_TRUE(library_testing::drainUntil([&] { return !store->infoRequest(); }));
+    ASSERT_TRUE(grid.infoPopover());
+    EXPECT_EQ(built, std::vector<std::string>{grid.photos()[last].url.filename().string()});
+    const QRectF cell = grid.viewportFrame(last);
+    EXPECT_GE(cell.top(), 0); // scrolled into view
+    EXPECT_LE(cell.bottom(), grid.viewport()->height());
+    const QRectF panel = *grid.infoPopover()->frameForContent();
+    const QPointF cellInWindow = grid.viewport()->mapTo(grid.window(), cell.topRight());
+    EXPECT_GE(panel.left(), std::min(cellInWindow.x(), screen.width() - panel.width() - 8.0)); // beside it
+    time.advance(0.5);
+    saveScreenshot(screen, QStringLiteral("browser-info-popover"));
+
+    // A photo no longer listed builds nothing, and the request is still served.
+    core::Photo gone = grid.photos()[0];
+    gone.url = "/nowhere/gone.jpg";
+    store->requestInfo(gone);
+    ASSERT_TRUE(library_testing::drainUntil([&] { return !store->infoRequest(); }));
+    EXPECT_EQ(built.size(), 1u);
+}
+
+TEST(GridScreen, UnderTheEditorTheGridLaysOutNoResizeAndCatchesUpAfterItCloses)
+{
+    controls::testing::VirtualTime time;
+    library_testing::StoreHarness harness;
+    auto store = harness.makeStore();
+    store->setEditorFactory([](library::LibraryStore&) { return std::make_unique<library_testing::FakeEditor>(); });
+    GridScreen screen(*store, std::make_unique<FakeThumbnails>());
+    screen.resize(1000, 700);
+    screen.show();
+    store->addFolder(harness.makePhotoFolder("Trip", 6));
+    ASSERT_TRUE(library_testing::StoreHarness::waitForLoads(*store));
+    PhotoGridView& grid = screen.grid();
+    ASSERT_EQ(grid.layout().columns(), 4);
+    screen.setInfoContent([](const core::Photo&, const std::optional<core::Adjustments>&) {
+        auto* content = new QLabel(QStringLiteral("Info"));
+        content->setMinimumSize(120, 80);
+        return content;
+    });
+    store->requestInfo(grid.photos()[1]);
+    ASSERT_TRUE(library_testing::drainUntil([&] { return !store->infoRequest(); }));
+    ASSERT_TRUE(grid.infoPopover());
+
+    store->openInEditor(grid.photos()[0]);
+    ASSERT_TRUE(grid.isFrozen());
+    EXPECT_FALSE(grid.infoPopover()); // the editor closes it
+    screen.resize(700, 700); // the window shrinks while the editor covers the grid
+    EXPECT_EQ(grid.layout().columns(), 4);
+
+    store->setEditing(false);
+    time.advance(0.5);
+    EXPECT_EQ(grid.layout().columns(), 4); // still held while the editor's closing runs
+    time.advance(0.2);
+    EXPECT_FALSE(grid.isFrozen());
+    EXPECT_EQ(grid.layout().columns(), 2);
+
+    // Going back to the editor before the thaw voids it.
+    store->openInEditor(grid.photos()[0]);
+    store->setEditing(false);
+    store->openInEditor(grid.photos()[0]);
+    time.advance(1.0);
+    EXPECT_TRUE(grid.isFrozen());
+}
+
+TEST(GridScreen, AnotherSortKeyCrossFadesTheGridAndOtherChangesDoNot)
+{
+    controls::testing::VirtualTime time;
+    library_testing::StoreHarness harness;
+    auto store = harness.makeStore();
+    store->setSortOrder({core::SortKey::dateTaken, false});
+    GridScreen screen(*store, std::make_unique<FakeThumbnails>());
+    screen.resize(1000, 700);
+    screen.show();
+    store->addFolder(harness.makePhotoFolder("Trip", 6));
+    ASSERT_TRUE(library_testing::StoreHarness::waitForLoads(*store));
+    PhotoGridView& grid = screen.grid();
+    time.advance(1.0);
+    ASSERT_FALSE(grid.isCrossFading());
+
+    store->setSortOrder({core::SortKey::name, true});
+    ASSERT_TRUE(library_testing::drainUntil([&] { return grid.isCrossFading(); }));
+    time.advance(0.3);
+    EXPECT_FALSE(grid.isCrossFading());
+
+    store->setSearchText(QStringLiteral("IMG_0003")); // a new list, captions meaning the same
+    ASSERT_TRUE(library_testing::drainUntil([&] { return grid.photos().size() < 6; }));
+    EXPECT_FALSE(grid.isCrossFading());
+
+    controls::setReduceMotionSetting(true);
+    store->setSortOrder({core::SortKey::size, true});
+    ASSERT_TRUE(library_testing::drainUntil([&] { return store->gridToolsState().value().sortOrder.key == core::SortKey::size; }));
+    EXPECT_FALSE(grid.isCrossFading());
+    controls::setReduceMotionSetting(false);
+}
+
+TEST(GridScreen, TheLibrarysKeysActWhileTheGridHasTheFocus)
+{
+    library_testing::StoreHarness harness;
+    auto store = harness.makeStore();
+    GridScreen screen(*store, std::make_unique<FakeThumbnails>());
+    screen.resize(1000, 700);
+    screen.show();
+    store->addFolder(harness.makePhotoFolder("Trip", 3));
+    ASSERT_TRUE(library_testing::StoreHarness::waitForLoads(*store));
+    PhotoGridView& grid = screen.grid();
+    library::LibraryKeyMonitor monitor(*store);
+    qApp->installEventFilter(&monitor);
+    int previews = 0;
+    QObject::connect(store.get(), &library::LibraryStore::quickPreviewRequested, [&] { ++previews; });
+
+    screen.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.viewportFrame(1).center().toPoint());
+    ASSERT_TRUE(grid.hasFocus());
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, {}, QStringLiteral(" "));
+    QApplication::sendEvent(&grid, &space);
+    qApp->removeEventFilter(&monitor);
+    EXPECT_EQ(previews, 1);
 }
 
 TEST(ThumbnailSizeTool, TheSliderEndsStoreTheirValues)

@@ -2,9 +2,13 @@
 #include "browser/GridTools.h"
 #include "controls/FlatButton.h"
 #include "controls/PlainText.h"
+#include "controls/PopoverPresenter.h"
 #include "library/LibrarySlice.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEnterEvent>
+#include <QLayout>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +40,37 @@ TEST(GridTools, SortTooltipAndFilterLookFollowTheSlice)
     QDir().mkpath(folder);
     tools.resize(tools.sizeHint());
     tools.grab().toImage().save(folder + QStringLiteral("/browser-grid-tools.png"));
+}
+
+void enter(QWidget& widget)
+{
+    QEnterEvent event(QPointF(4, 4), widget.mapToGlobal(QPointF(4, 4)), widget.mapToGlobal(QPointF(4, 4)));
+    QCoreApplication::sendEvent(&widget, &event);
+}
+
+TEST(GridTools, HoveringAToolButtonBuildsItsPanelOnceBeforeTheFirstClick)
+{
+    library_testing::StoreHarness harness;
+    auto store = harness.makeStore();
+    QWidget window;
+    auto* tools = new GridTools(*store, &window);
+    window.show();
+    for (auto* popover : {&controls::ToolbarPopover::shared(), &controls::ToolbarPopover::filter()})
+        if (popover->popover())
+            popover->popover()->setContent(nullptr); // as before any hover in this process
+
+    enter(tools->sortButton());
+    controls::FlatPopover* sort = controls::ToolbarPopover::shared().popover();
+    ASSERT_TRUE(sort && sort->content());
+    EXPECT_FALSE(sort->isShown());
+    EXPECT_FALSE(sort->content()->layout()->geometry().isEmpty()); // laid out before the click
+    QWidget* built = sort->content();
+    enter(tools->sortButton());
+    EXPECT_EQ(sort->content(), built); // hovering again builds nothing
+
+    enter(tools->filterButton());
+    ASSERT_TRUE(controls::ToolbarPopover::filter().popover());
+    EXPECT_TRUE(controls::ToolbarPopover::filter().popover()->content());
 }
 
 } // namespace

@@ -11,7 +11,8 @@ namespace controls::testing {
 
 double VirtualTime::s_nextStart = 1000.0;
 
-VirtualTime::VirtualTime() : m_clock(s_nextStart)
+// Also after the real clock: work that a test on real time left scheduled comes due at once too.
+VirtualTime::VirtualTime() : m_clock(std::max(s_nextStart, platform::SystemClock().now() + 60.0))
 {
     platform::mainQueue().drain();
 }

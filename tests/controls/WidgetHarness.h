@@ -11,8 +11,8 @@ namespace controls::testing {
 
 /// Virtual time for a widget test: installs a manual clock for the test's life; `advance` moves
 /// it in frame-sized steps, running the main queue's work (frames, delayed clears) as it comes due.
-/// Each one starts after the previous one ended, so work a finished test left scheduled (a frame
-/// tick) comes due at once instead of stalling the next test.
+/// Each one starts after the previous one ended and after the real clock's present, so work a
+/// finished test left scheduled (a frame tick) comes due at once instead of stalling the next test.
 class VirtualTime {
 public:
     VirtualTime();

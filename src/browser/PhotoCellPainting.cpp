@@ -1,0 +1,140 @@
+#include "browser/PhotoCellPainting.h"
+
+#include "browser/CellGeometry.h"
+#include "controls/Palette.h"
+#include "controls/Symbols.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWidget>
+
+namespace browser {
+
+namespace {
+
+QFont sizedFont(const QWidget& widget, double points, QFont::Weight weight)
+{
+    QFont font = widget.font();
+    font.setPointSizeF(points);
+    font.setWeight(weight);
+    return font;
+}
+
+/// `rect` scaled by `scale` about its centre.
+QRectF scaledAboutCentre(const QRectF& rect, double scale)
+{
+    const QSizeF size = rect.size() * scale;
+    return QRectF(rect.center() - QPointF(size.width() / 2, size.height() / 2), size);
+}
+
+void paintPicture(QPainter& painter, const CellGeometry& g, const CellLook& look, const QWidget& appearance)
+{
+    QPainterPath clip;
+    clip.addRoundedRect(g.image, 3, 3);
+    if (!look.image) {
+        painter.fillPath(clip, controls::withOpacity(controls::secondaryLabelColor().resolve(&appearance), 0.12));
+        return;
+    }
+    painter.save();
+    painter.setClipPath(clip);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // Fill, keeping the aspect: in the grid the picture's own ratio decides the frame, so this
+    // crops nothing once the picture has arrived.
+    const QSizeF source = QSizeF(look.image->size()).scaled(g.image.size(), Qt::KeepAspectRatioByExpanding);
+    painter.drawImage(QRectF(g.image.center() - QPointF(source.width() / 2, source.height() / 2), source),
+                      *look.image);
+    painter.restore();
+}
+
+void paintBadges(QPainter& painter, const CellGeometry& g, const CellLook& look, const QWidget& appearance)
+{
+    if (look.isRaw && look.style == CellStyle::grid) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgbF(1, 1, 1, 0.9));
+        painter.drawRoundedRect(g.rawBadge, 2, 2);
+        painter.setPen(Qt::black);
+        painter.setFont(sizedFont(appearance, 6.5, QFont::Bold));
+        painter.drawText(g.rawBadge, Qt::AlignCenter, QStringLiteral("RAW"));
+    }
+    if (look.isEdited) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.55));
+        painter.drawRoundedRect(g.editBadge, 3, 3);
+        const QMarginsF inset = look.style == CellStyle::grid ? QMarginsF(4, 3, 4, 3) : QMarginsF(3.5, 3, 3.5, 3);
+        controls::paintSymbol(painter, QStringLiteral("slider.horizontal.3"), g.editBadge - inset, Qt::white);
+    }
+    if (look.heart > 0) {
+        painter.save();
+        painter.setOpacity(painter.opacity() * look.heart);
+        const QRectF heart = scaledAboutCentre(g.heart, look.heartScale);
+        // A soft dark halo keeps the heart readable on red and bright pictures.
+        controls::paintSymbol(painter, QStringLiteral("heart.fill"), heart.adjusted(-1.5, -1.5, 1.5, 1.5),
+                              QColor::fromRgbF(0, 0, 0, 0.45));
+        controls::paintSymbol(painter, QStringLiteral("heart.fill"), heart,
+                              controls::favoriteRed().resolve(&appearance));
+        painter.restore();
+    }
+}
+
+void paintSelection(QPainter& painter, const CellGeometry& g, const CellLook& look, const QWidget& appearance)
+{
+    if (look.selection <= 0)
+        return;
+    painter.save();
+    painter.setOpacity(painter.opacity() * look.selection);
+    painter.setPen(Qt::NoPen);
+    if (look.style == CellStyle::grid) {
+        painter.setBrush(controls::withOpacity(controls::labelColor().resolve(&appearance), 0.07));
+        painter.drawRoundedRect(g.card, 10, 10);
+    }
+    painter.setPen(QPen(controls::accent().resolve(&appearance), 2.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(scaledAboutCentre(g.ring, look.ringScale).adjusted(1.25, 1.25, -1.25, -1.25), 6, 6);
+    painter.restore();
+}
+
+void paintTitleAndCaption(QPainter& painter, const CellGeometry& g, const CellLook& look, const QWidget& appearance)
+{
+    const QFont titleFont = sizedFont(appearance, 11, QFont::Medium);
+    const QFont captionFont = sizedFont(appearance, 10, QFont::Normal);
+    if (look.selected) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(controls::accent().resolve(&appearance));
+        painter.drawRoundedRect(g.pill, 4, 4);
+    }
+    painter.setFont(titleFont);
+    painter.setPen(look.selected ? controls::onAccent().resolve(&appearance)
+                                 : controls::labelColor().resolve(&appearance));
+    painter.drawText(g.title, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip,
+                     QFontMetricsF(titleFont).elidedText(look.title, Qt::ElideMiddle, g.title.width()));
+    painter.setFont(captionFont);
+    painter.setPen(controls::secondaryLabelColor().resolve(&appearance));
+    painter.drawText(g.caption, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip,
+                     QFontMetricsF(captionFont).elidedText(look.caption, Qt::ElideMiddle, g.caption.width()));
+}
+
+} // namespace
+
+void paintPhotoCell(QPainter& painter, const QRectF& frame, const CellLook& look, const QWidget& appearance)
+{
+    CellGeometry g;
+    if (look.style == CellStyle::grid) {
+        const QFont titleFont = sizedFont(appearance, 11, QFont::Medium);
+        const QFont captionFont = sizedFont(appearance, 10, QFont::Normal);
+        g = gridCellGeometry(frame.size(), look.aspect, QFontMetricsF(titleFont).horizontalAdvance(look.title),
+                             QFontMetricsF(captionFont).horizontalAdvance(look.caption));
+    } else {
+        g = stripCellGeometry(frame.size());
+    }
+    painter.save();
+    painter.translate(frame.topLeft());
+    paintSelection(painter, g, look, appearance);
+    paintPicture(painter, g, look, appearance);
+    paintBadges(painter, g, look, appearance);
+    if (look.style == CellStyle::grid)
+        paintTitleAndCaption(painter, g, look, appearance);
+    painter.restore();
+}
+
+} // namespace browser
