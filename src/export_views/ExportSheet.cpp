@@ -198,7 +198,8 @@ void ExportSheet::buildLayout()
         grid->addWidget(name, index, 0, Qt::AlignRight | Qt::AlignTop);
         name->setFixedHeight(firstLine);
         name->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        grid->addWidget(control, index, 1, Qt::AlignLeft | Qt::AlignTop);
+        // Fixed-size controls keep to the leading edge; rows of several fill the column.
+        grid->addWidget(control, index, 1, Qt::AlignTop);
         ++index;
     }
     grid->setColumnStretch(1, 1);
@@ -320,6 +321,7 @@ QWidget* ExportSheet::makeBorderRow()
     row->addWidget(m_border);
     row->addWidget(m_borderSlider, 1);
     row->addWidget(m_borderText);
+    row->addStretch(0); // keeps the choice leading while the slider is hidden
     cell->setMinimumWidth(qRound(points(300)));
     connect(m_border, &FlatSegmented::selectionChanged, this, [this](const QVariant& value) {
         m_settings.border = value.toBool();
@@ -334,11 +336,17 @@ QWidget* ExportSheet::makeBorderRow()
 
 QWidget* ExportSheet::makeMetadataToggle()
 {
+    auto* cell = new QWidget;
+    auto* row = rowLayout(cell);
     m_metadata = new controls::NeutralCheckbox(tr("Include camera info and location"));
     m_metadata->setChecked(m_settings.includeMetadata);
     connect(m_metadata, &controls::NeutralCheckbox::toggled, this,
             [this](bool on) { m_settings.includeMetadata = on; });
-    return m_metadata;
+    row->addWidget(m_metadata, 0, Qt::AlignVCenter);
+    row->addStretch();
+    // As tall as the choices, so that its label lines up as theirs do.
+    cell->setMinimumHeight(m_format->sizeHint().height());
+    return cell;
 }
 
 QWidget* ExportSheet::makeDestinationRow()

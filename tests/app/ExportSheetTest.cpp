@@ -217,6 +217,12 @@ TEST(ExportSheet, ScreenshotsInLightAndDark)
         f.time.advance(0.5);
         const QString name = mode == AppearanceMode::dark ? QStringLiteral("export-sheet-dark") : QStringLiteral("export-sheet");
         EXPECT_TRUE(controls::testing::hasContent(controls::testing::saveScreenshot(*f.root, name)));
+
+        // A lossless format fades the quality; without a border its choice stays leading.
+        indexOf(sheet.formatChoice(), int(ExportFormat::tiff));
+        indexOf(sheet.borderChoice(), false);
+        f.time.advance(0.5);
+        EXPECT_TRUE(controls::testing::hasContent(controls::testing::saveScreenshot(*f.root, name + QStringLiteral("-lossless"))));
     }
     controls::applyAppearance(AppearanceMode::system);
 }
