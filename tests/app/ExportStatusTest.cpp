@@ -1,7 +1,13 @@
 #include "ExportViewsFixture.h"
 #include "controls/AppearanceStyle.h"
 #include "controls/FlatButton.h"
+#include "controls/NoticePill.h"
+#include "controls/Points.h"
+#include "controls/ReduceMotion.h"
+#include "controls/StatusPill.h"
+#include "library/Notice.h"
 #include "export_views/ExportSheet.h"
+#include "export_views/ExportDone.h"
 #include "export_views/ExportStatus.h"
 #include "platform/MainQueue.h"
 #include "support/TempFolder.h"
@@ -161,6 +167,39 @@ TEST(ExportStatus, ScreenshotsOfProgressAndResultInLightAndDark)
             controls::testing::saveScreenshot(*f.root, QStringLiteral("export-result") + suffix)));
     }
     controls::applyAppearance(AppearanceMode::system);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ExportStatus, TheSuccessMarkLandsOrWithReducedMotionIsThereAtOnce)
+{
+    controls::testing::VirtualTime time;
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduce motion" : "full motion");
+        controls::setReduceMotionSetting(reduced);
+        export_views::ExportDone mark;
+        EXPECT_EQ(mark.landed(), reduced ? 1.0 : 0.0);
+        time.advance(1.0);
+        EXPECT_NEAR(mark.landed(), 1.0, 1e-3);
+        EXPECT_EQ(mark.burst(), reduced ? 0.0 : 1.0) << "the ring bursts only with motion";
+    }
+    controls::setReduceMotionSetting(false);
+}
+
+TEST(ExportStatus, TheNoticeStandsAboveTheExportPill)
+{
+    ExportViewsFixture f;
+    exportFromSheet(f, f.photos(), f.harness.temp / "Exports");
+    ASSERT_TRUE(f.runToEnd());
+    f.store->notice().show(QStringLiteral("Adjustments copied"));
+    f.time.advance(0.5);
+    const QRect status = f.root->exportStatus()->geometry();
+    const QRect notice = f.root->noticePill().geometry();
+    EXPECT_LT(notice.bottom(), status.top() + qRound(controls::StatusPill::shadowMargin()) * 2);
+    EXPECT_EQ(status.bottom() + 1 - qRound(controls::points(ExportStatus::kEntryDropPoints)),
+              f.root->height() - qRound(controls::points(16)));
 }
 
 } // namespace
