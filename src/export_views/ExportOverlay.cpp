@@ -104,8 +104,8 @@ void ExportOverlay::open(const std::vector<core::Photo>& photos)
     m_snapshot = m_card->grab();
     m_presence.set(0);
     onPresenceStep();
+    // Its place among the window's layers is its holder's: under the notice and export pills.
     show();
-    raise();
     m_presence.animateTo(1, controls::Motion::curve(controls::easeOut.curve, controls::easeOut.durationSeconds));
 }
 
@@ -160,7 +160,15 @@ void ExportOverlay::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, kBackdropOpacity * m_presence.value()));
     if (!m_snapshot.isNull() && m_card && !m_card->isVisible()) {
-        painter.setOpacity(m_presence.value());
+        // It grows from 97 % as it comes and shrinks to 98 % as it goes, anchored at its top edge.
+        const double presence = m_presence.value();
+        const double scale = controls::reduceMotion() ? 1.0 : m_open ? 0.97 + 0.03 * presence : 0.98 + 0.02 * presence;
+        const QPointF anchor(m_card->geometry().center().x(), m_card->y() + ExportCard::shadowMargin());
+        painter.setOpacity(presence);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.translate(anchor);
+        painter.scale(scale, scale);
+        painter.translate(-anchor);
         painter.drawPixmap(m_card->pos(), m_snapshot);
     }
 }

@@ -31,8 +31,10 @@ class ExportSheet;
 /// The export sheet laid as a card over the whole of its parent, above a dimmed backdrop: shown
 /// while there are photos to export, with freshly loaded settings each time. A left click on the
 /// backdrop runs `cancel`; right clicks and scrolling there reach nothing. The card hangs 28 pt
-/// below the top, centred; it fades in moving down from 12 pt above (standard curve) and fades
-/// out (0.18 s); with reduce-motion it only fades. Hidden, the overlay takes no input at all.
+/// below the top, centred; it fades in moving down from 12 pt above and growing from 97 %
+/// (standard curve), and fades out shrinking to 98 % (0.18 s); with reduce-motion it only fades.
+/// While it moves it is drawn as a picture and takes no input. Hidden, the overlay takes no input
+/// at all.
 ///
 /// Main thread only; covers its parent, whose size it follows.
 class ExportOverlay final : public QWidget {
