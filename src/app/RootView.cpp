@@ -142,10 +142,14 @@ void RootView::placeNotice()
     m_notice->setGeometry(0, bottom - height, width(), height);
 }
 
+export_views::ExportOverlay* RootView::exportOverlay() const { return m_exportOverlay; }
+
 void RootView::showExports(exporting::Exporter& exporter)
 {
-    m_exportOverlay = new export_views::ExportOverlay(m_library, exporter, m_settings, this);
+    // Over the whole window, toolbar and menus included, as a sheet would be.
+    m_exportOverlay = new export_views::ExportOverlay(m_library, exporter, m_settings, window());
     m_exportOverlay->setCancel([this] { m_library.setExportRequest(std::nullopt); });
+    m_exportOverlay->setHangsBelow(this);
     m_exportOverlay->setPhotos(m_library.rootState().value().exportRequest);
     m_exportStatus = new export_views::ExportStatus(exporter, this);
     connect(m_exportStatus, &export_views::ExportStatus::placeChanged, this, [this] { placeNotice(); });

@@ -75,7 +75,7 @@ public:
     /// Shows the export sheet over the window while the store holds an export request, and the
     /// export's progress and result under the notice pill. `exporter` must outlive the view.
     void showExports(exporting::Exporter& exporter);
-    export_views::ExportOverlay* exportOverlay() const { return m_exportOverlay; }
+    export_views::ExportOverlay* exportOverlay() const;
     export_views::ExportStatus* exportStatus() const { return m_exportStatus; }
 
 Q_SIGNALS:
@@ -102,7 +102,7 @@ private:
     browser::GridScreen* m_grid = nullptr;
     SidebarSlide* m_slide = nullptr;
     controls::NoticePill* m_notice = nullptr;
-    export_views::ExportOverlay* m_exportOverlay = nullptr;
+    QPointer<export_views::ExportOverlay> m_exportOverlay; ///< a child of the window, not of the view
     export_views::ExportStatus* m_exportStatus = nullptr;
     QPointer<editor::EditorStatus> m_status;
     std::function<void()> m_addFolder;

@@ -151,7 +151,8 @@ void ExportOverlay::placeCard()
     const bool moves = m_open && !controls::reduceMotion();
     const double lift = moves ? controls::points(kEntryLiftPoints) * (1 - m_presence.value()) : 0;
     // The card's own margin holds the shadow; the sheet's top edge is what hangs 28 pt down.
-    const int top = qRound(controls::points(kTopPoints) - ExportCard::shadowMargin() - lift);
+    const int contentTop = m_content ? m_content->mapToGlobal(QPoint()).y() - mapToGlobal(QPoint()).y() : 0;
+    const int top = contentTop + qRound(controls::points(kTopPoints) - ExportCard::shadowMargin() - lift);
     m_card->setGeometry((width() - size.width()) / 2, top, size.width(), size.height());
 }
 

@@ -48,6 +48,9 @@ public:
     void setPhotos(const std::optional<std::vector<core::Photo>>& photos);
     /// What a click on the backdrop does.
     void setCancel(std::function<void()> cancel) { m_cancel = std::move(cancel); }
+    /// The card hangs below the top of `content` (the window's content under its toolbar), not
+    /// of the whole overlay; none hangs it from the overlay's own top.
+    void setHangsBelow(QWidget* content) { m_content = content; }
 
     /// The open sheet; null while none is shown (also while the last one fades out).
     ExportSheet* sheet() const;
@@ -70,6 +73,7 @@ private:
     exporting::Exporter& m_exporter;
     core::SettingsStore& m_settings;
     std::function<void()> m_cancel = [] {};
+    QPointer<QWidget> m_content;
     QPointer<ExportCard> m_card;
     QPixmap m_snapshot; ///< the card as drawn while it fades in or out
     bool m_open = false;
