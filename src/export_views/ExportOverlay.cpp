@@ -5,6 +5,7 @@
 #include "controls/Points.h"
 #include "controls/ReduceMotion.h"
 #include "controls/StatusViews.h"
+#include "core/Photo.h"
 #include "export_views/ExportSheet.h"
 
 #include <QEvent>

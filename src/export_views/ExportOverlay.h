@@ -1,8 +1,6 @@
 #pragma once
 
 #include "controls/AnimatedValue.h"
-// Through the export item: moc cannot parse the photo header on its own.
-#include "export/ExportItem.h"
 
 #include <QPixmap>
 #include <QPointer>
@@ -15,6 +13,7 @@
 
 namespace core {
 class SettingsStore;
+struct Photo;
 }
 namespace exporting {
 class Exporter;

@@ -8,6 +8,8 @@
 #include "export_views/ExportSheet.h"
 #include "platform/MainQueue.h"
 
+#include <QApplication>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -133,6 +135,15 @@ TEST(ExportSheet, TitleAndButtonNameThePhotos)
     auto& two = f.openSheet(photos);
     EXPECT_EQ(two.title(), QStringLiteral("Export 2 Photos"));
     EXPECT_EQ(two.exportButton().text(), QStringLiteral("Export 2"));
+
+    // Each time the pointer comes onto the button its bolt strikes once more.
+    for (int entries = 1; entries <= 2; ++entries) {
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+        QApplication::sendEvent(&two.exportButton(), &enter);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&two.exportButton(), &leave);
+        EXPECT_EQ(two.exportButton().strikes(), entries);
+    }
 }
 
 TEST(ExportSheet, ItemsCarryTheLibrarysRecipeOrTheDefault)
