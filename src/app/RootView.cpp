@@ -9,6 +9,8 @@
 #include "controls/Points.h"
 #include "core/settings/SettingsStore.h"
 #include "editor/EditorStatus.h"
+#include "export_views/ExportOverlay.h"
+#include "export_views/ExportStatus.h"
 #include "library/LibrarySlice.h"
 #include "library/LibraryStore.h"
 #include "platform/MainQueue.h"
@@ -127,9 +129,32 @@ void RootView::buildLayout()
 
 void RootView::placeNotice()
 {
-    // The pill spans the width and centres itself; its bottom stays 16 pt above the window's.
+    // The pills span the width and centre themselves; the lowest one's bottom stays 16 pt above
+    // the window's, the notice 8 pt above the export's pill while that shows.
+    int bottom = this->height() - qRound(controls::points(16));
+    if (m_exportStatus && m_exportStatus->isVisible()) {
+        const int drop = qRound(controls::points(export_views::ExportStatus::kEntryDropPoints));
+        const int statusHeight = m_exportStatus->sizeHint().height();
+        m_exportStatus->setGeometry(0, bottom - statusHeight + drop, width(), statusHeight);
+        bottom -= statusHeight - drop + qRound(controls::points(8));
+    }
     const int height = m_notice->sizeHint().height();
-    m_notice->setGeometry(0, this->height() - qRound(controls::points(16)) - height, width(), height);
+    m_notice->setGeometry(0, bottom - height, width(), height);
+}
+
+export_views::ExportOverlay* RootView::exportOverlay() const { return m_exportOverlay; }
+
+void RootView::showExports(exporting::Exporter& exporter)
+{
+    // Over the whole window, toolbar and menus included, as a sheet would be.
+    m_exportOverlay = new export_views::ExportOverlay(m_library, exporter, m_settings, window());
+    m_exportOverlay->setCancel([this] { m_library.setExportRequest(std::nullopt); });
+    m_exportOverlay->setHangsBelow(this);
+    m_exportOverlay->setPhotos(m_library.rootState().value().exportRequest);
+    m_exportStatus = new export_views::ExportStatus(exporter, this);
+    connect(m_exportStatus, &export_views::ExportStatus::placeChanged, this, [this] { placeNotice(); });
+    m_notice->raise();
+    placeNotice();
 }
 
 void RootView::resizeEvent(QResizeEvent* event)
@@ -171,6 +196,8 @@ void RootView::setColumnsHidden(bool hidden)
 void RootView::onRootStateChanged()
 {
     const auto& state = m_library.rootState().value();
+    if (m_exportOverlay)
+        m_exportOverlay->setPhotos(state.exportRequest);
     if (state.isEditing != m_editing) {
         m_editing = state.isEditing;
         m_editing ? enterEditor() : leaveEditor();

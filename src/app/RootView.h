@@ -22,6 +22,13 @@ class SettingsStore;
 namespace editor {
 class EditorStatus;
 }
+namespace exporting {
+class Exporter;
+}
+namespace export_views {
+class ExportOverlay;
+class ExportStatus;
+}
 namespace library {
 class LibraryStore;
 }
@@ -65,6 +72,11 @@ public:
     void setEditorStatus(editor::EditorStatus* status);
     /// What the sidebar's and the empty grid's Add Folder buttons run.
     void setAddFolder(std::function<void()> addFolder) { m_addFolder = std::move(addFolder); }
+    /// Shows the export sheet over the window while the store holds an export request, and the
+    /// export's progress and result under the notice pill. `exporter` must outlive the view.
+    void showExports(exporting::Exporter& exporter);
+    export_views::ExportOverlay* exportOverlay() const;
+    export_views::ExportStatus* exportStatus() const { return m_exportStatus; }
 
 Q_SIGNALS:
     void titleChanged();
@@ -90,6 +102,8 @@ private:
     browser::GridScreen* m_grid = nullptr;
     SidebarSlide* m_slide = nullptr;
     controls::NoticePill* m_notice = nullptr;
+    QPointer<export_views::ExportOverlay> m_exportOverlay; ///< a child of the window, not of the view
+    export_views::ExportStatus* m_exportStatus = nullptr;
     QPointer<editor::EditorStatus> m_status;
     std::function<void()> m_addFolder;
     bool m_columnsHidden = false;

@@ -80,6 +80,7 @@ Shell::Shell(core::SettingsStore& settings, QObject* parent)
         actions.reportProblem = [this, address = info.contactEmail] { m_mailer->reportProblem(address); };
     m_window = std::make_unique<MainWindow>(*m_library, m_settings, Updates::shared(), *m_quit, std::move(actions));
     m_window->root().setAddFolder([this] { addFolder(); });
+    m_window->root().showExports(*m_exporter);
 
     // The user's choice, from the first window on and at every change in Settings.
     controls::applyAppearance(styleMode(m_library->appearance()));

@@ -1,0 +1,336 @@
+#include "export_views/ExportStatus.h"
+
+#include "controls/AnimatedIcons.h"
+#include "controls/BoltIcon.h"
+#include "controls/EaseCurve.h"
+#include "controls/Effects.h"
+#include "controls/FlatButton.h"
+#include "controls/Palette.h"
+#include "controls/PlainText.h"
+#include "controls/Points.h"
+#include "controls/ReduceMotion.h"
+#include "controls/StatusPill.h"
+#include "controls/Symbols.h"
+#include "controls/TouchButton.h"
+#include "export/Exporter.h"
+#include "export_views/ExportDone.h"
+#include "platform/MainQueue.h"
+
+#include <QDesktopServices>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace export_views {
+
+namespace {
+
+constexpr double kSpacingPoints = 10;
+constexpr double kBarWidthPoints = 140;
+constexpr double kMarkPoints = 20;
+constexpr double kBreathLow = 0.45;
+constexpr double kBreathSeconds = 0.8;
+constexpr controls::EaseCurve kEaseInOut{0.42, 0.0, 0.58, 1.0};
+
+// The system orange of the warning mark, the same in both appearances.
+const QColor kWarningOrange = QColor::fromRgbF(1.0, 0.58, 0.0);
+
+/// A system symbol in a square, in a colour of its own.
+class SymbolMark final : public QWidget {
+public:
+    SymbolMark(QString symbol, const controls::DynamicColor& colour)
+        : m_symbol(std::move(symbol)), m_colour(colour)
+    {
+        const int side = qRound(controls::points(kMarkPoints));
+        setFixedSize(side, side);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        controls::paintSymbol(painter, m_symbol, QRectF(rect()).adjusted(2, 2, -2, -2), m_colour.resolve(this));
+    }
+
+private:
+    QString m_symbol;
+    const controls::DynamicColor& m_colour;
+};
+
+const controls::DynamicColor& warningOrange()
+{
+    static const auto colour = controls::DynamicColor::fixed(kWarningOrange);
+    return colour;
+}
+
+QLabel* plainLabel()
+{
+    auto* label = new QLabel;
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(controls::StatusPill::font());
+    return label;
+}
+
+} // namespace
+
+/// The bolt's slow pulse while a run goes on: full to 45 % opacity and back, ease-in-out over
+/// 0.8 s each way, for as long as the widget lives; none with reduce-motion.
+/// It pulses only while active: Qt cannot paint an opacity effect inside another, so it rests
+/// while the pill itself fades.
+class Breathing final : public QObject {
+public:
+    explicit Breathing(QWidget& target)
+        : QObject(&target), m_effect(new QGraphicsOpacityEffect(&target)), m_opacity(1, [this] { step(); })
+    {
+        target.setGraphicsEffect(m_effect);
+        m_effect->setEnabled(false);
+    }
+
+    void setActive(bool active)
+    {
+        active = active && !controls::reduceMotion();
+        if (active == m_effect->isEnabled())
+            return;
+        m_effect->setEnabled(active);
+        if (active)
+            m_opacity.animateTo(kBreathLow, controls::Motion::curve(kEaseInOut, kBreathSeconds));
+        else
+            m_opacity.set(1);
+    }
+
+private:
+    void step()
+    {
+        m_effect->setOpacity(m_opacity.value());
+        if (m_effect->isEnabled() && !m_opacity.isMoving())
+            m_opacity.animateTo(m_opacity.value() < 1 ? 1.0 : kBreathLow, controls::Motion::curve(kEaseInOut, kBreathSeconds));
+    }
+
+    QGraphicsOpacityEffect* m_effect;
+    controls::AnimatedValue m_opacity;
+};
+
+/// One pill: a row of items on the status pill's capsule, with room around it for the shadow.
+class StatusPillRow final : public QWidget {
+public:
+    explicit StatusPillRow(QWidget* parent) : QWidget(parent)
+    {
+        setFont(controls::StatusPill::font());
+        m_layout = new QHBoxLayout(this);
+        m_layout->setSpacing(qRound(controls::points(kSpacingPoints)));
+        const QSizeF padding = controls::StatusPill::sizeFor(QSizeF()) / 2;
+        const double margin = controls::StatusPill::shadowMargin();
+        m_layout->setContentsMargins(qRound(margin + padding.width()), qRound(margin + padding.height()),
+                                     qRound(margin + padding.width()), qRound(margin + padding.height()));
+    }
+
+    QHBoxLayout& row() { return *m_layout; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double margin = controls::StatusPill::shadowMargin();
+        controls::StatusPill::paint(painter, QRectF(rect()).adjusted(margin, margin, -margin, -margin), this);
+    }
+
+private:
+    QHBoxLayout* m_layout;
+};
+
+ExportStatus::ExportStatus(exporting::Exporter& exporter, QWidget* parent)
+    : QWidget(parent)
+    , m_exporter(exporter)
+    , m_openFolder([](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); })
+    , m_presence(0, [this] {
+        m_fade->setOpacity(m_presence.value());
+        const bool settled = m_presence.value() >= 1;
+        m_fade->setEnabled(!settled);
+        m_breathing->setActive(settled && m_shown == Shown::progress);
+        if (m_presence.value() <= 0 && m_shown == Shown::nothing && isVisible()) {
+            hide();
+            Q_EMIT placeChanged();
+        }
+        placePill();
+    })
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    m_fade = new QGraphicsOpacityEffect(this);
+    m_fade->setOpacity(0);
+    setGraphicsEffect(m_fade);
+    buildProgressPill();
+    buildResultPill();
+    connect(&m_exporter, &exporting::Exporter::runningChanged, this, [this] { refresh(); });
+    connect(&m_exporter, &exporting::Exporter::doneChanged, this, [this] { refreshProgress(); });
+    connect(&m_exporter, &exporting::Exporter::totalChanged, this, [this] { refreshProgress(); });
+    connect(&m_exporter, &exporting::Exporter::finishedFolderChanged, this, [this] { refresh(); });
+    hide();
+    refresh();
+}
+
+ExportStatus::~ExportStatus() = default;
+
+void ExportStatus::buildProgressPill()
+{
+    m_progress = new StatusPillRow(this);
+    auto* bolt = new controls::BoltIcon(0, 0, true, controls::exportTint());
+    // A 12 pt glyph: the icon draws it at 70 % of its side.
+    bolt->setFixedSize(qRound(controls::points(17)), qRound(controls::points(17)));
+    m_breathing = new Breathing(*bolt);
+    m_bar = new controls::ChargeBar;
+    m_bar->setFixedWidth(qRound(controls::points(kBarWidthPoints)));
+    m_progressText = plainLabel();
+    m_stop = new controls::FlatButton(tr("Stop"), false, 10);
+    m_progress->row().addWidget(bolt);
+    m_progress->row().addWidget(m_bar);
+    m_progress->row().addWidget(m_progressText);
+    m_progress->row().addWidget(m_stop);
+    connect(m_stop, &QAbstractButton::clicked, this, [this] { stop(); });
+    m_progress->hide();
+}
+
+void ExportStatus::buildResultPill()
+{
+    m_result = new StatusPillRow(this);
+    m_summary = plainLabel();
+    m_showFolder = new controls::FlatButton(tr("Show in File Manager"), false, 10);
+    m_close = new controls::TouchButton({}, QStringLiteral("xmark"));
+    m_close->setAccessibleName(tr("Close"));
+    m_result->row().addWidget(m_summary);
+    m_result->row().addWidget(m_showFolder);
+    m_result->row().addWidget(m_close);
+    connect(m_showFolder, &QAbstractButton::clicked, this, [this] {
+        if (!m_exporter.finishedFolder().isEmpty())
+            m_openFolder(m_exporter.finishedFolder());
+    });
+    connect(m_close, &QAbstractButton::clicked, this, [this] { dismiss(); });
+    m_result->hide();
+}
+
+void ExportStatus::stop() { m_exporter.cancellation()->cancel(); }
+
+void ExportStatus::dismiss() { m_exporter.clearFinishedFolder(); }
+
+QString ExportStatus::text() const
+{
+    switch (m_shown) {
+    case Shown::progress: return m_progressText->text();
+    case Shown::result: return m_summary->text();
+    case Shown::nothing: break;
+    }
+    return {};
+}
+
+QString ExportStatus::textToolTip() const { return m_shown == Shown::result ? m_summary->toolTip() : QString(); }
+
+void ExportStatus::refresh()
+{
+    const Shown wanted = m_exporter.running()                      ? Shown::progress
+                         : !m_exporter.finishedFolder().isEmpty() ? Shown::result
+                                                                   : Shown::nothing;
+    if (wanted == Shown::result && m_shown != Shown::result)
+        scheduleAutoDismiss();
+    if (wanted != Shown::result)
+        ++m_dismissToken; // the result going away cancels its clearing
+    const bool changed = wanted != m_shown;
+    m_shown = wanted;
+    if (wanted == Shown::progress)
+        refreshProgress();
+    if (wanted == Shown::result)
+        refreshResult();
+    Q_EMIT placeChanged();
+    if (!changed)
+        return;
+    const auto motion = controls::Motion::curve(controls::easeOut.curve, controls::easeOut.durationSeconds);
+    if (wanted == Shown::nothing) {
+        // The last pill stays while it fades out.
+        m_presence.animateTo(0, motion);
+        return;
+    }
+    m_progress->setVisible(wanted == Shown::progress);
+    m_result->setVisible(wanted == Shown::result);
+    m_presence.set(0);
+    show();
+    raise();
+    Q_EMIT placeChanged();
+    m_presence.animateTo(1, motion);
+}
+
+void ExportStatus::refreshProgress()
+{
+    m_bar->setFraction(double(m_exporter.done()) / std::max(m_exporter.total(), 1));
+    m_progressText->setText(tr("Exporting %1 of %2").arg(m_exporter.done()).arg(m_exporter.total()));
+}
+
+void ExportStatus::refreshResult()
+{
+    const QStringList& failures = m_exporter.failures();
+    const bool cancelled = m_exporter.wasCancelled();
+    delete m_mark;
+    if (failures.isEmpty() && !cancelled) {
+        m_mark = new ExportDone;
+        m_markSymbol.clear();
+    } else {
+        m_markSymbol = cancelled ? QStringLiteral("stop.circle") : QStringLiteral("exclamationmark.triangle.fill");
+        m_mark = new SymbolMark(m_markSymbol, cancelled ? controls::secondaryLabelColor() : warningOrange());
+    }
+    m_result->row().insertWidget(0, m_mark);
+
+    QString summary;
+    if (cancelled)
+        summary = tr("Stopped after %1 of %2 photos").arg(m_exporter.done()).arg(m_exporter.total());
+    else if (!failures.isEmpty())
+        summary = tr("%1 of %2 failed").arg(failures.size()).arg(std::max(m_exporter.total(), 1));
+    else if (m_exporter.done() == 1)
+        summary = tr("1 photo exported");
+    else
+        summary = tr("%1 photos exported").arg(m_exporter.done());
+    m_summary->setText(summary);
+    m_summary->setToolTip(controls::plainToolTip(failures.join(QLatin1Char('\n'))));
+    updateGeometry();
+}
+
+void ExportStatus::scheduleAutoDismiss()
+{
+    const auto token = ++m_dismissToken;
+    const QString folder = m_exporter.finishedFolder();
+    std::weak_ptr<int> alive = m_alive;
+    platform::mainQueue().after(kAutoDismissSeconds, [this, alive, token, folder] {
+        if (alive.expired() || token != m_dismissToken)
+            return;
+        if (m_exporter.running() || m_exporter.finishedFolder() != folder || !m_exporter.failures().isEmpty())
+            return;
+        m_exporter.clearFinishedFolder();
+    });
+}
+
+QSize ExportStatus::sizeHint() const
+{
+    const QWidget* pill = m_shown == Shown::result ? static_cast<QWidget*>(m_result) : m_progress;
+    const QSize size = pill->sizeHint();
+    return {size.width(), size.height() + qRound(controls::points(kEntryDropPoints))};
+}
+
+void ExportStatus::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placePill();
+}
+
+void ExportStatus::placePill()
+{
+    // Comes in and goes out from 8 pt lower.
+    const double drop = controls::points(kEntryDropPoints) * (1 - m_presence.value());
+    for (QWidget* pill : {static_cast<QWidget*>(m_progress), static_cast<QWidget*>(m_result)}) {
+        const QSize size = pill->sizeHint();
+        pill->setGeometry((width() - size.width()) / 2, qRound(drop), size.width(), size.height());
+    }
+}
+
+} // namespace export_views

@@ -1,0 +1,205 @@
+#include "ExportViewsFixture.h"
+#include "controls/AppearanceStyle.h"
+#include "controls/FlatButton.h"
+#include "controls/NoticePill.h"
+#include "controls/Points.h"
+#include "controls/ReduceMotion.h"
+#include "controls/StatusPill.h"
+#include "library/Notice.h"
+#include "export_views/ExportSheet.h"
+#include "export_views/ExportDone.h"
+#include "export_views/ExportStatus.h"
+#include "platform/MainQueue.h"
+#include "support/TempFolder.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+
+// A real export started from the sheet, its progress and its result.
+
+namespace {
+
+namespace fs = std::filesystem;
+using app_testing::ExportViewsFixture;
+using app_testing::HeldWriter;
+using export_views::ExportStatus;
+
+std::vector<fs::path> filesIn(const fs::path& folder)
+{
+    std::vector<fs::path> files;
+    if (fs::is_directory(folder))
+        for (const auto& entry : fs::directory_iterator(folder))
+            files.push_back(entry.path().filename());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+/// Starts an export of `photos` from the sheet into `destination`, as a user would.
+void exportFromSheet(ExportViewsFixture& f, const std::vector<core::Photo>& photos, const fs::path& destination)
+{
+    auto& sheet = f.openSheet(photos);
+    ExportViewsFixture::chooseFolder(sheet, destination);
+    QTest::mouseClick(reinterpret_cast<QWidget*>(&sheet.exportButton()), Qt::LeftButton);
+}
+
+TEST(ExportStatus, AnExportWritesTheFilesAndReportsDone)
+{
+    ExportViewsFixture f;
+    const fs::path out = f.harness.temp / "Exports";
+    exportFromSheet(f, f.photos(), out);
+    ASSERT_TRUE(f.exporter.running());
+    f.time.advance(0.1);
+    ExportStatus& status = *f.root->exportStatus();
+    EXPECT_EQ(status.shown(), ExportStatus::Shown::progress);
+    EXPECT_TRUE(status.text().startsWith(QStringLiteral("Exporting "))) << status.text().toStdString();
+    EXPECT_TRUE(status.text().endsWith(QStringLiteral(" of 2")));
+
+    ASSERT_TRUE(f.runToEnd());
+    f.time.advance(0.5);
+    EXPECT_EQ(filesIn(out), (std::vector<fs::path>{"canon_eos_450d.jpg", "pentax_ist_d.jpg"}));
+    for (const fs::path& file : filesIn(out))
+        EXPECT_GT(fs::file_size(out / file), 10'000u) << file;
+    EXPECT_EQ(status.shown(), ExportStatus::Shown::result);
+    EXPECT_EQ(status.text(), QStringLiteral("2 photos exported"));
+    EXPECT_EQ(status.markSymbol(), QString()) << "the success mark";
+    EXPECT_EQ(status.textToolTip(), QString());
+    EXPECT_TRUE(status.isVisible());
+
+    // A successful result clears itself after 12 s.
+    f.time.advance(ExportStatus::kAutoDismissSeconds);
+    EXPECT_EQ(f.exporter.finishedFolder(), QString());
+    f.time.advance(0.5);
+    EXPECT_EQ(status.shown(), ExportStatus::Shown::nothing);
+    EXPECT_FALSE(status.isVisible());
+}
+
+TEST(ExportStatus, FailuresAreSummarisedAndStayUntilClosed)
+{
+    struct Case {
+        const char* name;
+        bool corruptPhoto;      // one photo of the library is not an image
+        bool unwritableFolder;  // the destination lies under a regular file
+        const char* summary;
+        const char* tooltipPart;
+    };
+    const Case cases[] = {
+        {"a corrupt photo", true, false, "1 of 3 failed", "broken.jpg: The file couldn't be read."},
+        {"a folder that cannot be created", false, true, "1 of 2 failed", "Exports"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExportViewsFixture f;
+        if (c.corruptPhoto) {
+            testing_support::writeText(f.folder / "broken.jpg", "not a JPEG at all");
+            f.store->reloadFolder(f.folder);
+            app_testing::drainUntil([&] { return f.photos().size() == 3; });
+        }
+        fs::path out = f.harness.temp / "Exports";
+        if (c.unwritableFolder) {
+            testing_support::writeText(f.harness.temp / "file", "a file, not a folder");
+            out = f.harness.temp / "file" / "Exports";
+        }
+        exportFromSheet(f, f.photos(), out);
+        ASSERT_TRUE(f.runToEnd());
+        f.time.advance(0.5);
+        ExportStatus& status = *f.root->exportStatus();
+        EXPECT_EQ(status.shown(), ExportStatus::Shown::result);
+        EXPECT_EQ(status.text(), QString::fromUtf8(c.summary));
+        EXPECT_EQ(status.markSymbol(), QStringLiteral("exclamationmark.triangle.fill"));
+        EXPECT_TRUE(status.textToolTip().contains(QString::fromUtf8(c.tooltipPart))) << status.textToolTip().toStdString();
+        if (c.corruptPhoto) {
+            EXPECT_EQ(filesIn(out).size(), 2u) << "the readable photos are still written";
+        }
+
+        f.time.advance(ExportStatus::kAutoDismissSeconds + 1);
+        EXPECT_EQ(status.shown(), ExportStatus::Shown::result) << "a result with failures stays";
+        QTest::mouseClick(&status.closeButton(), Qt::LeftButton);
+        f.time.advance(0.5);
+        EXPECT_EQ(status.shown(), ExportStatus::Shown::nothing);
+        EXPECT_EQ(f.exporter.finishedFolder(), QString());
+    }
+}
+
+TEST(ExportStatus, StopEndsTheRunAndSaysHowFarItGot)
+{
+    HeldWriter held; // outlives the run's workers
+    ExportViewsFixture f;
+    f.exporter.setPhotoWriter(held.writer());
+    exportFromSheet(f, f.photos(), f.harness.temp / "Exports");
+    ASSERT_TRUE(app_testing::drainUntil([&] { return held.entered == 2; }));
+    f.time.advance(0.1);
+    ExportStatus& status = *f.root->exportStatus();
+    EXPECT_EQ(status.text(), QStringLiteral("Exporting 0 of 2"));
+
+    QTest::mouseClick(&status.stopButton(), Qt::LeftButton);
+    EXPECT_TRUE(f.exporter.cancellation()->isCancelled());
+    EXPECT_EQ(status.shown(), ExportStatus::Shown::progress) << "the pill stays until the run has ended";
+    held.release();
+    ASSERT_TRUE(f.runToEnd());
+    f.time.advance(0.5);
+    EXPECT_TRUE(f.exporter.wasCancelled());
+    EXPECT_EQ(status.text(), QStringLiteral("Stopped after 0 of 2 photos"));
+    EXPECT_EQ(status.markSymbol(), QStringLiteral("stop.circle"));
+    f.time.advance(ExportStatus::kAutoDismissSeconds);
+    EXPECT_EQ(f.exporter.finishedFolder(), QString()) << "a stopped run's summary goes away by itself";
+}
+
+TEST(ExportStatus, ScreenshotsOfProgressAndResultInLightAndDark)
+{
+    using controls::AppearanceMode;
+    for (const auto mode : {AppearanceMode::light, AppearanceMode::dark}) {
+        controls::applyAppearance(mode);
+        const QString suffix = mode == AppearanceMode::dark ? QStringLiteral("-dark") : QString();
+        HeldWriter held; // outlives the run's workers
+        ExportViewsFixture f;
+        f.exporter.setPhotoWriter(held.writer());
+        exportFromSheet(f, f.photos(), f.harness.temp / "Exports");
+        ASSERT_TRUE(app_testing::drainUntil([&] { return held.entered == 2; }));
+        f.time.advance(0.6);
+        EXPECT_TRUE(controls::testing::hasContent(
+            controls::testing::saveScreenshot(*f.root, QStringLiteral("export-progress") + suffix)));
+        held.release();
+        ASSERT_TRUE(f.runToEnd());
+        f.time.advance(1.2);
+        EXPECT_TRUE(controls::testing::hasContent(
+            controls::testing::saveScreenshot(*f.root, QStringLiteral("export-result") + suffix)));
+    }
+    controls::applyAppearance(AppearanceMode::system);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ExportStatus, TheSuccessMarkLandsOrWithReducedMotionIsThereAtOnce)
+{
+    controls::testing::VirtualTime time;
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduce motion" : "full motion");
+        controls::setReduceMotionSetting(reduced);
+        export_views::ExportDone mark;
+        EXPECT_EQ(mark.landed(), reduced ? 1.0 : 0.0);
+        time.advance(1.0);
+        EXPECT_NEAR(mark.landed(), 1.0, 1e-3);
+        EXPECT_EQ(mark.burst(), reduced ? 0.0 : 1.0) << "the ring bursts only with motion";
+    }
+    controls::setReduceMotionSetting(false);
+}
+
+TEST(ExportStatus, TheNoticeStandsAboveTheExportPill)
+{
+    ExportViewsFixture f;
+    exportFromSheet(f, f.photos(), f.harness.temp / "Exports");
+    ASSERT_TRUE(f.runToEnd());
+    f.store->notice().show(QStringLiteral("Adjustments copied"));
+    f.time.advance(0.5);
+    const QRect status = f.root->exportStatus()->geometry();
+    const QRect notice = f.root->noticePill().geometry();
+    EXPECT_LT(notice.bottom(), status.top() + qRound(controls::StatusPill::shadowMargin()) * 2);
+    EXPECT_EQ(status.bottom() + 1 - qRound(controls::points(ExportStatus::kEntryDropPoints)),
+              f.root->height() - qRound(controls::points(16)));
+}
+
+} // namespace
