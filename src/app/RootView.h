@@ -1,9 +1,12 @@
 #pragma once
 
+#include "editor_views/EditorActions.h"
+
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -13,11 +16,17 @@ class QStackedWidget;
 namespace browser {
 class GridScreen;
 }
+namespace canvas {
+class Canvas;
+}
 namespace core {
 class SettingsStore;
 }
 namespace editor {
 class EditorStatus;
+}
+namespace editor_views {
+class EditorScreen;
 }
 namespace library {
 class LibraryStore;
@@ -29,9 +38,10 @@ class Sidebar;
 class SidebarSlide;
 
 /// The main window's content: the sidebar beside the detail column, whose two places hold the
-/// library grid and the editor (a stand-in until the editor screen lands), the notice pill at the
-/// bottom, and the window's title and subtitle. The grid's "Add Folder…" runs the same action as
-/// the sidebar's.
+/// library grid and the editor screen, the notice pill at the bottom, and the window's title and
+/// subtitle. The grid's "Add Folder…" runs the same action as the sidebar's. The editor screen
+/// is built on the library's editor model the first time the editor is entered (the model is
+/// made at the first opening) and kept from then on.
 ///
 /// It owns the hand-over between library and editor: entering the editor collapses the sidebar
 /// one main-queue turn later; leaving restores it as "sidebarHidden" asks, sliding it in when it
@@ -61,6 +71,12 @@ public:
     void setEditorStatus(editor::EditorStatus* status);
     /// What the sidebar's and the empty grid's Add Folder buttons run.
     void setAddFolder(std::function<void()> addFolder) { m_addFolder = std::move(addFolder); }
+    /// The canvas the editor model draws on, which the editor screen shows.
+    void setEditorCanvas(std::shared_ptr<canvas::Canvas> canvas) { m_canvas = std::move(canvas); }
+    /// What the editor's header runs of the application's commands.
+    void setEditorActions(editor_views::EditorActions actions) { m_editorActions = std::move(actions); }
+    /// The editor screen; null until the editor was first entered.
+    editor_views::EditorScreen* editorScreen() const { return m_editorScreen; }
 
 Q_SIGNALS:
     void titleChanged();
@@ -73,6 +89,7 @@ private:
     void paintGridBackground();
     void onRootStateChanged();
     void enterEditor();
+    void buildEditorScreen();
     void leaveEditor();
     void refreshTitle();
 
@@ -84,6 +101,9 @@ private:
     browser::GridScreen* m_grid = nullptr;
     SidebarSlide* m_slide = nullptr;
     QPointer<editor::EditorStatus> m_status;
+    std::shared_ptr<canvas::Canvas> m_canvas;
+    editor_views::EditorActions m_editorActions;
+    editor_views::EditorScreen* m_editorScreen = nullptr;
     std::function<void()> m_addFolder;
     bool m_columnsHidden = false;
     bool m_editing = false;

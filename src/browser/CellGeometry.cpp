@@ -1,5 +1,7 @@
 #include "browser/CellGeometry.h"
 
+#include "browser/CellPicture.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -26,9 +28,10 @@ CellGeometry gridCellGeometry(QSizeF cell, double aspect, double titleWidth, dou
     CellGeometry g;
     g.image = QRectF(std::round(cellW / 2 - w / 2), bottom - h, w, h);
     g.ring = g.image.adjusted(-4, -4, 4, 4);
-    g.rawBadge = QRectF(g.image.left() + 5, g.image.top() + 5, 24, 11);
-    g.editBadge = QRectF(g.image.right() - 5 - 18, g.image.bottom() - 5 - 15, 18, 15);
-    g.heart = QRectF(g.image.left() + 6, g.image.bottom() - 6 - 13, 15, 13);
+    const CellBadges badges = cellBadges(g.image);
+    g.rawBadge = badges.raw;
+    g.editBadge = badges.edit;
+    g.heart = badges.heart;
     const double pillW = std::min(cellW - 4, titleWidth + 12);
     const double textW = std::max(captionWidth, pillW);
     const double cardW = std::min(cellW, std::max(w + 16, textW + 16));

@@ -1,5 +1,6 @@
 // The grid's painting: day headers, cells and the marquee, for the visible rows only.
 #include "browser/CellGeometry.h"
+#include "browser/CellPicture.h"
 #include "browser/PhotoGridView.h"
 #include "controls/Palette.h"
 #include "controls/Symbols.h"
@@ -99,42 +100,9 @@ void PhotoGridView::paintCell(QPainter& painter, std::size_t item, const QRectF&
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(g.ring.adjusted(1.25, 1.25, -1.25, -1.25), 6, 6);
     }
-    QPainterPath clip;
-    clip.addRoundedRect(g.image, 3, 3);
-    if (image) {
-        painter.save();
-        painter.setClipPath(clip);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        // Fill, keeping the aspect: the picture's own ratio decides the frame, so this crops nothing
-        // once the picture has arrived.
-        const QSizeF source = QSizeF(image->size()).scaled(g.image.size(), Qt::KeepAspectRatioByExpanding);
-        const QRectF target(g.image.center() - QPointF(source.width() / 2, source.height() / 2), source);
-        painter.drawImage(target, *image);
-        painter.restore();
-    } else {
-        painter.fillPath(clip, controls::withOpacity(controls::secondaryLabelColor().resolve(this), 0.12));
-    }
-    if (photo.isRaw) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor::fromRgbF(1, 1, 1, 0.9));
-        painter.drawRoundedRect(g.rawBadge, 2, 2);
-        painter.setPen(Qt::black);
-        painter.setFont(sizedFont(this, 6.5, QFont::Bold));
-        painter.drawText(g.rawBadge, Qt::AlignCenter, QStringLiteral("RAW"));
-    }
-    if (edit) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.55));
-        painter.drawRoundedRect(g.editBadge, 3, 3);
-        controls::paintSymbol(painter, QStringLiteral("slider.horizontal.3"), g.editBadge.adjusted(4, 3, -4, -3),
-                              Qt::white);
-    }
-    if (isFavorite(photo)) {
-        // A soft dark halo keeps the heart readable on red and bright pictures.
-        controls::paintSymbol(painter, QStringLiteral("heart.fill"), g.heart.adjusted(-1.5, -1.5, 1.5, 1.5),
-                              QColor::fromRgbF(0, 0, 0, 0.45));
-        controls::paintSymbol(painter, QStringLiteral("heart.fill"), g.heart, controls::favoriteRed().resolve(this));
-    }
+    paintCellPicture(painter, g.image,
+                     {.image = image, .isRaw = photo.isRaw, .isEdited = edit.has_value(), .isFavorite = isFavorite(photo)},
+                     this);
     if (selected) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(accent);

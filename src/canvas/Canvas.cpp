@@ -282,6 +282,57 @@ void Canvas::setInsets(double top, double right)
     }
 }
 
+double Canvas::toolInset() const
+{
+    return m_inputs->withLock([](const CanvasInputs& inputs) { return inputs.layout.bottomInset; });
+}
+
+void Canvas::setToolInset(bool animated, double insetPoints)
+{
+    if (m_insetAnimation != 0) {
+        mainScheduler().remove(m_insetAnimation);
+        m_insetAnimation = 0;
+    }
+    struct Move {
+        double from, to;
+        bool animate;
+    };
+    const std::optional<Move> move = m_inputs->withLock([&](CanvasInputs& inputs) -> std::optional<Move> {
+        const CanvasLayout& layout = inputs.layout;
+        const double target = insetPoints * layout.pointScale;
+        if (target == layout.bottomInset)
+            return std::nullopt;
+        return Move{layout.bottomInset, target, animated && layout.drawable.width > 1};
+    });
+    if (!move)
+        return;
+    const auto apply = [](Canvas& self, double inset) {
+        self.m_inputs->withLock([&](CanvasInputs& inputs) {
+            inputs.layout.bottomInset = inset;
+            inputs.layout.clampCenter();
+        });
+        self.publishViewport();
+        self.m_frames->requestFrame();
+    };
+    if (!move->animate) {
+        apply(*this, move->to);
+        return;
+    }
+    m_insetAnimation = FrameScheduler::makeId();
+    std::weak_ptr<Canvas> weak = weak_from_this();
+    mainScheduler().request(m_insetAnimation, [weak, m = *move, start = now(), apply] {
+        const auto self = weak.lock();
+        if (!self)
+            return false;
+        const double t = std::min((now() - start) / kToolInsetSeconds, 1.0);
+        const double e = 1 - std::pow(1 - t, 3);
+        apply(*self, m.from + (m.to - m.from) * e);
+        if (t >= 1)
+            self->m_insetAnimation = 0;
+        return t < 1;
+    });
+}
+
 void Canvas::setBackground(pipeline::Rgba colour)
 {
     m_inputs->withLock([&](CanvasInputs& inputs) { inputs.background = colour; });

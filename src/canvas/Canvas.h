@@ -24,6 +24,7 @@ class FrameScheduler;
 class Canvas final : public editor::CanvasRenderer, public std::enable_shared_from_this<Canvas> {
 public:
     static constexpr double kZoomAnimationSeconds = 0.25;
+    static constexpr double kToolInsetSeconds = 0.32;
 
     /// `refreshRate` is the display's (`QScreen::refreshRate`), 60 Hz when unknown.
     static std::shared_ptr<Canvas> make(double refreshRate = 60.0);
@@ -66,6 +67,10 @@ public:
     void pan(double dx, double dy);
     /// Top and right insets in points.
     void setInsets(double top, double right);
+    /// The band covered at the bottom (the photo bar), in points; animated, it moves there over
+    /// `kToolInsetSeconds`, one step per display frame, replacing a move still running.
+    void setToolInset(bool animated, double insetPoints);
+    double toolInset() const;
     void setBackground(pipeline::Rgba colour);
     void setRefreshRate(double hertz);
     void requestFrame() { m_frames->requestFrame(); }
@@ -88,6 +93,7 @@ private:
     std::shared_ptr<CanvasFrames> m_frames;
     std::shared_ptr<FrameScheduler> m_mainScheduler;
     std::uint64_t m_zoomAnimation = 0;
+    std::uint64_t m_insetAnimation = 0;
     double m_refreshRate;
     Callbacks m_callbacks;
 };

@@ -7,7 +7,22 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <cmath>
+
 namespace canvas {
+
+namespace {
+
+/// The canvas's margin around the photo: a fixed grey of white level 0.42 in both appearances,
+/// given to the frames in the linear working space.
+constexpr float kBackgroundGrey = 0.42f;
+
+float linearFromSrgb(float value)
+{
+    return value <= 0.04045f ? value / 12.92f : std::pow((value + 0.055f) / 1.055f, 2.4f);
+}
+
+} // namespace
 
 CanvasView::CanvasView(std::shared_ptr<Canvas> canvas, QWidget* parent)
     : QWidget(parent)
@@ -38,6 +53,8 @@ void CanvasView::reportSize()
 void CanvasView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    const float grey = linearFromSrgb(kBackgroundGrey);
+    m_canvas->setBackground({grey, grey, grey, 1.0f});
     m_canvas->attachView(true, devicePixelRatioF());
     reportSize();
 }
@@ -59,7 +76,7 @@ void CanvasView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const auto frame = m_canvas->presented()->latest();
     if (!frame || frame->image.isNull()) {
-        painter.fillRect(rect(), QColor::fromRgbF(0.93f, 0.93f, 0.93f));
+        painter.fillRect(rect(), QColor::fromRgbF(kBackgroundGrey, kBackgroundGrey, kBackgroundGrey));
         return;
     }
     // A frame drawn for another size stays anchored top-left until the next one arrives.
