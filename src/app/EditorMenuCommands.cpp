@@ -1,6 +1,7 @@
 #include "app/EditorMenuCommands.h"
 
 #include "editor/LibraryEditor.h"
+#include "library/LibraryStore.h"
 
 namespace app {
 
