@@ -1,9 +1,11 @@
 #include "editor_views/EditorTools.h"
 
 #include "controls/AnimatedIcons.h"
+#include "controls/EaseCurve.h"
 #include "controls/Effects.h"
 #include "controls/FlatButton.h"
 #include "controls/Points.h"
+#include "controls/ReduceMotion.h"
 #include "controls/Symbols.h"
 #include "editor/EditorModel.h"
 #include "editor_views/ToolIconButton.h"
@@ -92,6 +94,8 @@ void EditorTools::buildLayout()
                           static_cast<QWidget*>(m_done)})
         row->addWidget(part, 0, Qt::AlignVCenter);
     row->addStretch(1);
+    m_doneFade = std::make_unique<OpacityFade>(*m_done, 0.0);
+    m_done->hide();
     // The heart sits centred in its button.
     const QSize heart = m_heart->sizeHint();
     m_heart->setGeometry((m_favorite->width() - heart.width()) / 2, (m_favorite->height() - heart.height()) / 2,
@@ -135,7 +139,11 @@ void EditorTools::onStatusChanged()
     m_mask->setEnabled(known);
     m_crop->setOpen(status.cropping());
     m_mask->setOpen(status.masking());
-    m_done->setVisible(status.masking());
+    if (status.masking() == m_doneFade->isShown())
+        return;
+    const bool reduced = controls::reduceMotion();
+    m_doneFade->fadeTo(status.masking(), reduced ? controls::standardEaseOut : controls::easeOut.curve,
+                       reduced ? 0.12 : controls::easeOut.durationSeconds);
 }
 
 void EditorTools::onCommandsChanged()

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "editor_views/EditorActions.h"
+#include "editor_views/OpacityFade.h"
 
 #include <QWidget>
+
+#include <memory>
 
 namespace controls {
 class FillingHeart;
@@ -23,6 +26,8 @@ class ToolIconButton;
 /// The editor's tools row, the one part of the header that stays while the photo is zoomed:
 /// crop, masks, favourite, copy and paste adjustments, export and, while masking, "Done". It is
 /// exactly 272 × 30 pt and clips what does not fit.
+///
+/// "Done" fades in and out with mask mode (0.32 s, or 0.12 s with reduce-motion).
 ///
 /// The crop and mask toggles follow the status and are disabled until the photo's size is
 /// known; copy and paste follow the library's command state; favourite and export are always
@@ -67,6 +72,7 @@ private:
     controls::ToolbarQuietButton* m_paste = nullptr;
     controls::ToolbarQuietButton* m_export = nullptr;
     controls::FlatButton* m_done = nullptr;
+    std::unique_ptr<OpacityFade> m_doneFade;
     double m_favoriteClickedAt = -1e9;
 };
 

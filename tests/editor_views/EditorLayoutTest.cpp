@@ -33,6 +33,16 @@ TEST(EditorLayout, FirstShowSendsTheHeaderBandAndThePhotoBarAsInsetsWithoutAnima
     }
 }
 
+TEST(EditorLayout, AChangeOfTheHeaderBandSendsTheNewTopInsetOnly)
+{
+    ScreenHarness h(1);
+    const double scale = h.canvas->layout().pointScale;
+    h.screen->setHeaderBand(52);
+    EXPECT_DOUBLE_EQ(h.canvas->layout().top, 52 * scale);
+    EXPECT_DOUBLE_EQ(h.canvas->layout().right, 0.0);
+    EXPECT_EQ(h.screen->shotLineBand().height(), 52) << "the shot line's band follows the header";
+}
+
 TEST(EditorLayout, ShowingThePhotoBarLiftsTheInsetAndTheZoomControlOverItsSlide)
 {
     ScreenHarness h(1, 1280, 800, false);

@@ -88,9 +88,12 @@ TEST(ToolsRow, DoneShowsOnlyWhileMaskingAndEndsIt)
     auto& done = h.screen->tools().doneButton();
     EXPECT_TRUE(done.isHidden());
     h.model().beginMasking();
-    EXPECT_FALSE(done.isHidden());
+    EXPECT_FALSE(done.isHidden()) << "it fades in";
+    h.advance(0.35);
     done.click();
     EXPECT_FALSE(h.model().status().masking());
+    EXPECT_FALSE(done.isHidden()) << "it fades out";
+    h.advance(0.35);
     EXPECT_TRUE(done.isHidden());
     done.click(); // pressed after mask mode ended: nothing changes
     EXPECT_FALSE(h.model().status().masking());
