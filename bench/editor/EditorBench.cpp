@@ -8,11 +8,12 @@
 // Counters are in milliseconds, with the machine's core count.
 #include "StoreHarness.h"
 #include "canvas/Canvas.h"
+#include "canvas/EditorRenderer.h"
 #include "common/PatchedGradientDng.h"
-#include "controls/QuietSlider.h"
 #include "editor/LibraryEditor.h"
-#include "editor_views/CanvasLink.h"
 #include "editor_views/EditorScreen.h"
+#include "panels/Inspector.h"
+#include "panels/SliderRow.h"
 #include "platform/Clock.h"
 #include "platform/MainQueue.h"
 
@@ -73,7 +74,7 @@ struct Editor {
         store = harness.makeStore();
         editor::LibraryEditor::install(*store, [live = canvas] {
             editor::EditorModel::Services services;
-            services.renderer = std::make_unique<editor_views::CanvasLink>(live);
+            services.renderer = canvas::makeEditorRenderer(live);
             return services;
         });
         store->addFolder(folder);
@@ -92,6 +93,7 @@ struct Editor {
         if (!screen) {
             // The root view builds the screen when the editor is first entered.
             screen = std::make_unique<editor_views::EditorScreen>(model(), *store, canvas, editor_views::EditorActions{});
+            screen->setInspector(new panels::Inspector(model()));
             screen->resize(kCanvasWidth + int(editor_views::EditorScreen::kInspectorWidth), kCanvasHeight);
             screen->show();
         }
@@ -138,33 +140,17 @@ void BM_OpenToFirstFrame(benchmark::State& state)
 }
 BENCHMARK(BM_OpenToFirstFrame)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-/// The exposure slider a person drags: the inspector's, standing in as a quiet slider bound to
-/// the model the way a slider row binds it (one undo step per drag, a value per move).
-controls::QuietSlider& exposureSlider(Editor& editor)
+/// The exposure row of the inspector: the slider a person drags.
+QWidget& exposureSlider(Editor& editor)
 {
-    static controls::QuietSlider* slider = [&] {
-        auto* made = new controls::QuietSlider;
-        made->setRange(-5, 5);
-        made->setNeutral(0);
-        made->resize(260, 24);
-        QObject::connect(made, &controls::QuietSlider::editingChanged, [&editor](bool editing) {
-            if (editing)
-                editor.model().recordUndo();
-        });
-        QObject::connect(made, &controls::QuietSlider::valueChanged, [&editor](double value) {
-            core::Adjustments edit = editor.model().adjust().value();
-            edit.exposure = value;
-            editor.model().adjust().setValue(edit);
-        });
-        editor.screen->setInspector(made);
-        return made;
-    }();
-    return *slider;
+    auto* inspector = dynamic_cast<panels::Inspector*>(editor.screen->inspector());
+    return *inspector->row("exposure");
 }
 
 void send(QWidget& target, QEvent::Type type, QPointF at, Qt::MouseButtons buttons)
 {
-    QMouseEvent event(type, at, target.mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, target.mapToGlobal(at), button, buttons, Qt::NoModifier);
     QApplication::sendEvent(&target, &event);
 }
 
@@ -191,7 +177,7 @@ void BM_SliderMoveToFrame(benchmark::State& state)
                 return;
             latencies.push_back((frame->presentedAt - *std::prev(answered)) * 1000);
         };
-        const QPointF start = slider.knobCenter();
+        const QPointF start(80, 28);
         send(slider, QEvent::MouseButtonPress, start, Qt::LeftButton);
         const double begin = now();
         for (int step = 1; step <= 120; ++step) {

@@ -1,14 +1,18 @@
 #include "app/MainWindow.h"
 
 #include "app/DriveAccess.h"
+#include "app/ErrorAlert.h"
 #include "app/MenuCommands.h"
 #include "app/QuitController.h"
 #include "app/RenderCommand.h"
 #include "app/RootView.h"
 #include "app/SidebarSlide.h"
+#include "app/intro/LaunchIntro.h"
 #include "browser/GridTools.h"
 #include "browser/SearchTool.h"
 #include "controls/Points.h"
+#include "controls/ToolbarButtons.h"
+#include "core/settings/RunMode.h"
 #include "library/LibrarySlice.h"
 #include "library/LibraryStore.h"
 
@@ -46,6 +50,7 @@ MainWindow::MainWindow(library::LibraryStore& library, core::SettingsStore& sett
     setCentralWidget(m_root);
     m_commands = new MenuCommands(library, updates, std::move(actions), *menuBar(), this);
     buildToolbar();
+    new ErrorAlert(library, *this);
     connect(m_root, &RootView::titleChanged, this, &MainWindow::showTitle);
     showTitle();
 }
@@ -57,6 +62,9 @@ void MainWindow::buildToolbar()
     m_toolbar = addToolBar(tr("Toolbar"));
     m_toolbar->setObjectName("toolbar");
     m_toolbar->setMovable(false);
+    // Qt's own context menu would offer to hide the toolbar, and with it the subtitle and the
+    // commands; only our own items belong there.
+    m_toolbar->toggleViewAction()->setVisible(false);
     m_toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
 
     auto* toggle = m_toolbar->addAction(tr("Toggle Sidebar"));
@@ -75,26 +83,36 @@ void MainWindow::buildToolbar()
     auto* gridTools = m_toolbar->addWidget(new browser::GridTools(m_library));
     gridTools->setObjectName("grid-tools");
 
-    for (const auto& [title, id] : {std::pair{tr("Copy Adjustments"), "copy-adjustments"},
-                                    std::pair{tr("Paste Adjustments"), "paste-adjustments"},
-                                    std::pair{tr("Export…"), "export"}}) {
-        QAction* command = m_commands->action(title);
-        auto* item = m_toolbar->addAction(QString(title).remove(u'…'));
+    // The buttons carry no shortcut of their own: their tooltips name the menu commands'.
+    const auto addCommandButton = [this](QWidget* button, const char* id, const QString& command) {
+        auto* item = m_toolbar->addWidget(button);
         item->setObjectName(id);
-        item->setToolTip(tooltipWithShortcut(item->text(), command->shortcut()));
-        connect(item, &QAction::triggered, command, &QAction::trigger);
-    }
-    auto* search = m_toolbar->addWidget(new browser::SearchTool(m_library));
-    search->setObjectName("search");
+        const QString tip = tooltipWithShortcut(QString(command).remove(u'…'), m_commands->action(command)->shortcut());
+        item->setToolTip(tip);
+        button->setToolTip(tip);
+        return item;
+    };
+    const std::vector<QAction*> libraryItems{
+        gridTools,
+        addCommandButton(new controls::CopyToolbarButton(m_library, m_library.copyCount()), "copy-adjustments",
+                         tr("Copy Adjustments")),
+        addCommandButton(new controls::PasteToolbarButton(m_library, m_library.pasteCount()), "paste-adjustments",
+                         tr("Paste Adjustments")),
+        addCommandButton(new controls::ExportToolbarButton(m_library.exportTargets(), [this] { m_commands->requestExport(); }),
+                         "export", tr("Export…")),
+        m_toolbar->addWidget(new browser::SearchTool(m_library)),
+    };
+    libraryItems.back()->setObjectName("search");
     // Keeps the search field's frame off the window's edge.
     auto* trailingMargin = new QWidget;
     trailingMargin->setFixedWidth(qRound(controls::points(6)));
     m_toolbar->addWidget(trailingMargin);
-    // The grid's own tools mean nothing over the editor.
-    auto showLibraryTools = [this, gridTools, search] {
+    // The grid's tools, copy, paste, export and search belong to the library; the editor brings
+    // its own tool row.
+    auto showLibraryTools = [this, libraryItems] {
         const bool library = !m_library.rootState().value().isEditing;
-        gridTools->setVisible(library);
-        search->setVisible(library);
+        for (QAction* item : libraryItems)
+            item->setVisible(library);
     };
     connect(&m_library.rootState(), &library::LibrarySliceSignals::valueChanged, this, showLibraryTools);
     showLibraryTools();
@@ -131,8 +149,13 @@ void MainWindow::firstAppearance()
     if (s_firstAppearanceDone)
         return;
     s_firstAppearanceDone = true;
-    // No launch intro or welcome in this build: straight to the drive check.
-    DriveAccess::shared().checkDrives();
+    // The welcome belongs to the profile, which this build does not have: the drive check
+    // follows the intro directly, and at once in the test sandbox, which plays no intro.
+    if (core::sandboxRoot()) {
+        DriveAccess::shared().checkDrives();
+        return;
+    }
+    LaunchIntro::start(*this, [] { DriveAccess::shared().checkDrives(); });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -29,9 +29,9 @@ struct ShellActions;
 /// field ("grid-tools", "search") are hidden while the editor is shown.
 /// Closing it is a quit request like any other.
 ///
-/// Its first appearance (once per process) runs the script guard, then the drive check; the
-/// launch intro and the welcome are not part of this build, and the test sandbox skips them
-/// anyway. Main thread only.
+/// Its first appearance (once per process) runs the script guard, then plays the launch intro
+/// (not in the test sandbox) and runs the drive check after it; the welcome is not part of this
+/// build. Main thread only.
 class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:

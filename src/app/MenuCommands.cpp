@@ -160,12 +160,8 @@ void MenuCommands::buildAdjustments(QMenuBar& bar)
 {
     QMenu& menu = *bar.addMenu(tr("&Adjustments"));
     add(menu, tr("Copy Adjustments"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), [this] { copyAdjustments(); });
-    add(menu, tr("Paste Adjustments"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), [this] {
-        std::vector<library::Path> targets;
-        for (const auto& photo : m_library.targetPhotos())
-            targets.push_back(photo.url);
-        m_library.pasteAdjustments(targets);
-    });
+    add(menu, tr("Paste Adjustments"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V),
+        [this] { m_library.pasteToTargets(); });
     menu.addSeparator();
     add(menu, tr("Get Info"), QKeySequence(Qt::CTRL | Qt::Key_I), [this] { getInfo(); });
     add(menu, tr("Show/Hide Clipping"), QKeySequence(Qt::Key_J), [this] {

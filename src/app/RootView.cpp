@@ -12,6 +12,7 @@
 #include "editor/EditorStatus.h"
 #include "editor_views/EditorScreen.h"
 #include "library/LibrarySlice.h"
+#include "panels/Inspector.h"
 #include "library/LibraryStore.h"
 #include "platform/MainQueue.h"
 
@@ -113,12 +114,32 @@ void RootView::buildLayout()
     m_sidebar->setVisible(!m_columnsHidden);
     layout->addWidget(m_split);
 
+    // Dragged shut by hand, the column counts as hidden, as the toggle would leave it.
+    connect(m_split, &QSplitter::splitterMoved, this, [this](int position) {
+        if (position == 0 && !m_slide->isRunning() && !m_columnsHidden)
+            setColumnsHidden(true);
+    });
+
     m_slide = new SidebarSlide(*m_split, this);
     m_slide->setColumnsHidden([this](bool hidden) { setColumnsHidden(hidden); });
     connect(m_slide, &SidebarSlide::layoutWidthChanged, m_sidebar, &Sidebar::setLayoutWidth);
 
-    auto* pill = new controls::NoticePill(m_library.notice(), this);
-    pill->raise();
+    m_notice = new controls::NoticePill(m_library.notice(), this);
+    m_notice->raise();
+    placeNotice();
+}
+
+void RootView::placeNotice()
+{
+    // The pill spans the width and centres itself; its bottom stays 16 pt above the window's.
+    const int height = m_notice->sizeHint().height();
+    m_notice->setGeometry(0, this->height() - qRound(controls::points(16)) - height, width(), height);
+}
+
+void RootView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeNotice();
 }
 
 void RootView::paintGridBackground()
@@ -167,6 +188,7 @@ void RootView::buildEditorScreen()
     if (m_editorScreen || !model || !m_canvas)
         return;
     m_editorScreen = new editor_views::EditorScreen(*model, m_library, m_canvas, m_editorActions);
+    m_editorScreen->setInspector(new panels::Inspector(*model));
     QWidget* standIn = m_places->widget(1);
     m_places->insertWidget(1, m_editorScreen);
     m_places->removeWidget(standIn);

@@ -19,6 +19,9 @@ class GridScreen;
 namespace canvas {
 class Canvas;
 }
+namespace controls {
+class NoticePill;
+}
 namespace core {
 class SettingsStore;
 }
@@ -63,6 +66,7 @@ public:
     SidebarSlide& slide() { return *m_slide; }
     Sidebar& sidebar() { return *m_sidebar; }
     browser::GridScreen& grid() { return *m_grid; }
+    controls::NoticePill& noticePill() { return *m_notice; }
     bool isEditing() const { return m_editing; }
 
     QString title() const { return m_title; }
@@ -83,10 +87,12 @@ Q_SIGNALS:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildLayout();
     void paintGridBackground();
+    void placeNotice();
     void onRootStateChanged();
     void enterEditor();
     void buildEditorScreen();
@@ -100,6 +106,7 @@ private:
     QStackedWidget* m_places = nullptr;
     browser::GridScreen* m_grid = nullptr;
     SidebarSlide* m_slide = nullptr;
+    controls::NoticePill* m_notice = nullptr;
     QPointer<editor::EditorStatus> m_status;
     std::shared_ptr<canvas::Canvas> m_canvas;
     editor_views::EditorActions m_editorActions;

@@ -9,6 +9,7 @@
 #include "library/LibrarySlice.h"
 #include "library/LibraryStore.h"
 
+#include <QEvent>
 #include <QFormLayout>
 #include <QLabel>
 
@@ -59,13 +60,32 @@ void SettingsWindow::buildLayout(bool hasAnalyticsID)
     m_shareUsage->setChecked(m_settings.boolean(kShareUsageKey).value_or(true));
     connect(m_shareUsage, &QAbstractButton::toggled, this, [this](bool on) { m_settings.setBoolean(kShareUsageKey, on); });
     form->addRow(QString(), m_shareUsage);
-    auto* caption = new QLabel(tr("Launches and how many photos you export, with the app and system versions.\n"
-                                  "Never photos, file names, places or settings."));
-    caption->setTextFormat(Qt::PlainText);
-    QPalette palette = caption->palette();
-    palette.setColor(QPalette::WindowText, controls::secondaryLabelColor().resolve(caption));
-    caption->setPalette(palette);
-    form->addRow(QString(), caption);
+    m_usageCaption = new QLabel(tr("Launches and how many photos you export, with the app and system versions.\n"
+                                   "Never photos, file names, places or settings."));
+    m_usageCaption->setObjectName("usageCaption");
+    m_usageCaption->setTextFormat(Qt::PlainText);
+    QFont small = m_usageCaption->font();
+    small.setPointSizeF(small.pointSizeF() * 0.9);
+    m_usageCaption->setFont(small);
+    form->addRow(QString(), m_usageCaption);
+    colourCaption();
+}
+
+void SettingsWindow::colourCaption()
+{
+    if (!m_usageCaption)
+        return;
+    // Its own text colour does not follow an appearance switch by itself.
+    QPalette palette = m_usageCaption->palette();
+    palette.setColor(QPalette::WindowText, controls::secondaryLabelColor().resolve(this));
+    m_usageCaption->setPalette(palette);
+}
+
+void SettingsWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        colourCaption();
 }
 
 void SettingsWindow::showCommandState()

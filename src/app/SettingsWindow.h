@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QAbstractButton;
+class QLabel;
 
 namespace core {
 class SettingsStore;
@@ -37,9 +38,13 @@ public:
     QAbstractButton* automaticUpdates() { return m_automaticUpdates; }
     QAbstractButton* shareUsage() { return m_shareUsage; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void buildLayout(bool hasAnalyticsID);
     void showCommandState();
+    void colourCaption();
 
     library::LibraryStore& m_library;
     Updates& m_updates;
@@ -48,6 +53,7 @@ private:
     QAbstractButton* m_photoBar = nullptr;
     QAbstractButton* m_automaticUpdates = nullptr;
     QAbstractButton* m_shareUsage = nullptr;
+    QLabel* m_usageCaption = nullptr;
 };
 
 } // namespace app

@@ -7,15 +7,16 @@
 #include "app/QuitController.h"
 #include "app/RootView.h"
 #include "app/SettingsWindow.h"
+#include "app/StartupMigrations.h"
 #include "app/Updates.h"
 #include "app/UsageSignalSender.h"
 #include "canvas/Canvas.h"
+#include "canvas/EditorRenderer.h"
 #include "controls/AppearanceStyle.h"
 #include "core/AppInfo.h"
 #include "core/settings/SettingsStore.h"
 #include "editor/CachedThumbnail.h"
 #include "editor/LibraryEditor.h"
-#include "editor_views/CanvasLink.h"
 #include "export/Exporter.h"
 #include "library/LibraryStore.h"
 #include "library/keys/LibraryKeyMonitor.h"
@@ -59,6 +60,8 @@ Shell::Shell(core::SettingsStore& settings, QObject* parent)
     : QObject(parent)
     , m_settings(settings)
 {
+    // Before the library reads its settings and the caches are first used.
+    runStartupMigrations(m_settings);
     m_library = std::make_unique<library::LibraryStore>();
     m_usage = std::make_shared<UsageSignalSender>(UsageSignalConfig::standard(), m_settings);
     m_exporter = std::make_unique<exporting::Exporter>(nullptr, m_usage);
@@ -105,7 +108,7 @@ void Shell::installEditor()
     std::shared_ptr<core::SettingsStore> settings(&m_settings, [](core::SettingsStore*) {});
     editor::LibraryEditor::install(*m_library, [canvas = m_canvas, settings] {
         editor::EditorModel::Services services;
-        services.renderer = std::make_unique<editor_views::CanvasLink>(canvas);
+        services.renderer = canvas::makeEditorRenderer(canvas);
         services.settings = settings;
         services.cachedThumbnail = editor::sharedCachedThumbnailLookup();
         return services;

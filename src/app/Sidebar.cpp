@@ -62,7 +62,7 @@ QString Sidebar::folderTooltip(const std::filesystem::path& folder, bool missing
 
 void Sidebar::buildLayout()
 {
-    setMinimumWidth(0);
+    setMinimumWidth(qRound(controls::points(kMinimumWidthPoints)));
     m_content = new QWidget(this);
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -89,7 +89,9 @@ void Sidebar::buildLayout()
     auto* add = new controls::FlatButton(tr("Add Folder"), false, 12, m_footer);
     add->setSymbol(QStringLiteral("folder.badge.plus"));
     add->setToolTip(tr("Add a folder of photos"));
+    // It takes the whole footer: the profile button that would share the row is not part of this build.
     add->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    add->setFillsWidth(true);
     connect(add, &QAbstractButton::clicked, this, [this] {
         if (m_actions.addFolder)
             m_actions.addFolder();
@@ -173,6 +175,8 @@ void Sidebar::setLayoutWidth(std::optional<int> width)
     if (width == m_layoutWidth)
         return;
     m_layoutWidth = width;
+    // A slide may close the column completely; at rest it keeps its minimum.
+    setMinimumWidth(width ? 0 : qRound(controls::points(kMinimumWidthPoints)));
     placeContent();
 }
 

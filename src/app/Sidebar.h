@@ -31,7 +31,8 @@ class SidebarRow;
 ///
 /// The view paints only the `SidebarState` it was given; a click moves the highlight at once
 /// and calls `onSelect`; the store's answer comes back as the next state. While a slide runs,
-/// `setLayoutWidth` keeps the rows at one width, cut off from the leading side.
+/// `setLayoutWidth` keeps the rows at one width, cut off from the leading side, and lets the
+/// column close below its minimum.
 /// Main thread only; folder names are shown as plain text.
 class Sidebar final : public QWidget {
     Q_OBJECT
@@ -43,6 +44,9 @@ public:
         std::function<void(const std::filesystem::path&)> reload;
         std::function<void(const std::filesystem::path&)> remove;
     };
+
+    /// The column's minimum width at rest; 0 while a slide runs.
+    static constexpr double kMinimumWidthPoints = 180;
 
     explicit Sidebar(Actions actions, QWidget* parent = nullptr);
     ~Sidebar() override;

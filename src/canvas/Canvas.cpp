@@ -3,6 +3,7 @@
 #include "canvas/FrameScheduler.h"
 #include "canvas/StandInImage.h"
 #include "core/CropGeometry.h"
+#include "pipeline/admission/RenderWork.h"
 #include "pipeline/session/PhotoSession.h"
 #include "platform/Clock.h"
 #include "platform/MainQueue.h"
@@ -40,6 +41,7 @@ Canvas::Canvas(double refreshRate)
     , m_inputs(std::make_shared<core::Locked<CanvasInputs>>(CanvasInputs{}))
     , m_presented(std::make_shared<PresentedFrames>())
     , m_frames(CanvasFrames::make(m_inputs, m_queue, m_presented, refreshRate))
+    , m_previewQueue(platform::SerialQueue::make("vellomarine.camera-preview", platform::QualityOfService::userInitiated))
     , m_refreshRate(refreshRate > 0 ? refreshRate : 60.0)
 {
 }
@@ -47,6 +49,14 @@ Canvas::Canvas(double refreshRate)
 Canvas::~Canvas()
 {
     stopAnimation();
+    endInsetAnimation();
+    if (m_resizeCheck)
+        m_resizeCheck->cancel();
+    // A render pass may hold the frame driver for a moment. Were that pass the last holder, the
+    // driver would take the render queue down from the queue's own thread; so the driver is let
+    // go on the render queue while this canvas still keeps the queue.
+    if (auto* render = dynamic_cast<platform::SerialQueue*>(m_queue.get()); render && !render->isCurrent())
+        render->sync([frames = std::move(m_frames)]() mutable { frames.reset(); });
 }
 
 void Canvas::installReports()
@@ -177,75 +187,6 @@ void Canvas::setZoom(std::optional<double> scale, std::optional<Point> anchor)
     m_frames->requestFrame();
 }
 
-FrameScheduler& Canvas::mainScheduler()
-{
-    if (!m_mainScheduler) {
-        // The main queue lives for the process; the scheduler only borrows it.
-        std::shared_ptr<platform::DispatchQueue> main(&platform::mainQueue(), [](platform::DispatchQueue*) {});
-        m_mainScheduler = FrameScheduler::make(std::move(main), m_refreshRate);
-    }
-    return *m_mainScheduler;
-}
-
-void Canvas::animateZoom(std::optional<double> scale, std::optional<Point> anchor)
-{
-    stopAnimation();
-    struct Path {
-        double z0, z1, start;
-        Point under, anchorOffset;
-    };
-    const std::optional<Path> path = m_inputs->withLock([&](CanvasInputs& inputs) -> std::optional<Path> {
-        const CanvasLayout& layout = inputs.layout;
-        if (!(layout.imageSize.width > 0) || layout.cropEditing)
-            return std::nullopt;
-        const Point v = layout.viewportCenter();
-        const Point a = anchor.value_or(v);
-        const double z0 = layout.effectiveZoom();
-        const Point c0 = layout.effectiveCenter();
-        const Point offset{a.x - v.x, a.y - v.y};
-        const double z1 = scale ? layout.zoomAround(*scale, anchor).zoom : layout.fitScale();
-        return Path{z0, z1, now(), {c0.x + offset.x / z0, c0.y + offset.y / z0}, offset};
-    });
-    if (!path) {
-        setZoom(scale, anchor);
-        return;
-    }
-    m_zoomAnimation = FrameScheduler::makeId();
-    std::weak_ptr<Canvas> weak = weak_from_this();
-    // Zoom moves geometrically, so each step looks like the same change; the centre follows so
-    // that the image point under the anchor never moves.
-    mainScheduler().request(m_zoomAnimation, [weak, p = *path] {
-        const auto self = weak.lock();
-        if (!self)
-            return false;
-        const double t = std::min((now() - p.start) / kZoomAnimationSeconds, 1.0);
-        const double e = 1 - std::pow(1 - t, 3);
-        const double z = p.z0 * std::pow(p.z1 / p.z0, e);
-        self->m_inputs->withLock([&](CanvasInputs& inputs) {
-            inputs.layout.zoom = z;
-            inputs.layout.center = Point{p.under.x - p.anchorOffset.x / z, p.under.y - p.anchorOffset.y / z};
-            if (t >= 1)
-                inputs.layout.clampCenter();
-            inputs.zoomChangedAt = now();
-        });
-        self->m_frames->requestFrame();
-        if (t >= 1) {
-            self->m_zoomAnimation = 0;
-            self->publishViewport();
-            return false;
-        }
-        return true;
-    });
-}
-
-void Canvas::stopAnimation()
-{
-    if (m_zoomAnimation != 0 && m_mainScheduler) {
-        m_mainScheduler->remove(m_zoomAnimation);
-        m_zoomAnimation = 0;
-    }
-}
-
 void Canvas::pan(double dx, double dy)
 {
     stopAnimation();
@@ -279,58 +220,8 @@ void Canvas::setInsets(double top, double right)
     if (changed) {
         publishViewport();
         m_frames->requestFrame();
+        scheduleResizeCheck();
     }
-}
-
-double Canvas::toolInset() const
-{
-    return m_inputs->withLock([](const CanvasInputs& inputs) { return inputs.layout.bottomInset; });
-}
-
-void Canvas::setToolInset(bool animated, double insetPoints)
-{
-    if (m_insetAnimation != 0) {
-        mainScheduler().remove(m_insetAnimation);
-        m_insetAnimation = 0;
-    }
-    struct Move {
-        double from, to;
-        bool animate;
-    };
-    const std::optional<Move> move = m_inputs->withLock([&](CanvasInputs& inputs) -> std::optional<Move> {
-        const CanvasLayout& layout = inputs.layout;
-        const double target = insetPoints * layout.pointScale;
-        if (target == layout.bottomInset)
-            return std::nullopt;
-        return Move{layout.bottomInset, target, animated && layout.drawable.width > 1};
-    });
-    if (!move)
-        return;
-    const auto apply = [](Canvas& self, double inset) {
-        self.m_inputs->withLock([&](CanvasInputs& inputs) {
-            inputs.layout.bottomInset = inset;
-            inputs.layout.clampCenter();
-        });
-        self.publishViewport();
-        self.m_frames->requestFrame();
-    };
-    if (!move->animate) {
-        apply(*this, move->to);
-        return;
-    }
-    m_insetAnimation = FrameScheduler::makeId();
-    std::weak_ptr<Canvas> weak = weak_from_this();
-    mainScheduler().request(m_insetAnimation, [weak, m = *move, start = now(), apply] {
-        const auto self = weak.lock();
-        if (!self)
-            return false;
-        const double t = std::min((now() - start) / kToolInsetSeconds, 1.0);
-        const double e = 1 - std::pow(1 - t, 3);
-        apply(*self, m.from + (m.to - m.from) * e);
-        if (t >= 1)
-            self->m_insetAnimation = 0;
-        return t < 1;
-    });
 }
 
 void Canvas::setBackground(pipeline::Rgba colour)
@@ -365,20 +256,32 @@ void Canvas::attachView(bool attached, double pointScale)
 
 void Canvas::setDrawableSize(double width, double height, double pointScale)
 {
-    const bool changed = m_inputs->withLock([&](CanvasInputs& inputs) {
+    struct Change {
+        bool changed = false;
+        bool resizing = false;
+        bool active = false;
+    };
+    const Change change = m_inputs->withLock([&](CanvasInputs& inputs) {
         CanvasLayout& layout = inputs.layout;
         if (pointScale > 0)
             layout.pointScale = pointScale;
         if (layout.drawable == canvas::Size{width, height})
-            return false;
+            return Change{};
         layout.drawable = canvas::Size{width, height};
         layout.clampCenter();
-        return true;
+        return Change{true, inputs.sidebarResizing, inputs.active};
     });
-    if (changed) {
-        m_frames->requestFrame();
-        publishViewport();
+    if (!change.changed)
+        return;
+    if (change.active && width > 1 && height > 1)
+        m_savedCanvasSize = canvas::Size{width, height};
+    m_frames->requestFrame();
+    if (change.resizing) {
+        pipeline::RenderWork::shared().noteInput(); // heavy background work keeps out of the way
+        return; // the sidebar's end publishes and checks once
     }
+    publishViewport();
+    scheduleResizeCheck();
 }
 
 std::optional<double> Canvas::zoom() const
@@ -427,6 +330,9 @@ std::uint64_t Canvas::showPhoto(const core::Photo& photo, const core::Adjustment
     });
     publishViewport();
     m_frames->requestFrame();
+    scheduleResizeCheck();
+    if (!session)
+        schedulePreview(photo, edit, generation);
     return generation;
 }
 
@@ -463,6 +369,7 @@ void Canvas::updateLayoutInput(std::shared_ptr<pipeline::PhotoSession> session)
     if (installed) {
         publishViewport();
         m_frames->requestFrame();
+        scheduleResizeCheck();
     }
 }
 
@@ -490,6 +397,11 @@ void Canvas::setLayoutInputs(const QImage& image, const core::Photo& photo, std:
 void Canvas::deactivate()
 {
     stopAnimation();
+    endInsetAnimation();
+    if (m_resizeCheck) {
+        m_resizeCheck->cancel();
+        m_resizeCheck.reset();
+    }
     m_inputs->withLock([](CanvasInputs& inputs) {
         inputs.active = false;
         inputs.session.reset();

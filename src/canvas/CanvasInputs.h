@@ -62,6 +62,13 @@ struct CanvasInputs {
     bool presentedCurrentPhoto = false;
     bool renderedCurrentPhoto = false;
     std::optional<double> firstImageAt;
+
+    /// Whether a quick preview started under `generation` is still wanted: the canvas is active,
+    /// shows `photo`, has no session yet and has not switched since.
+    bool previewWanted(const std::filesystem::path& photo, std::uint64_t generation) const
+    {
+        return active && photoURL == photo && !session && previewGeneration == generation;
+    }
 };
 
 } // namespace canvas

@@ -8,6 +8,8 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace controls {
 namespace {
 
@@ -35,6 +37,12 @@ void TouchButton::setSymbol(const QString& symbol)
 void TouchButton::setLabelColor(std::optional<QColor> color)
 {
     m_labelColor = color;
+    update();
+}
+
+void TouchButton::setFillsWidth(bool fills)
+{
+    m_fillsWidth = fills;
     update();
 }
 
@@ -93,7 +101,9 @@ void TouchButton::paintEvent(QPaintEvent*)
         painter.setOpacity(disabledOpacity());
     const QSizeF content = labelContentSize();
     const QMarginsF padding = labelPadding();
-    const QSizeF shapeSize(content.width() + padding.left() + padding.right(),
+    // Two points of room for the hover growth, as the size hint keeps.
+    const double hugging = content.width() + padding.left() + padding.right();
+    const QSizeF shapeSize(m_fillsWidth ? std::max(hugging, width() - 2.0) : hugging,
                            content.height() + padding.top() + padding.bottom());
     const QRectF shape(QPointF((width() - shapeSize.width()) / 2, (height() - shapeSize.height()) / 2), shapeSize);
     if (usesTouch())

@@ -20,6 +20,10 @@ public:
     QString symbol() const { return m_symbol; }
     /// The label colour; none uses the palette's text colour.
     void setLabelColor(std::optional<QColor> color);
+    /// Whether the button's shape spans its whole width (the label stays centred) instead of
+    /// hugging the label; for buttons that stretch to fill a row.
+    void setFillsWidth(bool fills);
+    bool fillsWidth() const { return m_fillsWidth; }
 
     bool isHovered() const { return m_hovered; }
     ControlTouch::Pose touchPose() const { return m_touch.pose(); }
@@ -55,6 +59,7 @@ protected:
 private:
     QString m_symbol;
     std::optional<QColor> m_labelColor;
+    bool m_fillsWidth = false;
     bool m_hovered = false;
     ControlTouch m_touch;
 };

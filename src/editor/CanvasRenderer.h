@@ -118,6 +118,12 @@ public:
         (void)overlay;
         (void)masking;
     }
+    /// Dissolves (0.2 s) from the image on screen to the frames that follow; nothing before a
+    /// first image. Asks for no frame: the change that follows does.
+    virtual void crossFade() {}
+    /// The pointer moves over the editor's controls (true) or has left them (false). Movement
+    /// after a photo switch, or after a pause, lets the canvas prepare the shown photo early.
+    virtual void setControlsIntent(bool moving) { (void)moving; }
     /// Samples the RAW white balance at full-image pixel (x, y) off the main thread; `completion`
     /// runs on the main thread only while the canvas still shows the same session and
     /// presentation, else never.

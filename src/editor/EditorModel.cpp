@@ -1,6 +1,7 @@
 #include "editor/EditorModel.h"
 
 #include "core/Estimates.h"
+#include "core/settings/CanvasSizeSetting.h"
 #include "core/settings/SettingsStore.h"
 #include "editor/CanvasRenderer.h"
 #include "editor/CropTool.h"
@@ -16,8 +17,6 @@ namespace editor {
 namespace {
 
 constexpr const char* kAssessmentKey = "colourAssessment";
-constexpr const char* kCanvasWidthKey = "canvasWidth";
-constexpr const char* kCanvasHeightKey = "canvasHeight";
 
 bool storedAssessment(const core::SettingsStore* settings)
 {
@@ -120,11 +119,7 @@ std::optional<PixelDimensions> EditorModel::storedCanvasSize() const
 {
     if (!m_settings)
         return std::nullopt;
-    const auto width = m_settings->number(kCanvasWidthKey);
-    const auto height = m_settings->number(kCanvasHeightKey);
-    if (!width || !height || !(*width > 0) || !(*height > 0))
-        return std::nullopt;
-    return PixelDimensions{*width, *height};
+    return core::storedCanvasSize(*m_settings);
 }
 
 CanvasSizeSources EditorModel::canvasSizes() const

@@ -8,7 +8,6 @@
 #include "controls/Points.h"
 #include "controls/ReduceMotion.h"
 #include "editor/EditorModel.h"
-#include "editor_views/CropLayer.h"
 #include "editor_views/EditorTools.h"
 #include "editor_views/HeaderFade.h"
 #include "editor_views/LeadingTools.h"
@@ -105,7 +104,7 @@ void EditorScreen::buildLayout(EditorActions actions, PhotoBar::ThumbnailMaker t
     row->addWidget(m_column, 1);
 
     m_canvasView = new canvas::CanvasView(m_canvas, m_column);
-    m_crop = new CropLayer(m_editor, m_column);
+    m_canvasView->attach(&m_editor);
     m_shotLineBand = new HeaderBackdrop(m_column);
     // The shot line's place: the capture line arrives later and fills it.
     m_shotLine = new QWidget(m_shotLineBand);
@@ -192,7 +191,7 @@ void EditorScreen::onFirstShow()
     layoutColumn();
     m_sentTop = m_headerBand;
     m_canvas->setInsets(m_headerBand, 0);
-    m_canvas->setToolInset(false, photoBarInset());
+    m_canvas->setToolInset(photoBarInset(), false);
 }
 
 double EditorScreen::photoBarInset() const { return m_barShown ? PhotoBar::kBarHeight : 0.0; }
@@ -205,7 +204,7 @@ void EditorScreen::onPhotoBarChanged()
     m_barShown = shown;
     m_photoBar->setShown(shown);
     m_barLift->animateTo(photoBarInset(), barMotion());
-    m_canvas->setToolInset(!controls::reduceMotion(), photoBarInset());
+    m_canvas->setToolInset(photoBarInset(), !controls::reduceMotion());
 }
 
 void EditorScreen::layoutColumn()
@@ -213,8 +212,6 @@ void EditorScreen::layoutColumn()
     const QRect area = m_column->rect();
     const int band = qRound(controls::points(m_headerBand));
     m_canvasView->setGeometry(area);
-    m_crop->setGeometry(area);
-    m_crop->setTopInset(m_headerBand);
     m_shotLineBand->setGeometry(0, 0, area.width(), band);
     m_shotLine->setGeometry(m_shotLineBand->rect());
     m_shotLine->setVisible(area.width() >= controls::points(kShotLineMinimum));

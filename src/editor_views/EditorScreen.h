@@ -25,7 +25,6 @@ class LibraryStore;
 
 namespace editor_views {
 
-class CropLayer;
 class EditorTools;
 class HeaderFade;
 class LeadingTools;
@@ -37,8 +36,8 @@ class ZoomControl;
 ///
 /// The canvas reaches under the header band at the top of the screen, which holds the leading
 /// tools (back, hold to compare, info) and the shot line's place over the canvas and the tools
-/// row over the inspector. Over the canvas float, bottom to top: the crop layer, the shot-line
-/// place (shown only while the column is at least 980 pt wide), the status captions, the zoom
+/// row over the inspector. Over the canvas (which carries the crop and mask tools' overlays)
+/// float, bottom to top: the shot-line place (shown only while the column is at least 980 pt wide), the status captions, the zoom
 /// control (12 pt from the right and bottom edges, 78 pt higher while the photo bar shows) and
 /// the photo bar. The header band and the photo bar are handed to the canvas as insets, so the
 /// fitted photo never hides under either: the first show sends both (the bottom one without
@@ -82,7 +81,6 @@ public:
     ZoomControl& zoomControl() { return *m_zoom; }
     StatusOverlay& statusOverlay() { return *m_status; }
     PhotoBar& photoBar() { return *m_photoBar; }
-    CropLayer& cropLayer() { return *m_crop; }
     HeaderFade& headerFade() { return *m_fade; }
 
 protected:
@@ -105,7 +103,6 @@ private:
     QWidget* m_inspectorColumn = nullptr;
     QPointer<QWidget> m_inspector;
     canvas::CanvasView* m_canvasView = nullptr;
-    CropLayer* m_crop = nullptr;
     QWidget* m_shotLineBand = nullptr;
     QWidget* m_shotLine = nullptr;
     LeadingTools* m_leading = nullptr;

@@ -100,6 +100,14 @@ void LibraryStore::pasteAdjustments(const std::vector<Path>& targets)
                                        : QStringLiteral("Adjustments pasted to %1 photos").arg(targets.size()));
 }
 
+void LibraryStore::pasteToTargets()
+{
+    std::vector<Path> targets;
+    for (const auto& photo : targetPhotos())
+        targets.push_back(photo.url);
+    pasteAdjustments(targets);
+}
+
 void LibraryStore::revertToOriginal(const std::vector<Path>& targets)
 {
     std::vector<std::pair<Path, core::Adjustments>> changes;

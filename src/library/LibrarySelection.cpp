@@ -2,6 +2,7 @@
 
 #include "library/LibraryStore.h"
 
+#include "core/settings/CanvasSizeSetting.h"
 #include "core/settings/SettingsStore.h"
 #include "pipeline/admission/RenderWork.h"
 #include "pipeline/session/SessionStore.h"
@@ -20,17 +21,10 @@ namespace {
 constexpr double kPrewarmDelaySeconds = 0.4;
 constexpr double kUnknownPrewarmScale = 0.5;
 
-/// The canvas size the editor last stored, read once per process; nothing unless both are set.
+/// The canvas size the editor last stored, read once per process.
 std::optional<std::array<double, 2>> storedCanvasPixelSize(core::SettingsStore& settings)
 {
-    static const std::optional<std::array<double, 2>> size =
-        [&]() -> std::optional<std::array<double, 2>> {
-        const double width = settings.number("canvasWidth").value_or(0);
-        const double height = settings.number("canvasHeight").value_or(0);
-        if (width > 0 && height > 0)
-            return std::array{width, height};
-        return std::nullopt;
-    }();
+    static const std::optional<std::array<double, 2>> size = core::storedCanvasSize(settings);
     return size;
 }
 

@@ -227,6 +227,8 @@ public:
     /// The clipboard merged into each target (crop and masks stay the target's); one commit for
     /// all photos not open in the editor. Nothing without a clipboard or targets.
     void pasteAdjustments(const std::vector<Path>& targets);
+    /// The Paste Adjustments command: `pasteAdjustments` onto `targetPhotos`.
+    void pasteToTargets();
     /// Each target back to the default recipe, in one commit.
     void revertToOriginal(const std::vector<Path>& targets);
     /// Asks the grid to show the photo's information popover; every request is new.

@@ -89,7 +89,7 @@ TEST(LibraryGrid, TypingInTheToolbarSearchNarrowsTheGrid)
     app_testing::drainUntil([&] { return w.grid().photos().size() == all; });
 }
 
-TEST(LibraryGrid, TheGridToolsSitInTheLibraryToolbarAndLeaveForTheEditor)
+TEST(LibraryGrid, TheLibrarysToolbarItemsLeaveForTheEditorAndComeBack)
 {
     WindowHarness w;
     w.showSamples();
@@ -108,15 +108,17 @@ TEST(LibraryGrid, TheGridToolsSitInTheLibraryToolbarAndLeaveForTheEditor)
         platform::mainQueue().drain();
         QApplication::processEvents();
     };
+    const std::vector<QWidget*> libraryOnly{tools, search, w.toolbarWidget("copy-adjustments"),
+                                            w.toolbarWidget("paste-adjustments"), w.toolbarWidget("export")};
     w.store->openInEditor(w.store->visible().front());
     settle();
-    EXPECT_FALSE(tools->isVisible());
-    EXPECT_FALSE(search->isVisible());
+    for (QWidget* item : libraryOnly)
+        EXPECT_FALSE(item->isVisible()) << item->metaObject()->className();
 
     w.store->closeEditor();
     settle();
-    EXPECT_TRUE(tools->isVisible());
-    EXPECT_TRUE(search->isVisible());
+    for (QWidget* item : libraryOnly)
+        EXPECT_TRUE(item->isVisible()) << item->metaObject()->className();
 }
 
 TEST(LibraryGrid, TheEmptyGridsAddFolderRunsTheShellsFolderChooser)

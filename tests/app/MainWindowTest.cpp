@@ -4,9 +4,11 @@
 #include "app/QuitController.h"
 #include "app/RootView.h"
 #include "app/Updates.h"
+#include "app/intro/LaunchIntro.h"
 #include "controls/WidgetHarness.h"
 #include "platform/MainQueue.h"
 
+#include <QMenu>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -33,6 +35,12 @@ TEST(MainWindow, OpensAsMainWithItsMinimumSizeAndShortcutTooltips)
     EXPECT_EQ(tip("export"), QStringLiteral("Export (Ctrl+Shift+E)"));
     EXPECT_EQ(tip("toggleSidebar"), QStringLiteral("Show or hide the sidebar (Ctrl+Alt+S)"));
     EXPECT_FALSE(window.toolbar().findChild<QAction*>("export")->isEnabled()) << "nothing selected";
+    EXPECT_EQ(app::LaunchIntro::current(), nullptr) << "the test sandbox plays no intro";
+    std::unique_ptr<QMenu> platformMenu(window.createPopupMenu());
+    if (platformMenu) {
+        for (const QAction* item : platformMenu->actions())
+            EXPECT_FALSE(item->isVisible()) << "no item to hide the toolbar: " << item->text().toStdString();
+    }
 }
 
 TEST(MainWindow, ScreenshotWithTheSampleFolder)

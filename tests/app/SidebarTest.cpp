@@ -3,6 +3,7 @@
 #include "app/Sidebar.h"
 #include "app/SidebarRow.h"
 #include "app/SidebarSlide.h"
+#include "controls/FlatButton.h"
 #include "controls/PlainText.h"
 #include "controls/Points.h"
 #include "controls/ReduceMotion.h"
@@ -80,6 +81,24 @@ TEST(Sidebar, Screenshot)
     sidebar.setState(sampleState());
     sidebar.show();
     EXPECT_TRUE(controls::testing::hasContent(controls::testing::saveScreenshot(sidebar, QStringLiteral("app-sidebar"))));
+}
+
+TEST(Sidebar, AddFolderSpansTheFooter)
+{
+    app::Sidebar sidebar({});
+    sidebar.resize(qRound(controls::points(240)), 360);
+    sidebar.setState(sampleState());
+    sidebar.show();
+    auto* add = sidebar.findChild<controls::FlatButton*>();
+    ASSERT_NE(add, nullptr);
+    const QImage picture = add->grab().toImage();
+    // Just inside the leading end of the capsule, which a label-hugging capsule would not reach,
+    // against the background beside it.
+    const int middle = picture.height() / 2;
+    const QColor outside = picture.pixelColor(0, middle);
+    const QColor inside = picture.pixelColor(qRound(controls::points(8) * picture.devicePixelRatio()), middle);
+    EXPECT_NE(inside, outside) << "the capsule takes the footer's width, not the label's";
+    EXPECT_GE(add->width(), sidebar.width() - qRound(controls::points(24)) - 1);
 }
 
 struct SlideFixture {
@@ -174,6 +193,30 @@ TEST(RootView, SidebarHiddenIsWrittenOnlyInTheLibrary)
     time.advance(1.0);
     EXPECT_FALSE(root.columnsHidden()) << "slid back in";
     EXPECT_EQ(harness.settings->boolean(app::RootView::kSidebarHiddenKey), std::optional(false));
+}
+
+TEST(RootView, TheSidebarKeepsItsMinimumWidthExceptDuringASlide)
+{
+    VirtualTime time;
+    StoreHarness harness;
+    auto store = harness.makeStore();
+    app::RootView root(*store, *harness.settings);
+    root.resize(1000, 600);
+    root.show();
+    const int minimum = qRound(controls::points(app::Sidebar::kMinimumWidthPoints));
+    EXPECT_EQ(root.sidebar().minimumWidth(), minimum);
+
+    ASSERT_TRUE(root.slide().slide(true));
+    time.advance(0.2);
+    EXPECT_EQ(root.sidebar().minimumWidth(), 0) << "a slide can close the column";
+    time.advance(0.5);
+    ASSERT_TRUE(root.slide().slide(false));
+    time.advance(0.2);
+    EXPECT_EQ(root.sidebar().minimumWidth(), 0);
+    time.advance(0.5);
+    EXPECT_FALSE(root.slide().isRunning());
+    EXPECT_EQ(root.sidebar().minimumWidth(), minimum);
+    EXPECT_GE(root.slide().sidebarWidth(), minimum);
 }
 
 } // namespace

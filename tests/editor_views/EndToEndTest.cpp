@@ -7,6 +7,11 @@
 #include "editor_views/PhotoBar.h"
 #include "editor_views/StatusOverlay.h"
 #include "library/LibraryStore.h"
+#include "panels/Inspector.h"
+#include "panels/SliderRow.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -31,17 +36,25 @@ double meanDifference(const QImage& a, const QImage& b)
     return sum / std::max(samples, 1);
 }
 
-/// What an exposure slider's drag does to the model: one undo step, then a value per move.
-void dragExposure(ScreenHarness& h, std::initializer_list<double> values)
+/// Drags the inspector's exposure row by `dx` points in six moves, one per display refresh.
+void dragExposure(ScreenHarness& h, double dx)
 {
-    auto& model = h.model();
-    model.recordUndo();
-    for (double value : values) {
-        core::Adjustments edit = model.adjust().value();
-        edit.exposure = value;
-        model.adjust().setValue(edit);
+    auto* inspector = dynamic_cast<panels::Inspector*>(h.screen->inspector());
+    ASSERT_NE(inspector, nullptr);
+    panels::SliderRow* row = inspector->row("exposure");
+    ASSERT_NE(row, nullptr);
+    const QPointF start(80, 28);
+    const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons held) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, at, row->mapToGlobal(at), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(row, &event);
+    };
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+    for (int i = 1; i <= 6; ++i) {
+        send(QEvent::MouseMove, start + QPointF(dx * i / 6, 0), Qt::LeftButton);
         h.advance(1.0 / 60.0);
     }
+    send(QEvent::MouseButtonRelease, start + QPointF(dx, 0), Qt::NoButton);
 }
 
 TEST(EditorEndToEnd, AnExposureDragRedrawsTheCanvasSavesTheSidecarAndUndoRestoresBoth)
@@ -53,7 +66,8 @@ TEST(EditorEndToEnd, AnExposureDragRedrawsTheCanvasSavesTheSidecarAndUndoRestore
     ASSERT_FALSE(original.isNull());
     const auto filesBefore = h.sidecars();
 
-    dragExposure(h, {0.3, 0.6, 1.0});
+    dragExposure(h, 60);
+    EXPECT_GT(h.model().adjust().value().exposure, 0.0);
     ASSERT_TRUE(h.settleUntil([&] { return meanDifference(h.presentedImage(), original) > 5; }))
         << "the canvas shows the brighter photo";
     EXPECT_EQ(h.model().undoStack(photo.url).size(), 1u) << "one drag, one undo step";
@@ -82,7 +96,7 @@ TEST(EditorEndToEnd, HoldingCompareShowsTheOriginalAndChangesNothing)
     ScreenHarness h(1);
     h.open(0);
     const QImage original = h.presentedImage();
-    dragExposure(h, {1.2});
+    dragExposure(h, 80);
     ASSERT_TRUE(h.settleUntil([&] { return meanDifference(h.presentedImage(), original) > 5; }));
     const core::Adjustments edit = h.model().adjust().value();
     const auto undoDepth = h.model().undoStack(h.model().photo()->url).size();
@@ -100,11 +114,11 @@ TEST(EditorEndToEnd, ScreenshotsOfTheEditorInLightAndDark)
 {
     ScreenHarness h(4, 1280, 800, true, [] { return browser::ThumbnailSource::fromLoader(); });
     h.open(1);
-    dragExposure(h, {0.4});
+    dragExposure(h, 40);
     h.advance(0.5);
     auto* strip = h.screen->photoBar().strip();
     ASSERT_NE(strip, nullptr);
-    EXPECT_TRUE(h.settleUntil([&] { return strip->hasPicturesInView(); }));
+    EXPECT_TRUE(h.settleUntil([&] { return strip->hasPicturesInView() && !h.model().histogram().bins().empty(); }));
     for (const auto& [appearance, name] : {std::pair{controls::Appearance::light, "editor-light"},
                                            std::pair{controls::Appearance::dark, "editor-dark"}}) {
         h.screen->setPalette(controls::paletteFor(appearance));

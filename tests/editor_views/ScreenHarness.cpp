@@ -1,7 +1,8 @@
 #include "ScreenHarness.h"
 
+#include "canvas/EditorRenderer.h"
 #include "editor/LibraryEditor.h"
-#include "editor_views/CanvasLink.h"
+#include "panels/Inspector.h"
 #include "platform/MainQueue.h"
 #include "platform/SerialQueue.h"
 
@@ -55,7 +56,7 @@ ScreenHarness::ScreenHarness(int photos, int width, int height, bool barShown,
     store = std::make_unique<library::LibraryStore>(harness.setup());
     editor::LibraryEditor::install(*store, [live = canvas] {
         editor::EditorModel::Services services;
-        services.renderer = std::make_unique<editor_views::CanvasLink>(live);
+        services.renderer = canvas::makeEditorRenderer(live);
         services.estimatedCanvas = [] { return std::nullopt; };
         return services;
     });
@@ -66,6 +67,8 @@ ScreenHarness::ScreenHarness(int photos, int width, int height, bool barShown,
     store->openInEditor(store->visible().front());
     screen = std::make_unique<editor_views::EditorScreen>(model(), *store, canvas, editor_views::EditorActions{},
                                                           std::move(thumbnails));
+    // The inspector column holds the adjustment panels, as the root view places them.
+    screen->setInspector(new panels::Inspector(model()));
     screen->resize(width, height);
     screen->show();
     settle();

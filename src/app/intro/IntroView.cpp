@@ -1,0 +1,111 @@
+#include "app/intro/IntroView.h"
+
+#include "app/intro/IntroScene.h"
+#include "controls/EaseCurve.h"
+#include "core/AppInfo.h"
+#include "platform/Clock.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace app {
+
+namespace {
+
+/// The overlay's fade: a quick start, a long soft end.
+constexpr controls::EaseCurve kFadeCurve{0.4, 0.0, 0.2, 1.0};
+
+QFont introFont(const QFont& base, double pixels, QFont::Weight weight, double spacing)
+{
+    QFont font = base;
+    font.setPixelSize(std::max(1, qRound(pixels)));
+    font.setWeight(weight);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+    return font;
+}
+
+} // namespace
+
+IntroView::IntroView(const LaunchIntro::Clock& clock, bool reduceMotion, std::function<void()> skip, QWidget* parent)
+    : QWidget(parent), m_clock(clock), m_reduceMotion(reduceMotion), m_skip(std::move(skip))
+{
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+double IntroView::introTime() const
+{
+    return m_reduceMotion ? 10.0 : platform::processClock().now() - m_clock.start;
+}
+
+double IntroView::fadeProgress() const
+{
+    if (!m_clock.fadeStart)
+        return 0;
+    return std::clamp((platform::processClock().now() - *m_clock.fadeStart) / LaunchIntro::kFadeSeconds, 0.0, 1.0);
+}
+
+double IntroView::zoom() const
+{
+    if (m_reduceMotion)
+        return 1;
+    const double rest = 1 - fadeProgress();
+    return 1 + 0.02 * (1 - rest * rest * rest);
+}
+
+double IntroView::opacity() const { return 1 - kFadeCurve.progress(fadeProgress()); }
+
+void IntroView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setOpacity(opacity());
+    const QPointF centre(width() / 2.0, height() / 2.0);
+    painter.translate(centre);
+    painter.scale(zoom(), zoom());
+    painter.translate(-centre);
+    const double t = introTime();
+    intro::Scene(t, size()).draw(painter);
+    paintTitle(painter, t);
+}
+
+void IntroView::paintTitle(QPainter& painter, double t) const
+{
+    const double w = width();
+    const double h = height();
+    const double mark = intro::Scene::markSize(h);
+    const double shown = intro::easeOut((t - 4.65) / 0.7);
+    if (shown <= 0)
+        return;
+    const intro::Rgb ink = intro::Scene::palette()[6];
+    const QFont titleFont = introFont(font(), std::max(0.2 * mark, 20.0), QFont::DemiBold, 1 + 8 * (1 - shown));
+    const QString title = QStringLiteral("Vellomarine");
+    const QFontMetricsF metrics(titleFont);
+    const QSizeF size(metrics.horizontalAdvance(title), metrics.height());
+    const QPointF centre(0.5 * w, 0.4 * h + 0.5 * mark + 0.28 * mark + 8 * (1 - shown));
+    const QRectF titleRect(centre - QPointF(size.width() / 2, size.height() / 2), size);
+    painter.setOpacity(opacity() * shown);
+    painter.setFont(titleFont);
+    painter.setPen(ink.color());
+    painter.drawText(titleRect, Qt::AlignCenter | Qt::TextSingleLine, title);
+    if (!core::AppInfo::shared().isBeta)
+        return;
+    const QFont badgeFont = introFont(font(), std::max(0.055 * mark, 9.0), QFont::Bold, 1.2);
+    const QFontMetricsF badgeMetrics(badgeFont);
+    const QString badge = QStringLiteral("BETA");
+    const QRectF badgeRect(titleRect.right() + 0.04 * mark, titleRect.top() + 0.03 * mark,
+                           badgeMetrics.horizontalAdvance(badge), badgeMetrics.height());
+    painter.setFont(badgeFont);
+    painter.setPen(ink.color(0.7));
+    painter.drawText(badgeRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, badge);
+}
+
+void IntroView::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (m_skip)
+        m_skip();
+}
+
+} // namespace app

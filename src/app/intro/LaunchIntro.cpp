@@ -1,0 +1,132 @@
+#include "app/intro/LaunchIntro.h"
+
+#include "app/intro/IntroView.h"
+#include "controls/FrameScheduler.h"
+#include "controls/ReduceMotion.h"
+#include "platform/Clock.h"
+#include "platform/MainQueue.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QWidget>
+
+namespace app {
+
+namespace {
+
+QPointer<LaunchIntro> s_current;
+
+} // namespace
+
+LaunchIntro& LaunchIntro::start(QWidget& parent, std::function<void()> finished)
+{
+    if (s_current)
+        delete s_current.data();
+    auto* intro = new LaunchIntro(parent, std::move(finished));
+    s_current = intro;
+    intro->begin();
+    return *intro;
+}
+
+LaunchIntro* LaunchIntro::current() { return s_current.data(); }
+
+LaunchIntro::LaunchIntro(QWidget& parent, std::function<void()> finished)
+    : QObject(&parent), m_parent(parent), m_finished(std::move(finished)),
+      m_frameId(controls::FrameScheduler::makeId())
+{
+}
+
+LaunchIntro::~LaunchIntro()
+{
+    controls::FrameScheduler::shared().remove(m_frameId);
+    if (m_keysTaken)
+        qApp->removeEventFilter(this);
+}
+
+void LaunchIntro::begin()
+{
+    m_clock.start = platform::processClock().now();
+    m_reduceMotion = controls::reduceMotion();
+    m_view = new IntroView(m_clock, m_reduceMotion, [self = QPointer<LaunchIntro>(this)] {
+        if (self)
+            self->finish();
+    }, &m_parent);
+    m_view->setGeometry(m_parent.rect());
+    m_focusBefore = m_parent.window()->focusWidget();
+    m_view->show();
+    m_view->raise();
+    m_view->setFocus(Qt::OtherFocusReason);
+    m_parent.installEventFilter(this);
+    // While it plays, every key ends it and reaches no window.
+    qApp->installEventFilter(this);
+    m_keysTaken = true;
+    controls::FrameScheduler::shared().request(m_frameId, [self = QPointer<LaunchIntro>(this)] {
+        if (!self)
+            return false;
+        self->m_view->update();
+        return true;
+    });
+    platform::mainQueue().after(m_reduceMotion ? kReducedPlaySeconds : kPlaySeconds,
+                                [self = QPointer<LaunchIntro>(this)] {
+                                    if (self)
+                                        self->finish();
+                                });
+}
+
+void LaunchIntro::finish()
+{
+    if (m_clock.fadeStart)
+        return;
+    m_clock.fadeStart = platform::processClock().now();
+    if (m_keysTaken) {
+        qApp->removeEventFilter(this);
+        m_keysTaken = false;
+    }
+    platform::mainQueue().after(kFadeSeconds, [self = QPointer<LaunchIntro>(this)] {
+        if (self)
+            self->end();
+    });
+}
+
+void LaunchIntro::end()
+{
+    m_parent.removeEventFilter(this);
+    controls::FrameScheduler::shared().remove(m_frameId);
+    m_view->hide();
+    m_view->deleteLater();
+    if (m_focusBefore)
+        m_focusBefore->setFocus(Qt::OtherFocusReason);
+    else
+        m_parent.setFocus(Qt::OtherFocusReason);
+    const auto finished = std::move(m_finished);
+    s_current = nullptr;
+    deleteLater();
+    if (finished)
+        finished();
+}
+
+bool LaunchIntro::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &m_parent && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+        m_view->setGeometry(m_parent.rect());
+        m_view->update();
+        return false;
+    }
+    if (!m_keysTaken)
+        return false;
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // Claimed, so that no shortcut fires; the key press that follows ends the intro.
+        event->accept();
+        return true;
+    case QEvent::KeyPress:
+        finish();
+        return true;
+    case QEvent::KeyRelease:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace app

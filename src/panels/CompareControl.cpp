@@ -1,0 +1,120 @@
+#include "panels/CompareControl.h"
+
+#include "controls/EaseCurve.h"
+#include "controls/Palette.h"
+#include "controls/Points.h"
+#include "controls/Symbols.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace panels {
+
+CompareControl::CompareControl(QWidget* parent) : QWidget(parent), m_opacity(0, [this] { update(); })
+{
+    setFixedSize(sizeHint());
+    setMouseTracking(true); // a move without the button tells of a release sent elsewhere
+    refresh();
+}
+
+CompareControl::~CompareControl()
+{
+    endHold();
+}
+
+QSize CompareControl::sizeHint() const
+{
+    return {static_cast<int>(controls::points(18)), static_cast<int>(controls::points(16))};
+}
+
+void CompareControl::setAvailable(bool available)
+{
+    if (available == m_available)
+        return;
+    m_available = available;
+    refresh();
+}
+
+void CompareControl::refresh()
+{
+    const bool shown = m_available || m_holding;
+    setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
+    m_opacity.animateTo(shown ? 1 : 0, controls::Motion::curve(controls::standardEaseOut, 0.15));
+    update();
+}
+
+void CompareControl::endHold()
+{
+    if (!m_holding)
+        return;
+    m_holding = false;
+    refresh();
+    if (onHold)
+        onHold(false);
+}
+
+void CompareControl::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || m_holding || !m_available) {
+        event->ignore();
+        return;
+    }
+    m_holding = true;
+    refresh();
+    if (onHold)
+        onHold(true);
+}
+
+void CompareControl::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_holding && !(event->buttons() & Qt::LeftButton))
+        endHold();
+}
+
+void CompareControl::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        endHold();
+}
+
+void CompareControl::hideEvent(QHideEvent* event)
+{
+    endHold();
+    QWidget::hideEvent(event);
+}
+
+void CompareControl::showEvent(QShowEvent* event)
+{
+    if (window())
+        window()->installEventFilter(this);
+    QWidget::showEvent(event);
+}
+
+void CompareControl::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::EnabledChange && !isEnabled())
+        endHold();
+    QWidget::changeEvent(event);
+}
+
+bool CompareControl::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window() && event->type() == QEvent::WindowDeactivate)
+        endHold();
+    return QWidget::eventFilter(watched, event);
+}
+
+void CompareControl::paintEvent(QPaintEvent*)
+{
+    if (m_opacity.value() <= 0)
+        return;
+    QPainter painter(this);
+    painter.setOpacity(m_opacity.value());
+    const QColor colour = m_holding ? controls::accent().resolve(this) : controls::secondaryLabelColor().resolve(this);
+    const double side = controls::points(11);
+    const QRectF glyph(QPointF((width() - side) / 2, (height() - side) / 2), QSizeF(side, side));
+    controls::paintSymbol(painter, m_holding ? QStringLiteral("eye.slash.fill") : QStringLiteral("eye"), glyph, colour);
+}
+
+} // namespace panels

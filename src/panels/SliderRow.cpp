@@ -1,0 +1,424 @@
+#include "panels/SliderRow.h"
+
+#include "controls/ControlTouch.h"
+#include "controls/EaseCurve.h"
+#include "controls/Palette.h"
+#include "controls/PopoverPlacement.h"
+#include "controls/PopoverPresenter.h"
+#include "controls/Points.h"
+#include "controls/ReduceMotion.h"
+#include "panels/PanelSpring.h"
+#include "panels/SliderScale.h"
+#include "panels/SliderTrack.h"
+#include "platform/Clock.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleHints>
+#include <QToolTip>
+
+#include <cmath>
+
+namespace panels {
+namespace {
+
+using controls::points;
+
+double now()
+{
+    return platform::processClock().now();
+}
+
+double doubleClickSeconds()
+{
+    return QGuiApplication::styleHints()->mouseDoubleClickInterval() / 1000.0;
+}
+
+/// Alt is the fine-control key; Shift does the same where the window manager takes Alt-drags.
+bool isFine(Qt::KeyboardModifiers modifiers)
+{
+    return modifiers & (Qt::AltModifier | Qt::ShiftModifier);
+}
+
+QFont rowFont(const QWidget& widget)
+{
+    QFont font = widget.font();
+    font.setPixelSize(static_cast<int>(controls::points(11)));
+    return font;
+}
+
+} // namespace
+
+SliderRow::SliderRow(core::AdjustmentSpec spec, Actions actions, QWidget* parent)
+    : QWidget(parent), m_spec(std::move(spec)), m_actions(std::move(actions)), m_shownPosition(0.5, [this] { update(); }),
+      m_colour(1, [this] { update(); }), m_entryAnchor(new QWidget(this))
+{
+    setAttribute(Qt::WA_Hover);
+    setMouseTracking(true);
+    setFixedHeight(static_cast<int>(points(kHeightPoints)));
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(QString::fromStdString(m_spec.title));
+    m_entryAnchor->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_entryAnchor->setAccessibleName(tr("Enter temperature in Kelvin"));
+    m_entryPopover = new controls::PopoverPresenter(*m_entryAnchor, controls::PopoverEdge::leading, [this] {
+        QWidget* content = nullptr;
+        if (m_display.entry)
+            content = new SliderValuePopover(*m_display.entry, [this] { setShowingEntry(false); });
+        if (content)
+            controls::applyNeutralControlStyle(*content);
+        return content;
+    });
+    m_entryPopover->setParent(this);
+    m_shownPosition.set(sliderPosition(m_spec.range, m_display.value));
+}
+
+SliderRow::~SliderRow()
+{
+    cancelPress();
+}
+
+void SliderRow::setDisplay(Display display)
+{
+    const bool valueChanged = display.value != m_display.value;
+    const bool monochromeChanged = display.monochrome != m_display.monochrome;
+    const bool entryChanged = display.entry.has_value() != m_display.entry.has_value();
+    const bool looksSame = !valueChanged && !monochromeChanged && !entryChanged && display.label == m_display.label
+                           && display.neutral == m_display.neutral;
+    m_display = std::move(display);
+    if (looksSame)
+        return; // the owner passes every row on each change of the edit; most are untouched
+    if (valueChanged)
+        followValue(!isPressActive());
+    if (monochromeChanged) {
+        const controls::Motion motion = controls::reduceMotion()
+            ? controls::Motion::immediate()
+            : controls::Motion::curve(controls::easeOut.curve, controls::easeOut.durationSeconds);
+        m_colour.animateTo(m_display.monochrome ? 0 : 1, motion);
+    }
+    if (entryChanged && !m_display.entry)
+        setShowingEntry(false);
+    m_entryAnchor->setGeometry(valueTextRect().toAlignedRect());
+    setAccessibleDescription(m_display.label);
+    update();
+}
+
+void SliderRow::followValue(bool animated)
+{
+    const double target = sliderPosition(m_spec.range, m_display.value);
+    if (animated && !controls::reduceMotion())
+        m_shownPosition.animateTo(target, panelSpring());
+    else
+        m_shownPosition.set(target);
+}
+
+bool SliderRow::isShowingEntry() const
+{
+    return m_entryPopover->isPresented();
+}
+
+void SliderRow::setShowingEntry(bool shown)
+{
+    if (shown && !m_display.entry)
+        return;
+    m_entryPopover->setPresented(shown);
+}
+
+double SliderRow::trackSpan() const
+{
+    return std::max(width() - points(controls::SliderKnob::kSlotWidthPoints), points(1));
+}
+
+double SliderRow::knobCenterX() const
+{
+    return m_shownPosition.value() * trackSpan() + points(controls::SliderKnob::kSlotWidthPoints / 2);
+}
+
+QRectF SliderRow::valueTextRect() const
+{
+    const QFontMetricsF metrics(rowFont(*this));
+    const double textWidth = metrics.horizontalAdvance(m_display.label) + points(10);
+    return {width() - textWidth, 0, textWidth, points(kUpperLinePoints)};
+}
+
+QSize SliderRow::sizeHint() const
+{
+    return {static_cast<int>(points(240)), static_cast<int>(points(kHeightPoints))};
+}
+
+QSize SliderRow::minimumSizeHint() const
+{
+    return {static_cast<int>(points(60)), static_cast<int>(points(kHeightPoints))};
+}
+
+// ---- Input ---------------------------------------------------------------------------------
+
+bool SliderRow::inValueZone(QPointF point) const
+{
+    return point.y() <= points(kUpperLinePoints) && point.x() > width() - points(kValueZonePoints);
+}
+
+bool SliderRow::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip || !m_display.entry)
+        return QWidget::event(event);
+    // The value text of a row with typed entry is a button of its own, with its own tooltip.
+    const auto* help = static_cast<QHelpEvent*>(event);
+    if (valueTextRect().contains(help->pos()))
+        QToolTip::showText(help->globalPos(), tr("Click to enter a temperature in Kelvin"), this);
+    else
+        QToolTip::hideText();
+    return true;
+}
+
+void SliderRow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || m_pressStart) {
+        event->ignore();
+        return;
+    }
+    pressAt(event->position(), event->modifiers());
+}
+
+void SliderRow::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // Qt turns the second press of a double-click into this event; the row decides for itself
+    // (from the last plain click) whether it resets.
+    mousePressEvent(event);
+}
+
+void SliderRow::pressAt(QPointF point, Qt::KeyboardModifiers modifiers)
+{
+    m_pressStart = point;
+    m_valueButtonPress = m_display.entry && inValueZone(point);
+    if (m_valueButtonPress)
+        return;
+    dragChanged(point, point, modifiers);
+}
+
+void SliderRow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_pressStart || m_valueButtonPress)
+        return;
+    if (!(event->buttons() & Qt::LeftButton)) {
+        // The release went elsewhere (a grab taken away): the gesture is over.
+        m_pressStart.reset();
+        dragEnded();
+        return;
+    }
+    dragChanged(*m_pressStart, event->position(), event->modifiers());
+}
+
+void SliderRow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !m_pressStart)
+        return;
+    const bool valueButton = m_valueButtonPress;
+    m_pressStart.reset();
+    m_valueButtonPress = false;
+    if (valueButton) {
+        if (inValueZone(event->position()))
+            m_entryPopover->setPresented(true, event);
+        return;
+    }
+    dragEnded();
+}
+
+void SliderRow::startPress(QPointF start)
+{
+    QGuiApplication::setOverrideCursor(Qt::ClosedHandCursor);
+    m_cursorPushed = true;
+    if (m_actions.begin)
+        m_actions.begin();
+    const bool onTrack = start.y() > points(kUpperLinePoints);
+    if (now() - m_lastTap < doubleClickSeconds()) {
+        m_press = Press{.start = m_display.neutral, .x = start.x(), .onTrack = onTrack, .reset = true};
+        if (m_actions.set)
+            m_actions.set(m_display.neutral);
+        return;
+    }
+    m_press = Press{.start = m_display.value, .x = start.x(), .onTrack = onTrack,
+                    .atZero = m_display.value == m_display.neutral};
+}
+
+void SliderRow::dragChanged(QPointF start, QPointF current, Qt::KeyboardModifiers modifiers)
+{
+    if (!m_press) {
+        startPress(start);
+        update();
+        if (m_press->reset)
+            return;
+    }
+    if (m_press->reset)
+        return;
+    const double dx = current.x() - m_press->x;
+    if (!m_press->moved && std::abs(dx) < points(kDeadZonePoints))
+        return;
+    const double w = trackSpan();
+    const double f = isFine(modifiers) ? kFineFactor : 1.0;
+    double next = sliderValueAt(m_spec.range, sliderPosition(m_spec.range, m_press->start) + f * dx / w);
+    const double neutral = m_display.neutral;
+    const bool catches = m_spec.range.lower < neutral && neutral < m_spec.range.upper;
+    bool atZero = false;
+    if (catches) {
+        const double distance =
+            std::abs(sliderPosition(m_spec.range, next) - sliderPosition(m_spec.range, neutral)) * w / f;
+        if (distance < points(kCatchPoints)) {
+            next = neutral; // Linux has no alignment haptic to play here
+            atZero = true;
+        }
+    }
+    m_press->atZero = atZero;
+    m_press->moved = true;
+    if (m_actions.set)
+        m_actions.set(next);
+}
+
+void SliderRow::dragEnded()
+{
+    if (!m_press)
+        return;
+    const Press press = *m_press;
+    const double knob = sliderPosition(m_spec.range, m_display.value) * trackSpan()
+                        + points(controls::SliderKnob::kSlotWidthPoints / 2);
+    m_press.reset();
+    if (m_cursorPushed) {
+        QGuiApplication::restoreOverrideCursor();
+        m_cursorPushed = false;
+    }
+    if (m_actions.end)
+        m_actions.end();
+    update();
+    if (press.reset || press.moved) {
+        m_lastTap = -std::numeric_limits<double>::infinity();
+        return;
+    }
+    if (press.onTrack && std::abs(press.x - knob) > points(kKnobHitPoints) && m_actions.set)
+        m_actions.set(sliderValueAt(m_spec.range, (press.x - points(8)) / trackSpan()));
+    m_lastTap = now();
+}
+
+void SliderRow::cancelPress()
+{
+    m_pressStart.reset();
+    m_valueButtonPress = false;
+    if (!m_press)
+        return;
+    m_press.reset();
+    if (m_cursorPushed) {
+        QGuiApplication::restoreOverrideCursor();
+        m_cursorPushed = false;
+    }
+    if (m_actions.end)
+        m_actions.end();
+}
+
+void SliderRow::stepBy(int direction)
+{
+    if (m_actions.begin)
+        m_actions.begin();
+    const double step = m_spec.format == core::AdjustmentSpec::Format::ev ? 0.1 : 1.0;
+    if (direction != 0 && m_actions.set)
+        m_actions.set(m_spec.range.clamp(m_display.value + (direction > 0 ? step : -step)));
+    if (m_actions.end)
+        m_actions.end();
+}
+
+void SliderRow::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Right:
+    case Qt::Key_Up: stepBy(1); return;
+    case Qt::Key_Left:
+    case Qt::Key_Down: stepBy(-1); return;
+    default: QWidget::keyPressEvent(event);
+    }
+}
+
+void SliderRow::enterEvent(QEnterEvent* event)
+{
+    m_hover = true;
+    update();
+    QWidget::enterEvent(event);
+}
+
+void SliderRow::leaveEvent(QEvent* event)
+{
+    m_hover = false;
+    update();
+    QWidget::leaveEvent(event);
+}
+
+void SliderRow::hideEvent(QHideEvent* event)
+{
+    cancelPress();
+    setShowingEntry(false);
+    QWidget::hideEvent(event);
+}
+
+void SliderRow::resizeEvent(QResizeEvent* event)
+{
+    m_entryAnchor->setGeometry(valueTextRect().toAlignedRect());
+    QWidget::resizeEvent(event);
+}
+
+// ---- Drawing -------------------------------------------------------------------------------
+
+void SliderRow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintUpperLine(painter);
+    paintTrack(painter, points(kUpperLinePoints + 2 + kLowerLinePoints / 2));
+}
+
+void SliderRow::paintUpperLine(QPainter& painter)
+{
+    const QColor primary = controls::labelColor().resolve(this);
+    const QColor secondary = controls::secondaryLabelColor().resolve(this);
+    painter.setFont(rowFont(*this));
+    const QRectF pill = valueTextRect();
+    const double pillOpacity = isPressActive() ? 0.06 : (m_hover ? 0.025 : 0);
+    if (pillOpacity > 0) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(controls::withOpacity(primary, pillOpacity));
+        painter.drawRoundedRect(pill, points(4), points(4));
+    }
+    painter.setPen(primary);
+    painter.drawText(QRectF(0, 0, pill.left(), pill.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     QString::fromStdString(m_spec.title));
+    const bool quiet = m_display.value == m_display.neutral && !isPressActive();
+    painter.setPen(quiet ? secondary : primary);
+    painter.drawText(pill, Qt::AlignCenter, m_display.label);
+}
+
+void SliderRow::paintTrack(QPainter& painter, double y)
+{
+    const QColor primary = controls::labelColor().resolve(this);
+    const double inset = points(controls::SliderKnob::kSlotWidthPoints / 2);
+    const double w = trackSpan();
+    const QRectF track(inset, y - points(1), w, points(2));
+    paintSliderTrack(painter, track, m_spec.track, m_colour.value(), m_hover, primary);
+
+    const double p = m_shownPosition.value();
+    const double n = sliderPosition(m_spec.range, m_display.neutral);
+    const double fillOpacity = m_spec.track == core::AdjustmentSpec::Track::plain ? 1.0 : 1.0 - m_colour.value();
+    if (fillOpacity > 0) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(controls::withOpacity(primary, (isPressActive() ? 0.65 : 0.4) * fillOpacity));
+        const QRectF fill(std::min(p, n) * w + inset, y - points(1), std::abs(p - n) * w, points(2));
+        painter.drawRoundedRect(fill, points(1), points(1));
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(controls::withOpacity(primary, 0.3));
+    painter.drawRoundedRect(QRectF(n * w + inset - points(0.5), y - points(4.5), points(1), points(9)), points(0.5),
+                            points(0.5));
+
+    using Phase = controls::SliderKnob::Phase;
+    const Phase phase = isPressActive() ? Phase::held : (m_hover ? Phase::hover : Phase::rest);
+    const bool modified = std::abs(m_display.value - m_display.neutral) >= 0.005;
+    controls::SliderKnob::paint(painter, QPointF(p * w + inset, y), phase, modified, this);
+}
+
+} // namespace panels

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "controls/AnimatedValue.h"
+#include "core/AdjustmentTable.h"
+#include "panels/SliderValueEntry.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <limits>
+#include <optional>
+
+namespace controls {
+class PopoverPresenter;
+}
+
+namespace panels {
+
+/// The inspector's slider: a 39 pt row, title and value text above, a thin track with a fill
+/// from neutral, a neutral tick and a knob below. The whole row is the drag surface and drags
+/// relative to the value at the press, with a 2 pt dead zone, a fifth of the speed while Alt is
+/// held, a catch at neutral within 4 pt of pointer travel, a reset at the second press of a
+/// double-click, and a spring to a clicked point of the track further than 10 pt from the knob.
+/// With an entry, a click on the value text opens typed entry in a popover instead.
+///
+/// The row changes nothing itself: per gesture it calls `begin` once, `set` with each value
+/// (always inside the range, or exactly neutral), and `end` once when the press is released,
+/// or when the row is hidden or destroyed while pressed (Qt sends a hidden grabber no release).
+/// Main thread only.
+class SliderRow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double kUpperLinePoints = 15;
+    static constexpr double kLowerLinePoints = 22;
+    static constexpr double kHeightPoints = 39;
+    static constexpr double kDeadZonePoints = 2;
+    static constexpr double kCatchPoints = 4;
+    static constexpr double kFineFactor = 0.2;
+    static constexpr double kValueZonePoints = 90;
+    static constexpr double kKnobHitPoints = 10;
+
+    struct Actions {
+        std::function<void(double)> set;
+        std::function<void()> begin;
+        std::function<void()> end; ///< optional
+    };
+
+    /// What the row shows; the owner passes a new one after every change of the edit.
+    struct Display {
+        double value = 0;
+        QString label;
+        double neutral = 0;
+        std::optional<SliderValueEntry> entry;
+        bool monochrome = false;
+    };
+
+    /// The gesture in progress. Active when it exists and is not a reset press.
+    struct Press {
+        double start = 0;
+        double x = 0;
+        bool onTrack = false;
+        bool moved = false;
+        bool reset = false;
+        bool atZero = false;
+    };
+
+    SliderRow(core::AdjustmentSpec spec, Actions actions, QWidget* parent = nullptr);
+    ~SliderRow() override;
+
+    const core::AdjustmentSpec& spec() const { return m_spec; }
+    const Display& display() const { return m_display; }
+    void setDisplay(Display display);
+    const std::optional<Press>& press() const { return m_press; }
+    bool isShowingEntry() const;
+    void setShowingEntry(bool shown);
+
+    /// The track span: width less a knob, at least 1 pt.
+    double trackSpan() const;
+    /// The knob's centre as drawn now (the shown value follows `value` with the spring).
+    double knobCenterX() const;
+    /// The value-text pill's rectangle in row coordinates.
+    QRectF valueTextRect() const;
+    /// Accessibility's adjustable action: one step (0.1 on EV rows, else 1) up or down.
+    void stepBy(int direction);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    bool isPressActive() const { return m_press && !m_press->reset; }
+    bool inValueZone(QPointF point) const;
+    void pressAt(QPointF point, Qt::KeyboardModifiers modifiers);
+    void dragChanged(QPointF start, QPointF now, Qt::KeyboardModifiers modifiers);
+    void dragEnded();
+    void cancelPress();
+    void startPress(QPointF start);
+    void followValue(bool animated);
+    void paintUpperLine(QPainter& painter);
+    void paintTrack(QPainter& painter, double y);
+
+    core::AdjustmentSpec m_spec;
+    Actions m_actions;
+    Display m_display;
+    std::optional<Press> m_press;
+    std::optional<QPointF> m_pressStart; ///< where the mouse went down; none outside a press
+    bool m_valueButtonPress = false;
+    double m_lastTap = -std::numeric_limits<double>::infinity();
+    bool m_hover = false;
+    bool m_cursorPushed = false;
+    controls::AnimatedValue m_shownPosition; ///< the knob's track position as drawn
+    controls::AnimatedValue m_colour;        ///< 1 coloured track, 0 monochrome
+    QWidget* m_entryAnchor;
+    controls::PopoverPresenter* m_entryPopover;
+};
+
+} // namespace panels

@@ -1,0 +1,35 @@
+#include "CanvasHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace {
+
+TEST(CanvasLifetime, ACanvasDroppedDuringAPassNeverEndsItsQueueFromTheQueuesOwnThread)
+{
+    auto canvas = canvas::Canvas::make(60.0);
+    canvas->attachView(true, 1.0);
+    canvas->setDrawableSize(200, 150, 1.0);
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    canvas->frames().runDuringNextPass([&entered, released] {
+        entered.set_value();
+        released.wait();
+    });
+    canvas->requestFrame();
+    entered.get_future().wait();
+
+    // The pass holds the frame driver while the last owner lets the canvas go.
+    std::thread releaser([&release] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        release.set_value();
+    });
+    canvas.reset();
+    releaser.join();
+}
+
+} // namespace

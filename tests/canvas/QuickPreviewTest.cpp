@@ -1,0 +1,131 @@
+#include "CanvasHarness.h"
+
+#include "canvas/QuickPreview.h"
+#include "platform/SerialQueue.h"
+#include "support/TempFolder.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+const char* const kPhoto = "../shared/testdata/jpeg/google_pixel_gps.jpg";
+
+/// Runs `seconds` of virtual time, then lets the preview queue and the canvas finish.
+void runPreviews(CanvasHarness& harness, double seconds)
+{
+    canvasClock().advance(seconds);
+    static_cast<platform::SerialQueue&>(*harness.canvas->previewQueue()).sync([] {});
+    harness.settle();
+}
+
+/// A small JPEG whose header claims `width` × `height`.
+void writeJpegClaiming(const std::filesystem::path& file, int width, int height)
+{
+    writeFlatJpeg(file, Qt::gray, 16, 16);
+    QFile jpeg(QString::fromStdString(file.string()));
+    ASSERT_TRUE(jpeg.open(QIODevice::ReadWrite));
+    QByteArray bytes = jpeg.readAll();
+    const qsizetype sof = bytes.indexOf(QByteArray("\xFF\xC0", 2));
+    ASSERT_GT(sof, 0);
+    bytes[sof + 5] = char(height >> 8), bytes[sof + 6] = char(height & 0xFF);
+    bytes[sof + 7] = char(width >> 8), bytes[sof + 8] = char(width & 0xFF);
+    jpeg.seek(0);
+    jpeg.write(bytes);
+}
+
+TEST(QuickPreview, CoversThePhotosPixelGridAtMost2560PixelsASide)
+{
+    const core::Photo photo = photoAt(kPhoto);
+    const auto preview = canvas::quickPreview(photo);
+    ASSERT_TRUE(preview);
+    const auto size = pipeline::io::filePixelSize(photo.url);
+    ASSERT_TRUE(size);
+    EXPECT_EQ(preview->pixelSize, *size);
+    const auto extent = preview->preview.image.extent();
+    EXPECT_LE(std::max(extent.width, extent.height), canvas::kQuickPreviewMaxSide);
+    EXPECT_NEAR(preview->preview.scale, extent.width / size->width, 1e-12);
+}
+
+TEST(QuickPreview, HeadersBeyondTheDecodersCapsGiveNoPreview)
+{
+    testing_support::TempFolder folder;
+    writeJpegClaiming(folder / "huge.jpg", 60000, 60000);
+    writeJpegClaiming(folder / "empty.jpg", 0, 16);
+    for (const char* name : {"huge.jpg", "empty.jpg"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(canvas::quickPreview(photoAt(folder / name)));
+    }
+}
+
+TEST(QuickPreview, APreviewOfZeroWidthIsNoPreview)
+{
+    QImage bitmap(64, 48, QImage::Format_RGB32);
+    bitmap.fill(Qt::gray);
+    struct Case {
+        const char* name;
+        QImage bitmap;
+        pipeline::io::PixelSize size;
+        bool present;
+    } const cases[] = {
+        {"a bitmap of the photo", bitmap, {640, 480}, true},
+        {"a bitmap of zero width", QImage(0, 48, QImage::Format_RGB32), {640, 480}, false},
+        {"a null bitmap", QImage(), {640, 480}, false},
+        {"a photo of zero width", bitmap, {0, 480}, false},
+        {"a photo of zero height", bitmap, {640, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto preview = canvas::quickPreviewOf(c.bitmap, c.size);
+        ASSERT_EQ(preview.has_value(), c.present);
+        if (preview) {
+            EXPECT_DOUBLE_EQ(preview->preview.scale, 0.1);
+        }
+    }
+}
+
+TEST(QuickPreview, AnUneditedPhotoShowsItsPreviewAtOnceAnEditedOneAfterTheGrace)
+{
+    const core::Photo photo = photoAt(kPhoto);
+    {
+        CanvasHarness harness;
+        harness.canvas->showPhoto(photo, {}, nullptr, std::nullopt);
+        runPreviews(harness, 0);
+        const canvas::CanvasInputs inputs = harness.canvas->inputsSnapshot();
+        EXPECT_TRUE(inputs.preview);
+        EXPECT_GT(inputs.layout.imageSize.width, 0);
+    }
+    {
+        CanvasHarness harness;
+        core::Adjustments edit;
+        edit.exposure = 0.5;
+        harness.canvas->showPhoto(photo, edit, nullptr, std::nullopt);
+        runPreviews(harness, 0.79);
+        EXPECT_FALSE(harness.canvas->inputsSnapshot().preview);
+        runPreviews(harness, 0.02);
+        EXPECT_TRUE(harness.canvas->inputsSnapshot().preview);
+    }
+}
+
+TEST(QuickPreview, APreviewForAPhotoNoLongerShownIsDropped)
+{
+    testing_support::TempFolder folder;
+    writeFlatJpeg(folder / "other.jpg", Qt::darkGreen);
+    const core::Photo first = photoAt(kPhoto);
+    CanvasHarness harness;
+    core::Adjustments edit;
+    edit.exposure = 0.5;
+    harness.canvas->showPhoto(first, edit, nullptr, std::nullopt);
+    // The next photo arrives with its session before the first one's grace ends.
+    const core::Photo second = photoAt(folder / "other.jpg");
+    harness.canvas->showPhoto(second, {}, openSession(second), std::nullopt);
+    runPreviews(harness, 0.9);
+    const canvas::CanvasInputs inputs = harness.canvas->inputsSnapshot();
+    EXPECT_FALSE(inputs.preview);
+    EXPECT_EQ(inputs.photoURL, second.url);
+}
+
+} // namespace

@@ -1,0 +1,43 @@
+#include "InspectorHarness.h"
+
+#include "controls/AppearanceStyle.h"
+#include "controls/Palette.h"
+#include "TestClock.h"
+
+#include <QCoreApplication>
+
+namespace panels_testing {
+
+InspectorHarness::InspectorHarness()
+{
+    editor.advance(TestClock::nextStart() - editor.clock.now()); // after every earlier test's time
+    editor.model->showPhoto(editor.at(0));
+    inspector = std::make_unique<panels::Inspector>(*editor.model);
+    inspector->resize(static_cast<int>(panels::Inspector::kWidthPoints), 1100);
+    inspector->show();
+    advance(0.5);
+}
+
+void InspectorHarness::advance(double seconds)
+{
+    editor.tick(seconds);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+InspectorHarness::~InspectorHarness()
+{
+    inspector.reset();
+    advance(1);
+    TestClock::reached(editor.clock.now() + 200); // the editor harness settles 100 s more
+}
+
+QImage InspectorHarness::screenshot(const QString& name, bool dark)
+{
+    inspector->setAutoFillBackground(true);
+    inspector->setPalette(controls::paletteFor(dark ? controls::Appearance::dark : controls::Appearance::light));
+    advance(1);
+    return controls::testing::saveScreenshot(*inspector, name);
+}
+
+} // namespace panels_testing
