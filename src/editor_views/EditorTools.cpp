@@ -7,6 +7,7 @@
 #include "controls/Points.h"
 #include "controls/ReduceMotion.h"
 #include "controls/Symbols.h"
+#include "controls/ToolbarButtons.h"
 #include "editor/EditorModel.h"
 #include "editor_views/ToolIconButton.h"
 #include "library/LibrarySlice.h"
@@ -79,12 +80,20 @@ void EditorTools::buildLayout()
     m_favorite->setFixedSize(qRound(controls::points(27)), qRound(controls::points(27)));
     m_heart = new controls::FillingHeart(false, m_favorite);
     m_heart->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_copy = iconButton(QStringLiteral("doc.on.doc"),
-                        withShortcut(tr("Copy Adjustments"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)), this);
-    m_paste = iconButton(QStringLiteral("doc.on.clipboard"),
-                         withShortcut(tr("Paste Adjustments"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V)), this);
-    m_export = iconButton(QStringLiteral("square.and.arrow.up"),
-                          withShortcut(tr("Export"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)), this);
+    m_copy = new controls::CopyToolbarButton(m_library, m_library.copyCount(), this);
+    m_paste = new controls::PasteToolbarButton(m_library, m_library.pasteCount(), this);
+    m_export = new controls::ExportToolbarButton(m_library.exportTargets(), [this] {
+        if (m_actions.exportPhotos)
+            m_actions.exportPhotos();
+    }, this);
+    const QKeySequence copyKeys(Qt::CTRL | Qt::SHIFT | Qt::Key_C);
+    const QKeySequence pasteKeys(Qt::CTRL | Qt::SHIFT | Qt::Key_V);
+    const QKeySequence exportKeys(Qt::CTRL | Qt::SHIFT | Qt::Key_E);
+    m_copy->setToolTip(withShortcut(tr("Copy Adjustments"), copyKeys));
+    m_paste->setToolTip(withShortcut(tr("Paste Adjustments"), pasteKeys));
+    m_export->setToolTip(withShortcut(tr("Export"), exportKeys));
+    for (QWidget* button : {static_cast<QWidget*>(m_copy), static_cast<QWidget*>(m_paste), static_cast<QWidget*>(m_export)})
+        button->setFocusPolicy(Qt::NoFocus);
     m_done = new controls::FlatButton(tr("Done"), false, 8, this);
     m_done->setToolTip(withShortcut(tr("Back to the adjustments"), QKeySequence(Qt::Key_Enter)));
     m_done->setFocusPolicy(Qt::NoFocus);
@@ -115,13 +124,6 @@ void EditorTools::connectModels()
             [this] { m_editor.status().masking() ? m_editor.endMasking() : m_editor.beginMasking(); });
     connect(m_done, &QAbstractButton::clicked, this, &EditorTools::finishMasking);
     connect(m_favorite, &QAbstractButton::clicked, this, &EditorTools::toggleFavorite);
-    connect(m_copy, &QAbstractButton::clicked, this, [this] { m_library.copyAdjustmentsCommand(); });
-    connect(m_paste, &QAbstractButton::clicked, this,
-            [this] { m_library.pasteAdjustments(urlsOf(m_library.targetPhotos())); });
-    connect(m_export, &QAbstractButton::clicked, this, [this] {
-        if (m_actions.exportPhotos)
-            m_actions.exportPhotos();
-    });
     connect(&m_library.commandState(), &library::LibrarySliceSignals::valueChanged, this,
             &EditorTools::onCommandsChanged);
     connect(&m_library.editorTools(), &library::LibrarySliceSignals::valueChanged, this,

@@ -8,8 +8,11 @@
 #include <memory>
 
 namespace controls {
+class CopyToolbarButton;
+class ExportToolbarButton;
 class FillingHeart;
 class FlatButton;
+class PasteToolbarButton;
 class ToolbarQuietButton;
 }
 namespace editor {
@@ -47,9 +50,9 @@ public:
     ToolIconButton& cropButton() { return *m_crop; }
     ToolIconButton& maskButton() { return *m_mask; }
     controls::ToolbarQuietButton& favoriteButton() { return *m_favorite; }
-    controls::ToolbarQuietButton& copyButton() { return *m_copy; }
-    controls::ToolbarQuietButton& pasteButton() { return *m_paste; }
-    controls::ToolbarQuietButton& exportButton() { return *m_export; }
+    controls::CopyToolbarButton& copyButton() { return *m_copy; }
+    controls::PasteToolbarButton& pasteButton() { return *m_paste; }
+    controls::ExportToolbarButton& exportButton() { return *m_export; }
     controls::FlatButton& doneButton() { return *m_done; }
 
 private:
@@ -68,9 +71,9 @@ private:
     ToolIconButton* m_mask = nullptr;
     controls::ToolbarQuietButton* m_favorite = nullptr;
     controls::FillingHeart* m_heart = nullptr;
-    controls::ToolbarQuietButton* m_copy = nullptr;
-    controls::ToolbarQuietButton* m_paste = nullptr;
-    controls::ToolbarQuietButton* m_export = nullptr;
+    controls::CopyToolbarButton* m_copy = nullptr;
+    controls::PasteToolbarButton* m_paste = nullptr;
+    controls::ExportToolbarButton* m_export = nullptr;
     controls::FlatButton* m_done = nullptr;
     std::unique_ptr<OpacityFade> m_doneFade;
     double m_favoriteClickedAt = -1e9;

@@ -2,6 +2,7 @@
 #include "ScreenHarness.h"
 
 #include "controls/FlatButton.h"
+#include "controls/ToolbarButtons.h"
 #include "editor_views/EditorTools.h"
 #include "editor_views/LeadingTools.h"
 #include "editor_views/ToolIconButton.h"
