@@ -125,18 +125,26 @@ std::optional<QImage> Filmstrip::pictureOf(std::size_t index, double pixels)
         edit == m_library.edits().end() ? std::nullopt : std::optional<core::Adjustments>(edit->second);
     if (auto cached = m_thumbnails->cached(photo, recipe, pixels))
         return cached;
-    if (const auto arrived = m_arrived.find(photo.url); arrived != m_arrived.end())
-        return arrived->second;
-    if (!m_loads.contains(photo.url)) {
-        QPointer<Filmstrip> self(this);
-        m_loads[photo.url] = m_thumbnails->request(photo, recipe, pixels, int(index), [self, url = photo.url](QImage image) {
-            if (!self)
-                return;
-            self->m_arrived[url] = std::move(image);
-            self->update();
-        });
+    // A picture of an earlier edit stands in until the current one arrives.
+    std::optional<QImage> shown;
+    if (const auto arrived = m_arrived.find(photo.url); arrived != m_arrived.end()) {
+        if (arrived->second.edit == recipe)
+            return arrived->second.image;
+        shown = arrived->second.image;
     }
-    return std::nullopt;
+    const auto load = m_loads.find(photo.url);
+    if (load == m_loads.end() || load->second.edit != recipe) {
+        QPointer<Filmstrip> self(this);
+        auto handle = m_thumbnails->request(photo, recipe, pixels, int(index),
+                                            [self, url = photo.url, recipe](QImage image) {
+                                                if (!self)
+                                                    return;
+                                                self->m_arrived[url] = {recipe, std::move(image)};
+                                                self->update();
+                                            });
+        m_loads[photo.url] = {recipe, std::move(handle)};
+    }
+    return shown;
 }
 
 void Filmstrip::paintEvent(QPaintEvent*)
@@ -167,11 +175,14 @@ void Filmstrip::paintEvent(QPaintEvent*)
             painter.drawRoundedRect(frame.adjusted(-1.25, -1.25, 1.25, 1.25), 4, 4);
         }
     }
-    // Thumbnails scrolled away are not asked for any longer.
-    std::erase_if(m_loads, [&](const auto& load) {
-        const auto index = m_library.visibleIndex().find(load.first);
+    // Thumbnails scrolled away are not asked for or kept any longer: the loader's own memory
+    // tier answers when they come back into view.
+    const auto outOfView = [&](const auto& entry) {
+        const auto index = m_library.visibleIndex().find(entry.first);
         return index == m_library.visibleIndex().end() || !itemFrame(index->second).intersects(QRectF(rect()));
-    });
+    };
+    std::erase_if(m_loads, outOfView);
+    std::erase_if(m_arrived, outOfView);
 }
 
 bool Filmstrip::hasPicturesInView()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/ThumbnailSource.h"
+#include "core/Adjustments.h"
 #include "core/Photo.h"
 
 #include <QWidget>
@@ -71,8 +72,17 @@ private:
     std::unique_ptr<browser::ThumbnailSource> m_thumbnails;
     std::optional<core::Photo> m_current;
     double m_offset = 0;
-    std::map<std::filesystem::path, std::unique_ptr<browser::ThumbnailSource::Handle>> m_loads;
-    std::map<std::filesystem::path, QImage> m_arrived;
+    /// A thumbnail that came back for a photo, with the edit it shows.
+    struct Arrived {
+        std::optional<core::Adjustments> edit;
+        QImage image;
+    };
+    struct Load {
+        std::optional<core::Adjustments> edit;
+        std::unique_ptr<browser::ThumbnailSource::Handle> handle;
+    };
+    std::map<std::filesystem::path, Load> m_loads;
+    std::map<std::filesystem::path, Arrived> m_arrived;
 };
 
 } // namespace editor_views

@@ -13,6 +13,43 @@ namespace {
 
 using editor_views::Filmstrip;
 
+/// Thumbnails asked for and answered by the test: every request is logged with its edit.
+struct ThumbnailDesk {
+    struct Request {
+        std::filesystem::path url;
+        std::optional<core::Adjustments> edit;
+        std::function<void(QImage)> done;
+    };
+    std::vector<Request> requests;
+
+    void answerAll(QColor colour)
+    {
+        QImage image(30, 20, QImage::Format_RGB32);
+        image.fill(colour);
+        for (auto& request : std::exchange(requests, {}))
+            request.done(image);
+    }
+};
+
+class DeskThumbnails final : public browser::ThumbnailSource {
+public:
+    explicit DeskThumbnails(std::shared_ptr<ThumbnailDesk> desk) : m_desk(std::move(desk)) {}
+    std::optional<QImage> cached(const core::Photo&, const std::optional<core::Adjustments>&, double) override
+    {
+        return std::nullopt;
+    }
+    std::unique_ptr<Handle> request(const core::Photo& photo, const std::optional<core::Adjustments>& edit, double,
+                                    int, std::function<void(QImage)> done) override
+    {
+        m_desk->requests.push_back({photo.url, edit, std::move(done)});
+        return std::make_unique<Handle>();
+    }
+    void prefetch(const std::vector<Pair>&, double) override {}
+
+private:
+    std::shared_ptr<ThumbnailDesk> m_desk;
+};
+
 Filmstrip& stripOf(ScreenHarness& h)
 {
     Filmstrip* strip = h.screen->photoBar().strip();
@@ -70,6 +107,31 @@ TEST(Filmstrip, TheMenuActsOnTheSelectionItBelongsToAndOffersToOpenOtherPhotos)
 
     EXPECT_FALSE(strip.offersOpen(visible[0])) << "the open photo";
     EXPECT_TRUE(strip.offersOpen(visible[1]));
+}
+
+TEST(Filmstrip, AnEditAsksForTheNewThumbnailWhileTheOldOneStandsIn)
+{
+    auto desk = std::make_shared<ThumbnailDesk>();
+    ScreenHarness h(2, 1280, 800, true, [desk] { return std::make_unique<DeskThumbnails>(desk); });
+    h.open(0);
+    auto& strip = stripOf(h);
+    strip.grab();
+    ASSERT_FALSE(desk->requests.empty());
+    desk->answerAll(Qt::red);
+    EXPECT_TRUE(strip.hasPicturesInView());
+    EXPECT_TRUE(desk->requests.empty()) << "answered pictures are not asked for again";
+
+    core::Adjustments edit = h.model().adjust().value();
+    edit.exposure = 1;
+    h.model().adjust().setValue(edit);
+    h.model().saveEdit();
+    h.settle();
+    strip.grab();
+    EXPECT_TRUE(strip.hasPicturesInView()) << "the earlier picture stands in";
+    ASSERT_EQ(desk->requests.size(), 1u);
+    EXPECT_EQ(desk->requests.front().url, h.model().photo()->url);
+    ASSERT_TRUE(desk->requests.front().edit.has_value());
+    EXPECT_DOUBLE_EQ(desk->requests.front().edit->exposure, 1.0);
 }
 
 } // namespace
