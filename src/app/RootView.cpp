@@ -189,6 +189,9 @@ void RootView::buildEditorScreen()
         return;
     m_editorScreen = new editor_views::EditorScreen(*model, m_library, m_canvas, m_editorActions);
     m_editorScreen->setInspector(new panels::Inspector(*model));
+    for (const QPointer<QWidget>& widget : m_headerExtras)
+        if (widget)
+            m_editorScreen->fadeWithHeader(*widget);
     QWidget* standIn = m_places->widget(1);
     m_places->insertWidget(1, m_editorScreen);
     m_places->removeWidget(standIn);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QSplitter;
@@ -79,6 +80,8 @@ public:
     void setEditorCanvas(std::shared_ptr<canvas::Canvas> canvas) { m_canvas = std::move(canvas); }
     /// What the editor's header runs of the application's commands.
     void setEditorActions(editor_views::EditorActions actions) { m_editorActions = std::move(actions); }
+    /// Window widgets that fade with the editor's header while the photo is zoomed in.
+    void setEditorHeaderExtras(std::vector<QPointer<QWidget>> widgets) { m_headerExtras = std::move(widgets); }
     /// The editor screen; null until the editor was first entered.
     editor_views::EditorScreen* editorScreen() const { return m_editorScreen; }
 
@@ -111,6 +114,7 @@ private:
     std::shared_ptr<canvas::Canvas> m_canvas;
     editor_views::EditorActions m_editorActions;
     editor_views::EditorScreen* m_editorScreen = nullptr;
+    std::vector<QPointer<QWidget>> m_headerExtras;
     std::function<void()> m_addFolder;
     bool m_columnsHidden = false;
     bool m_editing = false;

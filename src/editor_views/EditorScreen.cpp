@@ -234,6 +234,21 @@ void EditorScreen::layoutZoomControl()
                         qRound(m_column->height() - margin - lift - size.height()), size.width(), size.height());
 }
 
+void EditorScreen::fadeWithHeader(QWidget& widget) { m_fade->add(widget); }
+
+void EditorScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_fade->setActive(true);
+}
+
+// Leaving the editor while zoomed gives the window its header back.
+void EditorScreen::hideEvent(QHideEvent* event)
+{
+    m_fade->setActive(false);
+    QWidget::hideEvent(event);
+}
+
 void EditorScreen::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

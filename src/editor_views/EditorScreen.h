@@ -67,6 +67,10 @@ public:
     void setInspector(QWidget* inspector);
     QWidget* inspector() const { return m_inspector; }
 
+    /// Fades `widget` (a window toolbar item) with the header while the photo is zoomed in; it
+    /// is back, visible, whenever the screen is not shown.
+    void fadeWithHeader(QWidget& widget);
+
     /// The height of the band at the top of the canvas column that the header covers, in points.
     double headerBand() const { return m_headerBand; }
     void setHeaderBand(double points);
@@ -86,6 +90,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void buildLayout(EditorActions actions, PhotoBar::ThumbnailMaker thumbnails);

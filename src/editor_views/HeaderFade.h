@@ -17,7 +17,10 @@ namespace editor_views {
 /// it (all of the header but the tools row) fades out over 0.28 s and is then hidden; back at
 /// fit they are shown and fade in. Zooming in and out within one fade leaves them visible.
 ///
-/// Main thread only; owned by the editor screen with the widgets it fades.
+/// Widgets outside the screen (the window's toolbar items) can join; while the screen is not
+/// shown the fade lets go, and everything it holds is visible at full opacity.
+///
+/// Main thread only; owned by the editor screen. Widgets that go away first are skipped.
 class HeaderFade final : public QObject {
     Q_OBJECT
 public:
@@ -27,6 +30,11 @@ public:
     ~HeaderFade() override;
 
     bool isZoomed() const { return m_zoomed; }
+    /// Fades `widget` with the header from now on.
+    void add(QWidget& widget);
+    /// Active, the fade follows the zoom (taking its current state at once); inactive, every
+    /// widget is shown at full opacity and zoom changes are ignored.
+    void setActive(bool active);
 
 private:
     void onZoomChanged();
@@ -34,6 +42,7 @@ private:
     editor::ViewportModel& m_viewport;
     std::vector<std::unique_ptr<OpacityFade>> m_fades;
     bool m_zoomed = false;
+    bool m_active = true;
 };
 
 } // namespace editor_views

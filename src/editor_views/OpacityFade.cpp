@@ -25,6 +25,8 @@ void OpacityFade::fadeTo(bool shown, controls::EaseCurve curve, double seconds)
     if (shown && m_widget)
         m_widget->setVisible(true);
     const double target = shown ? 1.0 : 0.0;
+    if (!m_widget)
+        return;
     if (seconds <= 0) {
         m_value.set(target);
         step();

@@ -93,6 +93,23 @@ TEST(EditorLayout, ZoomingInFadesTheHeaderButTheToolsRowAndFittingBringsItBack)
     EXPECT_TRUE(band.isVisible());
 }
 
+TEST(EditorLayout, WindowToolbarItemsFadeWithTheHeaderAndComeBackWhenTheEditorLeaves)
+{
+    ScreenHarness h(1);
+    h.open(0);
+    QWidget toolbarItem;
+    toolbarItem.show();
+    h.screen->fadeWithHeader(toolbarItem);
+    h.canvas->setZoom(1.0, std::nullopt);
+    h.settle();
+    h.advance(0.3);
+    EXPECT_FALSE(toolbarItem.isVisible());
+    h.screen->hide();
+    EXPECT_TRUE(toolbarItem.isVisible()) << "the editor left while zoomed";
+    h.screen->show();
+    EXPECT_FALSE(toolbarItem.isVisible()) << "back in the zoomed editor";
+}
+
 TEST(EditorLayout, ZoomingInAndOutWithinOneFadeLeavesTheHeaderVisible)
 {
     ScreenHarness h(1);
