@@ -2,7 +2,9 @@
 // generated 24 MP DNG and on the largest test JPEG, at a 2560 × 1600 drawable. The drag moves
 // once per 60 Hz refresh for two seconds; the main thread only presents. Counters: median and
 // 95th percentile latency (ms), inputs that were never shown on their own (dropped), frames
-// that were already two refreshes stale when presented, and the process's peak memory.
+// that were already two refreshes stale when presented, the process's CPU time per presented
+// frame during the drag (ms; the latencies swing with other load on the machine, this much
+// less) and the process's peak memory.
 #include "canvas/Canvas.h"
 #include "pipeline/session/DisplayScale.h"
 #include "pipeline/session/PhotoSession.h"
@@ -62,6 +64,14 @@ double percentile(std::vector<double> values, double p)
     return values[index];
 }
 
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 void pumpUntil(double deadline)
 {
     while (platform::processClock().now() < deadline) {
@@ -102,6 +112,7 @@ void dragExposure(benchmark::State& state, const core::Photo& photo, double phot
         });
         state.ResumeTiming();
 
+        const double cpuBefore = processCpuSeconds();
         core::Adjustments edit;
         const double start = platform::processClock().now();
         for (int step = 0; step < 120; ++step) {
@@ -114,6 +125,7 @@ void dragExposure(benchmark::State& state, const core::Photo& photo, double phot
             pumpUntil(start + (step + 1) * kRefresh);
         }
         pumpUntil(platform::processClock().now() + 0.5);
+        const double cpuSeconds = processCpuSeconds() - cpuBefore;
 
         state.PauseTiming();
         canvas->presented()->setListener({});
@@ -124,6 +136,7 @@ void dragExposure(benchmark::State& state, const core::Photo& photo, double phot
         state.counters["frames"] = double(latencies.size());
         state.counters["dropped_inputs"] = double(inputs.size() - latencies.size());
         state.counters["stale_frames"] = stale;
+        state.counters["cpu_ms_per_frame"] = latencies.empty() ? 0 : cpuSeconds * 1000 / double(latencies.size());
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         state.counters["peak_MiB"] = double(usage.ru_maxrss) / 1024.0;

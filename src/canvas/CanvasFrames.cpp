@@ -3,10 +3,12 @@
 #include "canvas/FrameBitmap.h"
 #include "canvas/FrameComposition.h"
 #include "canvas/FrameScheduler.h"
+#include "canvas/FrameTransitions.h"
 #include "pipeline/engine/Compositing.h"
 #include "pipeline/engine/Event.h"
 #include "pipeline/engine/RenderEngine.h"
 #include "pipeline/session/PhotoSession.h"
+#include "pipeline/session/Viewport.h"
 #include "platform/Clock.h"
 #include "platform/DispatchQueue.h"
 #include "platform/MainQueue.h"
@@ -34,11 +36,7 @@ struct CanvasFrames::FrameState {
     pipeline::Image lastPlaced;
     pipeline::Image lastShown;
     bool showingPreview = false;
-    struct Fade {
-        pipeline::Image from;
-        double start = 0;
-    };
-    std::optional<Fade> fade;
+    FrameTransitions transitions;
     struct Leaving {
         pipeline::Image image;
         double until = 0;
@@ -46,7 +44,18 @@ struct CanvasFrames::FrameState {
     std::optional<Leaving> leaving;
     std::shared_ptr<pipeline::PhotoSession> renderedSession;
     bool restagePending = false;
+    bool settlePending = false;
     bool exactPending = false;
+    std::shared_ptr<pipeline::PhotoSession> zoomedSession;
+    struct Finished {
+        std::shared_ptr<pipeline::PhotoSession> session;
+        std::int64_t revision = 0;
+        core::Adjustments adjustments;
+        bool showOriginal = false;
+        CanvasLayout layout;
+        pipeline::Image pixels;
+    };
+    std::optional<Finished> finished; ///< the composed picture kept while transitions run
     FrameBitmap bitmap;
 };
 
@@ -211,6 +220,8 @@ void CanvasFrames::renderFrame()
         inputs.requestedAt = 0;
         return copy;
     });
+    if (state.pendingEnter)
+        m_state->transitions.armAppear();
     if (!state.active) {
         if (m_state->leaving && m_state->leaving->until > frameNow)
             drawLeaving(state.presentationGeneration);
@@ -226,6 +237,9 @@ void CanvasFrames::renderFrame()
     if (m_state->renderedSession != state.session) {
         m_state->renderedSession = state.session;
     }
+    if (state.pendingSlide)
+        m_state->transitions.startSlide(*state.pendingSlide, m_state->lastShown);
+    endZoomedView(state, state.session && FrameComposition(state, width, height).wantsDetail(*state.session));
     if (!takeFrameSlot())
         return;
 
@@ -236,13 +250,13 @@ void CanvasFrames::renderFrame()
     try {
         const Composed composed = composeFrame(state, frameNow, width, height);
         m_state->lastPlaced = composed.image.isNull() ? m_state->lastPlaced : composed.image;
-        const pipeline::Image shown = applyTransitions(composed.image, composed.held, frameNow);
+        const pipeline::Image shown = applyTransitions(state, composed, frameNow, width, height);
         m_state->lastShown = shown;
         output = applyBackground(state, width, height, shown, composed.held);
         frame.image = m_state->bitmap.render(output, *pipeline::RenderEngine::shared().context());
         if (frame.image.isNull())
             throw std::runtime_error(kRenderFailed);
-        frame.currentPhoto = state.session && !composed.held && !m_state->fade;
+        frame.currentPhoto = state.session && !composed.held && !m_state->transitions.fading();
     } catch (const std::exception& error) {
         {
             std::lock_guard lock(m_mutex);
@@ -361,7 +375,7 @@ void CanvasFrames::crossFade()
 {
     postToQueue([](CanvasFrames& frames) {
         if (!frames.m_state->lastShown.isNull())
-            frames.m_state->fade = FrameState::Fade{frames.m_state->lastShown, now()};
+            frames.m_state->transitions.startFade(frames.m_state->lastShown, now());
         frames.requestFrame();
     });
 }
@@ -383,30 +397,35 @@ void CanvasFrames::deactivate()
         }
         state.lastPlaced = {};
         state.lastShown = {};
-        state.fade.reset();
+        state.transitions.reset();
         state.showingPreview = false;
         state.renderedSession.reset();
     });
 }
 
-pipeline::Image CanvasFrames::applyTransitions(pipeline::Image image, bool held, double frameNow)
+pipeline::Image CanvasFrames::applyTransitions(const CanvasInputs& state, const Composed& composed, double frameNow,
+                                               int width, int height)
 {
-    (void)held;
-    if (m_state->fade && !image.isNull()) {
-        const double t = (frameNow - m_state->fade->start) / kFadeDuration;
-        if (t >= 1) {
-            m_state->fade.reset();
-        } else {
-            image = pipeline::dissolved(m_state->fade->from, image, static_cast<float>(std::max(t, 0.0)));
-            std::weak_ptr<CanvasFrames> weak = weak_from_this();
-            scheduler().request(m_frameTick, [weak] {
-                if (const auto self = weak.lock())
-                    self->requestFrame();
-                return false;
-            });
-        }
+    FrameTransitions& transitions = m_state->transitions;
+    transitions.freezeSources(width, height, *pipeline::RenderEngine::shared().context());
+    const auto shown = transitions.apply(composed.image, composed.held, frameNow, width, state.layout.viewportCenter());
+    if (shown.wantsTick) {
+        // One registration serves every running transition.
+        std::weak_ptr<CanvasFrames> weak = weak_from_this();
+        scheduler().request(m_frameTick, [weak] {
+            if (const auto self = weak.lock())
+                self->requestFrame();
+            return false;
+        });
     }
-    return image;
+    transitions.dropFrozenWhenStill();
+    if (!transitions.moving() && m_state->finished) {
+        const bool heldPixels = !m_state->finished->pixels.isNull();
+        m_state->finished.reset();
+        if (heldPixels)
+            requestFrame();
+    }
+    return shown.image;
 }
 
 CanvasFrames::Composed CanvasFrames::composeFrame(const CanvasInputs& state, double frameNow, int width, int height)
@@ -423,51 +442,130 @@ CanvasFrames::Composed CanvasFrames::composeFrame(const CanvasInputs& state, dou
         }
         if (!state.photoURL)
             return {};
-        return {m_state->lastPlaced, true};
+        const pipeline::Image* outgoing = m_state->transitions.slideOutgoing();
+        return {outgoing ? *outgoing : m_state->lastPlaced, true};
     }
     pipeline::PhotoSession& session = *state.session;
     const bool interactive = frameNow - state.adjustmentsChangedAt < kInteractiveWindow;
-    pipeline::Image image = composition.viewportImage(session);
-    // Ask for full resolution when zoomed past the base, again when the loaded stage went stale
-    // and the user paused; never when the photo is too large for a stage (a source but no
-    // stage), which would ask for a full-resolution load on every frame.
-    const bool noStagePossible = session.full && !session.fullStage;
-    const bool wantsLoad = !session.full || (session.fullStageStale && !interactive);
-    if (composition.wantsDetail(session) && !session.fullRequested && !noStagePossible && wantsLoad &&
-        !state.sidebarResizing) {
-        session.fullRequested = true;
-        FrameReports reports;
-        {
-            std::lock_guard lock(m_mutex);
-            reports = m_reports;
-        }
-        if (reports.onNeedsFullResolution) {
-            platform::mainQueue().async([callback = reports.onNeedsFullResolution, shared = state.session] {
-                callback(shared);
-            });
-        }
+    const bool detail = composition.wantsDetail(session);
+    pipeline::Image image;
+    if (detail && mayUseDetail(state, session, frameNow)) {
+        image = composition.viewportImage(session, m_state->displayValue, interactive);
+        if (!image.isNull())
+            m_state->zoomedSession = state.session;
     }
-    if (composition.wantsDetail(session) && session.fullStage && session.fullStageStale && interactive &&
-        !m_state->restagePending) {
-        // Look again once the edits pause, when a fresh full-resolution stage may be asked for.
-        m_state->restagePending = true;
-        std::weak_ptr<CanvasFrames> weak = weak_from_this();
-        m_queue->after(kInteractiveWindow, [weak] {
-            if (const auto self = weak.lock()) {
-                self->m_state->restagePending = false;
-                self->requestFrame();
-            }
-        });
-    }
+    if (detail && image.isNull())
+        requestFullResolution(state, frameNow);
+    // A stale stage is looked at again after a rest, when the viewport can develop a fresh one;
+    // never for a photo too large for any stage, which would render live every 0.25 s.
+    if (detail && session.fullStageStale && pipeline::fullStagePossible(session))
+        requestLater(m_state->restagePending, kRestageDelay);
     if (image.isNull()) {
-        image = composition.sessionImage(session, m_state->displayValue, interactive);
+        image = frozenWhileMoving(state, composition.sessionImage(session, m_state->displayValue, interactive), width,
+                                  height);
         if (!session.baseExact && interactive)
             requestExactBase(state.adjustmentsChangedAt + kInteractiveWindow - frameNow);
     }
     if (m_state->showingPreview && !m_state->lastPlaced.isNull())
-        m_state->fade = FrameState::Fade{m_state->lastPlaced, frameNow};
+        m_state->transitions.startFade(m_state->lastPlaced, frameNow);
     m_state->showingPreview = false;
     return {image, false};
+}
+
+pipeline::Image CanvasFrames::frozenWhileMoving(const CanvasInputs& state, const pipeline::Image& live, int width,
+                                                int height)
+{
+    // While a transition runs the same picture is drawn frame after frame: the second frame
+    // renders it into a texture once and the rest read that instead of the filter graph.
+    auto& finished = m_state->finished;
+    if (!m_state->transitions.moving()) {
+        finished.reset();
+        return live;
+    }
+    const pipeline::PhotoSession& session = *state.session;
+    const bool same = finished && finished->session == state.session && finished->revision == session.baseRevision
+                      && finished->adjustments == state.adjustments && finished->showOriginal == state.showOriginal
+                      && finished->layout == state.layout;
+    if (!same) {
+        finished = FrameState::Finished{state.session, session.baseRevision, state.adjustments, state.showOriginal,
+                                        state.layout, {}};
+        return live;
+    }
+    if (finished->pixels.isNull())
+        finished->pixels = freezeImage({0, 0, double(width), double(height)}, live,
+                                       *pipeline::RenderEngine::shared().context());
+    return finished->pixels.isNull() ? live : finished->pixels;
+}
+
+bool CanvasFrames::mayUseDetail(const CanvasInputs& state, const pipeline::PhotoSession& session, double frameNow)
+{
+    // No full-resolution work while the zoom moves or the sidebar resizes, unless a fresh stage
+    // is at hand; the base shows meanwhile and a frame follows once things settle.
+    const bool settling = frameNow - state.zoomChangedAt < kZoomSettle;
+    const bool freshStage = session.fullStage && !session.fullStageStale;
+    if (state.sidebarResizing || (settling && !freshStage)) {
+        requestLater(m_state->settlePending, kZoomSettle);
+        return false;
+    }
+    return true;
+}
+
+void CanvasFrames::requestFullResolution(const CanvasInputs& state, double frameNow)
+{
+    pipeline::PhotoSession& session = *state.session;
+    // The viewport renders from a loaded source from then on (live, or from a stage it builds),
+    // so the load is asked for only while there is no source.
+    if (session.full || session.fullRequested || state.sidebarResizing || frameNow - state.zoomChangedAt < kZoomSettle)
+        return;
+    session.fullRequested = true;
+    FrameReports reports;
+    {
+        std::lock_guard lock(m_mutex);
+        reports = m_reports;
+    }
+    if (reports.onNeedsFullResolution)
+        platform::mainQueue().async([callback = reports.onNeedsFullResolution, shared = state.session] {
+            callback(shared);
+        });
+}
+
+void CanvasFrames::requestLater(bool& pending, double delay)
+{
+    if (pending)
+        return;
+    pending = true;
+    std::weak_ptr<CanvasFrames> weak = weak_from_this();
+    m_queue->after(delay, [weak, &pending] {
+        if (const auto self = weak.lock()) {
+            pending = false;
+            self->requestFrame();
+        }
+    });
+}
+
+void CanvasFrames::endZoomedView(const CanvasInputs& state, bool detail)
+{
+    const auto zoomed = m_state->zoomedSession;
+    if (!zoomed || (zoomed == state.session && detail))
+        return;
+    m_state->zoomedSession.reset();
+    if (zoomed != state.session)
+        return;
+    // The full-resolution data stays a while in case the user zooms in again.
+    std::weak_ptr<CanvasFrames> weak = weak_from_this();
+    std::weak_ptr<pipeline::PhotoSession> weakSession = zoomed;
+    m_queue->after(kDetailRelease, [weak, weakSession] {
+        const auto self = weak.lock();
+        const auto session = weakSession.lock();
+        if (!self || !session || self->m_state->zoomedSession || self->m_state->renderedSession != session)
+            return;
+        const bool rested = self->m_inputs->withLock([&](CanvasInputs& inputs) {
+            return inputs.active && inputs.session == session && !inputs.layout.zoom
+                   && now() - inputs.zoomChangedAt >= kDetailRelease - 0.05;
+        });
+        if (rested)
+            pipeline::releaseFullResolution(*session);
+    });
 }
 
 void CanvasFrames::requestExactBase(double delay)
@@ -489,7 +587,9 @@ pipeline::Image CanvasFrames::applyBackground(const CanvasInputs& state, int wid
                                               const pipeline::Image& shown, bool held)
 {
     const FrameComposition composition(state, width, height);
-    const bool mat = !held && !shown.isNull() && !m_state->fade;
+    const FrameTransitions& transitions = m_state->transitions;
+    const bool mat = !held && !shown.isNull() && !transitions.fading() && !transitions.sliding()
+                     && !transitions.appearing();
     return composition.finished(shown, mat, state.showClipping && state.session != nullptr);
 }
 

@@ -30,7 +30,7 @@ struct FrameReports {
 /// The canvas's frame driver. Any thread may ask for a frame; bursts of requests become at most
 /// one pass queued or running, and while the user edits at most one pass per display refresh.
 /// A pass composes the frame (stand-in, preview or session through the filter graph, placed in
-/// drawable pixels), runs the cross-fade, adds the background and clipping marks, renders the
+/// drawable pixels), runs the transitions (cross-fade, slide, appear), adds the background and clipping marks, renders the
 /// 8-bit sRGB frame and hands it to the main thread, which presents it. At most two frames are
 /// rendered and not yet presented; a pass that finds both slots taken renders nothing and the
 /// next presentation asks again.
@@ -42,9 +42,11 @@ class CanvasFrames : public std::enable_shared_from_this<CanvasFrames> {
 public:
     static constexpr double kInteractiveWindow = 0.45;
     static constexpr double kPacingInterval = 1.0 / 60.0;
-    static constexpr double kFadeDuration = 0.2;
     static constexpr double kLeavingLinger = 0.4;
     static constexpr int kFramesInFlight = 2;
+    static constexpr double kZoomSettle = 0.12;
+    static constexpr double kRestageDelay = 0.25;
+    static constexpr double kDetailRelease = 10.0;
 
     static std::shared_ptr<CanvasFrames> make(std::shared_ptr<core::Locked<CanvasInputs>> inputs,
                                               std::shared_ptr<platform::DispatchQueue> queue,
@@ -85,7 +87,16 @@ private:
     void drawLeaving(std::uint64_t generation);
     Composed composeFrame(const CanvasInputs& state, double now, int width, int height);
     void requestExactBase(double delay);
-    pipeline::Image applyTransitions(pipeline::Image image, bool held, double now);
+    pipeline::Image frozenWhileMoving(const CanvasInputs& state, const pipeline::Image& live, int width, int height);
+    bool mayUseDetail(const CanvasInputs& state, const pipeline::PhotoSession& session, double now);
+    void requestFullResolution(const CanvasInputs& state, double now);
+    /// One frame `delay` seconds later; `pending` (a frame-state flag) keeps it to one at a time.
+    void requestLater(bool& pending, double delay);
+    /// Ends the zoomed view of the session that showed full resolution once detail is no longer
+    /// wanted; its full-resolution data goes 10 s later if the view stayed at fit.
+    void endZoomedView(const CanvasInputs& state, bool detail);
+    pipeline::Image applyTransitions(const CanvasInputs& state, const Composed& composed, double now, int width,
+                                     int height);
     pipeline::Image applyBackground(const CanvasInputs& state, int width, int height, const pipeline::Image& shown,
                                     bool held);
     bool takeFrameSlot();

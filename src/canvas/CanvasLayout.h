@@ -88,6 +88,8 @@ struct CanvasLayout {
 
     /// The full-image pixel under a drawable-pixel point, none when off the photo.
     std::optional<Point> imagePoint(Point drawablePoint) const;
+
+    friend bool operator==(const CanvasLayout&, const CanvasLayout&) = default;
 };
 
 } // namespace canvas

@@ -6,15 +6,17 @@
 
 #include <vector>
 
+
 namespace pipeline {
 class RenderContext;
 }
 
 namespace canvas {
 
-/// Turns composed frames into the 8-bit premultiplied sRGB bitmaps the view presents. The float
-/// rows a frame renders into are kept for the next frame of the same size: a drag at a large
-/// drawable would otherwise fault in tens of megabytes of fresh pages every refresh.
+/// Turns composed frames into the 8-bit premultiplied sRGB bitmaps the view presents. Each tile
+/// is encoded as soon as it is rendered, while its float pixels are still in cache: a frame
+/// never passes through a whole-frame float buffer. Bitmaps nobody holds any more are written
+/// again rather than allocated: a fresh 2560 × 1600 frame would fault in 16 MB of new pages.
 ///
 /// Contract: `image` is already brought into the output gamut (`FrameComposition::finished`
 /// does it) and its integral extent is the frame. A null or empty image, or a render that
@@ -24,7 +26,9 @@ public:
     QImage render(const pipeline::Image& image, const pipeline::RenderContext& context);
 
 private:
-    std::vector<float> m_rows;
+    QImage bitmapOf(int width, int height);
+
+    std::vector<QImage> m_pool;
 };
 
 } // namespace canvas

@@ -3,10 +3,12 @@
 #include "core/ExportError.h"
 #include "pipeline/engine/ColorKernel.h"
 #include "pipeline/engine/CommandBuffer.h"
+#include "pipeline/engine/Compositing.h"
 #include "pipeline/engine/Event.h"
 #include "pipeline/graph/Pipeline.h"
 #include "pipeline/kernels/Marks.h"
 #include "pipeline/session/PhotoSession.h"
+#include "pipeline/session/Viewport.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -15,19 +17,6 @@
 namespace canvas {
 
 namespace {
-
-/// Premultiplied source-over.
-struct SourceOver {
-    pipeline::Rgba operator()(const pipeline::Rgba& front, const pipeline::Rgba& back) const
-    {
-        return front + back * (1.0f - front.a);
-    }
-};
-
-pipeline::Image over(const pipeline::Image& front, const pipeline::Image& back)
-{
-    return pipeline::applyColorKernel(SourceOver{}, back.extent(), std::array{front, back});
-}
 
 [[noreturn]] void fail(core::ExportError error) { throw std::runtime_error(std::string(core::userText(error))); }
 
@@ -100,17 +89,40 @@ bool FrameComposition::wantsDetail(const pipeline::PhotoSession& session) const
     return zoom && session.displayScale * 1.001 < *zoom;
 }
 
-pipeline::Image FrameComposition::viewportImage(pipeline::PhotoSession& session) const
+pipeline::AffineTransform FrameComposition::fullGeometry() const
 {
-    if (!wantsDetail(session) || !session.fullStage || m_state.sidebarResizing)
+    const CanvasLayout& layout = m_state.layout;
+    const double iw = layout.imageSize.width;
+    const double ih = layout.imageSize.height;
+    const core::Rect crop = layout.cropRect();
+    return pipeline::AffineTransform::translation(-iw / 2, -ih / 2)
+        .then(pipeline::AffineTransform::rotation(layout.angle()))
+        .then(pipeline::AffineTransform::translation(iw / 2 - crop.x, ih / 2 - crop.y))
+        .then(pipeline::AffineTransform::scale(m_scale, m_scale))
+        .then(m_placement);
+}
+
+pipeline::Image FrameComposition::viewportImage(pipeline::PhotoSession& session, std::uint64_t displayValue,
+                                                bool interactive) const
+{
+    const auto viewport = pipeline::renderViewport(session, m_adjustments, fullGeometry(), displayValue, interactive,
+                                                   m_width, m_height);
+    if (!viewport)
+        fail(viewport.error());
+    if (viewport->isNull())
         return {};
-    const core::RawParams wanted = pipeline::developedRawParams(m_adjustments, session.isRaw(), true);
-    if (session.fullStage->params != wanted) {
-        session.fullStageStale = true;
-        return {};
-    }
-    session.fullStageStale = false;
-    return developed(session, session.fullStage->image, 1.0);
+    if (session.event)
+        session.event->waitUntilSignaled(session.eventValue);
+    const CanvasLayout& layout = m_state.layout;
+    const core::Rect crop = layout.cropRect();
+    const bool whole = layout.angle() == 0 && crop.x == 0 && crop.y == 0 && crop.width == layout.imageSize.width
+                       && crop.height == layout.imageSize.height;
+    if (whole)
+        return *viewport;
+    const pipeline::Rect shown = pipeline::AffineTransform::scale(m_scale, m_scale)
+                                     .then(m_placement)
+                                     .mapBounds({0, 0, crop.width, crop.height});
+    return viewport->cropped(shown);
 }
 
 pipeline::Image FrameComposition::sessionImage(pipeline::PhotoSession& session, std::uint64_t displayValue,
@@ -159,7 +171,7 @@ pipeline::Image FrameComposition::finished(const pipeline::Image& shown, bool ma
                                          .then(m_placement)
                                          .mapBounds({0, 0, shownSize.width, shownSize.height});
         const pipeline::Image white = pipeline::Image::constant({1, 1, 1, 1}).cropped(photo.insetBy(-border, -border));
-        background = over(white, background);
+        background = pipeline::sourceOver(white, background);
     }
     if (shown.isNull())
         return background;
@@ -170,7 +182,7 @@ pipeline::Image FrameComposition::finished(const pipeline::Image& shown, bool ma
         if (!marked.isNull())
             output = marked;
     }
-    return over(output, background);
+    return pipeline::sourceOver(output, background);
 }
 
 } // namespace canvas

@@ -37,9 +37,12 @@ public:
     pipeline::Image previewImage(const ScaledImage& preview) const;
     /// True when the zoom shows more detail than the session's base holds.
     bool wantsDetail(const pipeline::PhotoSession& session) const;
-    /// The visible part at full resolution when the session holds a current full-resolution
-    /// stage and the zoom wants it; null otherwise.
-    pipeline::Image viewportImage(pipeline::PhotoSession& session) const;
+    /// G: uncropped full-image pixels to drawable pixels (straighten, crop offset, zoom, placement).
+    pipeline::AffineTransform fullGeometry() const;
+    /// The visible part at full resolution (`pipeline::renderViewport`), cropped to the photo's
+    /// crop when it has one; null when the session cannot show it yet. Throws
+    /// `std::runtime_error` with the user's text on failure.
+    pipeline::Image viewportImage(pipeline::PhotoSession& session, std::uint64_t displayValue, bool interactive) const;
     /// The session's base, staged again when the RAW-level edit changed, through the filter
     /// graph, cropped and placed. Throws `std::runtime_error` with the user's text on failure.
     pipeline::Image sessionImage(pipeline::PhotoSession& session, std::uint64_t displayValue, bool draft) const;

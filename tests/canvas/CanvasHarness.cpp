@@ -64,6 +64,23 @@ std::uint64_t CanvasHarness::presentedSerial() const
     return frame ? frame->serial : 0;
 }
 
+std::shared_ptr<int> loadFullResolutionOnRequest(CanvasHarness& harness)
+{
+    auto requests = std::make_shared<int>(0);
+    std::weak_ptr<canvas::Canvas> weak = harness.canvas;
+    canvas::Canvas::Callbacks callbacks;
+    callbacks.onNeedsFullResolution = [weak, requests](std::shared_ptr<pipeline::PhotoSession> asked) {
+        ++*requests;
+        const auto canvas = weak.lock();
+        if (!canvas)
+            return;
+        auto full = asked->loadFull(canvas->inputsSnapshot().adjustments, [] { return false; });
+        canvas->installFullResolution(std::move(full), asked);
+    };
+    harness.canvas->setCallbacks(callbacks);
+    return requests;
+}
+
 core::Photo photoAt(const std::filesystem::path& file)
 {
     auto photo = core::Photo::fromDirectoryEntry(file.filename(), std::filesystem::absolute(file).parent_path());

@@ -33,6 +33,10 @@ struct CanvasHarness {
     std::shared_ptr<canvas::Canvas> canvas;
 };
 
+/// Answers the canvas's full-resolution requests at once, as the editor does: the photo loaded
+/// at full size with the canvas's current edit, then installed. Counts the requests.
+std::shared_ptr<int> loadFullResolutionOnRequest(CanvasHarness& harness);
+
 /// A photo over `file`, and its session opened at display scale `scale`.
 core::Photo photoAt(const std::filesystem::path& file);
 std::shared_ptr<pipeline::PhotoSession> openSession(const core::Photo& photo, double scale = 1.0);

@@ -1,52 +1,40 @@
 #include "CanvasHarness.h"
 
+#include "pipeline/session/Viewport.h"
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
-namespace {
-
-const char* const kPhoto = "../shared/testdata/jpeg/google_pixel_gps.jpg";
-
-} // namespace
-
-/// A photo too large for a full-resolution stage loads a source without one. Once its earlier
-/// stage went stale, that load must not set off another request, and another, frame after frame.
-TEST(CanvasFullResolution, ALoadWithoutAStageIsNotRequestedAgainAndAgain)
+/// A photo wider than any full-resolution stage can be is drawn live at every zoomed frame.
+/// Neither the load nor the re-stage timer may come back for it again and again: each would
+/// render 16 500 pixels of width live four times a second, for as long as the view is zoomed.
+TEST(CanvasFullResolution, APhotoTooLargeForAStageIsNeitherReloadedNorRestagedOnATimer)
 {
+    testing_support::TempFolder folder;
+    const auto file = folder / "panorama.jpg";
+    writeFlatJpeg(file, QColor(90, 120, 150), 16500, 64);
     CanvasHarness harness(800, 600);
-    const core::Photo photo = photoAt(kPhoto);
-    const auto session = openSession(photo, 0.25);
+    const core::Photo photo = photoAt(file);
+    const auto session = openSession(photo, 0.05);
     ASSERT_TRUE(session);
-    auto requests = std::make_shared<int>(0);
-    std::weak_ptr<canvas::Canvas> weak = harness.canvas;
-    canvas::Canvas::Callbacks callbacks;
-    callbacks.onNeedsFullResolution = [weak, requests](std::shared_ptr<pipeline::PhotoSession> asked) {
-        ++*requests;
-        const auto canvas = weak.lock();
-        if (!canvas)
-            return;
-        auto full = asked->loadFull(core::Adjustments{}, [] { return false; });
-        // The first load stages; later ones stand for a photo past the stage size limit.
-        if (full && *requests > 1)
-            full->stage.reset();
-        canvas->installFullResolution(std::move(full), asked);
-    };
-    harness.canvas->setCallbacks(callbacks);
+    const auto requests = loadFullResolutionOnRequest(harness);
     harness.canvas->showPhoto(photo, {}, session, std::nullopt);
     harness.advance(0.2);
     harness.canvas->setZoom(4.0, std::nullopt);
     harness.advance(0.5);
     ASSERT_EQ(*requests, 1);
-    ASSERT_TRUE(session->fullStage);
+    ASSERT_TRUE(session->full);
+    EXPECT_FALSE(pipeline::fullStagePossible(*session));
+    EXPECT_FALSE(session->fullStage);
 
-    // A new exposure leaves the stage stale; once the edit rests a fresh load is asked for once.
     core::Adjustments brighter;
     brighter.exposure = 0.5;
     harness.canvas->setAdjustments(brighter);
     harness.advance(1.0);
-    EXPECT_EQ(*requests, 2);
-    EXPECT_FALSE(session->fullStage);
-    harness.advance(1.0);
-    EXPECT_EQ(*requests, 2) << "no request loop for a photo without a possible stage";
+    const auto passes = harness.canvas->frames().passCount();
+    harness.advance(2.0);
+    EXPECT_EQ(*requests, 1) << "a loaded source is never asked for again";
+    EXPECT_EQ(harness.canvas->frames().passCount(), passes) << "nothing is re-rendered while the view rests";
 }

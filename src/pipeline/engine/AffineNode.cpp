@@ -5,6 +5,7 @@
 #include "pipeline/engine/ImageNode.h"
 #include "pipeline/engine/detail/AxisEnlargement.h"
 #include "pipeline/engine/detail/BilinearTaps.h"
+#include "pipeline/engine/detail/LanczosTranslation.h"
 #include "pipeline/engine/detail/WholePixelShift.h"
 
 #include <algorithm>
@@ -82,6 +83,11 @@ Image Image::transformed(const AffineTransform& transform) const
     }
     if (transform.isIntegralTranslation() && std::abs(transform.tx) < (1 << 28) && std::abs(transform.ty) < (1 << 28)) {
         return detail::shiftedByWholePixels(*this, static_cast<int>(transform.tx), static_cast<int>(transform.ty));
+    }
+    const bool translation = transform.a == 1 && transform.b == 0 && transform.c == 0 && transform.d == 1;
+    if (translation) {
+        if (auto moved = detail::translatedLanczos(*this, transform.tx, transform.ty))
+            return *moved;
     }
     // Two resamplings in a row blur twice; one through the composed map blurs once.
     if (const AffineTransform* inner = resamplingOf(m_node.get())) {

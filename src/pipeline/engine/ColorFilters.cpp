@@ -30,13 +30,29 @@ inline float dot(const ColorVector& v, const Unpremultiplied& c)
     return v.x * c.r + v.y * c.g + v.z * c.b + v.w * c.a;
 }
 
+inline Rgba applyColorMatrix(const ColorMatrix& m, const Rgba& s)
+{
+    const Unpremultiplied c = unpremultiply(s);
+    return premultiply(dot(m.red, c) + m.bias.x, dot(m.green, c) + m.bias.y, dot(m.blue, c) + m.bias.z,
+                       dot(m.alpha, c) + m.bias.w);
+}
+
+/// The matrix over a span, rounded exactly as the per-pixel form: the vector variants only run
+/// more pixels of the same operations.
+void colorMatrixSpan(const ColorMatrix* m, const Rgba* in, int count, Rgba* out)
+{
+#pragma omp simd
+    for (int i = 0; i < count; ++i)
+        out[i] = applyColorMatrix(*m, in[i]);
+}
+
 struct ColorMatrixKernel {
     ColorMatrix m;
-    Rgba operator()(const Rgba& s) const
+    Rgba operator()(const Rgba& s) const { return applyColorMatrix(m, s); }
+    void applySpan(const Rgba* const* inputs, Vec2, int count, Rgba* out) const
     {
-        const Unpremultiplied c = unpremultiply(s);
-        return premultiply(dot(m.red, c) + m.bias.x, dot(m.green, c) + m.bias.y, dot(m.blue, c) + m.bias.z,
-                           dot(m.alpha, c) + m.bias.w);
+        // The matrix is applied to whole linear RAW images on every white-balance or exposure step.
+        detail::runExactSpanVariant<colorMatrixSpan>(&m, inputs[0], count, out);
     }
 };
 

@@ -21,6 +21,15 @@ struct MaximumKernel {
     }
 };
 
+struct SourceOverKernel {
+    Rgba operator()(const Rgba& front, const Rgba& back) const { return front + back * (1.0f - front.a); }
+};
+
+struct FadeKernel {
+    float factor;
+    Rgba operator()(const Rgba& p) const { return p * factor; }
+};
+
 Rect unionOf(const Image& a, const Image& b)
 {
     return a.extent().united(b.extent());
@@ -41,6 +50,20 @@ Image dissolved(const Image& source, const Image& target, float t)
         return target;
     }
     return applyColorKernel(DissolveKernel{clamped}, unionOf(source, target), std::array<Image, 2>{source, target});
+}
+
+Image sourceOver(const Image& front, const Image& back)
+{
+    if (front.isNull() || back.isNull())
+        return {};
+    return applyColorKernel(SourceOverKernel{}, unionOf(front, back), std::array<Image, 2>{front, back});
+}
+
+Image faded(const Image& image, float factor)
+{
+    if (image.isNull())
+        return {};
+    return applyColorKernel(FadeKernel{std::clamp(factor, 0.0f, 1.0f)}, image.extent(), std::array<Image, 1>{image});
 }
 
 Image maximumComposited(const Image& image, const Image& background)

@@ -11,6 +11,10 @@ namespace pipeline {
 /// source, t = 1 the target (as images, unchanged).
 Image dissolved(const Image& source, const Image& target, float t);
 
+/// `front` over `back` (premultiplied source-over); null when either is null.
+Image sourceOver(const Image& front, const Image& back);
+/// Every channel (alpha included) times `factor`: the image faded towards transparent.
+Image faded(const Image& image, float factor);
 /// The larger of the two values, channel by channel (alpha included).
 Image maximumComposited(const Image& image, const Image& background);
 

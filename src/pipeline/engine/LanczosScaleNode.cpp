@@ -1,7 +1,11 @@
 #include "pipeline/engine/ImageNode.h"
+#include "pipeline/engine/detail/LanczosTranslation.h"
 #include "pipeline/engine/detail/PixelLanes.h"
+#include "pipeline/engine/detail/SpanVariants.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -49,7 +53,8 @@ struct AxisTaps {
 /// weights that add up to 1. Downscaling by s stretches the filter by 1/s, so it also smooths.
 class AxisFilter {
 public:
-    AxisFilter(double scale) : m_scale(scale), m_stretch(std::min(scale, 1.0))
+    /// Output pixels are moved by `offset` after scaling.
+    AxisFilter(double scale, double offset) : m_scale(scale), m_offset(offset), m_stretch(std::min(scale, 1.0))
     {
         m_support = kLobes / m_stretch;
         m_count = static_cast<int>(std::ceil(2 * m_support)) + 1;
@@ -90,7 +95,7 @@ public:
     }
 
 private:
-    double centre(int outputPixel) const { return (outputPixel + 0.5) / m_scale; }
+    double centre(int outputPixel) const { return (outputPixel + 0.5 - m_offset) / m_scale; }
 
     // The normalised weights of all m_count taps of one output, from input j0 on.
     void fillWeights(int outputPixel, int j0, float* w) const
@@ -108,6 +113,7 @@ private:
     }
 
     double m_scale;
+    double m_offset;
     double m_stretch;
     double m_support;
     int m_count;
@@ -162,38 +168,55 @@ void filterOneRow(const Tile& source, int y, const AxisTaps& taps, Tile& rows)
 // Columns summed together down the rows: a block of outputs stays in registers over all taps.
 constexpr int kColumnsAtOnce = 8;
 
-/// One output row: the weighted sum of `count` consecutive rows of `rows` from `first`.
-void filterColumns(const Tile& rows, int first, int count, const float* w, Rgba* out)
+/// Four pixels' channels as one vector: the widest registers take them whole.
+using Quad = float __attribute__((vector_size(16 * sizeof(float))));
+
+/// One output row: the weighted sum of `count` consecutive rows (`stride` pixels apart, from
+/// `first`) of `width` pixels each.
+void columnsBody(const Rgba* first, std::ptrdiff_t stride, int count, const float* w, int width, Rgba* out)
 {
-    const int width = rows.width();
     int x = 0;
     for (; x + kColumnsAtOnce <= width; x += kColumnsAtOnce) {
-        Lanes sum[kColumnsAtOnce] = {};
+        Quad low{};
+        Quad high{};
         for (int k = 0; k < count; ++k) {
             // A zero weight adds nothing, except where it would turn an infinite input into NaN.
             if (w[k] == 0) {
                 continue;
             }
-            const Rgba* in = rows.row(first + k) + x;
-#pragma GCC unroll 8 // keeps the sums in registers
-            for (int c = 0; c < kColumnsAtOnce; ++c) {
-                sum[c] += loadLanes(in[c]) * w[k];
-            }
+            const Rgba* in = first + k * stride + x;
+            Quad a;
+            Quad b;
+            std::memcpy(&a, &in[0].r, sizeof a);
+            std::memcpy(&b, &in[4].r, sizeof b);
+            low += a * w[k];
+            high += b * w[k];
         }
-#pragma GCC unroll 8
-        for (int c = 0; c < kColumnsAtOnce; ++c) {
-            storeLanes(out[x + c], sum[c]);
-        }
+        std::memcpy(&out[x].r, &low, sizeof low);
+        std::memcpy(&out[x + 4].r, &high, sizeof high);
     }
     for (; x < width; ++x) {
         Lanes sum{};
         for (int k = 0; k < count; ++k) {
             if (w[k] != 0) {
-                sum += loadLanes(rows.row(first + k)[x]) * w[k];
+                sum += loadLanes(first[k * stride + x]) * w[k];
             }
         }
         storeLanes(out[x], sum);
     }
+}
+
+/// One output row from `count` rows of `rows` starting at `first`, in the widest vectors the
+/// CPU has: the column pass is most of a resampling's arithmetic.
+void filterColumns(const Tile& rows, int first, int count, const float* w, Rgba* out)
+{
+    if (count <= 0 || rows.region().isEmpty()) {
+        for (int x = 0; x < rows.width(); ++x)
+            out[x] = Rgba{};
+        return;
+    }
+    const std::ptrdiff_t stride = count > 1 ? rows.row(first + 1) - rows.row(first) : 0;
+    detail::runSpanVariant<columnsBody>(rows.row(first), stride, count, w, rows.width(), out);
 }
 
 /// Lanczos resampling by independent x and y scale factors; separable: along the rows first,
@@ -202,11 +225,21 @@ void filterColumns(const Tile& rows, int first, int count, const float* w, Rgba*
 /// the vertical pass reads.
 class LanczosScaleNode final : public RegionNode {
 public:
-    LanczosScaleNode(const Image& input, double scaleX, double scaleY)
-        : RegionNode(scaledExtent(input.extent(), scaleX, scaleY), {input})
-        , m_x(scaleX)
-        , m_y(scaleY)
+    LanczosScaleNode(const Image& input, double scaleX, double scaleY, double offsetX = 0, double offsetY = 0)
+        : RegionNode(scaledExtent(input.extent(), scaleX, scaleY, offsetX, offsetY), {input})
+        , m_x(scaleX, offsetX)
+        , m_y(scaleY, offsetY)
+        , m_scaleX(scaleX)
+        , m_scaleY(scaleY)
+        , m_offsetX(offsetX)
+        , m_offsetY(offsetY)
     {
+    }
+
+    Image translated(double dx, double dy) const
+    {
+        return Image(std::make_shared<LanczosScaleNode>(inputs().front(), m_scaleX, m_scaleY, m_offsetX + dx,
+                                                        m_offsetY + dy));
     }
 
     IntRect regionOfInterest(std::size_t, const IntRect& output) const override
@@ -233,9 +266,9 @@ public:
     }
 
 private:
-    static Rect scaledExtent(const Rect& e, double sx, double sy)
+    static Rect scaledExtent(const Rect& e, double sx, double sy, double ox, double oy)
     {
-        return e.isInfinite() ? Rect::infinite() : Rect{e.x * sx, e.y * sy, e.width * sx, e.height * sy};
+        return e.isInfinite() ? Rect::infinite() : Rect{e.x * sx + ox, e.y * sy + oy, e.width * sx, e.height * sy};
     }
 
     // The horizontal pass at the output's columns, over the input rows `columns` reads.
@@ -266,9 +299,21 @@ private:
 
     AxisFilter m_x;
     AxisFilter m_y;
+    double m_scaleX;
+    double m_scaleY;
+    double m_offsetX;
+    double m_offsetY;
 };
 
 } // namespace
+
+std::optional<Image> detail::translatedLanczos(const Image& image, double dx, double dy)
+{
+    const auto* lanczos = dynamic_cast<const LanczosScaleNode*>(image.node().get());
+    if (!lanczos)
+        return std::nullopt;
+    return lanczos->translated(dx, dy);
+}
 
 Image Image::lanczosScaled(double scale, double aspectRatio) const
 {

@@ -5,8 +5,12 @@
 #include "pipeline/engine/ImageNode.h"
 #include "pipeline/engine/Texture.h"
 #include "pipeline/engine/detail/HalfConversion.h"
+#include "pipeline/engine/detail/StoredTexture.h"
 #include "pipeline/engine/detail/TileRenderer.h"
 #include "platform/PixelMemory.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 #include <cstring>
 #include <string>
@@ -48,6 +52,17 @@ public:
 private:
     float* m_rgba;
     std::size_t m_rowStride;
+    IntRect m_from;
+};
+
+class ConsumerSink final : public detail::RowSink {
+public:
+    ConsumerSink(const RenderContext::RowConsumer& rows, const IntRect& from) : m_rows(rows), m_from(from) {}
+
+    void put(int x, int y, int count, const Rgba* pixels) override { m_rows(x - m_from.x, y - m_from.y, count, pixels); }
+
+private:
+    const RenderContext::RowConsumer& m_rows;
     IntRect m_from;
 };
 
@@ -100,6 +115,19 @@ void RenderContext::render(const Image& image, const IntRect& fromRect, Texture&
             std::memcpy(texture.row(atY + y) + static_cast<std::size_t>(atX) * 4, zeros.data(), zeros.size() * sizeof(Half));
         }
     }
+    if (const Texture* source = detail::storedTexture(*image.node())) {
+        // A texture into a texture is a copy of its rows: nothing to compute or convert.
+        const std::size_t bytes = static_cast<std::size_t>(inside.width) * 4 * sizeof(Half);
+        m_arena.execute([&] {
+            tbb::parallel_for(tbb::blocked_range<int>(inside.y, inside.top(), 64), [&](const tbb::blocked_range<int>& rows) {
+                for (int y = rows.begin(); y != rows.end(); ++y) {
+                    std::memmove(texture.row(y - fromRect.y + atY) + static_cast<std::size_t>(inside.x - fromRect.x + atX) * 4,
+                                source->row(y) + static_cast<std::size_t>(inside.x) * 4, bytes);
+                }
+            });
+        });
+        return;
+    }
     TextureSink sink(texture, fromRect, atX, atY);
     m_arena.execute([&] { detail::renderRegion(*image.node(), inside, sink); });
 }
@@ -122,6 +150,36 @@ void RenderContext::render(const Image& image, const IntRect& fromRect, float* r
     m_arena.execute([&] { detail::renderRegion(*image.node(), inside, sink); });
 }
 
+void RenderContext::render(const Image& image, const IntRect& fromRect, const RowConsumer& rows) const
+{
+    if (image.isNull()) {
+        throw RenderTaskError("context \"" + m_options.name + "\": nothing to render (null image)");
+    }
+    if (fromRect.isEmpty()) {
+        return;
+    }
+    const IntRect inside = fromRect.intersected(image.node()->pixelExtent());
+    if (inside != fromRect) {
+        const std::vector<Rgba> clear(static_cast<std::size_t>(fromRect.width), Rgba{0, 0, 0, 0});
+        for (int y = 0; y < fromRect.height; ++y) {
+            if (y + fromRect.y < inside.y || y + fromRect.y >= inside.y + inside.height) {
+                rows(0, y, fromRect.width, clear.data());
+                continue;
+            }
+            if (inside.x > fromRect.x)
+                rows(0, y, inside.x - fromRect.x, clear.data());
+            const int right = fromRect.x + fromRect.width - (inside.x + inside.width);
+            if (right > 0)
+                rows(inside.x + inside.width - fromRect.x, y, right, clear.data());
+        }
+    }
+    if (inside.isEmpty()) {
+        return;
+    }
+    ConsumerSink sink(rows, fromRect);
+    m_arena.execute([&] { detail::renderRegion(*image.node(), inside, sink); });
+}
+
 std::vector<Rgba> RenderContext::renderPixels(const Image& image, const IntRect& fromRect) const
 {
     std::vector<Rgba> pixels(static_cast<std::size_t>(fromRect.pixelCount()));
@@ -137,7 +195,11 @@ void RenderContext::startTaskToRender(const Image& image, const IntRect& fromRec
     }
     checkTarget(image, fromRect, *texture, atX, atY);
     // The step holds what it renders, so callers may drop their references after encoding.
-    buffer.encode([self = shared_from_this(), image, fromRect, texture, atX, atY] { self->render(image, fromRect, *texture, atX, atY); });
+    buffer.encode([self = shared_from_this(), image, fromRect, texture, atX, atY] {
+        if (self->m_tasksFail)
+            throw RenderTaskError("context \"" + self->m_options.name + "\": injected failure");
+        self->render(image, fromRect, *texture, atX, atY);
+    });
 }
 
 void RenderContext::clearCaches()

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -63,6 +64,14 @@ public:
     /// Renders `fromRect` as 32-bit float RGBA, as computed (no colour conversion), into `rgba`:
     /// row 0 = the rectangle's bottom row, `rowStride` floats from one row to the next.
     void render(const Image& image, const IntRect& fromRect, float* rgba, std::size_t rowStride) const;
+    /// Takes finished runs of `count` float pixels (premultiplied, as computed) starting at
+    /// (x, y) of the rectangle, relative to its lower-left corner; called from several threads
+    /// at once, each pixel exactly once.
+    using RowConsumer = std::function<void(int x, int y, int count, const Rgba* pixels)>;
+    /// Renders `fromRect` into `rows` as tiles finish, so that a caller converting the pixels
+    /// does it while they are still in cache instead of after a whole-frame buffer. Pixels
+    /// outside the image's extent come as transparent runs. Throws where `render` would.
+    void render(const Image& image, const IntRect& fromRect, const RowConsumer& rows) const;
     /// `fromRect` as float pixels, row 0 at the bottom.
     std::vector<Rgba> renderPixels(const Image& image, const IntRect& fromRect) const;
 
@@ -75,6 +84,9 @@ public:
     /// counts the calls (which batch bookkeeping relies on and tests observe).
     void clearCaches();
     std::uint64_t cacheClearCount() const { return m_cacheClears.load(); }
+    /// Fault injection for tests: while on, every render encoded through this context throws
+    /// when its buffer runs, as a render that runs out of memory would. Nothing else sets it.
+    void setTasksFailForTesting(bool fail) { m_tasksFail = fail; }
 
 private:
     void checkTarget(const Image& image, const IntRect& fromRect, const Texture& texture, int atX, int atY) const;
@@ -83,6 +95,7 @@ private:
     std::shared_ptr<CommandQueue> m_commandQueue;
     mutable tbb::task_arena m_arena;
     std::atomic<std::uint64_t> m_cacheClears{0};
+    std::atomic<bool> m_tasksFail{false};
 };
 
 } // namespace pipeline

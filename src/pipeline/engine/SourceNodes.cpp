@@ -4,6 +4,7 @@
 #include "pipeline/engine/ImageNode.h"
 #include "pipeline/engine/Texture.h"
 #include "pipeline/engine/detail/HalfConversion.h"
+#include "pipeline/engine/detail/StoredTexture.h"
 
 #include <algorithm>
 #include <cstring>
@@ -33,6 +34,9 @@ protected:
         const Half* source = m_texture->row(y) + static_cast<std::size_t>(x) * 4;
         detail::halfToFloat(source, &out->r, static_cast<std::size_t>(count) * 4);
     }
+
+public:
+    const Texture& texture() const { return *m_texture; }
 
 private:
     std::shared_ptr<const Texture> m_texture;
@@ -79,6 +83,12 @@ private:
 };
 
 } // namespace
+
+const Texture* detail::storedTexture(const ImageNode& node)
+{
+    const auto* texture = dynamic_cast<const TextureNode*>(&node);
+    return texture ? &texture->texture() : nullptr;
+}
 
 Image Image::fromTexture(std::shared_ptr<const Texture> texture)
 {

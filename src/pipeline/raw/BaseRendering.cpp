@@ -2,7 +2,9 @@
 
 #include "pipeline/kernels/SceneShoulder.h"
 #include "pipeline/io/Orientation.h"
+#include "pipeline/engine/ImageNode.h"
 #include "pipeline/engine/detail/HalfConversion.h"
+#include "pipeline/engine/detail/SpanVariants.h"
 
 #include <QtGlobal>
 #include <tbb/parallel_for.h>
@@ -80,17 +82,48 @@ float sharpened(float channel, float detail)
     return std::max(channel + detail, std::min(channel, 0.0f));
 }
 
+/// Scene values of columns 1 … width − 2 of a row: sharpened by the luminance high-pass (from
+/// the rows above, here and below) and scaled by the baseline gain. Branch-free over whole
+/// neighbourhoods, so that it runs as vectors; the edges take `sceneAt`.
+void sceneInterior(const float* above, const float* here, const float* below, const float* rgba, int width,
+                   float amount, float gain, float* out)
+{
+#pragma omp simd
+    for (int x = 1; x < width - 1; ++x) {
+        const float blurred = ((above[x - 1] + 2 * above[x] + above[x + 1])
+                               + 2 * (here[x - 1] + 2 * here[x] + here[x + 1])
+                               + (below[x - 1] + 2 * below[x] + below[x + 1]))
+            * (1.0f / 16.0f);
+        const float detail = amount * (here[x] - blurred);
+        out[4 * x] = sharpened(rgba[4 * x], detail) * gain;
+        out[4 * x + 1] = sharpened(rgba[4 * x + 1], detail) * gain;
+        out[4 * x + 2] = sharpened(rgba[4 * x + 2], detail) * gain;
+        out[4 * x + 3] = 1.0f;
+    }
+}
+
+void sceneAt(const StripRows& rows, int row, int x, int width, const BaseRenderSettings& s, float* out)
+{
+    const float* p = rows.rgba(row) + 4 * x;
+    const float detail = s.sharpnessAmount * highPass(rows, row, x, width);
+    for (int c = 0; c < 3; ++c)
+        out[4 * x + c] = sharpened(p[c], detail) * s.baselineGain;
+    out[4 * x + 3] = 1.0f;
+}
+
 void renderRow(const StripRows& rows, int row, int width, const BaseRenderSettings& s, float* out)
 {
-    const float* in = rows.rgba(row);
-    const kernels::sceneToBitmap shoulder;
-    for (int x = 0; x < width; ++x) {
-        const float* p = in + 4 * x;
-        const float detail = s.sharpnessAmount > 0 ? s.sharpnessAmount * highPass(rows, row, x, width) : 0.0f;
-        const Rgba scene{sharpened(p[0], detail) * s.baselineGain, sharpened(p[1], detail) * s.baselineGain,
-                         sharpened(p[2], detail) * s.baselineGain, 1.0f};
-        const Rgba display = shoulder(scene);
-        std::memcpy(out + 4 * x, &display, sizeof display);
+    sceneAt(rows, row, 0, width, s, out);
+    if (width > 1)
+        sceneAt(rows, row, width - 1, width, s, out);
+    if (width > 2)
+        detail::runExactSpanVariant<sceneInterior>(rows.luma(row - 1), rows.luma(row), rows.luma(row + 1),
+                                                   rows.rgba(row), width, s.sharpnessAmount, s.baselineGain, out);
+    // The shoulder's span form takes at most a span node's run at a time.
+    Rgba* pixels = reinterpret_cast<Rgba*>(out);
+    for (int x = 0; x < width; x += SpanNode::kMaxSpan) {
+        const Rgba* in = pixels + x;
+        kernels::sceneToBitmap{}.applySpan(&in, {}, std::min(SpanNode::kMaxSpan, width - x), pixels + x);
     }
 }
 

@@ -271,8 +271,9 @@ std::shared_ptr<const Texture> RawDecoder::renderFiltered(const Image& filtered,
 {
     if (!m_filterContext)
         m_filterContext = RenderContext::make({.name = "RAW linear space"});
-    auto texture = Texture::makeUninitialized(width, height);
+    auto texture = reusedOrNew(m_spareFiltered, {width, height});
     m_filterContext->render(filtered, IntRect{0, 0, width, height}, *texture, 0, 0);
+    m_spareFiltered = texture;
     return texture;
 }
 

@@ -130,6 +130,7 @@ private:
     // would otherwise spend more time faulting in fresh pages than computing.
     std::shared_ptr<Texture> m_spareLinear;
     std::shared_ptr<Texture> m_spareOutput;
+    std::shared_ptr<Texture> m_spareFiltered; ///< the linear-space filter's last render
     std::uint64_t m_mosaicDevelopments = 0;
 };
 

@@ -7,7 +7,9 @@
 #include "pipeline/engine/CommandBuffer.h"
 #include "pipeline/engine/CommandQueue.h"
 #include "pipeline/engine/CropGeometry.h"
+#include "pipeline/engine/RenderContext.h"
 #include "pipeline/engine/RenderEngine.h"
+#include "pipeline/engine/Texture.h"
 #include "pipeline/graph/Pipeline.h"
 #include "pipeline/graph/SceneToneStages.h"
 #include "pipeline/io/ImageDecoder.h"
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <numbers>
 
 namespace pipeline {
@@ -58,6 +61,25 @@ RawDecoder::LinearSpaceFilter asLinearSpaceFilter(std::optional<RawToneFilter> f
     return [filter = std::move(*filter)](const Image& linear) { return filter.apply(linear); };
 }
 
+/// `image` (origin (0, 0)) rendered into a texture of its own; the lazy image itself when
+/// the render is refused or memory runs out, so that a large bitmap still opens.
+Image renderedOnce(const Image& image)
+{
+    static const auto context = RenderContext::make({.name = "bitmap scale"});
+    const IntRect r = image.extent().integral();
+    if (r.isEmpty() || r.x != 0 || r.y != 0 || r.width > kMaxTextureSide || r.height > kMaxTextureSide)
+        return image;
+    try {
+        auto texture = Texture::makeUninitialized(r.width, r.height);
+        context->render(image, r, *texture, 0, 0);
+        return Image::fromTexture(std::move(texture)).cropped(image.extent());
+    } catch (const std::bad_alloc&) {
+        return image;
+    } catch (const RenderTaskError&) {
+        return image;
+    }
+}
+
 /// A bitmap decoded upright and scaled to `scale` of its full size, origin (0, 0); `scale` is
 /// then the scale used (it comes from `scaleForSize` when that is set and the size is known).
 Image decodeScaledBitmap(const std::filesystem::path& url, double& scale,
@@ -88,9 +110,13 @@ Image decodeScaledBitmap(const std::filesystem::path& url, double& scale,
     const double targetWidth = fullWidth * scale;
     const double targetHeight = fullHeight * scale;
     if (scale != 1 && (targetWidth != e.width || targetHeight != e.height)) {
-        // One Lanczos pass from whatever the decoder's reduction gave to the exact size.
+        // One Lanczos pass from whatever the decoder's reduction gave to the exact size, done
+        // here once: every development reads the bitmap, and an editor's drag develops it at
+        // each step.
         const double scaleY = targetHeight / e.height;
         image = image.lanczosScaled(scaleY, (targetWidth / e.width) / scaleY);
+        const Rect scaled = image.extent();
+        image = renderedOnce(image.translated(-scaled.x, -scaled.y));
     }
     const Rect scaled = image.extent();
     return image.translated(-scaled.x, -scaled.y);
@@ -258,6 +284,12 @@ Image ImageSource::stageRaw(const Adjustments& edit, bool scaleToOutput, RawLine
         m_referenceImage = referenceImage;
         m_referenceKey = stageKey;
         m_referenceUsesLinearCache = hasLinear;
+    }
+    if (edit.shadows == 0 && edit.highlights == 0) {
+        // This development becomes the reference: letting the old one go first frees its
+        // texture for the decoder to write into, instead of faulting in a fresh one per stage.
+        m_referenceImage = Image{};
+        m_referenceKey.reset();
     }
     Image image = developRaw(edit, linearImage, maps, gain);
     if (image.isNull())

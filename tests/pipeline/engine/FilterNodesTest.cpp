@@ -4,6 +4,8 @@
 
 #include "pipeline/engine/AreaReductions.h"
 #include "pipeline/engine/BoxBlurNode.h"
+#include "pipeline/engine/ColorFilters.h"
+#include "pipeline/engine/detail/SpanVariants.h"
 
 #include <cmath>
 #include <numbers>
@@ -45,19 +47,20 @@ double lanczos3(double t)
 }
 
 // Separable Lanczos-3 straight from its definition, over every input pixel.
-Rgba bruteForceLanczos(int ox, int oy, double scale, int width, int height)
+/// Output pixel (ox, oy) of the image scaled by `scale` and then moved by (dx, dy).
+Rgba bruteForceLanczos(int ox, int oy, double scale, int width, int height, double dx = 0, double dy = 0)
 {
     const double stretch = std::min(scale, 1.0);
-    const auto weights = [&](int o, int size) {
+    const auto weights = [&](int o, int size, double shift) {
         std::vector<double> w(static_cast<std::size_t>(size));
         double sum = 0;
+        const double centre = (o + 0.5 - shift) / scale;
         for (int j = 0; j < size; ++j) {
-            w[static_cast<std::size_t>(j)] = lanczos3((j + 0.5 - (o + 0.5) / scale) * stretch);
+            w[static_cast<std::size_t>(j)] = lanczos3((j + 0.5 - centre) * stretch);
             sum += w[static_cast<std::size_t>(j)];
         }
         // Normalised over the taps the filter reaches, which may lie beyond the image (zero).
         double reach = 0;
-        const double centre = (o + 0.5) / scale;
         for (int j = int(std::floor(centre - 3 / stretch)) - 1; j <= int(std::ceil(centre + 3 / stretch)) + 1; ++j) {
             reach += lanczos3((j + 0.5 - centre) * stretch);
         }
@@ -66,8 +69,8 @@ Rgba bruteForceLanczos(int ox, int oy, double scale, int width, int height)
         }
         return w;
     };
-    const auto wx = weights(ox, width);
-    const auto wy = weights(oy, height);
+    const auto wx = weights(ox, width, dx);
+    const auto wy = weights(oy, height, dy);
     double r = 0, g = 0, b = 0, a = 0;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -149,6 +152,21 @@ TEST(LanczosScale, MatchesTheDirectFilter)
     }
 }
 
+/// A fractional move of a Lanczos resampling is the same filter centred where the moved pixels
+/// fall: one resampling, not a bilinear pass over the first one's output.
+TEST(LanczosScale, AMovedResamplingMatchesTheDirectFilterAtTheMovedCentres)
+{
+    constexpr int kWidth = 24, kHeight = 18;
+    const Image image = imageOf(kWidth, kHeight, patternPixel);
+    for (const auto& [dx, dy] : {std::pair{0.25, -0.5}, std::pair{3.7, 1.25}, std::pair{-2.4, 0.0}}) {
+        SCOPED_TRACE(testing::Message() << dx << ", " << dy);
+        const Image moved = image.lanczosScaled(0.8, 1.0).transformed(AffineTransform::translation(dx, dy));
+        EXPECT_EQ(moved.extent(), (Rect{dx, dy, kWidth * 0.8, kHeight * 0.8}));
+        expectImage(moved, moved.extent().integral(),
+                    [&](int x, int y) { return bruteForceLanczos(x, y, 0.8, kWidth, kHeight, dx, dy); }, 2e-4f);
+    }
+}
+
 TEST(LanczosScale, LargeDownscalesRenderedInPartsMatchTheDirectFilter)
 {
     // The input of one output tile is far larger than a tile, so the engine fills the output
@@ -172,6 +190,31 @@ TEST(LanczosScale, KeepsAFlatImageFlatAndScalesTheExtentByAspect)
     EXPECT_EQ(sized.extent(), (Rect{0, 0, 30, 15}));
     EXPECT_TRUE(sized.lanczosScaled(0, 1).isNull());
     EXPECT_TRUE(sized.lanczosScaled(1, -1).isNull());
+}
+
+/// The colour matrix gives the same pixels, bit for bit, in every compiled form of its span loop,
+/// translucent and transparent pixels included.
+TEST(ColorMatrix, EveryVariantGivesThePixelsOfThePlainLoop)
+{
+    using detail::SpanVariant;
+    ColorMatrix matrix;
+    matrix.red = {1.7f, -0.4f, 0.1f, 0};
+    matrix.green = {-0.2f, 1.3f, -0.1f, 0};
+    matrix.blue = {0.05f, -0.3f, 1.25f, 0};
+    matrix.bias = {0.01f, 0, -0.02f, 0};
+    const Image image = imageOf(67, 9, [](int x, int y) {
+        const Rgba p = patternPixel(x, y);
+        const float a = float((x + 3 * y) % 5) / 4.0f;
+        return Rgba{p.r * a, p.g * a, p.b * a, a};
+    });
+    const IntRect rect{0, 0, 67, 9};
+    detail::capSpanVariants(SpanVariant::baseline);
+    const std::vector<Rgba> plain = engine_test::render(colorMatrix(image, matrix), rect);
+    for (const SpanVariant cap : {SpanVariant::avx2, SpanVariant::avx512}) {
+        detail::capSpanVariants(cap);
+        EXPECT_EQ(engine_test::render(colorMatrix(image, matrix), rect), plain);
+    }
+    detail::capSpanVariants(SpanVariant::avx512);
 }
 
 TEST(AreaReductions, HistogramCountsEachChannelIntoItsBins)

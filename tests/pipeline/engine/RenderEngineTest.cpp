@@ -9,6 +9,9 @@
 #include "pipeline/engine/RenderEngine.h"
 #include "pipeline/engine/Texture.h"
 
+#include <algorithm>
+#include <mutex>
+
 using namespace pipeline;
 
 namespace {
@@ -117,6 +120,49 @@ TEST(RenderContext, PixelsOutsideTheExtentAreTransparentAndTheTargetMustFit)
     EXPECT_EQ(texture.pixel(0, 0), Rgba{});
     EXPECT_EQ(texture.pixel(3, 1), (Rgba{1, 1, 1, 1}));
     EXPECT_THROW(engine_test::testContext().render(small, {0, 0, 4, 2}, texture, 1, 0), RenderTaskError);
+}
+
+/// An image straight over a texture is copied row by row: the pixels land where the render of
+/// any other image would put them, and the part outside the source stays transparent.
+TEST(RenderContext, ATextureRenderedIntoATextureLandsAsAnyImageWould)
+{
+    auto source = std::make_shared<Texture>(5, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x)
+            source->setPixel(x, y, {float(x), float(y), 0.5f, 1});
+    Texture target(6, 5);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 6; ++x)
+            target.setPixel(x, y, {9, 9, 9, 9});
+    engine_test::testContext().render(Image::fromTexture(source), {3, 1, 3, 4}, target, 1, 0);
+    EXPECT_EQ(target.pixel(1, 0), (Rgba{3, 1, 0.5f, 1}));
+    EXPECT_EQ(target.pixel(2, 2), (Rgba{4, 3, 0.5f, 1}));
+    EXPECT_EQ(target.pixel(3, 1), Rgba{}) << "column 5 lies outside the source";
+    EXPECT_EQ(target.pixel(1, 3), Rgba{}) << "row 4 lies outside the source";
+    EXPECT_EQ(target.pixel(0, 0), (Rgba{9, 9, 9, 9})) << "outside the rectangle nothing is written";
+}
+
+/// Runs handed to a consumer cover every pixel of the rectangle once, at the rectangle's own
+/// coordinates, with the float render's values; around a smaller image they are transparent.
+TEST(RenderContext, ConsumedRowsMatchTheFloatRenderAndCoverTheRectangleOnce)
+{
+    const Image pattern = engine_test::imageOf(700, 300, engine_test::patternPixel).cropped({5, 3, 690, 290});
+    for (const IntRect rect : {IntRect{10, 20, 600, 270}, IntRect{0, 0, 700, 300}}) {
+        const std::vector<Rgba> expected = engine_test::render(pattern, rect);
+        std::vector<Rgba> consumed(expected.size(), Rgba{-1, -1, -1, -1});
+        std::vector<int> visits(expected.size(), 0);
+        std::mutex lock;
+        engine_test::testContext().render(pattern, rect, [&](int x, int y, int count, const Rgba* pixels) {
+            std::lock_guard guard(lock);
+            for (int i = 0; i < count; ++i) {
+                const auto at = static_cast<std::size_t>(y * rect.width + x + i);
+                consumed[at] = pixels[i];
+                ++visits[at];
+            }
+        });
+        EXPECT_EQ(consumed, expected);
+        EXPECT_EQ(std::count(visits.begin(), visits.end(), 1), static_cast<long>(visits.size()));
+    }
 }
 
 TEST(RenderEngine, OnlyTheLastOverlappingBatchClearsTheExportCaches)

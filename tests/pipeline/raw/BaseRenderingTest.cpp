@@ -1,0 +1,65 @@
+// The decoder's base rendering against the formulas it follows, pixel by pixel.
+
+#include "pipeline/kernels/SceneShoulder.h"
+#include "pipeline/raw/BaseRendering.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace pipeline;
+
+namespace {
+
+float lumaAt(const Texture& t, int x, int y)
+{
+    const Rgba p = t.pixel(std::clamp(x, 0, t.width() - 1), std::clamp(y, 0, t.height() - 1));
+    return 0.2126f * p.r + 0.7152f * p.g + 0.0722f * p.b;
+}
+
+/// One pixel as the settings describe it: luminance high-pass (edges repeated) added to each
+/// channel without taking it below zero, the baseline gain, then the shoulder.
+Rgba expectedPixel(const Texture& linear, int x, int y, const BaseRenderSettings& s)
+{
+    float blurred = 0;
+    for (int j = -1; j <= 1; ++j)
+        for (int i = -1; i <= 1; ++i)
+            blurred += lumaAt(linear, x + i, y + j) * float((2 - std::abs(i)) * (2 - std::abs(j)));
+    const float detail = s.sharpnessAmount * (lumaAt(linear, x, y) - blurred / 16);
+    const Rgba p = linear.pixel(x, y);
+    const auto sharp = [&](float c) { return std::max(c + detail, std::min(c, 0.0f)) * s.baselineGain; };
+    return kernels::sceneToBitmap{}(Rgba{sharp(p.r), sharp(p.g), sharp(p.b), 1});
+}
+
+} // namespace
+
+/// Every column, the two edges included, and rows longer than any span run follow the formulas;
+/// the values are kept as the half-float target stores them.
+TEST(BaseRendering, EveryPixelFollowsTheSharpeningGainAndShoulder)
+{
+    for (const int width : {1, 2, 3, 17, 301}) {
+        SCOPED_TRACE(width);
+        Texture linear(width, 5);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < width; ++x)
+                linear.setPixel(x, y, {float((x * 7 + y * 3) % 11) / 6.0f - 0.2f, float((x * x + y) % 5) / 3.0f,
+                                       float((x + 2 * y) % 3) / 2.0f, 1});
+        BaseRenderSettings settings;
+        settings.sharpnessAmount = 0.8f;
+        settings.baselineGain = 1.4f;
+        Texture target(width, 5);
+        renderBase(linear, settings, target);
+        for (int y = 0; y < 5; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const Rgba want = expectedPixel(linear, x, y, settings);
+                const Rgba got = target.pixel(x, y);
+                const float tolerance = 2e-3f * std::max(1.0f, std::abs(want.r) + std::abs(want.g) + std::abs(want.b));
+                EXPECT_NEAR(got.r, want.r, tolerance) << x << ", " << y;
+                EXPECT_NEAR(got.g, want.g, tolerance) << x << ", " << y;
+                EXPECT_NEAR(got.b, want.b, tolerance) << x << ", " << y;
+                EXPECT_EQ(got.a, 1.0f);
+            }
+        }
+    }
+}
