@@ -136,6 +136,13 @@ void ScreenHarness::open(int index)
         const auto frame = canvas->presented()->latest();
         return !model().status().isLoading() && frame && frame->currentPhoto && frame->serial > before;
     });
+    // The photo comes to rest: its refinement and any transition finish.
+    advance(1.0);
+    settleUntil([&] {
+        const std::uint64_t serial = presentedSerial();
+        advance(0.1);
+        return presentedSerial() == serial;
+    });
 }
 
 std::uint64_t ScreenHarness::presentedSerial() const

@@ -30,7 +30,8 @@ struct ScreenHarness {
                            editor_views::PhotoBar::ThumbnailMaker thumbnails = noThumbnails);
     ~ScreenHarness();
 
-    /// Opens the visible photo at `index` and waits until its first developed frame is shown.
+    /// Opens the visible photo at `index` and waits until its developed frame is shown and the
+    /// canvas has come to rest (no new frames).
     void open(int index);
     /// Moves virtual time in display refreshes, running due work and rendering after each.
     void advance(double seconds);
