@@ -12,6 +12,7 @@ OpacityFade::OpacityFade(QWidget& widget, double opacity)
 {
     auto* effect = new QGraphicsOpacityEffect(&widget);
     effect->setOpacity(opacity);
+    effect->setEnabled(opacity < 1);
     widget.setGraphicsEffect(effect);
     m_effect = effect;
     m_value.setOnChange([this] { step(); });
@@ -39,8 +40,12 @@ void OpacityFade::fadeTo(bool shown, controls::EaseCurve curve, double seconds)
 
 void OpacityFade::step()
 {
-    if (m_effect)
+    if (m_effect) {
         m_effect->setOpacity(m_value.value());
+        // An effect renders through an offscreen copy at every repaint, even at full opacity:
+        // at rest and opaque, the widget paints directly.
+        m_effect->setEnabled(m_value.isMoving() || m_value.value() < 1);
+    }
     if (m_value.isMoving() || m_shown || !m_widget || m_value.value() > 0)
         return;
     m_widget->setVisible(false);
