@@ -1,10 +1,13 @@
 #include "canvas/Canvas.h"
 
+#include "canvas/AfterFrame.h"
 #include "canvas/FrameScheduler.h"
+#include "canvas/HistogramWorker.h"
 #include "canvas/StandInImage.h"
 #include "core/CropGeometry.h"
 #include "pipeline/admission/RenderWork.h"
 #include "pipeline/session/PhotoSession.h"
+#include "pipeline/thumbnails/ThumbnailLoader.h"
 #include "platform/Clock.h"
 #include "platform/MainQueue.h"
 #include "platform/SerialQueue.h"
@@ -76,6 +79,10 @@ void Canvas::installReports()
             self->m_callbacks.onNeedsFullResolution(std::move(session));
     };
     m_frames->setReports(std::move(reports));
+    m_frames->afterFrame().histogram()->setOnResult([weak](Histogram histogram) {
+        if (const auto self = weak.lock(); self && self->m_callbacks.onHistogram)
+            self->m_callbacks.onHistogram(std::move(histogram.bins), histogram.clipped);
+    });
 }
 
 void Canvas::setCallbacks(Callbacks callbacks) { m_callbacks = std::move(callbacks); }
@@ -307,6 +314,7 @@ std::uint64_t Canvas::showPhoto(const core::Photo& photo, const core::Adjustment
                                 std::shared_ptr<pipeline::PhotoSession> session, std::optional<double> slide)
 {
     stopAnimation();
+    HistogramWorker& histogram = *m_frames->afterFrame().histogram();
     const std::uint64_t generation = m_inputs->withLock([&](CanvasInputs& inputs) {
         const bool wasActive = inputs.active;
         inputs.pendingSlide = wasActive && inputs.photoURL && *inputs.photoURL != photo.url ? slide : std::nullopt;
@@ -326,6 +334,7 @@ std::uint64_t Canvas::showPhoto(const core::Photo& photo, const core::Adjustment
         inputs.layout.imageSize = session ? canvas::Size{session->size[0], session->size[1]} : canvas::Size{};
         inputs.layout.zoom.reset();
         inputs.layout.center.reset();
+        histogram.advanceGeneration();
         return ++inputs.previewGeneration;
     });
     publishViewport();
@@ -370,6 +379,7 @@ void Canvas::updateLayoutInput(std::shared_ptr<pipeline::PhotoSession> session)
         publishViewport();
         m_frames->requestFrame();
         scheduleResizeCheck();
+        m_frames->afterFrame().schedulePreparation(session);
     }
 }
 
@@ -402,7 +412,9 @@ void Canvas::deactivate()
         m_resizeCheck->cancel();
         m_resizeCheck.reset();
     }
-    m_inputs->withLock([](CanvasInputs& inputs) {
+    HistogramWorker& histogram = *m_frames->afterFrame().histogram();
+    m_inputs->withLock([&](CanvasInputs& inputs) {
+        histogram.advanceGeneration();
         inputs.active = false;
         inputs.session.reset();
         inputs.preview.reset();
@@ -439,10 +451,35 @@ void Canvas::installFullResolution(std::optional<pipeline::PhotoSession::Full> f
     });
 }
 
-void Canvas::requestEditedThumbnail(const core::Photo&, const core::Adjustments&)
+void Canvas::requestEditedThumbnail(const core::Photo& photo, const core::Adjustments& edit)
 {
-    // Edited thumbnails from finished frames come with the refinement work; the editor's own
-    // thumbnail renderer serves them until then.
+    auto session = m_inputs->withLock([&](CanvasInputs& inputs) {
+        return inputs.active && inputs.photoURL == photo.url ? inputs.session : nullptr;
+    });
+    if (!session)
+        return;
+    const pipeline::io::PixelSize size{session->size[0], session->size[1]};
+    const auto job = pipeline::ThumbnailLoader::shared().editorSnapshotJob(photo, edit, size);
+    if (!job)
+        return;
+    m_frames->afterFrame().requestEditedThumbnail(std::move(session), edit,
+                                                  [job](const pipeline::Image& image) { (*job)(image); });
+}
+
+void Canvas::setControlsIntent(bool on)
+{
+    const auto session = m_inputs->withLock([&](CanvasInputs& inputs) -> std::shared_ptr<pipeline::PhotoSession> {
+        if (!on) {
+            inputs.controlsIntent = false;
+            return nullptr;
+        }
+        const bool fresh = !inputs.controlsIntent || inputs.switchedAt > inputs.controlsMovedAt;
+        inputs.controlsIntent = true;
+        inputs.controlsMovedAt = now();
+        return fresh && inputs.active ? inputs.session : nullptr;
+    });
+    if (session)
+        m_frames->afterFrame().schedulePreparation(session);
 }
 
 CanvasLayout Canvas::layout() const

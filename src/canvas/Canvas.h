@@ -64,6 +64,7 @@ public:
     void requestEditedThumbnail(const core::Photo& photo, const core::Adjustments& edit) override;
     std::optional<CropFrame> fittedCropFrame() const override;
     std::optional<QTransform> pixelToViewTransform() const override;
+    void setControlsIntent(bool on) override;
 
     // The view's side.
     /// A view shows (true) or stopped showing (false) the frames; presentation starts over.
@@ -84,7 +85,7 @@ public:
     void setBackground(pipeline::Rgba colour);
     void setRefreshRate(double hertz);
     void requestFrame() { m_frames->requestFrame(); }
-    void crossFade() { m_frames->crossFade(); }
+    void crossFade() override { m_frames->crossFade(); }
 
     /// Where the canvas size is remembered between runs; without one it is kept in memory only.
     void setSettings(std::shared_ptr<core::SettingsStore> settings);

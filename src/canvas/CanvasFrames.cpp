@@ -1,9 +1,11 @@
 #include "canvas/CanvasFrames.h"
 
+#include "canvas/AfterFrame.h"
 #include "canvas/FrameBitmap.h"
 #include "canvas/FrameComposition.h"
 #include "canvas/FrameScheduler.h"
 #include "canvas/FrameTransitions.h"
+#include "canvas/ReleaseOffQueue.h"
 #include "pipeline/engine/Compositing.h"
 #include "pipeline/engine/Event.h"
 #include "pipeline/engine/RenderEngine.h"
@@ -68,8 +70,20 @@ std::shared_ptr<CanvasFrames> CanvasFrames::make(std::shared_ptr<core::Locked<Ca
                                                  std::shared_ptr<platform::DispatchQueue> queue,
                                                  std::shared_ptr<PresentedFrames> target, double refreshRate)
 {
-    return std::shared_ptr<CanvasFrames>(
+    auto frames = std::shared_ptr<CanvasFrames>(
         new CanvasFrames(std::move(inputs), std::move(queue), std::move(target), refreshRate));
+    std::weak_ptr<CanvasFrames> weak = frames;
+    frames->m_afterFrame = AfterFrame::make(
+        frames->m_inputs, frames->m_queue,
+        [weak] {
+            if (const auto self = weak.lock())
+                self->requestFrame();
+        },
+        [weak] {
+            const auto self = weak.lock();
+            return self && self->m_state->transitions.fading();
+        });
+    return frames;
 }
 
 CanvasFrames::CanvasFrames(std::shared_ptr<core::Locked<CanvasInputs>> inputs,
@@ -85,7 +99,18 @@ CanvasFrames::CanvasFrames(std::shared_ptr<core::Locked<CanvasInputs>> inputs,
 {
 }
 
-CanvasFrames::~CanvasFrames() = default;
+CanvasFrames::~CanvasFrames()
+{
+    // Posted work may hold the last reference, on the render queue itself, which cannot join
+    // its own thread: whatever keeps the queue goes elsewhere.
+    struct QueueHolders {
+        std::shared_ptr<platform::DispatchQueue> queue;
+        std::shared_ptr<FrameScheduler> scheduler;
+        std::shared_ptr<AfterFrame> afterFrame;
+    };
+    releaseOffQueue(std::make_shared<QueueHolders>(
+        QueueHolders{std::move(m_queue), std::move(m_scheduler), std::move(m_afterFrame)}));
+}
 
 void CanvasFrames::setReports(FrameReports reports)
 {
@@ -236,6 +261,7 @@ void CanvasFrames::renderFrame()
         return;
     if (m_state->renderedSession != state.session) {
         m_state->renderedSession = state.session;
+        m_afterFrame->photoSwitched();
     }
     if (state.pendingSlide)
         m_state->transitions.startSlide(*state.pendingSlide, m_state->lastShown);
@@ -269,6 +295,13 @@ void CanvasFrames::renderFrame()
     pipeline::RenderEngine::shared().displayEvent()->signal(m_state->displayValue);
     frame.renderedAt = now();
     handOver(std::move(frame), state.photoURL, state.session != nullptr);
+    if (state.session) {
+        const double sinceChange = frameNow - state.adjustmentsChangedAt;
+        const bool detail = FrameComposition(state, width, height).wantsDetail(*state.session);
+        m_afterFrame->run(state.session, state,
+                          {frameNow, sinceChange < kInteractiveWindow, sinceChange, detail,
+                           state.presentationGeneration});
+    }
 }
 
 void CanvasFrames::drawLeaving(std::uint64_t generation)
@@ -400,6 +433,7 @@ void CanvasFrames::deactivate()
         state.transitions.reset();
         state.showingPreview = false;
         state.renderedSession.reset();
+        frames.m_afterFrame->deactivated();
     });
 }
 
@@ -461,9 +495,12 @@ CanvasFrames::Composed CanvasFrames::composeFrame(const CanvasInputs& state, dou
     if (detail && session.fullStageStale && pipeline::fullStagePossible(session))
         requestLater(m_state->restagePending, kRestageDelay);
     if (image.isNull()) {
-        image = frozenWhileMoving(state, composition.sessionImage(session, m_state->displayValue, interactive), width,
-                                  height);
-        if (!session.baseExact && interactive)
+        // A draft base stands while a full-quality refinement is still to come, which asks for
+        // its own frames.
+        const bool refining = m_afterFrame->refinementExpected(session, composition.adjustments(), detail);
+        image = frozenWhileMoving(
+            state, composition.sessionImage(session, m_state->displayValue, interactive || refining), width, height);
+        if (!session.baseExact && interactive && !refining)
             requestExactBase(state.adjustmentsChangedAt + kInteractiveWindow - frameNow);
     }
     if (m_state->showingPreview && !m_state->lastPlaced.isNull())

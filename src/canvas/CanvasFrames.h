@@ -18,6 +18,7 @@ class DispatchQueue;
 
 namespace canvas {
 
+class AfterFrame;
 class FrameScheduler;
 
 /// What the frame driver reports to its canvas. Every callback is delivered on the main queue.
@@ -70,6 +71,9 @@ public:
     /// Runs `probe` on the render queue inside the next pass, before its frame (tests use it to
     /// act while a pass runs).
     void runDuringNextPass(std::function<void()> probe);
+    /// What follows each frame of a session: refinement, edited thumbnails, preparation and the
+    /// histogram.
+    AfterFrame& afterFrame() { return *m_afterFrame; }
 
 private:
     CanvasFrames(std::shared_ptr<core::Locked<CanvasInputs>> inputs, std::shared_ptr<platform::DispatchQueue> queue,
@@ -113,6 +117,7 @@ private:
     std::uint64_t m_frameTick;
     std::shared_ptr<FrameScheduler> m_scheduler;
     std::unique_ptr<FrameState> m_state;
+    std::shared_ptr<AfterFrame> m_afterFrame;
 
     mutable std::mutex m_mutex; // guards the fields below
     FrameReports m_reports;

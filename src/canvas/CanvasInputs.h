@@ -56,6 +56,8 @@ struct CanvasInputs {
     double adjustmentsChangedAt = 0; ///< last edit
     double zoomChangedAt = 0;
     double switchedAt = 0;
+    bool controlsIntent = false; ///< the pointer is over the adjustment controls
+    double controlsMovedAt = 0;  ///< when it last came onto them
 
     bool viewAttached = false;                 ///< a view shows the frames
     std::uint64_t presentationGeneration = 0;  ///< moves when presentation starts over

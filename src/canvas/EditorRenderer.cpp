@@ -53,6 +53,8 @@ public:
     {
         m_canvas->setMaskOverlay(std::move(overlay), masking);
     }
+    void crossFade() override { m_canvas->crossFade(); }
+    void setControlsIntent(bool moving) override { m_canvas->setControlsIntent(moving); }
     void pickWhitePoint(double x, double y, WhitePointCompletion completion) override
     {
         m_canvas->pickWhitePoint(x, y, std::move(completion));

@@ -1,5 +1,8 @@
 #include "CanvasHarness.h"
 
+#include "canvas/AfterFrame.h"
+#include "canvas/CanvasPreparation.h"
+#include "canvas/HistogramWorker.h"
 #include "platform/MainQueue.h"
 #include "platform/SerialQueue.h"
 
@@ -31,10 +34,19 @@ CanvasHarness::~CanvasHarness()
 void CanvasHarness::settle()
 {
     auto& render = static_cast<platform::SerialQueue&>(*canvas->queue());
-    for (int round = 0; round < 100; ++round) {
+    canvas::AfterFrame& after = canvas->frames().afterFrame();
+    // The after-frame work's own queues hand results back to the render queue.
+    const auto renderAndAfter = [&] {
         render.sync([] {});
+        after.refinement()->worker()->sync([] {});
+        after.preparation().workers()->sync([] {});
+        after.histogram()->queue()->sync([] {});
+        render.sync([] {});
+    };
+    for (int round = 0; round < 100; ++round) {
+        renderAndAfter();
         if (platform::mainQueue().drain() == 0) {
-            render.sync([] {});
+            renderAndAfter();
             if (platform::mainQueue().drain() == 0)
                 return;
         }
