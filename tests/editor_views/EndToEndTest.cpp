@@ -118,7 +118,7 @@ TEST(EditorEndToEnd, ScreenshotsOfTheEditorInLightAndDark)
     h.advance(0.5);
     auto* strip = h.screen->photoBar().strip();
     ASSERT_NE(strip, nullptr);
-    EXPECT_TRUE(h.settleUntil([&] { return strip->hasPicturesInView(); }));
+    EXPECT_TRUE(h.settleUntil([&] { return strip->hasPicturesInView() && !h.model().histogram().bins().empty(); }));
     for (const auto& [appearance, name] : {std::pair{controls::Appearance::light, "editor-light"},
                                            std::pair{controls::Appearance::dark, "editor-dark"}}) {
         h.screen->setPalette(controls::paletteFor(appearance));
