@@ -51,6 +51,9 @@ MainWindow::MainWindow(library::LibraryStore& library, core::SettingsStore& sett
     m_commands = new MenuCommands(library, updates, std::move(actions), *menuBar(), this);
     buildToolbar();
     new ErrorAlert(library, *this);
+    // While the photo is zoomed the editor's header makes way, the window's own items with it.
+    QWidget* toggle = m_toolbar->widgetForAction(m_toolbar->findChild<QAction*>("toggleSidebar"));
+    m_root->setEditorHeaderExtras({toggle, m_subtitle});
     connect(m_root, &RootView::titleChanged, this, &MainWindow::showTitle);
     showTitle();
 }

@@ -8,10 +8,13 @@
 #include "controls/Palette.h"
 #include "controls/Points.h"
 #include "core/settings/SettingsStore.h"
+#include "editor/LibraryEditor.h"
 #include "editor/EditorStatus.h"
 #include "export_views/ExportOverlay.h"
 #include "export_views/ExportStatus.h"
+#include "editor_views/EditorScreen.h"
 #include "library/LibrarySlice.h"
+#include "panels/Inspector.h"
 #include "library/LibraryStore.h"
 #include "platform/MainQueue.h"
 
@@ -104,7 +107,8 @@ void RootView::buildLayout()
     m_grid->setAutoFillBackground(true);
     m_places->addWidget(m_grid);
     paintGridBackground();
-    m_places->addWidget(makePlace(tr("The editor goes here.")));
+    // The editor's place stays empty until the editor is first entered.
+    m_places->addWidget(makePlace({}));
     m_split->addWidget(m_sidebar);
     m_split->addWidget(m_places);
     m_split->setStretchFactor(1, 1);
@@ -205,8 +209,26 @@ void RootView::onRootStateChanged()
     refreshTitle();
 }
 
+void RootView::buildEditorScreen()
+{
+    auto* model = editor::LibraryEditor::modelOf(m_library);
+    if (m_editorScreen || !model || !m_canvas)
+        return;
+    m_editorScreen = new editor_views::EditorScreen(*model, m_library, m_canvas, m_editorActions);
+    m_editorScreen->setInspector(new panels::Inspector(*model));
+    for (const QPointer<QWidget>& widget : m_headerExtras)
+        if (widget)
+            m_editorScreen->fadeWithHeader(*widget);
+    QWidget* standIn = m_places->widget(1);
+    m_places->insertWidget(1, m_editorScreen);
+    m_places->removeWidget(standIn);
+    delete standIn;
+    setEditorStatus(&model->status());
+}
+
 void RootView::enterEditor()
 {
+    buildEditorScreen();
     m_leaving = false;
     const auto handOver = ++m_handOver;
     platform::mainQueue().async([self = QPointer<RootView>(this), handOver] {

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "editor_views/EditorActions.h"
+
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QSplitter;
@@ -12,6 +16,9 @@ class QStackedWidget;
 
 namespace browser {
 class GridScreen;
+}
+namespace canvas {
+class Canvas;
 }
 namespace controls {
 class NoticePill;
@@ -29,6 +36,9 @@ namespace export_views {
 class ExportOverlay;
 class ExportStatus;
 }
+namespace editor_views {
+class EditorScreen;
+}
 namespace library {
 class LibraryStore;
 }
@@ -39,9 +49,10 @@ class Sidebar;
 class SidebarSlide;
 
 /// The main window's content: the sidebar beside the detail column, whose two places hold the
-/// library grid and the editor (a stand-in until the editor screen lands), the notice pill at the
-/// bottom, and the window's title and subtitle. The grid's "Add Folder…" runs the same action as
-/// the sidebar's.
+/// library grid and the editor screen, the notice pill at the bottom, and the window's title and
+/// subtitle. The grid's "Add Folder…" runs the same action as the sidebar's. The editor screen
+/// is built on the library's editor model the first time the editor is entered (the model is
+/// made at the first opening) and kept from then on.
 ///
 /// It owns the hand-over between library and editor: entering the editor collapses the sidebar
 /// one main-queue turn later; leaving restores it as "sidebarHidden" asks, sliding it in when it
@@ -77,6 +88,14 @@ public:
     void showExports(exporting::Exporter& exporter);
     export_views::ExportOverlay* exportOverlay() const;
     export_views::ExportStatus* exportStatus() const { return m_exportStatus; }
+    /// The canvas the editor model draws on, which the editor screen shows.
+    void setEditorCanvas(std::shared_ptr<canvas::Canvas> canvas) { m_canvas = std::move(canvas); }
+    /// What the editor's header runs of the application's commands.
+    void setEditorActions(editor_views::EditorActions actions) { m_editorActions = std::move(actions); }
+    /// Window widgets that fade with the editor's header while the photo is zoomed in.
+    void setEditorHeaderExtras(std::vector<QPointer<QWidget>> widgets) { m_headerExtras = std::move(widgets); }
+    /// The editor screen; null until the editor was first entered.
+    editor_views::EditorScreen* editorScreen() const { return m_editorScreen; }
 
 Q_SIGNALS:
     void titleChanged();
@@ -91,6 +110,7 @@ private:
     void placeNotice();
     void onRootStateChanged();
     void enterEditor();
+    void buildEditorScreen();
     void leaveEditor();
     void refreshTitle();
 
@@ -105,6 +125,10 @@ private:
     QPointer<export_views::ExportOverlay> m_exportOverlay; ///< a child of the window, not of the view
     export_views::ExportStatus* m_exportStatus = nullptr;
     QPointer<editor::EditorStatus> m_status;
+    std::shared_ptr<canvas::Canvas> m_canvas;
+    editor_views::EditorActions m_editorActions;
+    editor_views::EditorScreen* m_editorScreen = nullptr;
+    std::vector<QPointer<QWidget>> m_headerExtras;
     std::function<void()> m_addFolder;
     bool m_columnsHidden = false;
     bool m_editing = false;

@@ -1,5 +1,6 @@
 #include "app/Shell.h"
 
+#include "app/EditorMenuCommands.h"
 #include "app/Feedback.h"
 #include "app/MainWindow.h"
 #include "app/MenuCommands.h"
@@ -9,10 +10,16 @@
 #include "app/StartupMigrations.h"
 #include "app/Updates.h"
 #include "app/UsageSignalSender.h"
+#include "canvas/Canvas.h"
+#include "canvas/EditorRenderer.h"
 #include "controls/AppearanceStyle.h"
 #include "core/AppInfo.h"
+#include "core/settings/SettingsStore.h"
+#include "editor/CachedThumbnail.h"
+#include "editor/LibraryEditor.h"
 #include "export/Exporter.h"
 #include "library/LibraryStore.h"
+#include "library/keys/LibraryKeyMonitor.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -81,6 +88,7 @@ Shell::Shell(core::SettingsStore& settings, QObject* parent)
     m_window = std::make_unique<MainWindow>(*m_library, m_settings, Updates::shared(), *m_quit, std::move(actions));
     m_window->root().setAddFolder([this] { addFolder(); });
     m_window->root().showExports(*m_exporter);
+    installEditor();
 
     // The user's choice, from the first window on and at every change in Settings.
     controls::applyAppearance(styleMode(m_library->appearance()));
@@ -92,6 +100,30 @@ Shell::~Shell()
 {
     m_window.reset();
     delete m_settingsWindow;
+}
+
+void Shell::installEditor()
+{
+    m_canvas = canvas::Canvas::make();
+    // The settings store lives as long as the process; the editor only borrows it.
+    std::shared_ptr<core::SettingsStore> settings(&m_settings, [](core::SettingsStore*) {});
+    editor::LibraryEditor::install(*m_library, [canvas = m_canvas, settings] {
+        editor::EditorModel::Services services;
+        services.renderer = canvas::makeEditorRenderer(canvas);
+        services.settings = settings;
+        services.cachedThumbnail = editor::sharedCachedThumbnailLookup();
+        return services;
+    });
+    auto& root = m_window->root();
+    root.setEditorCanvas(m_canvas);
+    root.setEditorActions({
+        .exportPhotos = [this] { m_window->commands().requestExport(); },
+        .showPhotoInfo = [this] { m_window->commands().getInfo(); },
+    });
+    m_editorCommands = std::make_unique<EditorMenuCommands>(*m_library);
+    m_window->commands().setEditorCommands(m_editorCommands.get());
+    // Escape, Return, the arrows and the editor's letter keys reach the library's key handling.
+    qApp->installEventFilter(new library::LibraryKeyMonitor(*m_library, this));
 }
 
 void Shell::launch()

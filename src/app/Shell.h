@@ -5,6 +5,9 @@
 
 #include <memory>
 
+namespace canvas {
+class Canvas;
+}
 namespace core {
 class SettingsStore;
 }
@@ -17,6 +20,7 @@ class LibraryStore;
 
 namespace app {
 
+class EditorMenuCommands;
 class FeedbackMailer;
 class MainWindow;
 class QuitController;
@@ -50,9 +54,12 @@ public:
 private:
     void showAbout();
     void addFolder();
+    void installEditor();
 
     core::SettingsStore& m_settings;
     std::unique_ptr<library::LibraryStore> m_library;
+    std::shared_ptr<canvas::Canvas> m_canvas;
+    std::unique_ptr<EditorMenuCommands> m_editorCommands;
     std::shared_ptr<UsageSignalSender> m_usage;
     std::unique_ptr<exporting::Exporter> m_exporter;
     std::unique_ptr<FeedbackMailer> m_mailer;

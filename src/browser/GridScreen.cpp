@@ -200,21 +200,7 @@ void GridScreen::showMenu(const core::Photo& clicked, QPoint globalPos)
             if (m_store.selection().contains(photo.url))
                 targets.push_back(photo);
     }
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    for (const library::LibraryMenuItem& item : m_store.contextMenu(clicked, targets, true)) {
-        if (item.action == library::LibraryMenuItem::Action::separator) {
-            menu->addSeparator();
-            continue;
-        }
-        QAction* action = menu->addAction(item.title);
-        action->setEnabled(item.enabled);
-        action->setData(int(item.action));
-    }
-    connect(menu, &QMenu::triggered, this, [this, clicked, targets](QAction* action) {
-        performMenuAction(m_store, library::LibraryMenuItem::Action(action->data().toInt()), clicked, targets);
-    });
-    menu->popup(globalPos);
+    popupPhotoMenu(m_store, clicked, targets, true, this, globalPos);
 }
 
 } // namespace browser

@@ -1,5 +1,7 @@
 #include "browser/MenuActions.h"
 
+#include <QMenu>
+
 namespace browser {
 
 void performMenuAction(library::LibraryStore& store, library::LibraryMenuItem::Action action,
@@ -21,6 +23,26 @@ void performMenuAction(library::LibraryStore& store, library::LibraryMenuItem::A
     case Action::trash: store.confirmTrash(targets); break;
     case Action::separator: break;
     }
+}
+
+void popupPhotoMenu(library::LibraryStore& store, const core::Photo& clicked, const std::vector<core::Photo>& targets,
+                    bool showsOpen, QWidget* parent, QPoint globalPos)
+{
+    auto* menu = new QMenu(parent);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const library::LibraryMenuItem& item : store.contextMenu(clicked, targets, showsOpen)) {
+        if (item.action == library::LibraryMenuItem::Action::separator) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(item.title);
+        action->setEnabled(item.enabled);
+        action->setData(int(item.action));
+    }
+    QObject::connect(menu, &QMenu::triggered, menu, [&store, clicked, targets](QAction* action) {
+        performMenuAction(store, library::LibraryMenuItem::Action(action->data().toInt()), clicked, targets);
+    });
+    menu->popup(globalPos);
 }
 
 } // namespace browser

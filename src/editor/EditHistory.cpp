@@ -4,6 +4,8 @@
 #include "editor/CanvasRenderer.h"
 #include "editor/GroupReset.h"
 
+#include <algorithm>
+
 namespace editor {
 
 void EditorModel::recordUndo()
@@ -77,6 +79,25 @@ void EditorModel::endMasking()
     if (!m_status.masking())
         return;
     m_status.setMasking(false);
+    updateMaskOverlay();
+}
+
+void EditorModel::beginMasking()
+{
+    if (!m_photo || m_status.masking() || !(m_status.imageSize()[0] > 0))
+        return;
+    if (m_status.cropping())
+        endCropping(true);
+    m_status.setEyedropper(false);
+    m_status.setShowOriginal(false);
+    const auto& masks = m_adjust.value().masks;
+    const auto selected = m_masks.selected();
+    const bool stillThere = selected && std::ranges::any_of(masks, [&](const core::LocalMask& mask) {
+        return mask.id == *selected;
+    });
+    if (!stillThere)
+        selectMask(masks.empty() ? std::nullopt : std::optional<core::Uuid>(masks.back().id), std::nullopt);
+    m_status.setMasking(true);
     updateMaskOverlay();
 }
 

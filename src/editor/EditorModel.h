@@ -127,6 +127,11 @@ public:
     /// Shows the edit without `group` (nothing: the edit itself) without changing it.
     void peekWithout(std::optional<core::AdjustmentSpec::Group> group);
     void endMasking();
+    /// Enters mask mode on an open photo of known size: ends crop mode keeping the crop, puts
+    /// the eyedropper and hold-to-compare away, keeps a selection that still names a mask or
+    /// else selects the last mask (none without masks). Records no undo step. Nothing while
+    /// already masking.
+    void beginMasking();
 
     // ---- Crop session ----------------------------------------------------------------------
     /// Enters crop mode on an open photo of known size: leaves mask mode, remembers the edit

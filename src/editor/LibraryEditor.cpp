@@ -64,11 +64,7 @@ void LibraryEditor::toggleErasing()
 
 void LibraryEditor::beginMasking()
 {
-    if (!m_model->photo() || m_model->status().masking())
-        return;
-    m_model->endCropping(true);
-    m_model->status().setMasking(true);
-    m_model->updateMaskOverlay();
+    m_model->beginMasking();
 }
 
 } // namespace editor

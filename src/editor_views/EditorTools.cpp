@@ -1,0 +1,195 @@
+#include "editor_views/EditorTools.h"
+
+#include "controls/AnimatedIcons.h"
+#include "controls/EaseCurve.h"
+#include "controls/Effects.h"
+#include "controls/FlatButton.h"
+#include "controls/Points.h"
+#include "controls/ReduceMotion.h"
+#include "controls/Symbols.h"
+#include "controls/ToolbarButtons.h"
+#include "editor/EditorModel.h"
+#include "editor_views/ToolIconButton.h"
+#include "library/LibrarySlice.h"
+#include "library/LibraryStore.h"
+#include "platform/Clock.h"
+
+#include <QHBoxLayout>
+
+namespace editor_views {
+
+namespace {
+
+/// A toggle that comes from the user's own click within this long animates the heart.
+constexpr double kFavoriteAnimationWindow = 0.5;
+
+controls::ToolbarQuietButton* iconButton(const QString& symbol, const QString& tip, QWidget* parent)
+{
+    auto* button = new controls::ToolbarQuietButton({}, symbol, parent);
+    button->setToolTip(tip);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+std::vector<library::Path> urlsOf(const std::vector<core::Photo>& photos)
+{
+    std::vector<library::Path> urls;
+    urls.reserve(photos.size());
+    for (const auto& photo : photos)
+        urls.push_back(photo.url);
+    return urls;
+}
+
+} // namespace
+
+QString withShortcut(const QString& title, const QKeySequence& shortcut)
+{
+    return QStringLiteral("%1 (%2)").arg(title, shortcut.toString(QKeySequence::NativeText));
+}
+
+EditorTools::EditorTools(editor::EditorModel& editor, library::LibraryStore& library, EditorActions actions,
+                         QWidget* parent)
+    : QWidget(parent)
+    , m_editor(editor)
+    , m_library(library)
+    , m_actions(std::move(actions))
+{
+    setObjectName(QStringLiteral("editor-actions"));
+    setFixedSize(qRound(controls::points(kWidth)), qRound(controls::points(kHeight)));
+    buildLayout();
+    connectModels();
+}
+
+void EditorTools::buildLayout()
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(qRound(controls::points(kSpacing)));
+    m_crop = new ToolIconButton(controls::cropTint(), true,
+                                [](QPainter& painter, const QRectF& square, const QColor& colour, bool) {
+                                    controls::paintSymbol(painter, QStringLiteral("crop"), square.adjusted(2, 2, -2, -2),
+                                                          colour);
+                                },
+                                this);
+    m_crop->setToolTip(withShortcut(tr("Crop & Straighten"), QKeySequence(Qt::Key_C)));
+    m_crop->setAccessibleName(tr("Crop"));
+    m_mask = new ToolIconButton(controls::maskTint(), false, paintMaskGlyph, this);
+    m_mask->setToolTip(withShortcut(tr("Masks: brush, linear and radial local adjustments"), QKeySequence(Qt::Key_M)));
+    m_mask->setAccessibleName(tr("Masks"));
+    m_favorite = iconButton({}, {}, this);
+    m_favorite->setFixedSize(qRound(controls::points(27)), qRound(controls::points(27)));
+    m_heart = new controls::FillingHeart(false, m_favorite);
+    m_heart->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_copy = new controls::CopyToolbarButton(m_library, m_library.copyCount(), this);
+    m_paste = new controls::PasteToolbarButton(m_library, m_library.pasteCount(), this);
+    m_export = new controls::ExportToolbarButton(m_library.exportTargets(), [this] {
+        if (m_actions.exportPhotos)
+            m_actions.exportPhotos();
+    }, this);
+    const QKeySequence copyKeys(Qt::CTRL | Qt::SHIFT | Qt::Key_C);
+    const QKeySequence pasteKeys(Qt::CTRL | Qt::SHIFT | Qt::Key_V);
+    const QKeySequence exportKeys(Qt::CTRL | Qt::SHIFT | Qt::Key_E);
+    m_copy->setToolTip(withShortcut(tr("Copy Adjustments"), copyKeys));
+    m_paste->setToolTip(withShortcut(tr("Paste Adjustments"), pasteKeys));
+    m_export->setToolTip(withShortcut(tr("Export"), exportKeys));
+    for (QWidget* button : {static_cast<QWidget*>(m_copy), static_cast<QWidget*>(m_paste), static_cast<QWidget*>(m_export)})
+        button->setFocusPolicy(Qt::NoFocus);
+    m_done = new controls::FlatButton(tr("Done"), false, 8, this);
+    m_done->setToolTip(withShortcut(tr("Back to the adjustments"), QKeySequence(Qt::Key_Enter)));
+    m_done->setFocusPolicy(Qt::NoFocus);
+    for (QWidget* part : {static_cast<QWidget*>(m_crop), static_cast<QWidget*>(m_mask),
+                          static_cast<QWidget*>(m_favorite), static_cast<QWidget*>(m_copy),
+                          static_cast<QWidget*>(m_paste), static_cast<QWidget*>(m_export),
+                          static_cast<QWidget*>(m_done)})
+        row->addWidget(part, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    m_doneFade = std::make_unique<OpacityFade>(*m_done, 0.0);
+    m_done->hide();
+    // The heart sits centred in its button.
+    const QSize heart = m_heart->sizeHint();
+    m_heart->setGeometry((m_favorite->width() - heart.width()) / 2, (m_favorite->height() - heart.height()) / 2,
+                         heart.width(), heart.height());
+}
+
+void EditorTools::connectModels()
+{
+    auto& status = m_editor.status();
+    connect(&status, &editor::EditorStatus::croppingChanged, this, &EditorTools::onStatusChanged);
+    connect(&status, &editor::EditorStatus::maskingChanged, this, &EditorTools::onStatusChanged);
+    connect(&status, &editor::EditorStatus::imageSizeChanged, this, &EditorTools::onStatusChanged);
+    connect(m_crop, &QAbstractButton::clicked, this, [this] {
+        m_editor.status().cropping() ? m_editor.endCropping(true) : m_editor.beginCropping();
+    });
+    connect(m_mask, &QAbstractButton::clicked, this,
+            [this] { m_editor.status().masking() ? m_editor.endMasking() : m_editor.beginMasking(); });
+    connect(m_done, &QAbstractButton::clicked, this, &EditorTools::finishMasking);
+    connect(m_favorite, &QAbstractButton::clicked, this, &EditorTools::toggleFavorite);
+    connect(&m_library.commandState(), &library::LibrarySliceSignals::valueChanged, this,
+            &EditorTools::onCommandsChanged);
+    connect(&m_library.editorTools(), &library::LibrarySliceSignals::valueChanged, this,
+            &EditorTools::onFavoriteChanged);
+    onStatusChanged();
+    onCommandsChanged();
+    onFavoriteChanged();
+}
+
+void EditorTools::onStatusChanged()
+{
+    const auto& status = m_editor.status();
+    const bool known = status.imageSize()[0] > 0;
+    m_crop->setEnabled(known);
+    m_mask->setEnabled(known);
+    m_crop->setOpen(status.cropping());
+    m_mask->setOpen(status.masking());
+    if (status.masking() == m_doneFade->isShown())
+        return;
+    const bool reduced = controls::reduceMotion();
+    m_doneFade->fadeTo(status.masking(), reduced ? controls::standardEaseOut : controls::easeOut.curve,
+                       reduced ? 0.12 : controls::easeOut.durationSeconds);
+}
+
+void EditorTools::onCommandsChanged()
+{
+    const auto& state = m_library.commandState().value();
+    m_copy->setEnabled(state.canCopy);
+    m_paste->setEnabled(state.canPaste);
+}
+
+void EditorTools::onFavoriteChanged()
+{
+    const bool favorite = m_library.editorTools().value().isFavorite;
+    m_favorite->setToolTip(withShortcut(favorite ? tr("Remove from Favorites") : tr("Favorite"),
+                                        QKeySequence(QStringLiteral("."))));
+    m_favorite->setAccessibleName(favorite ? tr("Remove from Favorites") : tr("Favorite"));
+    if (favorite == m_heart->isOn())
+        return;
+    // Opening a photo that is (or is not) a favourite shows its heart as it is; only the user's
+    // own toggle animates.
+    const bool animate = platform::processClock().now() - m_favoriteClickedAt < kFavoriteAnimationWindow;
+    if (animate) {
+        m_heart->setOn(favorite);
+        return;
+    }
+    const QRect place = m_heart->geometry();
+    delete m_heart;
+    m_heart = new controls::FillingHeart(favorite, m_favorite);
+    m_heart->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_heart->setGeometry(place);
+    m_heart->show();
+}
+
+void EditorTools::toggleFavorite()
+{
+    m_favoriteClickedAt = platform::processClock().now();
+    m_library.toggleFavorites(urlsOf(m_library.targetPhotos()));
+}
+
+void EditorTools::finishMasking()
+{
+    if (!m_editor.status().masking())
+        return;
+    m_editor.status().setMasking(false);
+    m_editor.updateMaskOverlay();
+}
+
+} // namespace editor_views

@@ -1,0 +1,250 @@
+#include "editor_views/Filmstrip.h"
+
+#include "browser/PhotoCellPainting.h"
+#include "browser/MenuActions.h"
+#include "controls/Palette.h"
+#include "controls/Points.h"
+#include "library/LibraryStore.h"
+
+#include <QContextMenuEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace editor_views {
+
+Filmstrip::Filmstrip(library::LibraryStore& library, std::unique_ptr<browser::ThumbnailSource> thumbnails,
+                     QWidget* parent)
+    : QWidget(parent)
+    , m_library(library)
+    , m_thumbnails(std::move(thumbnails))
+{
+    setObjectName(QStringLiteral("filmstrip"));
+    connect(&library, &library::LibraryStore::changed, this, &Filmstrip::onLibraryChanged);
+}
+
+Filmstrip::~Filmstrip() = default;
+
+void Filmstrip::setCurrent(const std::optional<core::Photo>& photo)
+{
+    m_current = photo;
+    keepCurrentInView();
+    update();
+}
+
+QSizeF Filmstrip::itemSize() const
+{
+    const double h = std::max(height() - 2 * controls::points(kInsetY), controls::points(10));
+    return {std::round(h * 1.5), h};
+}
+
+QRectF Filmstrip::itemFrame(std::size_t index) const
+{
+    const QSizeF size = itemSize();
+    const double x = controls::points(kInsetX) + double(index) * (size.width() + controls::points(kSpacing)) - m_offset;
+    return {QPointF(x, controls::points(kInsetY)), size};
+}
+
+std::optional<std::size_t> Filmstrip::itemAt(QPointF point) const
+{
+    const QSizeF size = itemSize();
+    const double stride = size.width() + controls::points(kSpacing);
+    const double x = point.x() + m_offset - controls::points(kInsetX);
+    if (x < 0 || point.y() < controls::points(kInsetY) || point.y() > controls::points(kInsetY) + size.height())
+        return std::nullopt;
+    const auto index = static_cast<std::size_t>(x / stride);
+    if (index >= m_library.visible().size() || x - double(index) * stride > size.width())
+        return std::nullopt;
+    return index;
+}
+
+double Filmstrip::contentWidth() const
+{
+    const std::size_t count = m_library.visible().size();
+    if (count == 0)
+        return 0;
+    return 2 * controls::points(kInsetX) + double(count) * itemSize().width() +
+           double(count - 1) * controls::points(kSpacing);
+}
+
+void Filmstrip::scrollTo(double offset)
+{
+    const double clamped = std::clamp(offset, 0.0, std::max(contentWidth() - width(), 0.0));
+    if (clamped == m_offset)
+        return;
+    m_offset = clamped;
+    update();
+}
+
+void Filmstrip::keepCurrentInView()
+{
+    if (!m_current)
+        return;
+    const std::optional<std::size_t> found = m_library.visibleIndex().find(m_current->url);
+    if (!found)
+        return;
+    const QRectF frame = itemFrame(*found);
+    const double margin = controls::points(kInsetX);
+    if (frame.left() < margin)
+        scrollTo(m_offset + frame.left() - margin);
+    else if (frame.right() > width() - margin)
+        scrollTo(m_offset + frame.right() - (width() - margin));
+}
+
+void Filmstrip::onLibraryChanged()
+{
+    scrollTo(m_offset);
+    update();
+}
+
+void Filmstrip::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    scrollTo(m_offset);
+    keepCurrentInView();
+}
+
+void Filmstrip::wheelEvent(QWheelEvent* event)
+{
+    const QPoint delta = event->angleDelta();
+    const int steps = std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y();
+    scrollTo(m_offset - steps / 120.0 * itemSize().width());
+    event->accept();
+}
+
+std::optional<QImage> Filmstrip::pictureOf(std::size_t index, double pixels)
+{
+    const core::Photo& photo = m_library.visible()[index];
+    const auto edit = m_library.edits().find(photo.url);
+    const std::optional<core::Adjustments> recipe =
+        edit == m_library.edits().end() ? std::nullopt : std::optional<core::Adjustments>(edit->second);
+    if (auto cached = m_thumbnails->cached(photo, recipe, pixels))
+        return cached;
+    // A picture of an earlier edit stands in until the current one arrives.
+    std::optional<QImage> shown;
+    if (const auto arrived = m_arrived.find(photo.url); arrived != m_arrived.end()) {
+        if (arrived->second.edit == recipe)
+            return arrived->second.image;
+        shown = arrived->second.image;
+    }
+    const auto load = m_loads.find(photo.url);
+    if (load == m_loads.end() || load->second.edit != recipe) {
+        QPointer<Filmstrip> self(this);
+        auto handle = m_thumbnails->request(photo, recipe, pixels, int(index),
+                                            [self, url = photo.url, recipe](QImage image) {
+                                                if (!self)
+                                                    return;
+                                                self->m_arrived[url] = {recipe, std::move(image)};
+                                                self->update();
+                                            });
+        m_loads[photo.url] = {recipe, std::move(handle)};
+    }
+    return shown;
+}
+
+void Filmstrip::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const auto& photos = m_library.visible();
+    const QSizeF size = itemSize();
+    const double pixels = size.width() * devicePixelRatioF();
+    const double stride = size.width() + controls::points(kSpacing);
+    const auto first = static_cast<std::size_t>(std::max(0.0, (m_offset - controls::points(kInsetX)) / stride));
+    const QColor accent = controls::accent().resolve(this);
+    for (std::size_t i = first; i < photos.size(); ++i) {
+        const QRectF frame = itemFrame(i);
+        if (frame.left() > width())
+            break;
+        const core::Photo& photo = photos[i];
+        browser::CellLook look;
+        look.style = browser::CellStyle::strip;
+        look.image = pictureOf(i, pixels);
+        look.isRaw = photo.isRaw;
+        look.isEdited = m_library.edits().contains(photo.url);
+        look.heart = m_library.favorites().contains(photo.url) ? 1 : 0;
+        browser::paintPhotoCell(painter, frame, look, *this);
+        const bool isCurrent = m_current && m_current->url == photo.url;
+        if (isCurrent || m_library.selection().contains(photo.url)) {
+            painter.setPen(QPen(isCurrent ? accent : controls::withOpacity(accent, 0.5), 2.5));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(frame.adjusted(-1.25, -1.25, 1.25, 1.25), 4, 4);
+        }
+    }
+    // Thumbnails scrolled away are not asked for or kept any longer: the loader's own memory
+    // tier answers when they come back into view.
+    const auto outOfView = [&](const auto& entry) {
+        const std::optional<std::size_t> index = m_library.visibleIndex().find(entry.first);
+        return !index || !itemFrame(*index).intersects(QRectF(rect()));
+    };
+    std::erase_if(m_loads, outOfView);
+    std::erase_if(m_arrived, outOfView);
+}
+
+bool Filmstrip::hasPicturesInView()
+{
+    const double pixels = itemSize().width() * devicePixelRatioF();
+    for (std::size_t i = 0; i < m_library.visible().size(); ++i) {
+        if (itemFrame(i).left() > width())
+            break;
+        if (itemFrame(i).right() >= 0 && !pictureOf(i, pixels))
+            return false;
+    }
+    return true;
+}
+
+void Filmstrip::pick(const std::optional<std::filesystem::path>& clicked)
+{
+    if (!clicked)
+        return;
+    const std::optional<std::size_t> found = m_library.visibleIndex().find(*clicked);
+    if (!found)
+        return;
+    if (m_current && m_current->url == *clicked) {
+        m_library.select({*clicked}, *clicked);
+        return;
+    }
+    m_library.openInEditor(m_library.visible()[*found]);
+}
+
+std::vector<core::Photo> Filmstrip::menuTargets(const core::Photo& clicked) const
+{
+    std::vector<core::Photo> selected;
+    for (const core::Photo& photo : m_library.visible())
+        if (m_library.selection().contains(photo.url))
+            selected.push_back(photo);
+    if (selected.size() >= 2 && m_library.selection().contains(clicked.url))
+        return selected;
+    return {clicked};
+}
+
+bool Filmstrip::offersOpen(const core::Photo& clicked) const
+{
+    return !(m_library.isEditing() && m_current && m_current->url == clicked.url);
+}
+
+void Filmstrip::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    const auto index = itemAt(event->position());
+    if (index)
+        pick(m_library.visible()[*index].url);
+}
+
+void Filmstrip::contextMenuEvent(QContextMenuEvent* event)
+{
+    const auto index = itemAt(event->pos());
+    if (!index)
+        return;
+    const core::Photo clicked = m_library.visible()[*index];
+    browser::popupPhotoMenu(m_library, clicked, menuTargets(clicked), offersOpen(clicked), this, event->globalPos());
+}
+
+} // namespace editor_views

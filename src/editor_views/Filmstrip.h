@@ -1,0 +1,88 @@
+#pragma once
+
+#include "browser/ThumbnailSource.h"
+#include "core/Adjustments.h"
+#include "core/Photo.h"
+
+#include <QWidget>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace library {
+class LibraryStore;
+}
+
+namespace editor_views {
+
+/// The photo bar's strip: the library's visible photos in one scrolling row, painted like the
+/// grid's pictures (edit, RAW and favourite marks) with the selection ringed. A click on a photo
+/// opens it in the editor, or, on the photo already open, selects just that photo; a right
+/// click gives the library's menu for the photo or for the selection it belongs to. Only the
+/// items in view are painted and asked for thumbnails; the open photo is scrolled into view.
+///
+/// Strip layout: 8 pt above and below, 12 pt at the ends, 6 pt between items; items are
+/// max(H − 16, 10) pt high and 1.5 times that (rounded) wide, H being the strip's height.
+///
+/// Main thread only; the library outlives it.
+class Filmstrip final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double kInsetY = 8;
+    static constexpr double kInsetX = 12;
+    static constexpr double kSpacing = 6;
+
+    Filmstrip(library::LibraryStore& library, std::unique_ptr<browser::ThumbnailSource> thumbnails,
+              QWidget* parent = nullptr);
+    ~Filmstrip() override;
+
+    /// The photo open in the editor; the strip keeps it in view.
+    void setCurrent(const std::optional<core::Photo>& photo);
+    QSizeF itemSize() const;
+    /// The frame of the visible photo at `index`, in widget coordinates.
+    QRectF itemFrame(std::size_t index) const;
+    std::optional<std::size_t> itemAt(QPointF point) const;
+    double scrollOffset() const { return m_offset; }
+    /// Whether every photo in view shows its thumbnail (none a placeholder).
+    bool hasPicturesInView();
+
+    /// A click reported for `clicked` (none: a deselection).
+    void pick(const std::optional<std::filesystem::path>& clicked);
+    /// The targets of the context menu on `clicked`, in visible order.
+    std::vector<core::Photo> menuTargets(const core::Photo& clicked) const;
+    /// Whether the menu on `clicked` offers to open it.
+    bool offersOpen(const core::Photo& clicked) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void onLibraryChanged();
+    void scrollTo(double offset);
+    void keepCurrentInView();
+    double contentWidth() const;
+    std::optional<QImage> pictureOf(std::size_t index, double pixels);
+
+    library::LibraryStore& m_library;
+    std::unique_ptr<browser::ThumbnailSource> m_thumbnails;
+    std::optional<core::Photo> m_current;
+    double m_offset = 0;
+    /// A thumbnail that came back for a photo, with the edit it shows.
+    struct Arrived {
+        std::optional<core::Adjustments> edit;
+        QImage image;
+    };
+    struct Load {
+        std::optional<core::Adjustments> edit;
+        std::unique_ptr<browser::ThumbnailSource::Handle> handle;
+    };
+    std::map<std::filesystem::path, Load> m_loads;
+    std::map<std::filesystem::path, Arrived> m_arrived;
+};
+
+} // namespace editor_views

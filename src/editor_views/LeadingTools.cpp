@@ -1,0 +1,57 @@
+#include "editor_views/LeadingTools.h"
+
+#include "controls/FlatButton.h"
+#include "controls/Points.h"
+#include "editor/EditorModel.h"
+#include "editor_views/ShowOriginalButton.h"
+#include "library/LibraryStore.h"
+
+#include <QHBoxLayout>
+
+namespace editor_views {
+
+namespace {
+
+controls::ToolbarQuietButton* leadingButton(const QString& symbol, const QString& name, const QString& tip,
+                                            QWidget* parent)
+{
+    auto* button = new controls::ToolbarQuietButton({}, symbol, parent);
+    button->setAccessibleName(name);
+    button->setToolTip(tip);
+    button->setFocusPolicy(Qt::NoFocus);
+    const int side = qRound(controls::points(LeadingTools::kToolSize));
+    button->setFixedSize(side, side);
+    return button;
+}
+
+} // namespace
+
+LeadingTools::LeadingTools(editor::EditorModel& editor, library::LibraryStore& library, EditorActions actions,
+                           QWidget* parent)
+    : QWidget(parent)
+    , m_editor(editor)
+{
+    setObjectName(QStringLiteral("editor-leading"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(qRound(controls::points(6)));
+    m_back = leadingButton(QStringLiteral("chevron.left"), tr("Library"),
+                           withShortcut(tr("Back to Library"), QKeySequence(Qt::Key_Escape)), this);
+    m_hold = new ShowOriginalButton(&editor.status(), this);
+    m_info = leadingButton(QStringLiteral("info.circle"), tr("Info"),
+                           withShortcut(tr("Photo Info"), QKeySequence(Qt::CTRL | Qt::Key_I)), this);
+    row->addWidget(m_back);
+    row->addWidget(m_hold);
+    row->addWidget(m_info);
+    connect(m_back, &QAbstractButton::clicked, this, [&library] { library.closeEditor(); });
+    connect(m_info, &QAbstractButton::clicked, this, [show = std::move(actions.showPhotoInfo)] {
+        if (show)
+            show();
+    });
+    connect(&editor, &editor::EditorModel::photoChanged, this, &LeadingTools::onPhotoChanged);
+    onPhotoChanged();
+}
+
+void LeadingTools::onPhotoChanged() { m_info->setEnabled(m_editor.photo().has_value()); }
+
+} // namespace editor_views

@@ -1,0 +1,100 @@
+#include "editor_views/ToolIconButton.h"
+
+#include "controls/EaseCurve.h"
+#include "controls/MaskGlyph.h"
+#include "controls/Palette.h"
+#include "controls/Points.h"
+#include "controls/ReduceMotion.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace editor_views {
+
+namespace {
+
+constexpr double kGlyphPoints = 19;
+constexpr double kColourSeconds = 0.2;
+
+QColor mix(const QColor& from, const QColor& to, double t)
+{
+    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * t),
+                            float(from.greenF() + (to.greenF() - from.greenF()) * t),
+                            float(from.blueF() + (to.blueF() - from.blueF()) * t),
+                            float(from.alphaF() + (to.alphaF() - from.alphaF()) * t));
+}
+
+} // namespace
+
+void paintMaskGlyph(QPainter& painter, const QRectF& square, const QColor& colour, bool filled)
+{
+    const double size = std::min(square.width(), square.height());
+    if (size <= 0)
+        return;
+    const QRectF shape(square.center().x() - size / 2, square.center().y() - 0.28 * size, size, 0.56 * size);
+    const QPainterPath path = controls::maskIconPath(shape);
+    painter.save();
+    if (filled) {
+        painter.fillPath(path, colour);
+    } else {
+        QPen pen(colour, 0.075 * size, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
+        pen.setMiterLimit(10);
+        painter.strokePath(path, pen);
+    }
+    painter.restore();
+}
+
+ToolIconButton::ToolIconButton(const controls::DynamicColor& tint, bool turns, GlyphPainter glyph, QWidget* parent)
+    : controls::ToolbarQuietButton({}, {}, parent)
+    , m_tint(tint)
+    , m_turns(turns)
+    , m_glyph(std::move(glyph))
+    , m_tintMix(0, [this] { update(); })
+    , m_turn(0, [this] { update(); })
+    , m_pop([this] { update(); })
+{
+    setFocusPolicy(Qt::NoFocus);
+}
+
+QSize ToolIconButton::sizeHint() const
+{
+    const int side = qRound(controls::points(kGlyphPoints + 8));
+    return {side, side};
+}
+
+void ToolIconButton::setOpen(bool open)
+{
+    if (open == m_open)
+        return;
+    m_open = open;
+    m_tintMix.animateTo(open ? 1 : 0, controls::Motion::curve(controls::standardEaseOut, kColourSeconds));
+    m_pop.changed(open ? 1.22 : 0.9);
+    if (m_turns && open && !controls::reduceMotion())
+        m_turn.animateTo(m_turn.target() + 180, controls::Motion::spring(0.5, 0.66));
+    update();
+}
+
+void ToolIconButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled())
+        painter.setOpacity(disabledOpacity());
+    const double side = controls::points(kGlyphPoints);
+    const QRectF glyph(QPointF(width() / 2.0 - side / 2, height() / 2.0 - side / 2), QSizeF(side, side));
+    const QRectF wash = glyph.adjusted(-4, -4, 4, 4) & QRectF(rect());
+    paintBackground(painter, wash);
+    if (const double open = m_tintMix.value(); open > 0) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(controls::withOpacity(controls::labelColor().resolve(this), 0.09 * open));
+        painter.drawRoundedRect(wash, controls::points(5), controls::points(5));
+    }
+    const QColor colour = mix(controls::quietIcon().resolve(this), m_tint.resolve(this), m_tintMix.value());
+    painter.translate(glyph.center());
+    painter.rotate(m_turn.value());
+    painter.scale(m_pop.scale(), m_pop.scale());
+    painter.translate(-glyph.center());
+    m_glyph(painter, glyph, colour, m_open);
+}
+
+} // namespace editor_views

@@ -1,0 +1,157 @@
+// The tools row and the entry into mask mode.
+#include "ScreenHarness.h"
+
+#include "controls/FlatButton.h"
+#include "controls/ToolbarButtons.h"
+#include "editor_views/EditorTools.h"
+#include "editor_views/LeadingTools.h"
+#include "editor_views/ToolIconButton.h"
+#include "library/LibrarySlice.h"
+#include "library/LibraryStore.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using editor_views::EditorTools;
+
+core::LocalMask maskNamed(const char* name)
+{
+    core::LocalMask mask;
+    mask.name = name;
+    return mask;
+}
+
+TEST(ToolsRow, TheToolTogglesWaitForThePhotosSizeAndMaskingDoesToo)
+{
+    ScreenHarness h(1);
+    h.open(0);
+    auto& tools = h.screen->tools();
+    EXPECT_TRUE(tools.cropButton().isEnabled());
+    h.model().status().setImageSize({0, 0});
+    EXPECT_FALSE(tools.cropButton().isEnabled());
+    EXPECT_FALSE(tools.maskButton().isEnabled());
+    h.model().beginMasking();
+    EXPECT_FALSE(h.model().status().masking());
+}
+
+TEST(ToolsRow, EnteringMaskModeKeepsALiveSelectionElseSelectsTheLastMask)
+{
+    struct Case {
+        const char* name;
+        int masks;
+        std::optional<int> selected; ///< index of the selected mask; -1: a mask deleted since
+        std::optional<int> expected;
+    };
+    const Case cases[] = {
+        {"no masks", 0, std::nullopt, std::nullopt},
+        {"nothing selected", 2, std::nullopt, 1},
+        {"a live selection", 2, 0, 0},
+        {"a stale selection", 2, -1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScreenHarness h(1);
+        h.open(0);
+        auto& model = h.model();
+        core::Adjustments edit = model.adjust().value();
+        edit.masks.clear();
+        for (int i = 0; i < c.masks; ++i)
+            edit.masks.push_back(maskNamed(i == 0 ? "Sky" : "Face"));
+        model.adjust().setValue(edit);
+        const auto undoDepth = model.undoStack(model.photo()->url).size();
+        if (c.selected)
+            model.masks().setSelected(*c.selected >= 0 ? model.adjust().value().masks[std::size_t(*c.selected)].id
+                                                       : core::Uuid::random());
+        else
+            model.masks().setSelected(std::nullopt);
+        model.status().setShowOriginal(true);
+        model.status().setEyedropper(true);
+
+        h.screen->tools().maskButton().click();
+        EXPECT_TRUE(model.status().masking());
+        EXPECT_FALSE(model.status().showOriginal());
+        EXPECT_FALSE(model.status().eyedropper());
+        const auto& masks = model.adjust().value().masks;
+        EXPECT_EQ(model.masks().selected(),
+                  c.expected ? std::optional<core::Uuid>(masks[std::size_t(*c.expected)].id) : std::nullopt);
+        EXPECT_EQ(model.undoStack(model.photo()->url).size(), undoDepth) << "no undo step";
+        EXPECT_TRUE(h.screen->tools().maskButton().isOpen());
+    }
+}
+
+TEST(ToolsRow, DoneShowsOnlyWhileMaskingAndEndsIt)
+{
+    ScreenHarness h(1);
+    h.open(0);
+    auto& done = h.screen->tools().doneButton();
+    EXPECT_TRUE(done.isHidden());
+    h.model().beginMasking();
+    EXPECT_FALSE(done.isHidden()) << "it fades in";
+    h.advance(0.35);
+    done.click();
+    EXPECT_FALSE(h.model().status().masking());
+    EXPECT_FALSE(done.isHidden()) << "it fades out";
+    h.advance(0.35);
+    EXPECT_TRUE(done.isHidden());
+    done.click(); // pressed after mask mode ended: nothing changes
+    EXPECT_FALSE(h.model().status().masking());
+}
+
+TEST(ToolsRow, CopyAndPasteFollowTheCommandStateWhileFavouriteAndExportStayEnabled)
+{
+    ScreenHarness h(2);
+    h.open(0);
+    auto& tools = h.screen->tools();
+    h.settle();
+    const auto& state = h.store->commandState().value();
+    EXPECT_EQ(tools.copyButton().isEnabled(), state.canCopy);
+    EXPECT_EQ(tools.pasteButton().isEnabled(), state.canPaste);
+    EXPECT_FALSE(state.canPaste) << "nothing copied yet";
+    tools.copyButton().click();
+    h.settle();
+    EXPECT_TRUE(h.store->commandState().value().canPaste);
+    EXPECT_TRUE(tools.pasteButton().isEnabled());
+    EXPECT_TRUE(tools.favoriteButton().isEnabled());
+    EXPECT_TRUE(tools.exportButton().isEnabled());
+    EXPECT_EQ(tools.width(), qRound(EditorTools::kWidth));
+    EXPECT_EQ(tools.height(), qRound(EditorTools::kHeight));
+}
+
+TEST(ToolsRow, TheFavouriteButtonTogglesTheOpenPhotoAndFollowsTheSlice)
+{
+    ScreenHarness h(2);
+    h.open(0);
+    auto& favorite = h.screen->tools().favoriteButton();
+    EXPECT_EQ(favorite.toolTip(), "Favorite (.)");
+    favorite.click();
+    h.settle();
+    EXPECT_TRUE(h.store->favorites().contains(h.model().photo()->url));
+    EXPECT_EQ(favorite.toolTip(), "Remove from Favorites (.)");
+}
+
+TEST(ToolsRow, TheBackButtonReturnsToTheLibrary)
+{
+    ScreenHarness h(1);
+    h.open(0);
+    ASSERT_TRUE(h.store->isEditing());
+    EXPECT_EQ(h.screen->leadingTools().backButton().toolTip(), "Back to Library (Esc)");
+    h.screen->leadingTools().backButton().click();
+    h.settle();
+    EXPECT_FALSE(h.store->isEditing());
+}
+
+TEST(ToolsRow, TooltipsNameTheirKeysInTheSystemsNotation)
+{
+    ScreenHarness h(1);
+    auto& tools = h.screen->tools();
+    EXPECT_EQ(tools.copyButton().toolTip(), "Copy Adjustments (Ctrl+Shift+C)");
+    EXPECT_EQ(tools.pasteButton().toolTip(), "Paste Adjustments (Ctrl+Shift+V)");
+    EXPECT_EQ(tools.exportButton().toolTip(), "Export (Ctrl+Shift+E)");
+    EXPECT_EQ(tools.cropButton().toolTip(), "Crop & Straighten (C)");
+    EXPECT_EQ(tools.doneButton().toolTip(), "Back to the adjustments (Enter)");
+}
+
+} // namespace
