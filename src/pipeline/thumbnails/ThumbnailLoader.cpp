@@ -586,8 +586,11 @@ void EditorSnapshotJob::operator()(const Image& image)
 {
     std::call_once(m_called, [&] {
         m_loader->m_editorWriter->async([loader = m_loader, file = m_file, pixelSize = m_pixelSize, photo = m_photo,
-                                         edit = m_edit, image] {
+                                         edit = m_edit, image]() mutable {
             loader->storeEditorSnapshot(file, pixelSize, photo, edit, image);
+            // The writer is the loader's: were this the last reference, the loader would end on
+            // the writer's own thread, which cannot join itself.
+            platform::globalQueue(platform::QualityOfService::utility).async([loader = std::move(loader)] {});
         });
     });
 }
