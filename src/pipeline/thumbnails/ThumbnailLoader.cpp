@@ -8,6 +8,7 @@
 #include "pipeline/thumbnails/ThumbnailRendering.h"
 #include "platform/Clock.h"
 #include "platform/GlobalQueues.h"
+#include "platform/PixelMemory.h"
 
 #include <cstdio>
 #include <set>
@@ -80,6 +81,7 @@ ThumbnailLoader::ThumbnailLoader(Options options)
       m_memory(m_options.memoryLimitBytes),
       m_editorWriter(platform::SerialQueue::make("vellomarine.editor-thumbnails", platform::QualityOfService::utility))
 {
+    platform::keepRenderBuffersInHeap(); // before the first job's decode picks its heap
 }
 
 ThumbnailLoader::~ThumbnailLoader() = default;
