@@ -82,9 +82,14 @@ struct StoredImage {
                         samplesPerPixel * sampleBytes);
             return;
         }
-        for (int c = 0; c < samplesPerPixel; ++c, out += sampleBytes)
-            std::memcpy(out, planes[c].pixels + static_cast<std::size_t>(y) * planes[c].rowBytes + x * sampleBytes,
-                        sampleBytes);
+        for (int c = 0; c < samplesPerPixel; ++c, out += sampleBytes) {
+            const std::uint8_t* from = planes[c].pixels + static_cast<std::size_t>(y) * planes[c].rowBytes
+                + static_cast<std::size_t>(x) * sampleBytes;
+            if (sampleBytes == 1)
+                *out = *from; // the usual case, a byte: no call per sample
+            else
+                std::memcpy(out, from, sampleBytes);
+        }
     }
 };
 
