@@ -161,7 +161,7 @@ std::expected<StoredImage, ImageFileError> decodeUntransformed(heif_image_handle
         const std::uint8_t* plane = heif_image_get_plane_readonly(decoded, channel, &stride);
         if (!plane || heif_image_get_bits_per_pixel(decoded, channel) != 8
             || heif_image_get_width(decoded, channel) != width || heif_image_get_height(decoded, channel) != height)
-            return std::unexpected(ImageFileError{ImageFileError::Kind::Corrupt, what + ": libheif gave no RGB planes"});
+            return std::unexpected(ImageFileError{ImageFileError::Kind::Unsupported, what + ": libheif gave no RGB planes"});
         image.planes.push_back({plane, static_cast<std::size_t>(stride)});
     }
     image.owner = owner;
@@ -288,8 +288,12 @@ std::expected<StoredImage, ImageFileError> decodeHeif(const std::filesystem::pat
             }
         }
     }
-    if (const auto orientation = ownOrientation(file, primary->get()))
-        return decodeUntransformed(primary->get(), *orientation, file.string());
+    if (const auto orientation = ownOrientation(file, primary->get())) {
+        auto image = decodeUntransformed(primary->get(), *orientation, file.string());
+        // A layout libheif does not give as 8-bit planes (a grey image, say) takes its own road.
+        if (image || image.error().kind != ImageFileError::Kind::Unsupported)
+            return image;
+    }
     return decodeHandle(primary->get(), file.string());
 }
 
