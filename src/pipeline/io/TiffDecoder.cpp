@@ -330,7 +330,7 @@ std::expected<StoredImage, ImageFileError> decodeTiff(const std::filesystem::pat
     if (!opened)
         return std::unexpected(opened.error());
     TIFF* const tiff = opened->get();
-    const TiffLayout layout = readLayout(tiff);
+    TiffLayout layout = readLayout(tiff);
     if (auto fits = checkImageSize(layout.width, layout.height, what); !fits)
         return std::unexpected(fits.error());
     const int orientation = sanitizedOrientation(layout.orientation);
@@ -350,6 +350,7 @@ std::expected<StoredImage, ImageFileError> decodeTiff(const std::filesystem::pat
         if (!TIFFSetDirectory(tiff, 0))
             return std::unexpected(tiffError(what, lastError));
         lastError.clear(); // the preview's failure is not the image's
+        layout = readLayout(tiff); // the tag arrays it points into were read anew
     }
     if (auto fits = checkTileSize(tiff, layout, what); !fits)
         return std::unexpected(fits.error());
