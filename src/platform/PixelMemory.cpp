@@ -42,8 +42,10 @@ void keepRenderBuffersInHeap()
     static const bool configured = [] {
         constexpr int kMapThreshold = 32 << 20; // the largest the allocator accepts
         constexpr int kTrimThreshold = 64 << 20;
+        constexpr int kHeaps = 4;
         ::mallopt(M_MMAP_THRESHOLD, kMapThreshold);
         ::mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+        ::mallopt(M_ARENA_MAX, kHeaps);
         return true;
     }();
     (void)configured;

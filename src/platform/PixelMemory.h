@@ -24,8 +24,11 @@ PixelMemory allocatePixelMemory(std::size_t bytes);
 /// (tiles, bands, spans): blocks below 32 MiB come from its heaps and are reused, and a heap keeps
 /// up to 64 MiB free at its top. Left to itself the allocator maps and unmaps each block of
 /// 128 KiB and more separately, a page fault per 4 KiB on every render, until some large free
-/// happens to raise its threshold (measured: a Lanczos pass six times slower). Once per process;
-/// later calls do nothing. Render contexts call it when they are made.
+/// happens to raise its threshold (measured: a Lanczos pass six times slower). The heaps are
+/// four, shared by all threads: one per thread (the default) lets each keep its own 64 MiB of
+/// freed blocks, and eight thumbnail decodes on as many workers then held 558 MiB resident at
+/// their peak instead of 294. Once per process; later calls do nothing. Render contexts and the
+/// thumbnail loader call it when they are made, before their workers allocate.
 void keepRenderBuffersInHeap();
 
 } // namespace platform

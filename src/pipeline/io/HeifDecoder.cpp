@@ -1,4 +1,6 @@
+#include "pipeline/io/HeifOrientation.h"
 #include "pipeline/io/ImageLimits.h"
+#include "pipeline/io/Orientation.h"
 #include "pipeline/io/RegularFile.h"
 #include "pipeline/io/detail/FormatDecoders.h"
 
@@ -12,6 +14,10 @@
 
 namespace pipeline::io::detail {
 namespace {
+
+// The item boxes of a photo take a few KiB, even with hundreds of tiles; a larger one is
+// decoded with libheif's own transformations.
+constexpr std::size_t kMaxMetaBytes = 4 << 20;
 
 struct ContextFreer {
     void operator()(heif_context* context) const { heif_context_free(context); }
@@ -115,6 +121,55 @@ std::vector<std::uint8_t> iccProfileOf(const heif_image_handle* handle)
     return profile;
 }
 
+void setColour(StoredImage& image, const heif_image_handle* handle)
+{
+    image.iccProfile = iccProfileOf(handle);
+    if (image.iccProfile.empty())
+        image.encoding = encodingFromNclx(handle);
+}
+
+// An opaque 8-bit image, untransformed, as libheif's planar RGB: its interleaved output costs
+// the planes and the interleaved copy at once (measured for a 12 MP photo: 72 against 42 MiB
+// with the rotated copy skipped too). `orientation` stands for the container's rotation.
+std::expected<StoredImage, ImageFileError> decodeUntransformed(heif_image_handle* handle, int orientation,
+                                                              const std::string& what)
+{
+    const int width = heif_image_handle_get_ispe_width(handle);
+    const int height = heif_image_handle_get_ispe_height(handle);
+    if (auto fits = checkImageSize(width, height, what); !fits)
+        return std::unexpected(fits.error());
+    const std::unique_ptr<heif_decoding_options, void (*)(heif_decoding_options*)> options(
+        heif_decoding_options_alloc(), heif_decoding_options_free);
+    if (!options)
+        return std::unexpected(ImageFileError{ImageFileError::Kind::TooLarge, what + ": out of memory"});
+    options->ignore_transformations = 1;
+    heif_image* decoded = nullptr;
+    if (heif_error error = heif_decode_image(handle, &decoded, heif_colorspace_RGB, heif_chroma_444, options.get());
+        error.code != heif_error_Ok)
+        return std::unexpected(heifError(what, error));
+    std::shared_ptr<heif_image> owner(decoded, heif_image_release);
+
+    StoredImage image;
+    image.width = heif_image_get_primary_width(decoded);
+    image.height = heif_image_get_primary_height(decoded);
+    if (image.width != width || image.height != height)
+        return std::unexpected(ImageFileError{ImageFileError::Kind::Corrupt,
+            what + ": decoded size " + std::to_string(image.width) + "x" + std::to_string(image.height)
+                + " differs from the announced " + std::to_string(width) + "x" + std::to_string(height)});
+    for (const heif_channel channel : {heif_channel_R, heif_channel_G, heif_channel_B}) {
+        int stride = 0;
+        const std::uint8_t* plane = heif_image_get_plane_readonly(decoded, channel, &stride);
+        if (!plane || heif_image_get_bits_per_pixel(decoded, channel) != 8
+            || heif_image_get_width(decoded, channel) != width || heif_image_get_height(decoded, channel) != height)
+            return std::unexpected(ImageFileError{ImageFileError::Kind::Unsupported, what + ": libheif gave no RGB planes"});
+        image.planes.push_back({plane, static_cast<std::size_t>(stride)});
+    }
+    image.owner = owner;
+    image.orientation = orientation;
+    setColour(image, handle);
+    return image;
+}
+
 // Decodes to interleaved RGB(A), 8 bits or 16-bit little-endian for deeper images; libheif
 // applies the container's rotation, mirroring and crop (ignore_transformations stays false).
 std::expected<StoredImage, ImageFileError> decodeHandle(heif_image_handle* handle, const std::string& what)
@@ -163,10 +218,31 @@ std::expected<StoredImage, ImageFileError> decodeHandle(heif_image_handle* handl
             }
         }
     }
-    image.iccProfile = iccProfileOf(handle);
-    if (image.iccProfile.empty())
-        image.encoding = encodingFromNclx(handle);
+    setColour(image, handle);
     return image;
+}
+
+// The container's transformations as an orientation code, when they are only a rotation that
+// we can apply ourselves; nothing for other images (alpha, more than 8 bits, mirrored, cropped).
+std::optional<int> ownOrientation(const std::filesystem::path& file, heif_image_handle* primary)
+{
+    if (heif_image_handle_has_alpha_channel(primary) || heif_image_handle_get_luma_bits_per_pixel(primary) != 8
+        || heif_image_handle_get_chroma_bits_per_pixel(primary) != 8)
+        return std::nullopt;
+    const auto meta = readHeifMetaBox(file, kMaxMetaBytes);
+    if (!meta)
+        return std::nullopt;
+    const auto orientation = heifPrimaryOrientation(*meta);
+    if (!orientation)
+        return std::nullopt;
+    // The rotation read must give libheif's own upright size.
+    const bool swaps = orientationSwapsAxes(*orientation);
+    const int ispeWidth = heif_image_handle_get_ispe_width(primary);
+    const int ispeHeight = heif_image_handle_get_ispe_height(primary);
+    if ((swaps ? ispeHeight : ispeWidth) != heif_image_handle_get_width(primary)
+        || (swaps ? ispeWidth : ispeHeight) != heif_image_handle_get_height(primary))
+        return std::nullopt;
+    return orientation;
 }
 
 } // namespace
@@ -211,6 +287,12 @@ std::expected<StoredImage, ImageFileError> decodeHeif(const std::filesystem::pat
                 return image;
             }
         }
+    }
+    if (const auto orientation = ownOrientation(file, primary->get())) {
+        auto image = decodeUntransformed(primary->get(), *orientation, file.string());
+        // A layout libheif does not give as 8-bit planes (a grey image, say) takes its own road.
+        if (image || image.error().kind != ImageFileError::Kind::Unsupported)
+            return image;
     }
     return decodeHandle(primary->get(), file.string());
 }

@@ -80,12 +80,15 @@ StoredResult decodeStored(const std::filesystem::path& file, ImageFormat format,
     switch (format) {
     case ImageFormat::Jpeg: return decodeJpegFile(file, options);
     case ImageFormat::Png: return whole(detail::decodePng(file));
-    case ImageFormat::Tiff: return whole(detail::decodeTiff(file));
+    case ImageFormat::Tiff:
     case ImageFormat::Heif: {
         StoredDecode decoded;
         const int thumbnailEdge = options.allowEmbeddedThumbnail ? options.minimumLongEdge : 0;
-        auto image = detail::decodeHeif(file, thumbnailEdge, decoded.fromEmbeddedThumbnail, decoded.fullWidth,
-                                        decoded.fullHeight);
+        auto image = format == ImageFormat::Tiff
+            ? detail::decodeTiff(file, thumbnailEdge, decoded.fromEmbeddedThumbnail, decoded.fullWidth,
+                                 decoded.fullHeight)
+            : detail::decodeHeif(file, thumbnailEdge, decoded.fromEmbeddedThumbnail, decoded.fullWidth,
+                                 decoded.fullHeight);
         if (!image)
             return std::unexpected(image.error());
         decoded.image = std::move(*image);

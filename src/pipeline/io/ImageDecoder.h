@@ -15,8 +15,8 @@ struct DecodeOptions {
     /// below this: JPEG through DCT scaling (down to 1/8), every format then by averaging whole
     /// blocks of pixels in linear light. Callers that need an exact size resample afterwards.
     int minimumLongEdge = 0;
-    /// Decode the file's embedded thumbnail (JPEG EXIF, HEIF thumbnail items) instead of the
-    /// image when one reaches minimumLongEdge and has the image's aspect ratio.
+    /// Decode the file's embedded thumbnail (JPEG EXIF, TIFF IFD1, HEIF thumbnail items) instead
+    /// of the image when one reaches minimumLongEdge and has the image's aspect ratio.
     bool allowEmbeddedThumbnail = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -45,6 +46,14 @@ struct StoredImage {
     int alphaIndex = -1;     ///< sample index of straight alpha, or -1 for opaque
     const std::uint8_t* pixels = nullptr;
     std::size_t rowBytes = 0;
+    /// One plane per sample instead of `pixels`, each with its own row length; empty for
+    /// interleaved images. A decoder that has planes hands them over as they are rather than
+    /// holding an interleaved copy of the whole image beside them.
+    struct Plane {
+        const std::uint8_t* pixels = nullptr;
+        std::size_t rowBytes = 0;
+    };
+    std::vector<Plane> planes;
     std::shared_ptr<const void> owner;
 
     std::vector<std::uint8_t> iccProfile; ///< preferred over `encoding` when usable
@@ -52,6 +61,36 @@ struct StoredImage {
     int orientation = 1;     ///< EXIF orientation still to apply (1 when the library applied it)
 
     const std::uint8_t* row(int y) const { return pixels + static_cast<std::size_t>(y) * rowBytes; }
+
+    /// Row y's samples interleaved: the stored row itself, or for a planar image `scratch`
+    /// (room for width × samplesPerPixel samples) filled from the planes.
+    const std::uint8_t* interleavedRow(int y, std::uint8_t* scratch) const
+    {
+        if (planes.empty())
+            return row(y);
+        for (int x = 0; x < width; ++x)
+            copyPixel(x, y, scratch + static_cast<std::size_t>(x) * samplesPerPixel * bytesPerSample(sampleType));
+        return scratch;
+    }
+
+    /// Copies the samples of pixel (x, y), interleaved, to `out`.
+    void copyPixel(int x, int y, std::uint8_t* out) const
+    {
+        const std::size_t sampleBytes = bytesPerSample(sampleType);
+        if (planes.empty()) {
+            std::memcpy(out, row(y) + static_cast<std::size_t>(x) * samplesPerPixel * sampleBytes,
+                        samplesPerPixel * sampleBytes);
+            return;
+        }
+        for (int c = 0; c < samplesPerPixel; ++c, out += sampleBytes) {
+            const std::uint8_t* from = planes[c].pixels + static_cast<std::size_t>(y) * planes[c].rowBytes
+                + static_cast<std::size_t>(x) * sampleBytes;
+            if (sampleBytes == 1)
+                *out = *from; // the usual case, a byte: no call per sample
+            else
+                std::memcpy(out, from, sampleBytes);
+        }
+    }
 };
 
 /// Gives `image` a tightly packed buffer of its own (uninitialised: the decoder fills every row)

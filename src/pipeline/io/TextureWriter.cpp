@@ -27,20 +27,23 @@ public:
         : m_image(image), m_converter(converter), m_factor(factor)
         , m_reducedWidth(reducedLength(image.width, factor))
         , m_stored(static_cast<std::size_t>(image.width) * 4)
-        , m_reduced(static_cast<std::size_t>(m_reducedWidth) * 4) {}
+        , m_reduced(static_cast<std::size_t>(m_reducedWidth) * 4)
+        , m_interleaved(image.planes.empty() ? 0
+                                             : static_cast<std::size_t>(image.width) * image.samplesPerPixel
+                                                   * bytesPerSample(image.sampleType)) {}
 
     /// Reduced row `r`; the pointer stays valid until the next call.
     float* row(int r)
     {
         if (m_factor == 1) {
-            m_converter.convert(m_image.row(r), m_stored.data());
+            m_converter.convert(m_image.interleavedRow(r, m_interleaved.data()), m_stored.data());
             return m_stored.data();
         }
         std::fill(m_reduced.begin(), m_reduced.end(), 0.0f);
         const int first = r * m_factor;
         const int last = std::min(m_image.height, first + m_factor);
         for (int y = first; y < last; ++y) {
-            m_converter.convert(m_image.row(y), m_stored.data());
+            m_converter.convert(m_image.interleavedRow(y, m_interleaved.data()), m_stored.data());
             for (int x = 0; x < m_image.width; ++x)
                 for (int c = 0; c < 4; ++c)
                     m_reduced[(x / m_factor) * 4 + c] += m_stored[x * 4 + c];
@@ -61,6 +64,7 @@ private:
     int m_reducedWidth;
     std::vector<float> m_stored;
     std::vector<float> m_reduced;
+    std::vector<std::uint8_t> m_interleaved; // a planar image's row
 };
 
 void reversePixels(float* rgba, int width)
@@ -100,6 +104,10 @@ void gatherUprightRow(const StoredImage& image, const UprightMapping& mapping, i
     int y = 0;
     for (int u = 0; u < uprightWidth; ++u, out += pixelBytes) {
         mapping.storedPosition(u, v, x, y);
+        if (!image.planes.empty()) {
+            image.copyPixel(x, y, out);
+            continue;
+        }
         const std::uint8_t* from = image.row(y) + x * pixelBytes;
         if (pixelBytes == 3) {
             out[0] = from[0], out[1] = from[1], out[2] = from[2];

@@ -256,6 +256,47 @@ std::expected<StoredImage, ImageFileError> decodeThroughRgba(TIFF* tiff, const T
     return image;
 }
 
+std::vector<std::uint8_t> iccProfileOf(TIFF* tiff)
+{
+    std::uint32_t length = 0;
+    void* profile = nullptr;
+    if (!TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &length, &profile) || !profile)
+        return {};
+    const auto* bytes = static_cast<const std::uint8_t*>(profile);
+    return {bytes, bytes + length};
+}
+
+// The second image (IFD1) of the file, when it is a reduced copy of the first whose long edge
+// reaches minimumLongEdge and whose shape is the first's; nothing otherwise, and when it cannot
+// be decoded. A second image counts as a copy when it says it is a reduced one, or when it is
+// smaller on both sides: a second page of the same size is a picture of its own. It carries no
+// orientation of its own: the main image's applies, as for JPEG EXIF thumbnails.
+std::optional<StoredImage> decodePreview(TIFF* tiff, const TiffLayout& main, int minimumLongEdge,
+                                         const std::string& what)
+{
+    if (!TIFFReadDirectory(tiff))
+        return std::nullopt;
+    const TiffLayout layout = readLayout(tiff);
+    std::uint32_t subfileType = 0;
+    TIFFGetField(tiff, TIFFTAG_SUBFILETYPE, &subfileType);
+    const bool reduced = (subfileType & FILETYPE_REDUCEDIMAGE) != 0
+        || (layout.width < main.width && layout.height < main.height);
+    const int width = static_cast<int>(std::min<std::uint32_t>(layout.width, INT32_MAX));
+    const int height = static_cast<int>(std::min<std::uint32_t>(layout.height, INT32_MAX));
+    if (!reduced || std::max(width, height) < minimumLongEdge
+        || !thumbnailMatchesAspect(width, height, static_cast<int>(main.width), static_cast<int>(main.height))
+        || !checkImageSize(layout.width, layout.height, what) || !checkTileSize(tiff, layout, what))
+        return std::nullopt;
+    std::string lastError;
+    const std::optional<SampleType> direct = directSampleType(layout);
+    auto image = direct ? decodeDirect(tiff, layout, *direct, what, lastError)
+                        : decodeThroughRgba(tiff, layout, what, lastError);
+    if (!image)
+        return std::nullopt;
+    image->iccProfile = iccProfileOf(tiff);
+    return std::move(*image);
+}
+
 } // namespace
 
 std::expected<ImageProbe, ImageFileError> probeTiff(const std::filesystem::path& file)
@@ -273,15 +314,44 @@ std::expected<ImageProbe, ImageFileError> probeTiff(const std::filesystem::path&
 
 std::expected<StoredImage, ImageFileError> decodeTiff(const std::filesystem::path& file)
 {
+    bool usedPreview = false;
+    int fullWidth = 0;
+    int fullHeight = 0;
+    return decodeTiff(file, 0, usedPreview, fullWidth, fullHeight);
+}
+
+std::expected<StoredImage, ImageFileError> decodeTiff(const std::filesystem::path& file, int previewMinimumLongEdge,
+                                                      bool& usedPreview, int& fullWidth, int& fullHeight)
+{
+    usedPreview = false;
     const std::string what = file.string();
     std::string lastError;
     const auto opened = openTiff(file, lastError);
     if (!opened)
         return std::unexpected(opened.error());
     TIFF* const tiff = opened->get();
-    const TiffLayout layout = readLayout(tiff);
+    TiffLayout layout = readLayout(tiff);
     if (auto fits = checkImageSize(layout.width, layout.height, what); !fits)
         return std::unexpected(fits.error());
+    const int orientation = sanitizedOrientation(layout.orientation);
+    const bool swaps = orientationSwapsAxes(orientation);
+    fullWidth = static_cast<int>(swaps ? layout.height : layout.width);
+    fullHeight = static_cast<int>(swaps ? layout.width : layout.height);
+    std::vector<std::uint8_t> iccProfile = iccProfileOf(tiff);
+
+    if (previewMinimumLongEdge > 0) {
+        if (auto preview = decodePreview(tiff, layout, previewMinimumLongEdge, what)) {
+            usedPreview = true;
+            preview->orientation = orientation;
+            if (preview->iccProfile.empty())
+                preview->iccProfile = std::move(iccProfile); // the main image's colour
+            return std::move(*preview);
+        }
+        if (!TIFFSetDirectory(tiff, 0))
+            return std::unexpected(tiffError(what, lastError));
+        lastError.clear(); // the preview's failure is not the image's
+        layout = readLayout(tiff); // the tag arrays it points into were read anew
+    }
     if (auto fits = checkTileSize(tiff, layout, what); !fits)
         return std::unexpected(fits.error());
 
@@ -290,12 +360,8 @@ std::expected<StoredImage, ImageFileError> decodeTiff(const std::filesystem::pat
                         : decodeThroughRgba(tiff, layout, what, lastError);
     if (!image)
         return image;
-    image->orientation = sanitizedOrientation(layout.orientation);
-    std::uint32_t profileLength = 0;
-    void* profile = nullptr;
-    if (TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &profileLength, &profile) && profile)
-        image->iccProfile.assign(static_cast<const std::uint8_t*>(profile),
-                                 static_cast<const std::uint8_t*>(profile) + profileLength);
+    image->orientation = orientation;
+    image->iccProfile = std::move(iccProfile);
     return image;
 }
 

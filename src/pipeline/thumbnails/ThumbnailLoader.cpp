@@ -8,6 +8,7 @@
 #include "pipeline/thumbnails/ThumbnailRendering.h"
 #include "platform/Clock.h"
 #include "platform/GlobalQueues.h"
+#include "platform/PixelMemory.h"
 
 #include <cstdio>
 #include <set>
@@ -80,6 +81,7 @@ ThumbnailLoader::ThumbnailLoader(Options options)
       m_memory(m_options.memoryLimitBytes),
       m_editorWriter(platform::SerialQueue::make("vellomarine.editor-thumbnails", platform::QualityOfService::utility))
 {
+    platform::keepRenderBuffersInHeap(); // before the first job's decode picks its heap
 }
 
 ThumbnailLoader::~ThumbnailLoader() = default;
@@ -586,8 +588,11 @@ void EditorSnapshotJob::operator()(const Image& image)
 {
     std::call_once(m_called, [&] {
         m_loader->m_editorWriter->async([loader = m_loader, file = m_file, pixelSize = m_pixelSize, photo = m_photo,
-                                         edit = m_edit, image] {
+                                         edit = m_edit, image]() mutable {
             loader->storeEditorSnapshot(file, pixelSize, photo, edit, image);
+            // The writer is the loader's: were this the last reference, the loader would end on
+            // the writer's own thread, which cannot join itself.
+            platform::globalQueue(platform::QualityOfService::utility).async([loader = std::move(loader)] {});
         });
     });
 }

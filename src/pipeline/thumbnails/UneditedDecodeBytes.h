@@ -13,10 +13,11 @@ namespace pipeline {
 /// for sizes that are not positive.
 ///
 /// RAW: LibRaw's whole mosaic, 16 bits a photosite. HEIF: 6.5 bytes a pixel, measured for 8-bit
-/// 12 MP photos: the HEVC decoder's frame and block data, libheif's copy of the planes and the
-/// rotated or cropped copy it makes of those, live at once; the interleaved RGB comes after and
-/// holds less (10-bit images hold more; the header read does not tell them apart). PNG and TIFF:
-/// the stored image at 16-bit RGBA, the deepest the integer decoders keep.
+/// 12 MP photos that libheif turns, mirrors or crops itself (its planes, their 4:4:4 upsampling
+/// and the interleaved RGB live at once). Photos that are only rotated, the usual case, hold
+/// about 3.5 (planar RGB, turned by us), but which kind a file is shows only once it is open,
+/// so the bound is kept. PNG and TIFF: the stored image at 16-bit RGBA, the deepest the integer
+/// decoders keep.
 std::int64_t uneditedDecodeBytes(io::ImageFormat format, const io::PixelSize& size);
 
 } // namespace pipeline

@@ -187,6 +187,30 @@ void writeTiff(const std::filesystem::path& file, const RawPixels& pixels, TiffL
     TIFFClose(tiff);
 }
 
+void writeTiffWithPreview(const std::filesystem::path& file, const RawPixels& main, const RawPixels& preview,
+                          int orientation, bool markedReduced)
+{
+    TIFF* tiff = TIFFOpen(file.c_str(), "w");
+    ASSERT_NE(tiff, nullptr);
+    for (const RawPixels* pixels : {&main, &preview}) {
+        ASSERT_EQ(pixels->channels, 3);
+        ASSERT_EQ(pixels->bits, 8);
+        TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, pixels == &preview && markedReduced ? FILETYPE_REDUCEDIMAGE : 0);
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, pixels->width);
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, pixels->height);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tiff, TIFFTAG_ORIENTATION, orientation);
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 16);
+        for (int y = 0; y < pixels->height; ++y)
+            TIFFWriteScanline(tiff, const_cast<std::uint8_t*>(&pixels->bytes[std::size_t(y) * pixels->width * 3]), y, 0);
+        TIFFWriteDirectory(tiff);
+    }
+    TIFFClose(tiff);
+}
+
 std::vector<std::uint8_t> displayP3Profile()
 {
     return rgbProfile({{0.680, 0.320, 1.0}, {0.265, 0.690, 1.0}, {0.150, 0.060, 1.0}});

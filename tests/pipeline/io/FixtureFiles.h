@@ -38,6 +38,11 @@ enum class TiffLayout { Strips, SeparatePlanes, Tiles };
 void writeTiff(const std::filesystem::path& file, const RawPixels& pixels, TiffLayout layout = TiffLayout::Strips,
                int orientation = 1, const std::vector<std::uint8_t>& iccProfile = {});
 
+/// A TIFF of two 8-bit RGB images: `main` (with `orientation`) in IFD0 and `preview` in IFD1,
+/// marked as a reduced image when `markedReduced`.
+void writeTiffWithPreview(const std::filesystem::path& file, const RawPixels& main, const RawPixels& preview,
+                          int orientation = 1, bool markedReduced = true);
+
 /// An RGB ICC profile with the given primaries and the sRGB curve, serialised by lcms2.
 std::vector<std::uint8_t> displayP3Profile();
 std::vector<std::uint8_t> srgbProfile();

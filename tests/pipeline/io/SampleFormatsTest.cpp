@@ -218,6 +218,69 @@ TEST(SampleFormats, EmbeddedThumbnailsStandInOnlyWhenLargeEnoughAndOfTheSameShap
     }
 }
 
+TEST(SampleFormats, TiffPreviewStandsInOnlyWhenAReducedCopyLargeEnoughAndOfTheSameShape)
+{
+    testing_support::TempFolder folder;
+    const auto filled = [](int width, int height, std::uint8_t r, std::uint8_t g) {
+        std::vector<std::uint8_t> samples;
+        for (int i = 0; i < width * height; ++i)
+            samples.insert(samples.end(), {r, g, 0});
+        return RawPixels::rgb8(width, height, samples);
+    };
+    const RawPixels main = filled(1200, 800, 255, 0); // red; the previews are green
+    struct Case {
+        const char* name;
+        RawPixels preview;
+        int orientation;
+        bool markedReduced;
+        int minimumLongEdge;
+        bool fromPreview;
+        int width; // the main image is reduced by whole blocks, down to the asked size
+        int height;
+    };
+    const Case cases[] = {
+        {"covers", filled(600, 400, 0, 255), 1, true, 600, true, 600, 400},
+        {"unmarked but smaller", filled(600, 400, 0, 255), 1, false, 600, true, 600, 400},
+        {"turned", filled(600, 400, 0, 255), 6, true, 600, true, 400, 600},
+        {"too small", filled(600, 400, 0, 255), 1, true, 700, false, 1200, 800},
+        {"other shape", filled(600, 300, 0, 255), 1, true, 600, false, 600, 400},
+        {"a second page", filled(1200, 800, 0, 255), 1, false, 600, false, 600, 400},
+        {"not asked for", filled(600, 400, 0, 255), 1, true, 0, false, 1200, 800},
+    };
+    for (const Case& expected : cases) {
+        SCOPED_TRACE(expected.name);
+        const auto file = folder / "preview.tif";
+        fixtures::writeTiffWithPreview(file, main, expected.preview, expected.orientation, expected.markedReduced);
+        DecodeOptions options;
+        options.minimumLongEdge = expected.minimumLongEdge;
+        options.allowEmbeddedThumbnail = true;
+        const auto decoded = decodeImageFile(file, options);
+        ASSERT_TRUE(decoded.has_value()) << decoded.error().detail;
+        EXPECT_EQ(decoded->fromEmbeddedThumbnail, expected.fromPreview);
+        EXPECT_EQ(decoded->texture->width(), expected.width);
+        EXPECT_EQ(decoded->texture->height(), expected.height);
+        const bool swaps = expected.orientation >= 5;
+        EXPECT_EQ(decoded->fullWidth, swaps ? 800 : 1200);
+        EXPECT_EQ(decoded->fullHeight, swaps ? 1200 : 800);
+        const auto pixel = pixelFromTop(*decoded->texture, 0, 0);
+        EXPECT_EQ(pixel[1] > pixel[0], expected.fromPreview) << "green comes only from the preview";
+    }
+    // A camera TIFF whose IFD1 holds a 160 × 120 thumbnail: too small for a 640 request.
+    DecodeOptions options;
+    options.minimumLongEdge = 640;
+    options.allowEmbeddedThumbnail = true;
+    const auto camera = decodeImageFile(kTestData / "tiff/fujifilm_mx2900.tif", options);
+    ASSERT_TRUE(camera.has_value());
+    EXPECT_FALSE(camera->fromEmbeddedThumbnail);
+    EXPECT_EQ(camera->texture->width(), 640);
+    options.minimumLongEdge = 160;
+    const auto small = decodeImageFile(kTestData / "tiff/fujifilm_mx2900.tif", options);
+    ASSERT_TRUE(small.has_value());
+    EXPECT_TRUE(small->fromEmbeddedThumbnail);
+    EXPECT_EQ(small->texture->width(), 160);
+    EXPECT_EQ(small->fullWidth, 640);
+}
+
 // Rewrites the frame size in a JPEG's SOF0 marker.
 void patchJpegSize(std::string& bytes, int width, int height)
 {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -289,6 +290,83 @@ TEST_F(ThumbnailLoaderTest, WarmUpWaitsForTheFastLaneAndFillsTheDiskTier)
     for (const auto& photo : photos)
         EXPECT_TRUE(std::filesystem::exists(loader->diskFile(photo, std::nullopt)));
     EXPECT_LE(m_maker->peak(0), 1 + 4) << "at most four warm-up jobs beside the running load";
+}
+
+TEST_F(ThumbnailLoaderTest, EditorSnapshotsAreRefusedWhenTheyWouldAddNothingOrCollide)
+{
+    testing_support::TempFolder cache;
+    auto loader = makeLoader(cache / "Thumbnails");
+    const core::Photo photo = photoNumber(1);
+    const pipeline::io::PixelSize size{4000, 3000};
+
+    EXPECT_FALSE(loader->editorSnapshotJob(photo, core::Adjustments{}, size)) << "the unedited key serves a default edit";
+
+    m_maker->open();
+    Completions done(1);
+    loader->load(photo, editedBy(1), 640, 0, done.completion(0));
+    ASSERT_TRUE(waitUntil([&] { return done.total() == 1; }));
+    EXPECT_FALSE(loader->editorSnapshotJob(photo, editedBy(1), size)) << "already in the memory tier at 640";
+
+    auto first = loader->editorSnapshotJob(photo, editedBy(2), size);
+    auto second = loader->editorSnapshotJob(photo, editedBy(3), size);
+    ASSERT_TRUE(first && second);
+    EXPECT_FALSE(loader->editorSnapshotJob(photo, editedBy(4), size)) << "two are in flight";
+
+    // Called with nothing: writes nothing and gives back its slot and its file.
+    (*first)(pipeline::Image());
+    std::shared_ptr<pipeline::EditorSnapshotJob> third;
+    ASSERT_TRUE(waitUntil([&] { return (third = loader->editorSnapshotJob(photo, editedBy(4), size)) != nullptr; }));
+    EXPECT_FALSE(std::filesystem::exists(loader->diskFile(photo, editedBy(2))));
+    EXPECT_EQ(loader->diskWrites(), 1) << "only the load above wrote its file";
+    second.reset(); // never called: its destruction frees the slot too
+    third.reset();
+    std::shared_ptr<pipeline::EditorSnapshotJob> again;
+    ASSERT_TRUE(waitUntil([&] { return (again = loader->editorSnapshotJob(photo, editedBy(2), size)) != nullptr; }));
+}
+
+TEST_F(ThumbnailLoaderTest, EditorSnapshotOfAFileARenderHoldsIsRefusedAndCostsNoSlot)
+{
+    testing_support::TempFolder cache;
+    auto loader = makeLoader(cache / "Thumbnails");
+    const core::Photo photo = photoNumber(1);
+    Completions done(1);
+    loader->load(photo, editedBy(1), 320, 0, done.completion(0));
+    ASSERT_TRUE(m_maker->waitForRunning(1, 1)) << "the render holds the file's claim";
+    EXPECT_FALSE(loader->editorSnapshotJob(photo, editedBy(1), {4000, 3000}));
+    auto first = loader->editorSnapshotJob(photo, editedBy(2), {4000, 3000});
+    auto second = loader->editorSnapshotJob(photo, editedBy(3), {4000, 3000});
+    EXPECT_TRUE(first && second) << "the refused snapshot gave its slot back";
+    m_maker->open();
+    ASSERT_TRUE(waitUntil([&] { return done.total() == 1; }));
+}
+
+TEST_F(ThumbnailLoaderTest, The256thFileWrittenTrimsTheDiskTierAndThe255thDoesNot)
+{
+    testing_support::TempFolder cache;
+    const std::filesystem::path folder = cache / "Thumbnails";
+    std::filesystem::create_directories(folder);
+    // One old sparse file beyond the whole limit: any trim deletes it.
+    const std::filesystem::path old = folder / "0123456789abcdef0123456789abcdef.jpg";
+    std::ofstream(old).put('x');
+    std::filesystem::resize_file(old, (std::uintmax_t(1) << 30) + 1);
+    std::filesystem::last_write_time(old, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+
+    auto loader = makeLoader(folder);
+    m_maker->open();
+    const auto loadPhotos = [&](int from, int to) {
+        Completions done(to - from);
+        for (int i = from; i < to; ++i)
+            loader->load(photoNumber(i), std::nullopt, 640, i, done.completion(i - from));
+        return waitUntil([&] { return done.total() == to - from; });
+    };
+    ASSERT_TRUE(loadPhotos(0, 255));
+    EXPECT_EQ(loader->diskWrites(), 255);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // room for a trim that should not run
+    EXPECT_TRUE(std::filesystem::exists(old));
+
+    ASSERT_TRUE(loadPhotos(255, 256));
+    EXPECT_TRUE(waitUntil([&] { return !std::filesystem::exists(old); }));
+    EXPECT_TRUE(std::filesystem::exists(loader->diskFile(photoNumber(255), std::nullopt))) << "new files stay";
 }
 
 } // namespace

@@ -45,6 +45,11 @@ std::span<const std::uint8_t> jpegExifThumbnail(std::span<const std::uint8_t> by
 
 std::expected<StoredImage, ImageFileError> decodePng(const std::filesystem::path& file);
 std::expected<StoredImage, ImageFileError> decodeTiff(const std::filesystem::path& file);
+/// Decodes the first image, or the second (IFD1) when `previewMinimumLongEdge` > 0 and that is a
+/// reduced copy of the first at least that long with its shape; `usedPreview` says which.
+/// `fullWidth` and `fullHeight` receive the first image's upright size either way.
+std::expected<StoredImage, ImageFileError> decodeTiff(const std::filesystem::path& file, int previewMinimumLongEdge,
+                                                      bool& usedPreview, int& fullWidth, int& fullHeight);
 
 /// Decodes the primary image, or its embedded thumbnail when `thumbnailMinimumLongEdge` > 0 and a
 /// thumbnail at least that long (with the image's aspect ratio) exists; `usedThumbnail` says which.
