@@ -4,6 +4,7 @@
 #include "controls/Palette.h"
 #include "controls/PlainText.h"
 #include "controls/Points.h"
+#include "controls/QuietScrollBar.h"
 #include "editor/CanvasRenderer.h"
 #include "editor/EditorModel.h"
 #include "panels/HistogramView.h"
@@ -63,6 +64,7 @@ Inspector::Inspector(editor::EditorModel& editor, QWidget* parent) : QWidget(par
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    controls::quietScrollBar(*m_scroll);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setWidget(buildAdjustments());
     column->addWidget(m_scroll, 1);

@@ -1,0 +1,12 @@
+#pragma once
+
+class QAbstractScrollArea;
+
+namespace controls {
+
+/// Gives `area`'s vertical scroll bar the quiet look of the side columns: a slim rounded thumb
+/// without arrows or groove, in the label colour of the current appearance, following an
+/// appearance switch.
+void quietScrollBar(QAbstractScrollArea& area);
+
+} // namespace controls
