@@ -204,12 +204,3 @@ BENCHMARK(BM_SliderMoveToFrame)->Iterations(1)->Unit(benchmark::kMillisecond)->U
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

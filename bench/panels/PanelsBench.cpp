@@ -5,7 +5,7 @@
 #include "panels/Inspector.h"
 #include "panels/SliderRow.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QMouseEvent>
 
 #include <benchmark/benchmark.h>
@@ -44,12 +44,3 @@ BENCHMARK(BM_SliderMoveToPaintedColumn)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
