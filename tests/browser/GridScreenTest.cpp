@@ -32,23 +32,8 @@ namespace {
 using browser_testing::FakeThumbnails;
 namespace fs = std::filesystem;
 
-QImage saveScreenshot(QWidget& widget, const QString& name)
-{
-    const QString folder = QStringLiteral(VELLOMARINE_ARTIFACTS_DIR);
-    QDir().mkpath(folder);
-    QImage image = widget.grab().toImage();
-    image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-    return image;
-}
-
-bool hasContent(const QImage& image)
-{
-    for (int y = 0; y < image.height(); y += 3)
-        for (int x = 0; x < image.width(); x += 3)
-            if (image.pixel(x, y) != image.pixel(0, 0))
-                return true;
-    return false;
-}
+using controls::testing::hasContent;
+using controls::testing::saveScreenshot;
 
 /// The test photos as a grid would show them: thumbnails read from the files, some edited, one
 /// flagged RAW, two favourites, grouped under two edit days.

@@ -171,20 +171,3 @@ std::map<fs::path, std::string> ScreenHarness::sidecars() const
     return files;
 }
 
-QImage saveScreenshot(QWidget& widget, const QString& name)
-{
-    const QString artifacts = QStringLiteral(VELLOMARINE_ARTIFACTS_DIR);
-    QDir().mkpath(artifacts);
-    QImage image = widget.grab().toImage();
-    image.save(artifacts + QLatin1Char('/') + name + QStringLiteral(".png"));
-    return image;
-}
-
-bool hasContent(const QImage& image)
-{
-    for (int y = 0; y < image.height(); y += 3)
-        for (int x = 0; x < image.width(); x += 3)
-            if (image.pixel(x, y) != image.pixel(0, 0))
-                return true;
-    return false;
-}

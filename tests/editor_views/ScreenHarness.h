@@ -2,6 +2,7 @@
 
 #include "StoreHarness.h"
 #include "canvas/Canvas.h"
+#include "controls/WidgetHarness.h"
 #include "editor/EditorModel.h"
 #include "editor_views/EditorScreen.h"
 #include "platform/Clock.h"
@@ -53,6 +54,5 @@ struct ScreenHarness {
     std::unique_ptr<editor_views::EditorScreen> screen;
 };
 
-/// Saves `widget`'s picture as `name`.png in the artifacts folder and returns it.
-QImage saveScreenshot(QWidget& widget, const QString& name);
-bool hasContent(const QImage& image);
+using controls::testing::hasContent;
+using controls::testing::saveScreenshot;
