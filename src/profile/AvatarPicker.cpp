@@ -19,7 +19,7 @@ namespace {
 
 constexpr double kSpacingPoints = 6;
 constexpr double kInsetPoints = 6;
-constexpr double kGlyphShare = 0.46;
+constexpr double kGlyphShare = 0.52;
 
 controls::Motion chooseMotion()
 {

@@ -5,10 +5,12 @@
 #include "profile/Avatar.h"
 #include "profile/AvatarPicker.h"
 #include "profile/Profile.h"
+#include "profile/WelcomeSteps.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace profile {
@@ -21,18 +23,11 @@ constexpr double kCatalogueHeightPoints = 380;
 
 QLabel* plainLabel(const QString& text, double fontPoints, QFont::Weight weight, bool secondary, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
+    QLabel* label = secondary ? secondaryLabel(text, fontPoints, parent) : welcomeLabel(text, fontPoints, weight, parent);
     QFont font = label->font();
-    font.setPixelSize(qRound(controls::points(fontPoints)));
     font.setWeight(weight);
     label->setFont(font);
-    if (secondary) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText,
-                         controls::secondaryLabelColor().resolve(controls::appearanceOf(parent)));
-        label->setPalette(palette);
-    }
+    label->setAlignment(Qt::AlignLeft);
     return label;
 }
 
@@ -84,8 +79,9 @@ QWidget* catalogue(Profile& profile, QWidget* parent)
     scroll->setFixedHeight(qRound(controls::points(kCatalogueHeightPoints)));
     scroll->setAttribute(Qt::WA_TranslucentBackground);
     scroll->viewport()->setAutoFillBackground(false);
-    list->setAutoFillBackground(false);
     scroll->setWidget(list);
+    // The scroll area paints its widget's background by default; the panel's own shows through.
+    list->setAutoFillBackground(false);
     return scroll;
 }
 
@@ -100,7 +96,9 @@ IconChooser::IconChooser(Profile& profile, QWidget* parent) : QWidget(parent)
     layout->setSpacing(qRound(controls::points(12)));
     layout->addWidget(header(profile, m_avatar, this));
     layout->addWidget(catalogue(profile, this));
-    setFixedWidth(qRound(controls::points(kWidthPoints)));
+    // Linux scroll bars take room beside the content rather than floating over it: the panel
+    // widens by the bar so the eight columns keep their width.
+    setFixedWidth(qRound(controls::points(kWidthPoints)) + style()->pixelMetric(QStyle::PM_ScrollBarExtent));
 }
 
 QList<AvatarPicker*> IconChooser::pickers() const { return findChildren<AvatarPicker*>(); }

@@ -8,6 +8,7 @@
 #include "profile/IconChooserAnchor.h"
 #include "profile/Profile.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -41,8 +42,7 @@ Avatar* stepAvatar(Profile& profile, QWidget* parent)
 
 QLabel* paragraph(const QString& text, QWidget* parent)
 {
-    auto* label = welcomeLabel(text, 12.5, QFont::Normal, parent);
-    makeSecondary(*label);
+    auto* label = secondaryLabel(text, 12.5, parent);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     return label;
@@ -72,12 +72,51 @@ QLabel* welcomeLabel(const QString& text, double fontPoints, QFont::Weight weigh
     return label;
 }
 
-void makeSecondary(QLabel& label, double opacity)
+namespace {
+
+/// Text at half the label colour's strength, taken anew from the parent whenever the palette changes.
+class SecondaryLabel final : public QLabel {
+public:
+    SecondaryLabel(const QString& text, double opacity, QWidget* parent) : QLabel(text, parent), m_opacity(opacity)
+    {
+        follow();
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange)
+            follow();
+    }
+
+private:
+    void follow()
+    {
+        const QWidget* source = parentWidget() ? parentWidget() : this;
+        const QColor wanted = controls::withOpacity(controls::labelColor().resolve(controls::appearanceOf(source)),
+                                                    0.5 * m_opacity);
+        if (palette().color(QPalette::WindowText) == wanted)
+            return;
+        QPalette own = palette();
+        own.setColor(QPalette::WindowText, wanted);
+        setPalette(own);
+    }
+
+    double m_opacity;
+};
+
+} // namespace
+
+QLabel* secondaryLabel(const QString& text, double fontPoints, QWidget* parent, double opacity)
 {
-    QPalette palette = label.palette();
-    const QColor text = palette.color(QPalette::WindowText);
-    palette.setColor(QPalette::WindowText, controls::withOpacity(text, 0.5 * opacity));
-    label.setPalette(palette);
+    auto* label = new SecondaryLabel(text, opacity, parent);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPixelSize(qRound(controls::points(fontPoints)));
+    label->setFont(font);
+    label->setAlignment(Qt::AlignHCenter);
+    return label;
 }
 
 WelcomeNameField::WelcomeNameField(QWidget* parent) : QLineEdit(parent)
@@ -172,9 +211,8 @@ WelcomeAskStep::WelcomeAskStep(Profile& profile, QWidget* parent) : QWidget(pare
     connect(next, &QAbstractButton::clicked, this, [this] { m_profile.finishWelcome(true); });
     column->addLayout(buttonRow(skip, next));
 
-    auto* footnote = welcomeLabel(QStringLiteral("Stays on this computer. Change it any time in Settings."), 10.5,
-                                  QFont::Normal, this);
-    makeSecondary(*footnote, 0.8);
+    auto* footnote =
+        secondaryLabel(QStringLiteral("Stays on this computer. Change it any time in Settings."), 10.5, this, 0.8);
     column->addWidget(footnote);
 
     connect(&profile, &Profile::nameChanged, this, &WelcomeAskStep::showName);

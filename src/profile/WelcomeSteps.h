@@ -57,9 +57,10 @@ private:
     QLabel* m_title;
 };
 
-/// Label helper of the welcome and the chooser: plain text in the system font at `fontPoints`.
+/// Label helper of the welcome and the chooser: plain text in the system font at `fontPoints`,
+/// centred.
 QLabel* welcomeLabel(const QString& text, double fontPoints, QFont::Weight weight, QWidget* parent);
-/// Gives `label` the secondary text colour at `opacity` of it.
-void makeSecondary(QLabel& label, double opacity = 1.0);
+/// The same in the secondary text colour (at `opacity` of it), following appearance changes.
+QLabel* secondaryLabel(const QString& text, double fontPoints, QWidget* parent, double opacity = 1.0);
 
 } // namespace profile
