@@ -20,6 +20,7 @@
 #include "export/Exporter.h"
 #include "library/LibraryStore.h"
 #include "library/keys/LibraryKeyMonitor.h"
+#include "profile/ExportHistory.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -64,7 +65,7 @@ Shell::Shell(core::SettingsStore& settings, QObject* parent)
     runStartupMigrations(m_settings);
     m_library = std::make_unique<library::LibraryStore>();
     m_usage = std::make_shared<UsageSignalSender>(UsageSignalConfig::standard(), m_settings);
-    m_exporter = std::make_unique<exporting::Exporter>(nullptr, m_usage);
+    m_exporter = std::make_unique<exporting::Exporter>(std::make_shared<profile::SettingsExportLog>(m_settings), m_usage);
     m_mailer = std::make_unique<FeedbackMailer>([this](const QString& text) { m_library->notice().show(text); });
     m_quit = new QuitController(askToQuitAnyway, [] { QApplication::quit(); }, this);
     m_quit->setLibrary(m_library.get());
