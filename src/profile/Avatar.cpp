@@ -2,6 +2,7 @@
 
 #include "controls/CardBackground.h"
 #include "controls/Points.h"
+#include "controls/ReduceMotion.h"
 #include "controls/Symbols.h"
 #include "profile/IconCatalogue.h"
 
@@ -104,18 +105,25 @@ void paintAvatar(QPainter& painter, const QRectF& rect, const QString& icon, con
 }
 
 Avatar::Avatar(const QString& icon, double sizePoints, QWidget* parent)
-    : QWidget(parent), m_icon(icon), m_size(sizePoints)
+    : QWidget(parent), m_icon(icon), m_size(sizePoints), m_swap(1, [this] { update(); })
 {
     const int side = qRound(controls::points(m_size + 2 * avatarShadowMargin(m_size)));
     setFixedSize(side, side);
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
-void Avatar::setIcon(const QString& icon)
+void Avatar::setIcon(const QString& icon, bool animated)
 {
     if (icon == m_icon)
         return;
+    m_leaving = m_icon;
     m_icon = icon;
+    if (animated && !controls::reduceMotion()) {
+        m_swap.set(0);
+        m_swap.animateTo(1, controls::Motion::spring(0.4, 0.6));
+    } else {
+        m_swap.set(1);
+    }
     update();
 }
 
@@ -124,7 +132,24 @@ QRectF Avatar::discRect() const { return centredSquare(QRectF(rect()), controls:
 void Avatar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paintAvatar(painter, discRect(), m_icon, controls::appearanceOf(this));
+    const auto appearance = controls::appearanceOf(this);
+    const double swap = m_swap.value();
+    if (swap >= 1) {
+        paintAvatar(painter, discRect(), m_icon, appearance);
+        return;
+    }
+    // Both fade and scale about the centre: the old one down to 80 %, the new one up from it. The
+    // spring may overshoot; the scale follows it, the opacity stops at full.
+    const auto paintScaled = [&](const QString& icon, double presence) {
+        const double scale = 0.8 + 0.2 * presence;
+        const QRectF disc = discRect();
+        const QRectF scaled(disc.center().x() - disc.width() * scale / 2, disc.center().y() - disc.height() * scale / 2,
+                            disc.width() * scale, disc.height() * scale);
+        painter.setOpacity(std::clamp(presence, 0.0, 1.0));
+        paintAvatar(painter, scaled, icon, appearance);
+    };
+    paintScaled(m_leaving, 1 - swap);
+    paintScaled(m_icon, swap);
 }
 
 AvatarButton::AvatarButton(const QString& icon, double sizePoints, QWidget* parent)

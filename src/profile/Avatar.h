@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/AnimatedValue.h"
 #include "controls/Palette.h"
 #include "controls/TouchButton.h"
 
@@ -38,7 +39,9 @@ class Avatar : public QWidget {
 public:
     Avatar(const QString& icon, double sizePoints, QWidget* parent = nullptr);
 
-    void setIcon(const QString& icon);
+    /// Shows `icon`. With `animated` (and reduce-motion off) the new avatar grows in from 80 %
+    /// as it fades in while the old one leaves the same way (spring: 0.4 s, damping 0.6).
+    void setIcon(const QString& icon, bool animated = false);
     QString icon() const { return m_icon; }
     double sizePoints() const { return m_size; }
     /// The disc's rectangle in the widget.
@@ -49,7 +52,9 @@ protected:
 
 private:
     QString m_icon;
+    QString m_leaving;
     double m_size;
+    controls::AnimatedValue m_swap;
 };
 
 /// An avatar as a button in the touch style (it lifts on hover and sinks when pressed), as the

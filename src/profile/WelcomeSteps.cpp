@@ -36,7 +36,8 @@ QVBoxLayout* stepColumn(QWidget& step)
 Avatar* stepAvatar(Profile& profile, QWidget* parent)
 {
     auto* avatar = new Avatar(profile.icon(), kAvatarPoints, parent);
-    QObject::connect(&profile, &Profile::iconChanged, avatar, [avatar, &profile] { avatar->setIcon(profile.icon()); });
+    QObject::connect(&profile, &Profile::iconChanged, avatar,
+                     [avatar, &profile] { avatar->setIcon(profile.icon(), /*animated=*/true); });
     return avatar;
 }
 

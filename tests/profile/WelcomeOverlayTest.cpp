@@ -93,6 +93,8 @@ TEST_F(WelcomeFixture, TheAskStepGreetsByNameAndStoresEveryEdit)
     EXPECT_EQ(settings->string("profileIcon"), "sunset.fill");
     time.advance(0.6);
     EXPECT_TRUE(picker->cells()[1]->isChosen());
+    for (auto* avatar : overlay->card()->findChildren<profile::Avatar*>())
+        EXPECT_EQ(avatar->icon(), "sunset.fill") << "every avatar of the card follows the pick";
     EXPECT_TRUE(controls::testing::hasContent(controls::testing::saveScreenshot(window, "welcome-ask-light")));
 
     click("continue");
