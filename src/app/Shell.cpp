@@ -21,6 +21,7 @@
 #include "library/LibraryStore.h"
 #include "library/keys/LibraryKeyMonitor.h"
 #include "profile/ExportHistory.h"
+#include "profile/Profile.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -89,6 +90,8 @@ Shell::Shell(core::SettingsStore& settings, QObject* parent)
     m_window = std::make_unique<MainWindow>(*m_library, m_settings, Updates::shared(), *m_quit, std::move(actions));
     m_window->root().setAddFolder([this] { addFolder(); });
     m_window->root().showExports(*m_exporter);
+    // The welcome takes the keys while it is shown: "." or Delete there must not reach the photos.
+    m_library->setKeysHeldElsewhere([] { return profile::Profile::shared().welcoming(); });
     installEditor();
 
     // The user's choice, from the first window on and at every change in Settings.

@@ -14,6 +14,8 @@
 #include "export/ExportRun.h"
 #include "export/ExportSettings.h"
 #include "export/Exporter.h"
+#include "library/LibraryKeys.h"
+#include "library/LibraryStore.h"
 #include "profile/Avatar.h"
 #include "profile/AvatarPicker.h"
 #include "profile/ExportHistory.h"
@@ -152,6 +154,22 @@ TEST(ShellExportLog, AnExportRunThatWritesPhotosAddsOneEntry)
     const auto log = profile::readExportLog(*settings);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].photos, 2);
+}
+
+TEST(ShellKeys, TheWelcomeHoldsTheLibrarysKeys)
+{
+    auto settings = core::SettingsStore::makeInMemory("shell-keys");
+    app::Shell shell(*settings);
+    auto& profile = profile::Profile::shared();
+    library::KeyPress favourite;
+    favourite.key = Qt::Key_Period;
+    favourite.text = QStringLiteral(".");
+    favourite.focus = library::KeyFocus::other;
+
+    profile.setWelcoming(true);
+    EXPECT_FALSE(shell.library().handleKeyDown(favourite)) << "the welcome has the keys";
+    profile.endWelcome();
+    EXPECT_TRUE(shell.library().handleKeyDown(favourite)) << "the library has them again";
 }
 
 } // namespace
