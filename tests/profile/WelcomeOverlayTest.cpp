@@ -4,6 +4,7 @@
 #include "controls/FlatPopover.h"
 #include "controls/Palette.h"
 #include "controls/PopoverPresenter.h"
+#include "controls/ReduceMotion.h"
 #include "controls/Symbols.h"
 #include "controls/WidgetHarness.h"
 #include "core/settings/SettingsStore.h"
@@ -115,6 +116,35 @@ TEST_F(WelcomeFixture, TheAskStepGreetsByNameAndStoresEveryEdit)
     time.advance(0.02);
     EXPECT_EQ(afterWelcome, 1);
     EXPECT_FALSE(overlay->isVisible());
+}
+
+TEST_F(WelcomeFixture, ReduceMotionFadesInAFifthOfTheTimeAndTheCardStaysCentred)
+{
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce);
+        controls::setReduceMotionSetting(reduce);
+        profile = std::make_unique<Profile>(*settings, QString(), knows);
+        window.resize(1100, 720);
+        auto* shown = new WelcomeOverlay(*profile, &window);
+        window.show();
+        profile->setWelcoming(true);
+        time.advance(0.16);
+        if (reduce)
+            EXPECT_DOUBLE_EQ(shown->presence(), 1.0);
+        else
+            EXPECT_LT(shown->presence(), 1.0);
+        time.advance(0.3);
+        window.resize(900, 640);
+        time.advance(0.1);
+        ASSERT_NE(shown->card(), nullptr);
+        EXPECT_NEAR(shown->card()->geometry().center().x(), window.width() / 2, 1);
+        EXPECT_NEAR(shown->card()->geometry().center().y(), window.height() / 2, 1);
+        profile->endWelcome();
+        time.advance(0.5);
+        EXPECT_FALSE(shown->isVisible());
+        delete shown;
+    }
+    controls::setReduceMotionSetting(false);
 }
 
 TEST_F(WelcomeFixture, BothStepsInTheDarkAppearance)
