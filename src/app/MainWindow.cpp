@@ -7,6 +7,7 @@
 #include "app/RenderCommand.h"
 #include "app/RootView.h"
 #include "app/SidebarSlide.h"
+#include "app/WelcomeStep.h"
 #include "app/intro/LaunchIntro.h"
 #include "browser/GridTools.h"
 #include "browser/SearchTool.h"
@@ -15,6 +16,8 @@
 #include "core/settings/RunMode.h"
 #include "library/LibrarySlice.h"
 #include "library/LibraryStore.h"
+#include "profile/Profile.h"
+#include "profile/WelcomeOverlay.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -48,9 +51,14 @@ MainWindow::MainWindow(library::LibraryStore& library, core::SettingsStore& sett
     resize(1280, 800);
     m_root = new RootView(library, settings, this);
     setCentralWidget(m_root);
+    const auto sendFeedback = actions.sendFeedback;
     m_commands = new MenuCommands(library, updates, std::move(actions), *menuBar(), this);
     buildToolbar();
     new ErrorAlert(library, *this);
+    // Over the whole window, toolbar included; it draws nothing until the profile welcomes.
+    auto* welcome = new profile::WelcomeOverlay(profile::Profile::shared(), this);
+    if (sendFeedback)
+        welcome->setSendFeedback(sendFeedback);
     // While the photo is zoomed the editor's header makes way, the window's own items with it.
     QWidget* toggle = m_toolbar->widgetForAction(m_toolbar->findChild<QAction*>("toggleSidebar"));
     m_root->setEditorHeaderExtras({toggle, m_subtitle});
@@ -152,13 +160,17 @@ void MainWindow::firstAppearance()
     if (s_firstAppearanceDone)
         return;
     s_firstAppearanceDone = true;
-    // The welcome belongs to the profile, which this build does not have: the drive check
-    // follows the intro directly, and at once in the test sandbox, which plays no intro.
+    // The welcome (or at once the drive check) follows the intro; the test sandbox plays no
+    // intro and shows no welcome.
+    auto afterIntro = [] {
+        welcomeOrCheckDrives(profile::Profile::shared(), core::appDefaults(), core::sandboxRoot().has_value(),
+                             [] { DriveAccess::shared().checkDrives(); });
+    };
     if (core::sandboxRoot()) {
-        DriveAccess::shared().checkDrives();
+        afterIntro();
         return;
     }
-    LaunchIntro::start(*this, [] { DriveAccess::shared().checkDrives(); });
+    LaunchIntro::start(*this, afterIntro);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -30,8 +30,8 @@ struct ShellActions;
 /// Closing it is a quit request like any other.
 ///
 /// Its first appearance (once per process) runs the script guard, then plays the launch intro
-/// (not in the test sandbox) and runs the drive check after it; the welcome is not part of this
-/// build. Main thread only.
+/// (not in the test sandbox); after it the welcome, when the profile was never asked for, and
+/// the drive check 0.45 s after the welcome ends, or the drive check at once. Main thread only.
 class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:

@@ -8,10 +8,16 @@
 #include "core/settings/SettingsStore.h"
 #include "library/LibrarySlice.h"
 #include "library/LibraryStore.h"
+#include "profile/Avatar.h"
+#include "profile/IconChooser.h"
+#include "profile/Profile.h"
 
 #include <QEvent>
 #include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 
 namespace app {
 
@@ -35,6 +41,16 @@ void SettingsWindow::buildLayout(bool hasAnalyticsID)
     const int padding = qRound(controls::points(24));
     form->setContentsMargins(padding, padding, padding, padding);
     form->setSizeConstraint(QLayout::SetFixedSize);
+
+    QLayout* profileRow = buildProfileRow();
+    // The label sits level with the avatar and the field, whose row is taller than a line.
+    auto* you = new QLabel(tr("You:"), this);
+    you->setFixedHeight(m_profileIcon->sizeHint().height());
+    you->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    form->addRow(you, profileRow);
+    m_chooser = new profile::IconChooser(profile::Profile::shared(), this);
+    m_chooser->hide();
+    form->addRow(QString(), m_chooser);
 
     m_appearance = new controls::FlatSegmented({{0, {}, tr("System")}, {1, {}, tr("Light")}, {2, {}, tr("Dark")}}, 24);
     m_appearance->setFixedWidth(qRound(controls::points(300)));
@@ -69,6 +85,48 @@ void SettingsWindow::buildLayout(bool hasAnalyticsID)
     m_usageCaption->setFont(small);
     form->addRow(QString(), m_usageCaption);
     colourCaption();
+}
+
+QLayout* SettingsWindow::buildProfileRow()
+{
+    auto& profile = profile::Profile::shared();
+    auto* row = new QHBoxLayout;
+    row->setSpacing(qRound(controls::points(10)));
+    auto* avatar = new profile::AvatarButton(profile.icon(), 30, this);
+    avatar->setToolTip(tr("Choose your icon"));
+    connect(&profile, &profile::Profile::iconChanged, avatar, [avatar, &profile] { avatar->setIcon(profile.icon()); });
+    connect(avatar, &QAbstractButton::clicked, this, [this] { setChoosingIcon(!iconChooser()); });
+    m_profileIcon = avatar;
+    row->addWidget(avatar);
+
+    m_profileName = new QLineEdit(profile.name(), this);
+    m_profileName->setPlaceholderText(tr("Your first name"));
+    m_profileName->setFixedWidth(qRound(controls::points(180)));
+    // Every edit is stored as typed; a change made elsewhere (the welcome) is shown here.
+    connect(m_profileName, &QLineEdit::textEdited, this, [&profile](const QString& text) { profile.setName(text); });
+    connect(&profile, &profile::Profile::nameChanged, m_profileName, [this, &profile] {
+        if (m_profileName->text() != profile.name())
+            m_profileName->setText(profile.name());
+    });
+    row->addWidget(m_profileName);
+    row->addStretch();
+    return row;
+}
+
+QWidget* SettingsWindow::iconChooser() const { return m_chooser && m_chooser->isVisibleTo(this) ? m_chooser : nullptr; }
+
+void SettingsWindow::setChoosingIcon(bool choosing)
+{
+    m_chooser->setVisible(choosing);
+}
+
+void SettingsWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && iconChooser()) {
+        setChoosingIcon(false);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void SettingsWindow::colourCaption()

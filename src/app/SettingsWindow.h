@@ -4,6 +4,8 @@
 
 class QAbstractButton;
 class QLabel;
+class QLayout;
+class QLineEdit;
 
 namespace core {
 class SettingsStore;
@@ -19,11 +21,12 @@ namespace app {
 
 class Updates;
 
-/// The settings window: the appearance, the photo bar in the editor, automatic update checks
+/// The settings window: the user's profile (avatar and first name), the appearance, the photo bar in the editor, automatic update checks
 /// (only with an updater) and the anonymous usage counts (only when the build names an analytics
 /// identifier). Each control edits a value another part owns and shows the store's command
-/// state, so changes made from the menus appear here at once. The profile row joins when the
-/// profile arrives. Main thread only.
+/// state, so changes made from the menus appear here at once. The avatar opens the icon chooser
+/// inside the window, under the profile row (a popover cannot leave a window here, and this one
+/// is smaller than the chooser); pressing the avatar again or Escape closes it. Main thread only.
 class SettingsWindow final : public QWidget {
     Q_OBJECT
 public:
@@ -37,12 +40,19 @@ public:
     /// Null when the row is absent.
     QAbstractButton* automaticUpdates() { return m_automaticUpdates; }
     QAbstractButton* shareUsage() { return m_shareUsage; }
+    QAbstractButton& profileIcon() { return *m_profileIcon; }
+    QLineEdit& profileName() { return *m_profileName; }
+    /// The icon chooser under the profile row, while it is open; else null.
+    QWidget* iconChooser() const;
+    void setChoosingIcon(bool choosing);
 
 protected:
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void buildLayout(bool hasAnalyticsID);
+    QLayout* buildProfileRow();
     void showCommandState();
     void colourCaption();
 
@@ -54,6 +64,9 @@ private:
     QAbstractButton* m_automaticUpdates = nullptr;
     QAbstractButton* m_shareUsage = nullptr;
     QLabel* m_usageCaption = nullptr;
+    QAbstractButton* m_profileIcon = nullptr;
+    QLineEdit* m_profileName = nullptr;
+    QWidget* m_chooser = nullptr;
 };
 
 } // namespace app

@@ -20,6 +20,8 @@
 #include "export/Exporter.h"
 #include "library/LibraryStore.h"
 #include "library/keys/LibraryKeyMonitor.h"
+#include "profile/ExportHistory.h"
+#include "profile/Profile.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -64,7 +66,7 @@ Shell::Shell(core::SettingsStore& settings, QObject* parent)
     runStartupMigrations(m_settings);
     m_library = std::make_unique<library::LibraryStore>();
     m_usage = std::make_shared<UsageSignalSender>(UsageSignalConfig::standard(), m_settings);
-    m_exporter = std::make_unique<exporting::Exporter>(nullptr, m_usage);
+    m_exporter = std::make_unique<exporting::Exporter>(std::make_shared<profile::SettingsExportLog>(m_settings), m_usage);
     m_mailer = std::make_unique<FeedbackMailer>([this](const QString& text) { m_library->notice().show(text); });
     m_quit = new QuitController(askToQuitAnyway, [] { QApplication::quit(); }, this);
     m_quit->setLibrary(m_library.get());
@@ -88,6 +90,8 @@ Shell::Shell(core::SettingsStore& settings, QObject* parent)
     m_window = std::make_unique<MainWindow>(*m_library, m_settings, Updates::shared(), *m_quit, std::move(actions));
     m_window->root().setAddFolder([this] { addFolder(); });
     m_window->root().showExports(*m_exporter);
+    // The welcome takes the keys while it is shown: "." or Delete there must not reach the photos.
+    m_library->setKeysHeldElsewhere([] { return profile::Profile::shared().welcoming(); });
     installEditor();
 
     // The user's choice, from the first window on and at every change in Settings.

@@ -7,9 +7,12 @@
 #include "controls/PlainText.h"
 #include "library/LibraryStates.h"
 #include "controls/Points.h"
+#include "profile/Avatar.h"
+#include "profile/Profile.h"
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
@@ -89,7 +92,6 @@ void Sidebar::buildLayout()
     auto* add = new controls::FlatButton(tr("Add Folder"), false, 12, m_footer);
     add->setSymbol(QStringLiteral("folder.badge.plus"));
     add->setToolTip(tr("Add a folder of photos"));
-    // It takes the whole footer: the profile button that would share the row is not part of this build.
     add->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     add->setFillsWidth(true);
     connect(add, &QAbstractButton::clicked, this, [this] {
@@ -97,7 +99,35 @@ void Sidebar::buildLayout()
             m_actions.addFolder();
     });
     footer->addWidget(add);
+    footer->addWidget(makeProfileButton(m_footer));
     column->addWidget(m_footer);
+}
+
+QWidget* Sidebar::makeProfileButton(QWidget* parent)
+{
+    auto& profile = profile::Profile::shared();
+    auto* button = new profile::AvatarButton(profile.icon(), 30, parent);
+    button->setObjectName(QStringLiteral("profile"));
+    auto follow = [button, &profile] {
+        button->setIcon(profile.icon());
+        button->setToolTip(profileTooltip(profile.trimmedName()).toHtmlEscaped());
+    };
+    connect(&profile, &profile::Profile::iconChanged, button, follow);
+    connect(&profile, &profile::Profile::nameChanged, button, follow);
+    follow();
+    button->setEnabled(bool(m_actions.showProfile));
+    connect(button, &QAbstractButton::clicked, this, [this] {
+        if (m_actions.showProfile)
+            m_actions.showProfile();
+    });
+    return button;
+}
+
+QString Sidebar::profileTooltip(const QString& trimmedName)
+{
+    const QString shortcut = QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P).toString(QKeySequence::NativeText);
+    const QString owner = trimmedName.isEmpty() ? tr("Your profile") : tr("%1's profile").arg(trimmedName);
+    return QStringLiteral("%1 (%2)").arg(owner, shortcut);
 }
 
 SidebarRow* Sidebar::addRow(const library::Scope& scope, const QString& title, const QString& symbol)

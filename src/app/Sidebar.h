@@ -27,7 +27,7 @@ class SidebarRow;
 /// The first column of the main window: the scope rows "All Files", "Edited" and "Favorites"
 /// and one row per folder, each with its photo count, one highlight that moves to the row the
 /// grid shows, missing folders marked with a crossed-out folder and a tooltip that asks for
-/// the drive, and a footer with Add Folder.
+/// the drive, and a footer with Add Folder and the profile's avatar button.
 ///
 /// The view paints only the `SidebarState` it was given; a click moves the highlight at once
 /// and calls `onSelect`; the store's answer comes back as the next state. While a slide runs,
@@ -43,6 +43,8 @@ public:
         std::function<void(const std::filesystem::path&)> reveal;
         std::function<void(const std::filesystem::path&)> reload;
         std::function<void(const std::filesystem::path&)> remove;
+        /// The footer's profile button; empty leaves the button disabled (no profile page yet).
+        std::function<void()> showProfile;
     };
 
     /// The column's minimum width at rest; 0 while a slide runs.
@@ -60,6 +62,8 @@ public:
     const std::vector<SidebarRow*>& rows() const { return m_rows; }
     /// " — not available. Is the drive connected?" after the path when `missing`.
     static QString folderTooltip(const std::filesystem::path& folder, bool missing);
+    /// "Ana's profile (Ctrl+Shift+P)", or "Your profile (…)" without a name; the name as plain text.
+    static QString profileTooltip(const QString& trimmedName);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -71,6 +75,7 @@ private:
     void showScope(const std::optional<library::Scope>& scope);
     void placeContent();
     SidebarRow* addRow(const library::Scope& scope, const QString& title, const QString& symbol);
+    QWidget* makeProfileButton(QWidget* parent);
 
     Actions m_actions;
     std::unique_ptr<library::SidebarState> m_state;

@@ -1,5 +1,6 @@
 #include "controls/Symbols.h"
 
+#include <QFile>
 #include <QHash>
 #include <QImage>
 #include <QLoggingCategory>
@@ -20,15 +21,20 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcSymbols, "vellomarine.controls.symbols")
 
+QString resourcePath(const QString& name)
+{
+    static const bool initialised = (initSymbolResources(), true);
+    (void)initialised;
+    return QStringLiteral(":/symbols/%1.svg").arg(name);
+}
+
 QSvgRenderer* rendererFor(const QString& name)
 {
     static QHash<QString, std::shared_ptr<QSvgRenderer>> cache;
-    static const bool initialised = (initSymbolResources(), true);
-    (void)initialised;
     auto found = cache.find(name);
     if (found != cache.end())
         return found.value().get();
-    auto renderer = std::make_shared<QSvgRenderer>(QStringLiteral(":/symbols/%1.svg").arg(name));
+    auto renderer = std::make_shared<QSvgRenderer>(resourcePath(name));
     if (!renderer->isValid()) {
         qCWarning(lcSymbols) << "no glyph for symbol" << name;
         renderer.reset();
@@ -41,7 +47,8 @@ QSvgRenderer* rendererFor(const QString& name)
 
 bool hasSymbol(const QString& name)
 {
-    return rendererFor(name) != nullptr;
+    // A question, not a drawing: an unmapped name is an answer here, not a fault to log.
+    return QFile::exists(resourcePath(name)) && rendererFor(name) != nullptr;
 }
 
 void paintSymbol(QPainter& painter, const QString& name, const QRectF& rect, const QColor& color)

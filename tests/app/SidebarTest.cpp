@@ -12,6 +12,7 @@
 #include "platform/MainQueue.h"
 
 #include <QCoreApplication>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QSplitter>
 
@@ -98,7 +99,11 @@ TEST(Sidebar, AddFolderSpansTheFooter)
     const QColor outside = picture.pixelColor(0, middle);
     const QColor inside = picture.pixelColor(qRound(controls::points(8) * picture.devicePixelRatio()), middle);
     EXPECT_NE(inside, outside) << "the capsule takes the footer's width, not the label's";
-    EXPECT_GE(add->width(), sidebar.width() - qRound(controls::points(24)) - 1);
+    // All of it the profile button leaves.
+    const QWidget* profileButton = sidebar.findChild<QWidget*>("profile");
+    ASSERT_NE(profileButton, nullptr);
+    EXPECT_GE(add->width(), sidebar.width() - qRound(controls::points(24)) - profileButton->width() -
+                                add->parentWidget()->layout()->spacing() - 1);
 }
 
 struct SlideFixture {
