@@ -7,6 +7,7 @@
 #include "controls/PlainText.h"
 #include "library/LibraryStates.h"
 #include "controls/Points.h"
+#include "controls/QuietScrollBar.h"
 #include "profile/Avatar.h"
 #include "profile/Profile.h"
 
@@ -75,6 +76,7 @@ void Sidebar::buildLayout()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    controls::quietScrollBar(*scroll);
     scroll->viewport()->setAutoFillBackground(false);
     auto* list = new QWidget;
     list->setAutoFillBackground(false);

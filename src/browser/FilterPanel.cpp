@@ -5,6 +5,7 @@
 #include "controls/NeutralToggles.h"
 #include "controls/Palette.h"
 #include "controls/PlainText.h"
+#include "controls/QuietScrollBar.h"
 #include "library/LibrarySlice.h"
 
 #include <QHBoxLayout>
@@ -69,6 +70,7 @@ FilterPanel::FilterPanel(library::LibraryStore& store, QWidget* parent) : QWidge
     scroll->setWidgetResizable(true);
     scroll->setMaximumHeight(420);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    controls::quietScrollBar(*scroll);
     m_groups = new QWidget(scroll);
     m_groupColumn = new QVBoxLayout(m_groups);
     m_groupColumn->setContentsMargins(0, 0, 0, 0);

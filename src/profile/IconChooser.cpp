@@ -2,6 +2,7 @@
 
 #include "controls/Palette.h"
 #include "controls/Points.h"
+#include "controls/QuietScrollBar.h"
 #include "profile/Avatar.h"
 #include "profile/AvatarPicker.h"
 #include "profile/Profile.h"
@@ -76,6 +77,7 @@ QWidget* catalogue(Profile& profile, QWidget* parent)
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    controls::quietScrollBar(*scroll);
     scroll->setFixedHeight(qRound(controls::points(kCatalogueHeightPoints)));
     scroll->setAttribute(Qt::WA_TranslucentBackground);
     scroll->viewport()->setAutoFillBackground(false);
