@@ -278,8 +278,11 @@ TEST(CanvasPreparation, AnEditedRawPhotoGetsItsQuickPreviewAndTheGateIsReleased)
     core::Adjustments edit;
     edit.exposure = 0.3;
     harness.canvas->setAdjustments(edit);
-    // Refused tries come back every 0.2 s; the edit is the sign of interest that lets one start.
+    // Refused tries come back every 0.15 s; the edit is the sign of interest that lets one
+    // start once it rests, so that a drag's frames have the machine to themselves.
     harness.advance(0.25);
+    EXPECT_FALSE(session->draft) << "the edit still moves";
+    harness.advance(0.5);
     if (pipeline::RenderWork::shared().isUnderPressure())
         GTEST_SKIP() << "this machine reports memory pressure, under which no preview is prepared";
     EXPECT_TRUE(session->draft);
