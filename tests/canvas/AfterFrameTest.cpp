@@ -4,6 +4,7 @@
 #include "canvas/HistogramWorker.h"
 #include "canvas/UrgentUnit.h"
 #include "pipeline/admission/RenderWork.h"
+#include "pipeline/engine/CommandBuffer.h"
 #include "pipeline/engine/CommandQueue.h"
 #include "pipeline/thumbnails/ThumbnailLoader.h"
 #include "platform/MainQueue.h"
@@ -122,6 +123,13 @@ TEST(CanvasAfterFrame, WhileTheEditMovesTheHistogramWaitsForItToRest)
     bench.session = second;
     bench.frame(edit, 2, true);
     EXPECT_EQ(bench.requestsSince(mark), 1u);
+    // The histograms' sources finish before the sessions go.
+    for (const auto& session : {first, second}) {
+        if (const auto buffer = session->queue->commandBuffer()) {
+            buffer->commit();
+            buffer->waitUntilCompleted();
+        }
+    }
 }
 
 TEST(CanvasAfterFrame, TheEditorGetsHistogramsOfTheShownPhoto)
