@@ -84,7 +84,7 @@ void AfterFrame::run(const std::shared_ptr<pipeline::PhotoSession>& session, con
     const core::Adjustments effective = effectiveEdit(state);
     timeRefinement(session, effective, frame);
     preparation().schedule(session);
-    requestHistogram(session, effective, frame.presentationGeneration);
+    requestHistogram(session, effective, frame.presentationGeneration, frame.interactive);
 }
 
 void AfterFrame::updateBackoff(std::uint64_t rawEditGeneration, double frameNow)
@@ -237,9 +237,14 @@ void AfterFrame::deactivated()
 }
 
 void AfterFrame::requestHistogram(const std::shared_ptr<pipeline::PhotoSession>& session,
-                                  const core::Adjustments& effective, std::uint64_t presentationGeneration)
+                                  const core::Adjustments& effective, std::uint64_t presentationGeneration,
+                                  bool interactive)
 {
     if (m_histogramKey && m_histogramKey->url == session->photo.url && m_histogramKey->adjustments == effective)
+        return;
+    // The source renders on the session's queue, ahead of the next frame's stage: while an edit
+    // moves, the photo's histogram waits for the frame at rest, which the refinement timer asks for.
+    if (interactive && m_histogramKey && m_histogramKey->url == session->photo.url)
         return;
     const auto request = m_inputs->withLock([&](CanvasInputs& inputs) -> std::optional<HistogramWorker::Request> {
         if (!inputs.active || inputs.presentationGeneration != presentationGeneration || inputs.session != session)

@@ -31,7 +31,7 @@ class UrgentUnit;
 /// full quality once the edit has rested (0.45 s, plus a back-off of up to 1.05 s while new
 /// edits keep overtaking refinements), answers requests for edited thumbnails from the exact
 /// base, schedules the background preparation of the shown photo and asks the histogram worker
-/// for a new histogram when the photo or the edit changed.
+/// for a new histogram when the photo changed or the edit changed and came to rest.
 ///
 /// One refinement at a time runs on the refinement worker, holding one urgent unit of the
 /// render gate until it ends on every path; a result is installed only while it still matches
@@ -133,7 +133,7 @@ private:
     void applyRefinement(std::optional<pipeline::RawRefinement::Result> result, const Currency& currency,
                          std::int64_t baseRevision);
     void requestHistogram(const std::shared_ptr<pipeline::PhotoSession>& session, const core::Adjustments& effective,
-                          std::uint64_t presentationGeneration);
+                          std::uint64_t presentationGeneration, bool interactive);
 
     const std::shared_ptr<core::Locked<CanvasInputs>> m_inputs;
     const std::shared_ptr<platform::DispatchQueue> m_queue;

@@ -151,9 +151,11 @@ bool CanvasPreparation::canPrepare(const CanvasInputs& inputs, const pipeline::P
 {
     if (!inputs.active || inputs.session.get() != &session)
         return false;
+    const bool edited = inputs.adjustmentsChangedAt >= inputs.switchedAt;
+    if (edited && t - inputs.adjustmentsChangedAt < kEditRest)
+        return false;
     // An edit, or the pointer on the controls, after the switch shows interest in them.
-    if (inputs.adjustmentsChangedAt >= inputs.switchedAt ||
-        (inputs.controlsIntent && inputs.controlsMovedAt >= inputs.switchedAt))
+    if (edited || (inputs.controlsIntent && inputs.controlsMovedAt >= inputs.switchedAt))
         return true;
     const bool transition = m_transitionRunning && m_transitionRunning();
     return !transition && !inputs.layout.zoom && t - inputs.switchedAt >= kIdlePrepareDelay;

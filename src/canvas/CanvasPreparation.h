@@ -22,9 +22,9 @@ namespace canvas {
 
 /// Warms up the shown photo in the background once it has settled: for a RAW photo it builds
 /// and develops the quick RAW preview that draft stages develop from (holding one urgent unit
-/// of the render gate meanwhile); for any other photo it computes the tone analysis off the
-/// render queue. At most one timer of each kind is armed per session; a refused or stale
-/// preparation is tried again 0.15 s later while the photo stays shown.
+/// of the render gate meanwhile), once the last edit has rested; for any other photo it computes
+/// the tone analysis off the render queue. At most one timer of each kind is armed per session;
+/// a refused or stale preparation is tried again 0.15 s later while the photo stays shown.
 ///
 /// Thread contract: `schedule` and everything but the work itself on the render queue, which
 /// owns the session fields it writes; the heavy work on the serial utility queue
@@ -36,6 +36,9 @@ public:
     static constexpr double kRawDraftDelay = 0.05;
     static constexpr double kIdlePrepareDelay = 2.5;
     static constexpr double kRetryDelay = 0.15;
+    /// The quick RAW preview is built only once the last edit is this old: a drag develops its
+    /// own drafts, and the preview's decode and warm-up would slow every one of them.
+    static constexpr double kEditRest = 0.45;
 
     static std::shared_ptr<CanvasPreparation> make(std::shared_ptr<core::Locked<CanvasInputs>> inputs,
                                                    std::shared_ptr<platform::DispatchQueue> queue,

@@ -4,6 +4,7 @@
 #include "canvas/HistogramWorker.h"
 #include "canvas/UrgentUnit.h"
 #include "pipeline/admission/RenderWork.h"
+#include "pipeline/engine/CommandBuffer.h"
 #include "pipeline/engine/CommandQueue.h"
 #include "pipeline/thumbnails/ThumbnailLoader.h"
 #include "platform/MainQueue.h"
@@ -43,14 +44,16 @@ struct AfterFrameBench {
         queue->sync([] {});
     }
     /// One frame of `edit` made for presentation `generation`.
-    void frame(const core::Adjustments& edit, std::uint64_t generation = 2)
+    void frame(const core::Adjustments& edit, std::uint64_t generation = 2, bool interactive = false)
     {
         const canvas::CanvasInputs state = inputs->withLock([&](canvas::CanvasInputs& current) {
             current.adjustments = edit;
+            current.session = session;
             return current;
         });
+        const double sinceChange = interactive ? 0.02 : 10;
         queue->sync([&] {
-            after->run(session, state, {canvasClock().now(), false, 10, false, generation});
+            after->run(session, state, {canvasClock().now(), interactive, sinceChange, false, generation});
         });
     }
     /// Histogram requests drawn since the last call.
@@ -95,6 +98,38 @@ TEST(CanvasAfterFrame, TheHistogramKeyIsRecordedOnlyOnceTheRequestWentOut)
     bench.frame(edit);
     bench.frame(edit);
     EXPECT_EQ(bench.requestsSince(mark), 1u);
+}
+
+TEST(CanvasAfterFrame, WhileTheEditMovesTheHistogramWaitsForItToRest)
+{
+    testing_support::TempFolder folder;
+    const auto first = flatSession(folder, "moving.jpg", QColor(90, 120, 150));
+    const auto second = flatSession(folder, "next.jpg", QColor(150, 120, 90));
+    ASSERT_TRUE(first && second);
+    AfterFrameBench bench(first);
+    std::uint64_t mark = bench.after->histogram()->nextRequest().sequence;
+    core::Adjustments edit;
+    bench.frame(edit);
+    EXPECT_EQ(bench.requestsSince(mark), 1u);
+    for (double exposure : {0.1, 0.2, 0.3}) {
+        edit.exposure = exposure;
+        bench.frame(edit, 2, true);
+    }
+    EXPECT_EQ(bench.requestsSince(mark), 0u) << "frames of a drag ask for nothing";
+    bench.frame(edit);
+    EXPECT_EQ(bench.requestsSince(mark), 1u) << "the frame at rest asks for the edit it shows";
+
+    // Another photo gets its histogram at once, even while the edit still moves.
+    bench.session = second;
+    bench.frame(edit, 2, true);
+    EXPECT_EQ(bench.requestsSince(mark), 1u);
+    // The histograms' sources finish before the sessions go.
+    for (const auto& session : {first, second}) {
+        if (const auto buffer = session->queue->commandBuffer()) {
+            buffer->commit();
+            buffer->waitUntilCompleted();
+        }
+    }
 }
 
 TEST(CanvasAfterFrame, TheEditorGetsHistogramsOfTheShownPhoto)
@@ -251,8 +286,11 @@ TEST(CanvasPreparation, AnEditedRawPhotoGetsItsQuickPreviewAndTheGateIsReleased)
     core::Adjustments edit;
     edit.exposure = 0.3;
     harness.canvas->setAdjustments(edit);
-    // Refused tries come back every 0.2 s; the edit is the sign of interest that lets one start.
+    // Refused tries come back every 0.15 s; the edit is the sign of interest that lets one
+    // start once it rests, so that a drag's frames have the machine to themselves.
     harness.advance(0.25);
+    EXPECT_FALSE(session->draft) << "the edit still moves";
+    harness.advance(0.5);
     if (pipeline::RenderWork::shared().isUnderPressure())
         GTEST_SKIP() << "this machine reports memory pressure, under which no preview is prepared";
     EXPECT_TRUE(session->draft);
