@@ -84,7 +84,7 @@ void AfterFrame::run(const std::shared_ptr<pipeline::PhotoSession>& session, con
     const core::Adjustments effective = effectiveEdit(state);
     timeRefinement(session, effective, frame);
     preparation().schedule(session);
-    requestHistogram(session, effective, frame.presentationGeneration, frame.interactive);
+    requestHistogram(session, effective, frame);
 }
 
 void AfterFrame::updateBackoff(std::uint64_t rawEditGeneration, double frameNow)
@@ -237,17 +237,19 @@ void AfterFrame::deactivated()
 }
 
 void AfterFrame::requestHistogram(const std::shared_ptr<pipeline::PhotoSession>& session,
-                                  const core::Adjustments& effective, std::uint64_t presentationGeneration,
-                                  bool interactive)
+                                  const core::Adjustments& effective, const Frame& frame)
 {
     if (m_histogramKey && m_histogramKey->url == session->photo.url && m_histogramKey->adjustments == effective)
         return;
     // The source renders on the session's queue, ahead of the next frame's stage: while an edit
-    // moves, the photo's histogram waits for the frame at rest, which the refinement timer asks for.
-    if (interactive && m_histogramKey && m_histogramKey->url == session->photo.url)
+    // moves, the photo's histogram follows it at a slower pace, and the frame at rest, which the
+    // refinement timer asks for, brings it up to date.
+    if (frame.interactive && m_histogramKey && m_histogramKey->url == session->photo.url &&
+        frame.now - m_histogramAskedAt < kHistogramPace)
         return;
     const auto request = m_inputs->withLock([&](CanvasInputs& inputs) -> std::optional<HistogramWorker::Request> {
-        if (!inputs.active || inputs.presentationGeneration != presentationGeneration || inputs.session != session)
+        if (!inputs.active || inputs.presentationGeneration != frame.presentationGeneration ||
+            inputs.session != session)
             return std::nullopt;
         return m_histogram->nextRequest();
     });
@@ -264,6 +266,7 @@ void AfterFrame::requestHistogram(const std::shared_ptr<pipeline::PhotoSession>&
         // A photo whose histogram fails must not retry on every frame: the key is recorded below.
     }
     m_histogramKey = HistogramKey{session->photo.url, effective};
+    m_histogramAskedAt = frame.now;
 }
 
 void AfterFrame::schedulePreparation(std::shared_ptr<pipeline::PhotoSession> session)

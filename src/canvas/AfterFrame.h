@@ -31,7 +31,7 @@ class UrgentUnit;
 /// full quality once the edit has rested (0.45 s, plus a back-off of up to 1.05 s while new
 /// edits keep overtaking refinements), answers requests for edited thumbnails from the exact
 /// base, schedules the background preparation of the shown photo and asks the histogram worker
-/// for a new histogram when the photo changed or the edit changed and came to rest.
+/// for a new histogram when the photo or the edit changed, at a slower pace while the edit moves.
 ///
 /// One refinement at a time runs on the refinement worker, holding one urgent unit of the
 /// render gate until it ends on every path; a result is installed only while it still matches
@@ -49,6 +49,8 @@ public:
     static constexpr double kRefineDelay = 0.45;
     static constexpr double kMaxRefineBackoff = 1.05;
     static constexpr double kThumbnailPatience = 4.0;
+    /// While an edit moves, the shown photo's histogram is asked for at most this often.
+    static constexpr double kHistogramPace = 0.5;
     /// Timers fire this much after the computed instant, so the edit is surely old enough.
     static constexpr double kTimerSlack = 0.01;
 
@@ -133,7 +135,7 @@ private:
     void applyRefinement(std::optional<pipeline::RawRefinement::Result> result, const Currency& currency,
                          std::int64_t baseRevision);
     void requestHistogram(const std::shared_ptr<pipeline::PhotoSession>& session, const core::Adjustments& effective,
-                          std::uint64_t presentationGeneration, bool interactive);
+                          const Frame& frame);
 
     const std::shared_ptr<core::Locked<CanvasInputs>> m_inputs;
     const std::shared_ptr<platform::DispatchQueue> m_queue;
@@ -151,6 +153,7 @@ private:
     std::optional<double> m_refineStartedAt;
     std::uint64_t m_lastRawEdit = 0;
     std::optional<HistogramKey> m_histogramKey;
+    double m_histogramAskedAt = -1e9;
     std::vector<ThumbnailRequest> m_thumbnails;
     std::uint64_t m_refinementsStarted = 0;
 };

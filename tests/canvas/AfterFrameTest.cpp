@@ -100,7 +100,7 @@ TEST(CanvasAfterFrame, TheHistogramKeyIsRecordedOnlyOnceTheRequestWentOut)
     EXPECT_EQ(bench.requestsSince(mark), 1u);
 }
 
-TEST(CanvasAfterFrame, WhileTheEditMovesTheHistogramWaitsForItToRest)
+TEST(CanvasAfterFrame, WhileTheEditMovesTheHistogramFollowsAtItsOwnPace)
 {
     testing_support::TempFolder folder;
     const auto first = flatSession(folder, "moving.jpg", QColor(90, 120, 150));
@@ -109,19 +109,28 @@ TEST(CanvasAfterFrame, WhileTheEditMovesTheHistogramWaitsForItToRest)
     AfterFrameBench bench(first);
     std::uint64_t mark = bench.after->histogram()->nextRequest().sequence;
     core::Adjustments edit;
+    const auto drag = [&](std::initializer_list<double> exposures) {
+        for (double exposure : exposures) {
+            canvasClock().advance(1.0 / 60.0);
+            edit.exposure = exposure;
+            bench.frame(edit, 2, true);
+        }
+    };
     bench.frame(edit);
-    EXPECT_EQ(bench.requestsSince(mark), 1u);
-    for (double exposure : {0.1, 0.2, 0.3}) {
-        edit.exposure = exposure;
-        bench.frame(edit, 2, true);
-    }
-    EXPECT_EQ(bench.requestsSince(mark), 0u) << "frames of a drag ask for nothing";
+    canvasClock().advance(1.0);
+    drag({0.1});
+    EXPECT_EQ(bench.requestsSince(mark), 2u) << "the first edit after a rest is shown at once";
+    drag({0.2, 0.3, 0.4});
+    EXPECT_EQ(bench.requestsSince(mark), 0u) << "frames of a drag ask for nothing meanwhile";
+    canvasClock().advance(canvas::AfterFrame::kHistogramPace);
+    drag({0.5, 0.6});
+    EXPECT_EQ(bench.requestsSince(mark), 1u) << "a long drag refreshes it at the pace";
     bench.frame(edit);
     EXPECT_EQ(bench.requestsSince(mark), 1u) << "the frame at rest asks for the edit it shows";
 
     // Another photo gets its histogram at once, even while the edit still moves.
     bench.session = second;
-    bench.frame(edit, 2, true);
+    drag({0.7});
     EXPECT_EQ(bench.requestsSince(mark), 1u);
     // The histograms' sources finish before the sessions go.
     for (const auto& session : {first, second}) {
