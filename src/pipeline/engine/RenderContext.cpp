@@ -5,6 +5,7 @@
 #include "pipeline/engine/ImageNode.h"
 #include "pipeline/engine/Texture.h"
 #include "pipeline/engine/detail/HalfConversion.h"
+#include "pipeline/engine/detail/RenderExitGate.h"
 #include "pipeline/engine/detail/StoredTexture.h"
 #include "pipeline/engine/detail/TileRenderer.h"
 #include "platform/PixelMemory.h"
@@ -14,10 +15,20 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace pipeline {
 
 namespace {
+
+/// Runs `render` in `arena` while holding a pass of the engine's exit gate: throws
+/// RenderTaskError instead once the process is ending.
+template <class Render>
+void runInArena(tbb::task_arena& arena, Render&& render)
+{
+    const detail::RenderExitGate::Pass pass(detail::RenderExitGate::shared());
+    arena.execute(std::forward<Render>(render));
+}
 
 class TextureSink final : public detail::RowSink {
 public:
@@ -118,7 +129,7 @@ void RenderContext::render(const Image& image, const IntRect& fromRect, Texture&
     if (const Texture* source = detail::storedTexture(*image.node())) {
         // A texture into a texture is a copy of its rows: nothing to compute or convert.
         const std::size_t bytes = static_cast<std::size_t>(inside.width) * 4 * sizeof(Half);
-        m_arena.execute([&] {
+        runInArena(m_arena, [&] {
             tbb::parallel_for(tbb::blocked_range<int>(inside.y, inside.top(), 64), [&](const tbb::blocked_range<int>& rows) {
                 for (int y = rows.begin(); y != rows.end(); ++y) {
                     std::memmove(texture.row(y - fromRect.y + atY) + static_cast<std::size_t>(inside.x - fromRect.x + atX) * 4,
@@ -129,7 +140,7 @@ void RenderContext::render(const Image& image, const IntRect& fromRect, Texture&
         return;
     }
     TextureSink sink(texture, fromRect, atX, atY);
-    m_arena.execute([&] { detail::renderRegion(*image.node(), inside, sink); });
+    runInArena(m_arena, [&] { detail::renderRegion(*image.node(), inside, sink); });
 }
 
 void RenderContext::render(const Image& image, const IntRect& fromRect, float* rgba, std::size_t rowStride) const
@@ -147,7 +158,7 @@ void RenderContext::render(const Image& image, const IntRect& fromRect, float* r
         }
     }
     FloatSink sink(rgba, rowStride, fromRect);
-    m_arena.execute([&] { detail::renderRegion(*image.node(), inside, sink); });
+    runInArena(m_arena, [&] { detail::renderRegion(*image.node(), inside, sink); });
 }
 
 void RenderContext::render(const Image& image, const IntRect& fromRect, const RowConsumer& rows) const
@@ -177,7 +188,7 @@ void RenderContext::render(const Image& image, const IntRect& fromRect, const Ro
         return;
     }
     ConsumerSink sink(rows, fromRect);
-    m_arena.execute([&] { detail::renderRegion(*image.node(), inside, sink); });
+    runInArena(m_arena, [&] { detail::renderRegion(*image.node(), inside, sink); });
 }
 
 std::vector<Rgba> RenderContext::renderPixels(const Image& image, const IntRect& fromRect) const

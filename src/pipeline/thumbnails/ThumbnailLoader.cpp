@@ -7,6 +7,7 @@
 #include "pipeline/thumbnails/ThumbnailFile.h"
 #include "pipeline/thumbnails/ThumbnailRendering.h"
 #include "platform/Clock.h"
+#include "platform/ExitDrain.h"
 #include "platform/GlobalQueues.h"
 #include "platform/PixelMemory.h"
 
@@ -60,8 +61,9 @@ ThumbnailLoader& ThumbnailLoader::shared()
         if (const auto folder = cacheFolder())
             options.folder = *folder / "Thumbnails";
         ThumbnailLoader* made = (new std::shared_ptr<ThumbnailLoader>(make(std::move(options))))->get();
-        // Registered after the threading library started, so it runs before its teardown.
-        std::atexit([] { (void)shared().finishJobs(kExitWaitSeconds); });
+        // Jobs convert images on Qt's thread pool and render with the threading library (started
+        // by now, to make the loader): they must end before the application, the pool or it goes.
+        platform::drainBeforeTeardown([] { (void)shared().finishJobs(kExitWaitSeconds); });
         return made;
     }();
     return *loader;
