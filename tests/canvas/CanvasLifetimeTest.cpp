@@ -21,7 +21,11 @@ TEST(CanvasLifetime, ACanvasDroppedDuringAPassNeverEndsItsQueueFromTheQueuesOwnT
         released.wait();
     });
     canvas->requestFrame();
-    entered.get_future().wait();
+    // A pass started by the set-up may still run and take the request as its re-run, which waits
+    // for a display tick: virtual time moves until the probed pass has begun.
+    std::future<void> began = entered.get_future();
+    while (began.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        canvasClock().advance(1.0 / 60.0);
 
     // The pass holds the frame driver while the last owner lets the canvas go.
     std::thread releaser([&release] {
