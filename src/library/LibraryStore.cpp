@@ -56,9 +56,9 @@ LibraryStore::LibraryStore(Setup setup, QObject* parent)
     , m_notice(std::make_unique<Notice>())
     , m_now(setup.now)
     , m_reveal(setup.reveal)
+    , m_names(std::make_unique<NameOrder>())
     , m_makeSessions(setup.makeSessions)
     , m_throttleForEditing(setup.throttleForEditing)
-    , m_names(std::make_unique<NameOrder>())
 {
     m_services.io = platform::SerialQueue::make("vellomarine.sidecars", platform::QualityOfService::utility);
     m_services.sidecar = setup.sidecar;
