@@ -26,8 +26,9 @@ TEST(FileManagerReveal, AsksTheFileManagerFirstAndOpensTheFolderWhenNoOneAnswers
         EXPECT_TRUE(library::revealInFileManager({"/photos/Trip 1/IMG_1.JPG", "/photos/Trip 1/IMG_2.JPG"}, services));
         EXPECT_EQ(asked, (QStringList{"file:///photos/Trip%201/IMG_1.JPG", "file:///photos/Trip%201/IMG_2.JPG"}));
         EXPECT_EQ(opened.isValid(), c.expectFolderOpened);
-        if (c.expectFolderOpened)
+        if (c.expectFolderOpened) {
             EXPECT_EQ(opened.toLocalFile(), QStringLiteral("/photos/Trip 1"));
+        }
     }
     EXPECT_FALSE(library::revealInFileManager({}, library::RevealServices{}));
 }
