@@ -1,10 +1,8 @@
 #pragma once
 
-#include "controls/AnimatedValue.h"
+#include "controls/CardOverlay.h"
 
-#include <QPixmap>
 #include <QPointer>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -24,7 +22,6 @@ class LibraryStore;
 
 namespace export_views {
 
-class ExportCard;
 class ExportSheet;
 
 /// The export sheet laid as a card over the whole of its parent, above a dimmed backdrop: shown
@@ -36,7 +33,7 @@ class ExportSheet;
 /// at all.
 ///
 /// Main thread only; covers its parent, whose size it follows.
-class ExportOverlay final : public QWidget {
+class ExportOverlay final : public controls::CardOverlay {
     Q_OBJECT
 public:
     ExportOverlay(library::LibraryStore& library, exporting::Exporter& exporter, core::SettingsStore& settings,
@@ -53,30 +50,17 @@ public:
 
     /// The open sheet; null while none is shown (also while the last one fades out).
     ExportSheet* sheet() const;
-    /// The card around the sheet, while one exists.
-    QWidget* card() const;
-    double presence() const { return m_presence.value(); }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void placeCard() override;
+    QPointF motionAnchor() const override;
 
 private:
-    void open(const std::vector<core::Photo>& photos);
-    void close();
-    void onPresenceStep();
-    void placeCard();
-
     library::LibraryStore& m_library;
     exporting::Exporter& m_exporter;
     core::SettingsStore& m_settings;
     std::function<void()> m_cancel = [] {};
     QPointer<QWidget> m_content;
-    QPointer<ExportCard> m_card;
-    QPixmap m_snapshot; ///< the card as drawn while it fades in or out
-    bool m_open = false;
-    controls::AnimatedValue m_presence;
 };
 
 } // namespace export_views

@@ -18,7 +18,6 @@ namespace profile {
 
 namespace {
 
-constexpr double kBackdropOpacity = 0.18;
 constexpr double kRadiusPoints = 16;
 constexpr double kShadowBlurPoints = 30;
 constexpr double kShadowDropPoints = 14;
@@ -26,6 +25,8 @@ constexpr double kShadowOpacity = 0.25;
 constexpr double kEntryDropPoints = 14;
 constexpr double kStepShiftPoints = 8;
 constexpr double kFocusDelaySeconds = 0.25;
+constexpr controls::CardMotion kMotion{
+    .backdropOpacity = 0.18, .entryScale = 0.96, .exitScale = 0.98, .entryDropPoints = kEntryDropPoints};
 
 controls::Motion presenceMotion()
 {
@@ -144,124 +145,63 @@ private:
 };
 
 WelcomeOverlay::WelcomeOverlay(Profile& profile, QWidget* parent)
-    : QWidget(parent), m_profile(profile), m_presence(0, [this] { onPresenceStep(); })
+    : controls::CardOverlay(kMotion, parent), m_profile(profile)
 {
     setObjectName(QStringLiteral("welcome"));
-    setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::StrongFocus);
-    auto* backdrop = new controls::ClickShield(this);
-    backdrop->setObjectName(QStringLiteral("backdrop"));
-    hide();
-    if (parent) {
-        parent->installEventFilter(this);
-        setGeometry(parent->rect());
-    }
     connect(&profile, &Profile::welcomeChanged, this, &WelcomeOverlay::followProfile);
     followProfile();
 }
 
 WelcomeOverlay::~WelcomeOverlay() = default;
 
-QWidget* WelcomeOverlay::card() const { return m_card; }
-
-QLineEdit* WelcomeOverlay::nameField() const { return m_card ? m_card->ask().nameField() : nullptr; }
+QLineEdit* WelcomeOverlay::nameField() const
+{
+    auto* welcomeCard = static_cast<WelcomeCard*>(card());
+    return welcomeCard ? welcomeCard->ask().nameField() : nullptr;
+}
 
 void WelcomeOverlay::followProfile()
 {
-    if (m_profile.welcoming() && !m_shown) {
-        delete m_card;
-        m_shown = true;
-        m_card = new WelcomeCard(m_profile, [this] { m_sendFeedback(); }, this);
-        m_card->showStep(m_profile.welcomeNote(), false);
-        m_card->hide();
-        m_card->installEventFilter(this);
-        m_card->adjustSize();
-        m_snapshot = m_card->grab();
-        m_presence.set(0);
-        onPresenceStep();
-        show();
+    if (m_profile.welcoming() && !isOpen()) {
+        openCard(
+            [this] {
+                auto* welcomeCard = new WelcomeCard(m_profile, [this] { m_sendFeedback(); }, this);
+                welcomeCard->showStep(m_profile.welcomeNote(), false);
+                welcomeCard->adjustSize();
+                return welcomeCard;
+            },
+            presenceMotion());
         raise();
         setFocus(Qt::OtherFocusReason);
-        m_presence.animateTo(1, presenceMotion());
         platform::mainQueue().after(kFocusDelaySeconds, [self = QPointer<WelcomeOverlay>(this)] {
-            if (self && self->m_shown && self->nameField() && !self->m_profile.welcomeNote())
+            if (self && self->isOpen() && self->nameField() && !self->m_profile.welcomeNote())
                 self->nameField()->setFocus(Qt::OtherFocusReason);
         });
-    } else if (!m_profile.welcoming() && m_shown) {
-        m_shown = false;
-        if (m_card) {
-            m_snapshot = m_card->grab();
-            m_card->hide();
-        }
-        m_presence.animateTo(0, presenceMotion());
-        if (!m_presence.isMoving())
-            onPresenceStep();
-    } else if (m_shown && m_card) {
-        m_card->showStep(m_profile.welcomeNote(), true);
+    } else if (!m_profile.welcoming() && isOpen()) {
+        closeCard(presenceMotion());
+    } else if (isOpen() && card()) {
+        static_cast<WelcomeCard*>(card())->showStep(m_profile.welcomeNote(), true);
         if (m_profile.welcomeNote())
             setFocus(Qt::OtherFocusReason);
     }
 }
 
-void WelcomeOverlay::onPresenceStep()
-{
-    if (!m_shown && m_presence.value() <= 0) {
-        if (m_card)
-            m_card->deleteLater();
-        m_card = nullptr;
-        hide();
-        return;
-    }
-    placeCard();
-    // The live card shows once it has settled; in motion it is drawn as a picture.
-    const bool settled = m_shown && m_presence.value() >= 1;
-    if (m_card && settled != m_card->isVisible()) {
-        m_card->setVisible(settled);
-        if (settled)
-            m_snapshot = {};
-    }
-    update();
-}
-
 void WelcomeOverlay::placeCard()
 {
-    if (!m_card)
+    QWidget* welcomeCard = card();
+    if (!welcomeCard)
         return;
-    const QSize size = m_card->sizeHint();
-    m_card->setGeometry((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height());
+    const QSize size = welcomeCard->sizeHint();
+    welcomeCard->setGeometry((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(),
+                             size.height());
 }
 
-void WelcomeOverlay::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    const double presence = std::clamp(m_presence.value(), 0.0, 1.0);
-    painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, kBackdropOpacity * presence));
-    if (m_snapshot.isNull() || !m_card || m_card->isVisible())
-        return;
-    // In from 14 pt below growing from 96 %, out shrinking to 98 %; reduce-motion only fades.
-    const bool moves = !controls::reduceMotion();
-    const double scale = !moves ? 1.0 : m_shown ? 0.96 + 0.04 * presence : 0.98 + 0.02 * presence;
-    const double drop = moves && m_shown ? controls::points(kEntryDropPoints) * (1 - presence) : 0;
-    const QPointF centre = QRectF(m_card->geometry()).center();
-    painter.setOpacity(presence);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.translate(centre + QPointF(0, drop));
-    painter.scale(scale, scale);
-    painter.translate(-centre);
-    painter.drawPixmap(m_card->pos(), m_snapshot);
-}
-
-void WelcomeOverlay::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    if (auto* backdrop = findChild<controls::ClickShield*>(QStringLiteral("backdrop"), Qt::FindDirectChildrenOnly))
-        backdrop->setGeometry(rect());
-    placeCard();
-}
+QPointF WelcomeOverlay::motionAnchor() const { return QRectF(card()->geometry()).center(); }
 
 void WelcomeOverlay::keyPressEvent(QKeyEvent* event)
 {
-    if (!m_shown) {
+    if (!isOpen()) {
         QWidget::keyPressEvent(event);
         return;
     }
@@ -281,16 +221,12 @@ void WelcomeOverlay::keyPressEvent(QKeyEvent* event)
     event->accept();
 }
 
-bool WelcomeOverlay::eventFilter(QObject* watched, QEvent* event)
+void WelcomeOverlay::cardLayoutRequested()
 {
-    if (watched == parent() && event->type() == QEvent::Resize)
-        setGeometry(parentWidget()->rect());
-    if (watched == m_card && event->type() == QEvent::LayoutRequest)
-        platform::mainQueue().async([self = QPointer<WelcomeOverlay>(this)] {
-            if (self)
-                self->placeCard();
-        });
-    return QWidget::eventFilter(watched, event);
+    platform::mainQueue().async([self = QPointer<WelcomeOverlay>(this)] {
+        if (self)
+            self->placeCard();
+    });
 }
 
 } // namespace profile

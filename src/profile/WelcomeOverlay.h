@@ -1,20 +1,14 @@
 #pragma once
 
-#include "controls/AnimatedValue.h"
-
-#include <QPixmap>
-#include <QPointer>
-#include <QWidget>
+#include "controls/CardOverlay.h"
 
 #include <functional>
 
-class QLabel;
 class QLineEdit;
 
 namespace profile {
 
 class Profile;
-class WelcomeCard;
 
 /// The first-run welcome: a card over the whole of its parent on a backdrop dimmed to 18 %,
 /// shown while the profile is welcoming. The ask step takes a first name and an icon ("Skip",
@@ -29,7 +23,7 @@ class WelcomeCard;
 /// as a picture and takes no input. Hidden, the overlay takes no input at all.
 ///
 /// Main thread only; covers its parent, whose size it follows.
-class WelcomeOverlay final : public QWidget {
+class WelcomeOverlay final : public controls::CardOverlay {
     Q_OBJECT
 public:
     WelcomeOverlay(Profile& profile, QWidget* parent);
@@ -38,28 +32,19 @@ public:
     /// What "Share an idea" does (the shell's feedback mail).
     void setSendFeedback(std::function<void()> send) { m_sendFeedback = std::move(send); }
 
-    /// The card while the welcome is shown (also while it fades out), else null.
-    QWidget* card() const;
     QLineEdit* nameField() const;
-    double presence() const { return m_presence.value(); }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void placeCard() override;
+    QPointF motionAnchor() const override;
+    void cardLayoutRequested() override;
 
 private:
     void followProfile();
-    void onPresenceStep();
-    void placeCard();
 
     Profile& m_profile;
     std::function<void()> m_sendFeedback = [] {};
-    QPointer<WelcomeCard> m_card;
-    QPixmap m_snapshot;
-    bool m_shown = false;
-    controls::AnimatedValue m_presence;
 };
 
 } // namespace profile

@@ -1,0 +1,108 @@
+#include "controls/CardOverlay.h"
+
+#include "controls/Points.h"
+#include "controls/ReduceMotion.h"
+#include "controls/StatusViews.h"
+
+#include <QEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace controls {
+
+CardOverlay::CardOverlay(CardMotion motion, QWidget* parent)
+    : QWidget(parent), m_motion(motion), m_backdrop(new ClickShield(this)), m_presence(0, [this] { onPresenceStep(); })
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    m_backdrop->setObjectName(QStringLiteral("backdrop"));
+    hide();
+    if (parent) {
+        parent->installEventFilter(this);
+        setGeometry(parent->rect());
+    }
+}
+
+void CardOverlay::openCard(const std::function<QWidget*()>& makeCard, const Motion& motion)
+{
+    // A card still fading out gives way to the new one at once.
+    delete m_card;
+    m_open = true;
+    m_card = makeCard();
+    m_card->hide();
+    m_card->installEventFilter(this);
+    m_snapshot = m_card->grab();
+    m_presence.set(0);
+    onPresenceStep();
+    show();
+    m_presence.animateTo(1, motion);
+}
+
+void CardOverlay::closeCard(const Motion& motion)
+{
+    m_open = false;
+    if (m_card) {
+        m_snapshot = m_card->grab();
+        m_card->hide();
+    }
+    m_presence.animateTo(0, motion);
+    if (!m_presence.isMoving())
+        onPresenceStep();
+}
+
+void CardOverlay::onPresenceStep()
+{
+    if (!m_open && m_presence.value() <= 0) {
+        if (m_card)
+            m_card->deleteLater();
+        m_card = nullptr;
+        hide();
+        return;
+    }
+    placeCard();
+    const bool settled = m_open && m_presence.value() >= 1;
+    if (m_card && settled != m_card->isVisible()) {
+        m_card->setVisible(settled);
+        if (settled)
+            m_snapshot = {};
+    }
+    update();
+}
+
+void CardOverlay::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const double presence = std::clamp(m_presence.value(), 0.0, 1.0);
+    painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, m_motion.backdropOpacity * presence));
+    if (m_snapshot.isNull() || !m_card || m_card->isVisible())
+        return;
+    const bool moves = !reduceMotion();
+    const double from = m_open ? m_motion.entryScale : m_motion.exitScale;
+    const double scale = moves ? from + (1 - from) * presence : 1.0;
+    const double drop = moves && m_open ? points(m_motion.entryDropPoints) * (1 - presence) : 0;
+    const QPointF anchor = motionAnchor();
+    painter.setOpacity(presence);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(anchor + QPointF(0, drop));
+    painter.scale(scale, scale);
+    painter.translate(-anchor);
+    painter.drawPixmap(m_card->pos(), m_snapshot);
+}
+
+void CardOverlay::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_backdrop->setGeometry(rect());
+    placeCard();
+}
+
+bool CardOverlay::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parent() && event->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    if (watched == m_card && event->type() == QEvent::LayoutRequest)
+        cardLayoutRequested();
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace controls
