@@ -12,7 +12,7 @@
 #include "common/PatchedGradientDng.h"
 #include "editor/LibraryEditor.h"
 #include "editor_views/EditorScreen.h"
-#include "panels/Inspector.h"
+#include "panels/AdjustmentColumn.h"
 #include "panels/SliderRow.h"
 #include "platform/Clock.h"
 #include "platform/MainQueue.h"

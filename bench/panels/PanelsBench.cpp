@@ -2,7 +2,7 @@
 // drag maths, the recipe copy and assignment (undo, canvas hand-off, save scheduling on fakes)
 // and the column's repaint. The canvas's own frame comes on top of this.
 #include "EditorFakes.h"
-#include "panels/Inspector.h"
+#include "panels/AdjustmentColumn.h"
 #include "panels/SliderRow.h"
 
 #include <QCoreApplication>

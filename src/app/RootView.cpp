@@ -8,14 +8,14 @@
 #include "controls/Palette.h"
 #include "controls/Points.h"
 #include "core/settings/SettingsStore.h"
-#include "editor/LibraryEditor.h"
 #include "editor/EditorStatus.h"
+#include "editor/LibraryEditor.h"
+#include "editor_views/EditorScreen.h"
 #include "export_views/ExportOverlay.h"
 #include "export_views/ExportStatus.h"
-#include "editor_views/EditorScreen.h"
 #include "library/LibrarySlice.h"
-#include "panels/Inspector.h"
 #include "library/LibraryStore.h"
+#include "panels/AdjustmentColumn.h"
 #include "platform/MainQueue.h"
 
 #include <QDesktopServices>

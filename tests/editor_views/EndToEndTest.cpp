@@ -7,7 +7,7 @@
 #include "editor_views/PhotoBar.h"
 #include "editor_views/StatusOverlay.h"
 #include "library/LibraryStore.h"
-#include "panels/Inspector.h"
+#include "panels/AdjustmentColumn.h"
 #include "panels/SliderRow.h"
 
 #include <QCoreApplication>

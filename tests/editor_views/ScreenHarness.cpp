@@ -2,7 +2,7 @@
 
 #include "canvas/EditorRenderer.h"
 #include "editor/LibraryEditor.h"
-#include "panels/Inspector.h"
+#include "panels/AdjustmentColumn.h"
 #include "platform/MainQueue.h"
 #include "platform/SerialQueue.h"
 

@@ -1,4 +1,4 @@
-#include "InspectorHarness.h"
+#include "ColumnHarness.h"
 #include "PointerEvents.h"
 #include "panels/ClippingMark.h"
 #include "panels/HistogramView.h"
@@ -10,7 +10,7 @@
 
 using panels::ClippingMark;
 using panels::HistogramView;
-using panels_testing::InspectorHarness;
+using panels_testing::ColumnHarness;
 
 namespace {
 
@@ -87,7 +87,7 @@ TEST(HistogramView, TheEdgeBinsAreCutAtTheTopAndTheRestKeepTheirScale)
 
 TEST(HistogramView, FadesWithTheHistogramAndCarriesTheMark)
 {
-    InspectorHarness h;
+    ColumnHarness h;
     HistogramView& view = h.inspector->histogram();
     EXPECT_EQ(view.shownOpacity(), 0) << "no histogram yet";
     h.model().histogram().setBins(flatBins(1));
@@ -108,7 +108,7 @@ TEST(ClippingMark, TurnsOnAboveTheThresholdAndTogglesTheClippingDisplay)
     EXPECT_FALSE(ClippingMark::clips({0.0004f, 0.0005f, 0.0f}));
     EXPECT_TRUE(ClippingMark::clips({0.0f, 0.0f, 0.00051f}));
 
-    InspectorHarness h;
+    ColumnHarness h;
     ClippingMark& mark = h.inspector->histogram().clippingMark();
     h.model().histogram().setClipped({0.0f, 0.0f, 0.00051f});
     EXPECT_TRUE(mark.isOn());

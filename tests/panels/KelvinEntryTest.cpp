@@ -1,4 +1,4 @@
-#include "InspectorHarness.h"
+#include "ColumnHarness.h"
 #include "PointerEvents.h"
 #include "controls/FlatPopover.h"
 #include "panels/SliderRow.h"
@@ -25,7 +25,7 @@ panels::SliderValuePopover* openPopover()
 
 TEST(KelvinEntry, AClickOnTheValueTextOpensTypedEntryAndApplyingIsOneStep)
 {
-    InspectorHarness h;
+    ColumnHarness h;
     // In a window as wide as the editor's, so the popover opens beside the column.
     QWidget window;
     window.resize(720, h.inspector->height());
@@ -57,7 +57,7 @@ TEST(KelvinEntry, AClickOnTheValueTextOpensTypedEntryAndApplyingIsOneStep)
 
 TEST(KelvinEntry, WithoutAnAsShotValueTheValueTextDrags)
 {
-    InspectorHarness h;
+    ColumnHarness h;
     panels::SliderRow& temperature = *h.inspector->row("temperature");
     const QPointF valueText = temperature.valueTextRect().center();
     press(temperature, valueText);

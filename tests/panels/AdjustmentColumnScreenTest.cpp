@@ -1,4 +1,4 @@
-#include "InspectorHarness.h"
+#include "ColumnHarness.h"
 #include "panels/HistogramView.h"
 #include "panels/Panel.h"
 
@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-using panels_testing::InspectorHarness;
+using panels_testing::ColumnHarness;
 
 namespace {
 
@@ -29,7 +29,7 @@ std::vector<float> sampleBins()
 
 TEST(InspectorScreen, AnEditedPhotoInLightAndDark)
 {
-    InspectorHarness h;
+    ColumnHarness h;
     h.model().status().setLoading(false);
     h.model().status().setAsShotKelvin(5200);
     core::Adjustments edit;
@@ -51,7 +51,7 @@ TEST(InspectorScreen, AnEditedPhotoInLightAndDark)
 
 TEST(InspectorScreen, UneditedWhileLoadingAndInMaskMode)
 {
-    InspectorHarness h; // loading, no histogram, no as-shot white balance yet
+    ColumnHarness h; // loading, no histogram, no as-shot white balance yet
     EXPECT_TRUE(controls::testing::hasContent(h.screenshot(QStringLiteral("inspector-unedited"), false)));
     core::Adjustments edit;
     edit.masks = {core::LocalMask{}};

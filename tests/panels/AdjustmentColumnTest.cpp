@@ -1,8 +1,8 @@
-#include "InspectorHarness.h"
+#include "ColumnHarness.h"
 #include "PointerEvents.h"
 #include "controls/NeutralToggles.h"
+#include "panels/ColumnRows.h"
 #include "panels/CompareControl.h"
-#include "panels/InspectorRows.h"
 #include "panels/Panel.h"
 #include "panels/RevertButton.h"
 #include "panels/SliderRow.h"
@@ -39,7 +39,7 @@ void drag(SliderRow& row, double dx, int steps)
 
 TEST(Inspector, OneDragIsOneUndoStep)
 {
-    InspectorHarness h;
+    ColumnHarness h;
     SliderRow* exposure = h.inspector->row("exposure");
     ASSERT_NE(exposure, nullptr);
     drag(*exposure, 40, 8);
@@ -52,7 +52,7 @@ TEST(Inspector, OneDragIsOneUndoStep)
 
 TEST(Inspector, KelvinFollowsTheAsShotWhiteBalance)
 {
-    InspectorHarness h;
+    ColumnHarness h;
     SliderRow* temperature = h.inspector->row("temperature");
     h.model().status().setAsShotKelvin(5000);
     EXPECT_EQ(temperature->display().label, QStringLiteral("5000 K"));
@@ -72,7 +72,7 @@ TEST(Inspector, KelvinFollowsTheAsShotWhiteBalance)
 TEST(Inspector, AnAsShotKelvinThatIsNotAPositiveNumberCountsAsAbsent)
 {
     for (const double bad : {std::numeric_limits<double>::quiet_NaN(), 0.0, -3.0}) {
-        InspectorHarness h;
+        ColumnHarness h;
         h.model().status().setLoading(false);
         core::Adjustments edit;
         edit.temperature = 12;
@@ -89,7 +89,7 @@ TEST(Inspector, AnAsShotKelvinThatIsNotAPositiveNumberCountsAsAbsent)
 
 TEST(Inspector, RevertFollowsTheTableNotTheMasks)
 {
-    InspectorHarness h;
+    ColumnHarness h;
     core::Adjustments brightnessOnly;
     brightnessOnly.brightness = 20;
     h.model().replaceAdjustments(brightnessOnly);
@@ -114,7 +114,7 @@ TEST(Inspector, RevertFollowsTheTableNotTheMasks)
 
 TEST(Inspector, RevertingKeepsTheMasksAndIsOneStep)
 {
-    InspectorHarness h;
+    ColumnHarness h;
     core::Adjustments edit;
     edit.cropLeft = 0.1;
     edit.exposure = 1;
@@ -131,7 +131,7 @@ TEST(Inspector, RevertingKeepsTheMasksAndIsOneStep)
 
 TEST(Inspector, HoldingCompareChangesOnlyWhatTheCanvasDraws)
 {
-    InspectorHarness h;
+    ColumnHarness h;
     core::Adjustments edit;
     edit.exposure = 1;
     edit.contrast = 20;
@@ -156,7 +156,7 @@ TEST(Inspector, ACompareHoldEndsWhenItsControlGoesAway)
 {
     enum class Ending { hidden, grabLost, destroyed };
     for (const Ending ending : {Ending::hidden, Ending::grabLost, Ending::destroyed}) {
-        InspectorHarness h;
+        ColumnHarness h;
         core::Adjustments edit;
         edit.vignette = -40;
         h.model().replaceAdjustments(edit);
@@ -174,7 +174,7 @@ TEST(Inspector, ACompareHoldEndsWhenItsControlGoesAway)
 
 TEST(Inspector, BlackAndWhiteIsOneStepAndGreysEveryTrack)
 {
-    InspectorHarness h;
+    ColumnHarness h;
     h.inspector->blackAndWhiteSwitch().click();
     EXPECT_EQ(h.edit().blackAndWhite, 1);
     EXPECT_EQ(h.undoSteps(), 1u);
@@ -186,7 +186,7 @@ TEST(Inspector, BlackAndWhiteIsOneStepAndGreysEveryTrack)
 
 TEST(Inspector, PanelsAndTheirRowsFollowTheTable)
 {
-    InspectorHarness h;
+    ColumnHarness h;
     QStringList titles;
     for (const panels::Panel* panel : h.inspector->panels())
         titles << panel->title();

@@ -1,4 +1,4 @@
-#include "panels/InspectorGroups.h"
+#include "panels/ColumnGroups.h"
 
 #include <algorithm>
 

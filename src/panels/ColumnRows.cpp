@@ -1,4 +1,4 @@
-#include "panels/InspectorRows.h"
+#include "panels/ColumnRows.h"
 
 #include "controls/Palette.h"
 #include "controls/Points.h"

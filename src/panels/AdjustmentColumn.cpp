@@ -1,4 +1,4 @@
-#include "panels/Inspector.h"
+#include "panels/AdjustmentColumn.h"
 
 #include "controls/NeutralToggles.h"
 #include "controls/Palette.h"
@@ -7,9 +7,9 @@
 #include "controls/QuietScrollBar.h"
 #include "editor/CanvasRenderer.h"
 #include "editor/EditorModel.h"
+#include "panels/ColumnGroups.h"
+#include "panels/ColumnRows.h"
 #include "panels/HistogramView.h"
-#include "panels/InspectorGroups.h"
-#include "panels/InspectorRows.h"
 #include "panels/Kelvin.h"
 #include "panels/Panel.h"
 #include "panels/RevertButton.h"

@@ -1,4 +1,4 @@
-#include "InspectorHarness.h"
+#include "ColumnHarness.h"
 
 #include "controls/AppearanceStyle.h"
 #include "controls/Palette.h"
@@ -8,7 +8,7 @@
 
 namespace panels_testing {
 
-InspectorHarness::InspectorHarness()
+ColumnHarness::ColumnHarness()
 {
     editor.advance(TestClock::nextStart() - editor.clock.now()); // after every earlier test's time
     editor.model->showPhoto(editor.at(0));
@@ -18,21 +18,21 @@ InspectorHarness::InspectorHarness()
     advance(0.5);
 }
 
-void InspectorHarness::advance(double seconds)
+void ColumnHarness::advance(double seconds)
 {
     editor.tick(seconds);
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
 }
 
-InspectorHarness::~InspectorHarness()
+ColumnHarness::~ColumnHarness()
 {
     inspector.reset();
     advance(1);
     TestClock::reached(editor.clock.now() + 200); // the editor harness settles 100 s more
 }
 
-QImage InspectorHarness::screenshot(const QString& name, bool dark)
+QImage ColumnHarness::screenshot(const QString& name, bool dark)
 {
     inspector->setAutoFillBackground(true);
     inspector->setPalette(controls::paletteFor(dark ? controls::Appearance::dark : controls::Appearance::light));

@@ -2,7 +2,7 @@
 
 #include "EditorFakes.h"
 #include "WidgetHarness.h"
-#include "panels/Inspector.h"
+#include "panels/AdjustmentColumn.h"
 
 #include <memory>
 
@@ -10,9 +10,9 @@ namespace panels_testing {
 
 /// An inspector on the editor model's fakes with photo "p0" open, laid out at the column's
 /// width and a window's height, on the editor harness's virtual time (the process clock).
-struct InspectorHarness {
-    InspectorHarness();
-    ~InspectorHarness();
+struct ColumnHarness {
+    ColumnHarness();
+    ~ColumnHarness();
 
     /// Moves virtual time on, running the frames and delayed work that come due, then Qt's
     /// posted events (layout requests).
