@@ -125,6 +125,10 @@ TEST(CanvasRefinement, ARefinementOvertakenWhileItWaitsIsDroppedAndTheGateReleas
     CanvasHarness harness(600, 400);
     harness.canvas->showPhoto(photo, {}, session, std::nullopt);
     harness.advance(0.2);
+    // The photo's quick preview is prepared up front, so no preparation holds a unit of its own
+    // while the refinement is counted below.
+    harness.canvas->setControlsIntent(true);
+    harness.advance(0.3);
     core::Adjustments edit;
     edit.exposure = 0.3;
     harness.canvas->setAdjustments(edit);
