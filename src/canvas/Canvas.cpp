@@ -55,11 +55,8 @@ Canvas::~Canvas()
     endInsetAnimation();
     if (m_resizeCheck)
         m_resizeCheck->cancel();
-    // A render pass may hold the frame driver for a moment. Were that pass the last holder, the
-    // driver would take the render queue down from the queue's own thread; so the driver is let
-    // go on the render queue while this canvas still keeps the queue.
-    if (auto* render = dynamic_cast<platform::SerialQueue*>(m_queue.get()); render && !render->isCurrent())
-        render->sync([frames = std::move(m_frames)]() mutable { frames.reset(); });
+    // A render pass may still hold the frame driver; the driver lets go of the render queue off
+    // the queue's own thread when it ends, wherever its last holder drops it.
 }
 
 void Canvas::installReports()
