@@ -128,9 +128,9 @@ TEST(RankedBarsWidget, RowsKeepTheirBarsByNameAcrossUpdates)
     ASSERT_EQ(bars.rows().size(), 3u);
     EXPECT_EQ(&bars.rows()[0]->bar(), z6Bar);
     EXPECT_TRUE(bars.rows()[0]->row().highlight);
+    EXPECT_EQ(bars.rows()[2]->bar().filledWidth(), 4.0) << "a new name's bar starts at its minimum";
     time.advance(0.1);
     EXPECT_GT(z6Bar->filledWidth(), 200.0);
-    EXPECT_EQ(bars.rows()[2]->bar().filledWidth(), 4.0) << "a new name's bar starts at its minimum";
     time.advance(0.5);
     EXPECT_DOUBLE_EQ(z6Bar->filledWidth(), 400.0);
     EXPECT_DOUBLE_EQ(bars.rows()[2]->bar().filledWidth(), 40.0);

@@ -95,7 +95,7 @@ TEST(StatTileWidget, TilesInARowShareTheTallestHeightAndNeverGoBelow118)
     EXPECT_GE(shared, StatTile::kMinimumHeight);
     for (StatTile* tile : tiles)
         EXPECT_EQ(tile->height(), shared) << tile->accessibleName().toStdString();
-    EXPECT_GT(tiles[2]->smallLine().height(), tiles[0]->smallLine().height()) << "the long note wraps";
+    EXPECT_GT(tiles[2]->smallLine().height(), tiles[1]->smallLine().height()) << "the long note wraps";
 
     // Wide and short: every tile holds the 118 pt floor; the blank line still takes its place.
     const int wide = 4 * 300 + 3 * 14;

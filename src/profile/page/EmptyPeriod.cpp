@@ -114,8 +114,8 @@ QSize EmptyPeriod::sizeHint() const
 
 QSize EmptyPeriod::minimumSizeHint() const
 {
-    const int width = int(controls::points(200));
-    return {width, heightForWidth(width)};
+    // The symbol's row: the layout asks for the real height by width.
+    return {int(controls::points(200)), int(controls::points(kSymbolPoints + 2 * kPadding))};
 }
 
 void EmptyPeriod::paintEvent(QPaintEvent*)
