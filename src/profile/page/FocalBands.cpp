@@ -3,18 +3,23 @@
 #include "controls/Palette.h"
 #include "controls/Points.h"
 #include "profile/page/FocalChart.h"
+#include "profile/page/FocalHeadline.h"
 #include "profile/page/PageLook.h"
 #include "profile/page/WrappedText.h"
 #include "profile/stats/ProfileFormats.h"
 
-#include <QFontMetricsF>
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 
 namespace profile {
+namespace {
+
+constexpr double kBlockSpacing = 12;
+const char* const kNote = "Full-frame equivalent where your camera records it.";
+
+} // namespace
 
 std::vector<FocalColumn> focalColumns(const PeriodStats& stats)
 {
@@ -40,65 +45,6 @@ std::optional<QString> favoriteFocalText(const PeriodStats& stats)
         return std::nullopt;
     return QString::number(*stats.favoriteFocal) + QStringLiteral(" mm");
 }
-
-/// "50 mm your favourite focal length", both parts on one baseline.
-class FocalHeadline : public QWidget {
-public:
-    explicit FocalHeadline(QWidget* parent) : QWidget(parent)
-    {
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-
-    void setLength(std::optional<QString> length)
-    {
-        m_length = std::move(length);
-        setVisible(m_length.has_value());
-        update();
-    }
-    QSize sizeHint() const override
-    {
-        const QFontMetricsF big(bigFont());
-        const double width = big.horizontalAdvance(m_length.value_or(QString())) + controls::points(kSpacing) +
-                             QFontMetricsF(smallFont()).horizontalAdvance(kCaption);
-        return {int(std::ceil(width)), int(std::ceil(big.height()))};
-    }
-    QSize minimumSizeHint() const override { return {int(controls::points(60)), sizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        if (!m_length)
-            return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        const QFontMetricsF big(bigFont());
-        const double baseline = big.ascent();
-        painter.setFont(bigFont());
-        painter.setPen(primaryText(this));
-        painter.drawText(QPointF(0, baseline), *m_length);
-        const double left = big.horizontalAdvance(*m_length) + controls::points(kSpacing);
-        painter.setFont(smallFont());
-        painter.setPen(secondaryText(this));
-        const QString caption =
-            QFontMetricsF(smallFont()).elidedText(kCaption, Qt::ElideRight, std::max(0.0, width() - left));
-        painter.drawText(QPointF(left, baseline), caption);
-    }
-
-private:
-    static constexpr double kSpacing = 6;
-    inline static const QString kCaption = QStringLiteral("your favourite focal length");
-    static QFont bigFont() { return pageFont(24, QFont::DemiBold); }
-    static QFont smallFont() { return pageFont(12); }
-
-    std::optional<QString> m_length;
-};
-
-namespace {
-
-constexpr double kBlockSpacing = 12;
-const char* const kNote = "Full-frame equivalent where your camera records it.";
-
-} // namespace
 
 FocalBands::FocalBands(const PeriodStats& stats, QWidget* parent)
     : QWidget(parent)
