@@ -81,7 +81,7 @@ TEST(FlowLayout, PlacesItemsTopLeftAlignedAndFollowsItsWidth)
     EXPECT_EQ(flow->heightForWidth(100), 24 + 6 + 20);
     EXPECT_EQ(flow->heightForWidth(200), 24);
     EXPECT_EQ(flow->sizeHint(), QSize(132, 24));
-    EXPECT_EQ(flow->minimumSize(), QSize(40, 20 + 6 + 24 + 6 + 20));
+    EXPECT_EQ(flow->minimumSize(), QSize(40, 24));
 
     flow->setGeometry(QRect(10, 5, 100, 50));
     EXPECT_EQ(first->geometry(), QRect(10, 5, 40, 20));

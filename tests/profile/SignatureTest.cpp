@@ -8,6 +8,7 @@
 #include "profile/page/SignatureTexts.h"
 #include "profile/page/StyleCapsule.h"
 
+#include <QCoreApplication>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -100,6 +101,9 @@ struct SignatureHost {
     /// Lays the window out at its width with the height the signature asks for.
     void settle()
     {
+        // Hiding and adding children re-lays out through posted requests, one level at a time.
+        for (int level = 0; level < 3; ++level)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         window.resize(window.width(), window.layout()->totalHeightForWidth(window.width()));
         window.layout()->activate();
     }
@@ -137,7 +141,7 @@ TEST(Signature, CellsShareTheRowEqually)
     const QRectF third = cells.cellRect(2);
     EXPECT_DOUBLE_EQ(first.width(), second.width());
     EXPECT_DOUBLE_EQ(second.width(), third.width());
-    EXPECT_DOUBLE_EQ(second.left() - first.right(), 10);
+    EXPECT_NEAR(second.left() - first.right(), 10, 1e-9);
     EXPECT_NEAR(third.right(), cells.width(), 1e-9);
     EXPECT_EQ(cells.cells()[0].value, QStringLiteral("ƒ/2.8"));
     EXPECT_EQ(cells.cells()[1].value, QStringLiteral("1/250 s"));
@@ -190,6 +194,21 @@ TEST(Signature, CapsulesFollowTheTagsAndWrapWithTheWidth)
 
     // A wider section holds the capsules on fewer lines and so needs less height.
     EXPECT_LT(signature.heightForWidth(900), signature.heightForWidth(384));
+}
+
+TEST(Signature, NarrowSectionsWrapEveryCapsuleAndKeepTheCells)
+{
+    PeriodStats stats = fullPeriod();
+    stats.shutter = 1.0 / 8000;
+    stats.iso = 12800;
+    // Half of the narrowest card's column.
+    SignatureHost host(stats, 243, controls::Appearance::light);
+    const Signature& signature = *host.signature;
+    ASSERT_EQ(signature.width(), 207);
+    for (const profile::StyleCapsule* capsule : signature.capsules())
+        EXPECT_LE(capsule->geometry().right(), capsule->parentWidget()->width());
+    EXPECT_EQ(signature.cells().height(), signature.cells().sizeHint().height());
+    controls::testing::saveScreenshot(host.window, "signature-narrow-light");
 }
 
 TEST(Signature, SetStatsUpdatesInPlace)

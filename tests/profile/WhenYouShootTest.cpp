@@ -63,7 +63,7 @@ TEST(ShootingTimes, BarsScaleToTheLargestCountWithTwoPointStubs)
     EXPECT_DOUBLE_EQ(profile::barHeightPoints(1, 1), 64);
     EXPECT_DOUBLE_EQ(profile::barHeightPoints(1, 100), 2); // 0.64 points, raised to the stub
     EXPECT_DOUBLE_EQ(profile::barHeightPoints(50, 100), 32);
-    EXPECT_DOUBLE_EQ(profile::barHeightPoints(3, 0), 64); // a zero scale never divides
+    EXPECT_DOUBLE_EQ(profile::barHeightPoints(3, 0), 64); // a zero scale never divides, nothing overshoots
 }
 
 TEST(ShootingTimes, HourTintsMarkPeaksThenTheLightOfTheDay)
@@ -114,7 +114,7 @@ struct ChartHost {
         column->setContentsMargins(18, 18, 18, 18);
         chart = new WhenYouShoot(stats, &window);
         column->addWidget(chart);
-        window.resize(width, chart->sizeHint().height() + 36);
+        window.resize(width, window.layout()->totalHeightForWidth(width));
         window.show();
         window.layout()->activate();
     }
@@ -232,9 +232,14 @@ TEST(WhenYouShoot, ScreenshotsOfAFullPeriod)
                                                                         : QStringLiteral("when-you-shoot-full-dark");
         EXPECT_TRUE(controls::testing::hasContent(controls::testing::saveScreenshot(host.window, name)));
     }
-    // The narrowest card still fits both columns.
+    // The narrowest card still fits both columns; the busiest hour wraps instead of being cut,
+    // and its chart moves down with it.
+    ChartHost wide(fullPeriod(), controls::Appearance::light);
     ChartHost narrow(fullPeriod(), controls::Appearance::light, 504);
     EXPECT_GE(narrow.chart->width(), narrow.chart->minimumSizeHint().width());
+    EXPECT_GT(narrow.chart->height(), wide.chart->height());
+    EXPECT_GT(narrow.chart->hourBarRect(0).bottom(), wide.chart->hourBarRect(0).bottom());
+    EXPECT_LE(narrow.chart->hourBarRect(0).bottom() + 8, narrow.chart->height());
     controls::testing::saveScreenshot(narrow.window, "when-you-shoot-narrow-light");
 }
 

@@ -79,14 +79,15 @@ QSize FlowLayout::sizeHint() const
     return withMargins(flowSize(visibleSizes(visible), std::nullopt, m_spacing));
 }
 
+// The largest single item: the true height at a width comes from `heightForWidth`, and a
+// minimum of every item stacked would hold a parent needlessly tall.
 QSize FlowLayout::minimumSize() const
 {
     std::vector<QLayoutItem*> visible;
-    const std::vector<QSizeF> sizes = visibleSizes(visible);
-    double widest = 0;
-    for (const QSizeF& size : sizes)
-        widest = std::max(widest, size.width());
-    return withMargins(flowSize(sizes, widest, m_spacing));
+    QSizeF largest;
+    for (const QSizeF& size : visibleSizes(visible))
+        largest = largest.expandedTo(size);
+    return withMargins(largest);
 }
 
 void FlowLayout::setGeometry(const QRect& rect)

@@ -24,7 +24,7 @@ public:
     int heightForWidth(int width) const override;
     /// All items on one line.
     QSize sizeHint() const override;
-    /// As wide as the widest item, as tall as the items need at that width.
+    /// The largest item; the height at a given width comes from `heightForWidth`.
     QSize minimumSize() const override;
     void setGeometry(const QRect& rect) override;
 

@@ -20,6 +20,18 @@ constexpr double kValueToLabel = 2;
 constexpr double kCornerRadius = 10;
 constexpr double kFillOpacity = 0.05;
 
+constexpr int kSmallestValuePixels = 9;
+
+/// `font` made smaller until `text` fits `width`, down to a floor. A value cut short could
+/// misread ("1/80…" for 1/8000 s), so a narrow cell shrinks its figures first.
+QFont fittedFont(const QFont& font, const QString& text, int width)
+{
+    QFont fitted = font;
+    while (QFontMetrics(fitted).horizontalAdvance(text) > width && fitted.pixelSize() > kSmallestValuePixels)
+        fitted.setPixelSize(fitted.pixelSize() - 1);
+    return fitted;
+}
+
 } // namespace
 
 SettingCells::SettingCells(QWidget* parent) : QWidget(parent)
@@ -91,10 +103,12 @@ void SettingCells::paintEvent(QPaintEvent*)
                                              -controls::points(kPaddingX), -controls::points(kPaddingY));
         const int available = std::max(0, int(content.width()));
         const QRectF valueRect(content.topLeft(), QSizeF(content.width(), valueMetrics.height()));
-        painter.setFont(values);
+        const QString& value = m_cells[std::size_t(index)].value;
+        const QFont fitted = fittedFont(values, value, available);
+        painter.setFont(fitted);
         painter.setPen(primary);
         painter.drawText(valueRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         valueMetrics.elidedText(m_cells[std::size_t(index)].value, Qt::ElideRight, available));
+                         QFontMetrics(fitted).elidedText(value, Qt::ElideRight, available));
 
         const QRectF labelRect(content.left(), valueRect.bottom() + controls::points(kValueToLabel), content.width(),
                                labelMetrics.height());

@@ -8,8 +8,8 @@
 namespace profile {
 
 /// A row of three equal cells, each a value in large figures over its small label, on a faint
-/// rounded fill; the cells share the row's width 10 pt apart. A value too long for its cell is
-/// elided. Main thread only.
+/// rounded fill; the cells share the row's width 10 pt apart. A value too long for its cell
+/// shrinks, then is elided. Main thread only.
 class SettingCells : public QWidget {
 public:
     struct Cell {

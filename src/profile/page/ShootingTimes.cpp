@@ -41,7 +41,8 @@ std::int64_t chartScale(std::span<const std::int64_t> counts)
 
 double barHeightPoints(std::int64_t count, std::int64_t scale)
 {
-    return std::max(double(count) * kChartBarPoints / double(std::max<std::int64_t>(scale, 1)), kMinimumBarPoints);
+    const double height = double(count) * kChartBarPoints / double(std::max<std::int64_t>(scale, 1));
+    return std::clamp(height, kMinimumBarPoints, kChartBarPoints);
 }
 
 bool isPeak(std::int64_t count, std::int64_t scale) { return count == scale && count > 0; }

@@ -25,7 +25,7 @@ inline constexpr std::array<const char*, 5> kHourAxisLabels = {"0:00", "6:00", "
 
 /// The count a full-height bar stands for: the largest count, but at least 1.
 std::int64_t chartScale(std::span<const std::int64_t> counts);
-/// The bar height of `count` against `scale`, never below the 2-point stub.
+/// The bar height of `count` against `scale`, from the 2-point stub to the full height.
 double barHeightPoints(std::int64_t count, std::int64_t scale);
 /// A peak bar holds the chart's largest count, and that count is a photo or more.
 bool isPeak(std::int64_t count, std::int64_t scale);

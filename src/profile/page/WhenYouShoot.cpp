@@ -35,6 +35,8 @@ constexpr double kWeekdayOpacity = 0.3;
 // Narrow enough to sit in the page's narrowest card, wide enough that 24 bars stay bars.
 constexpr double kMinimumHoursWidth = 120;
 constexpr double kPreferredHoursWidth = 420;
+// Sentences wrap rather than lose their end (the busiest hour) in a narrow card.
+constexpr int kSentenceFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
 
 QColor daylight(double red, double green, double blue) { return QColor::fromRgbF(red, green, blue, kTintOpacity); }
 
@@ -68,8 +70,10 @@ void fillBar(QPainter& painter, const QRectF& bar, double radius, const QColor& 
 struct WhenYouShoot::Geometry {
     double hoursWidth = 0;
     double weekdayLeft = 0;
-    double sentenceHeight = 0;
-    double chartTop = 0;
+    double hourSentenceHeight = 0;
+    double weekdaySentenceHeight = 0;
+    double hourChartTop = 0;
+    double weekdayChartTop = 0;
     double hourBarBottom = 0;
     double axisTop = 0;
     double smallHeight = 0;
@@ -91,7 +95,10 @@ WhenYouShoot::WhenYouShoot(const PeriodStats& stats, DayLabels days, QWidget* pa
 {
     m_to = targetHeights();
     m_from = m_to;
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Not fixed: a layout must be free to give the wrapped height, which exceeds the size hint.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 void WhenYouShoot::setStats(const PeriodStats& stats)
@@ -104,6 +111,7 @@ void WhenYouShoot::setStats(const PeriodStats& stats)
     m_hours = stats.hours;
     m_weekdays = stats.weekdays;
     m_to = targetHeights();
+    updateGeometry(); // a sentence may now wrap differently
     m_progress.set(0);
     if (controls::reduceMotion())
         m_progress.set(1);
@@ -131,18 +139,28 @@ double WhenYouShoot::shownHeight(int bar) const
     return controls::points(m_from[index] + (m_to[index] - m_from[index]) * progress);
 }
 
-WhenYouShoot::Geometry WhenYouShoot::geometry() const
+/// The height of `text` in the sentence font, wrapped at `width`.
+double WhenYouShoot::sentenceHeight(const QString& text, double width) const
+{
+    const QFontMetrics metrics(pageFont(font(), kSentencePoints, QFont::Medium));
+    const QRect wrapped = metrics.boundingRect(QRect(0, 0, std::max(1, int(width)), 100000), kSentenceFlags, text);
+    return std::max(wrapped.height(), metrics.height());
+}
+
+WhenYouShoot::Geometry WhenYouShoot::geometry(double width) const
 {
     using controls::points;
     Geometry layout;
-    layout.sentenceHeight = QFontMetrics(pageFont(font(), kSentencePoints, QFont::Medium)).height();
     layout.smallHeight = QFontMetrics(pageFont(font(), kSmallPoints)).height();
-    layout.hoursWidth = std::max(0.0, width() - points(kColumnGap) - points(kWeekdayColumnWidth));
+    layout.hoursWidth = std::max(0.0, width - points(kColumnGap) - points(kWeekdayColumnWidth));
     layout.weekdayLeft = layout.hoursWidth + points(kColumnGap);
-    layout.chartTop = layout.sentenceHeight + points(kRowGap);
-    layout.hourBarBottom = layout.chartTop + points(kChartBarPoints);
+    layout.hourSentenceHeight = sentenceHeight(hourSentence(), layout.hoursWidth);
+    layout.weekdaySentenceHeight = sentenceHeight(weekdaySentence(), points(kWeekdayColumnWidth));
+    layout.hourChartTop = layout.hourSentenceHeight + points(kRowGap);
+    layout.weekdayChartTop = layout.weekdaySentenceHeight + points(kRowGap);
+    layout.hourBarBottom = layout.hourChartTop + points(kChartBarPoints);
     layout.axisTop = layout.hourBarBottom + points(kRowGap);
-    const double weekdayChartBottom = layout.chartTop + points(kWeekdayChartHeight);
+    const double weekdayChartBottom = layout.weekdayChartTop + points(kWeekdayChartHeight);
     layout.weekdayBarBottom = weekdayChartBottom - layout.smallHeight - points(kBarToDayLabel);
     layout.height = std::max(layout.axisTop + layout.smallHeight, weekdayChartBottom);
     return layout;
@@ -152,7 +170,7 @@ QRectF WhenYouShoot::hourSlot(const Geometry& layout, int hour) const
 {
     const double gap = controls::points(kHourBarGap);
     const double barWidth = std::max(0.0, (layout.hoursWidth - 23 * gap) / 24);
-    return {hour * (barWidth + gap), layout.chartTop, barWidth, controls::points(kChartBarPoints)};
+    return {hour * (barWidth + gap), layout.hourChartTop, barWidth, controls::points(kChartBarPoints)};
 }
 
 QRectF WhenYouShoot::weekdaySlot(const Geometry& layout, int weekday) const
@@ -161,13 +179,13 @@ QRectF WhenYouShoot::weekdaySlot(const Geometry& layout, int weekday) const
                         kWeekdayDisplayOrder.begin();
     const double gap = controls::points(kWeekdayBarGap);
     const double columnWidth = (controls::points(kWeekdayColumnWidth) - 6 * gap) / 7;
-    return {layout.weekdayLeft + double(column) * (columnWidth + gap), layout.chartTop, columnWidth,
+    return {layout.weekdayLeft + double(column) * (columnWidth + gap), layout.weekdayChartTop, columnWidth,
             controls::points(kWeekdayChartHeight)};
 }
 
 QRectF WhenYouShoot::hourBarRect(int hour) const
 {
-    const Geometry layout = geometry();
+    const Geometry layout = geometry(width());
     const QRectF slot = hourSlot(layout, hour);
     const double height = shownHeight(hour);
     return {slot.left(), layout.hourBarBottom - height, slot.width(), height};
@@ -175,7 +193,7 @@ QRectF WhenYouShoot::hourBarRect(int hour) const
 
 QRectF WhenYouShoot::weekdayBarRect(int weekday) const
 {
-    const Geometry layout = geometry();
+    const Geometry layout = geometry(width());
     const QRectF slot = weekdaySlot(layout, weekday);
     const double height = shownHeight(24 + weekday);
     return {slot.left(), layout.weekdayBarBottom - height, slot.width(), height};
@@ -192,7 +210,7 @@ QColor WhenYouShoot::weekdayBarColor(int weekday) const
 
 QString WhenYouShoot::toolTipAt(QPointF position) const
 {
-    const Geometry layout = geometry();
+    const Geometry layout = geometry(width());
     for (int hour = 0; hour < 24; ++hour) {
         if (hourSlot(layout, hour).contains(position))
             return hourBarToolTip(hour, m_hours[std::size_t(hour)]);
@@ -203,16 +221,20 @@ QString WhenYouShoot::toolTipAt(QPointF position) const
 QSize WhenYouShoot::sizeHint() const
 {
     using controls::points;
-    return {int(std::ceil(points(kPreferredHoursWidth + kColumnGap + kWeekdayColumnWidth))),
-            int(std::ceil(geometry().height))};
+    const double width = points(kPreferredHoursWidth + kColumnGap + kWeekdayColumnWidth);
+    return {int(std::ceil(width)), heightForWidth(int(std::ceil(width)))};
 }
 
 QSize WhenYouShoot::minimumSizeHint() const
 {
     using controls::points;
-    return {int(std::ceil(points(kMinimumHoursWidth + kColumnGap + kWeekdayColumnWidth))),
-            int(std::ceil(geometry().height))};
+    // The height at a width comes from `heightForWidth`; a minimum taken at the narrowest width
+    // would hold every wider chart as tall as its most wrapped sentences.
+    const double width = points(kMinimumHoursWidth + kColumnGap + kWeekdayColumnWidth);
+    return {int(std::ceil(width)), sizeHint().height()};
 }
+
+int WhenYouShoot::heightForWidth(int width) const { return int(std::ceil(geometry(width).height)); }
 
 bool WhenYouShoot::event(QEvent* event)
 {
@@ -233,7 +255,7 @@ void WhenYouShoot::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const Geometry layout = geometry();
+    const Geometry layout = geometry(width());
     paintHours(painter, layout);
     paintWeekdays(painter, layout);
 }
@@ -243,9 +265,7 @@ void WhenYouShoot::paintHours(QPainter& painter, const Geometry& layout) const
     const QFont sentence = pageFont(font(), kSentencePoints, QFont::Medium);
     painter.setFont(sentence);
     painter.setPen(toneColor(TextTone::primary, this));
-    const QRectF sentenceRect(0, 0, layout.hoursWidth, layout.sentenceHeight);
-    painter.drawText(sentenceRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     QFontMetrics(sentence).elidedText(hourSentence(), Qt::ElideRight, int(layout.hoursWidth)));
+    painter.drawText(QRectF(0, 0, layout.hoursWidth, layout.hourSentenceHeight), kSentenceFlags, hourSentence());
 
     for (int hour = 0; hour < 24; ++hour)
         fillBar(painter, hourBarRect(hour), controls::points(kHourBarRadius), hourBarColor(hour));
@@ -275,9 +295,8 @@ void WhenYouShoot::paintWeekdays(QPainter& painter, const Geometry& layout) cons
     painter.setFont(sentence);
     painter.setPen(toneColor(TextTone::primary, this));
     const double columnWidth = controls::points(kWeekdayColumnWidth);
-    painter.drawText(QRectF(layout.weekdayLeft, 0, columnWidth, layout.sentenceHeight),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     QFontMetrics(sentence).elidedText(weekdaySentence(), Qt::ElideRight, int(columnWidth)));
+    painter.drawText(QRectF(layout.weekdayLeft, 0, columnWidth, layout.weekdaySentenceHeight), kSentenceFlags,
+                     weekdaySentence());
 
     const QFont small = pageFont(font(), kSmallPoints);
     for (int weekday : kWeekdayDisplayOrder) {

@@ -15,7 +15,8 @@ namespace profile {
 /// of 7 weekday bars, Monday to Sunday, under the busiest weekday. Peak bars are in the accent
 /// colour; the other hour bars are tinted by the light of the day. Hovering an hour bar names its
 /// hour and count. New figures move the bars to their heights with the standard ease-out (at once
-/// with reduce motion); the sentences change at once. Its height is fixed. Main thread only.
+/// with reduce motion); the sentences change at once. They wrap when narrow, so the height follows
+/// the width. Main thread only.
 class WhenYouShoot : public QWidget {
 public:
     /// Short weekday labels, index 0 Sunday, like the weekday counts.
@@ -43,6 +44,8 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    /// The sentences wrap in a narrow section, moving their chart down.
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -53,7 +56,8 @@ private:
     using Heights = std::array<double, kBars>;
 
     struct Geometry;
-    Geometry geometry() const;
+    Geometry geometry(double width) const;
+    double sentenceHeight(const QString& text, double width) const;
     Heights targetHeights() const;
     double shownHeight(int bar) const;
     QRectF hourSlot(const Geometry& layout, int hour) const;
