@@ -107,7 +107,7 @@ void WhenYouShoot::setStats(const PeriodStats& stats)
         return;
     // A change in the middle of a move starts from where the bars are now.
     for (int bar = 0; bar < kBars; ++bar)
-        m_from[std::size_t(bar)] = shownHeight(bar);
+        m_from[std::size_t(bar)] = shownPoints(bar);
     m_hours = stats.hours;
     m_weekdays = stats.weekdays;
     m_to = targetHeights();
@@ -132,11 +132,11 @@ WhenYouShoot::Heights WhenYouShoot::targetHeights() const
     return heights;
 }
 
-double WhenYouShoot::shownHeight(int bar) const
+double WhenYouShoot::shownPoints(int bar) const
 {
     const double progress = m_progress.value();
     const auto index = std::size_t(bar);
-    return controls::points(m_from[index] + (m_to[index] - m_from[index]) * progress);
+    return m_from[index] + (m_to[index] - m_from[index]) * progress;
 }
 
 /// The height of `text` in the sentence font, wrapped at `width`.
@@ -187,7 +187,7 @@ QRectF WhenYouShoot::hourBarRect(int hour) const
 {
     const Geometry layout = geometry(width());
     const QRectF slot = hourSlot(layout, hour);
-    const double height = shownHeight(hour);
+    const double height = controls::points(shownPoints(hour));
     return {slot.left(), layout.hourBarBottom - height, slot.width(), height};
 }
 
@@ -195,7 +195,7 @@ QRectF WhenYouShoot::weekdayBarRect(int weekday) const
 {
     const Geometry layout = geometry(width());
     const QRectF slot = weekdaySlot(layout, weekday);
-    const double height = shownHeight(24 + weekday);
+    const double height = controls::points(shownPoints(24 + weekday));
     return {slot.left(), layout.weekdayBarBottom - height, slot.width(), height};
 }
 

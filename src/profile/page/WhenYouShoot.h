@@ -53,13 +53,14 @@ protected:
 
 private:
     static constexpr int kBars = 24 + 7; ///< the hours, then the weekdays by count index
-    using Heights = std::array<double, kBars>;
+    using Heights = std::array<double, kBars>; ///< points
 
     struct Geometry;
     Geometry geometry(double width) const;
     double sentenceHeight(const QString& text, double width) const;
     Heights targetHeights() const;
-    double shownHeight(int bar) const;
+    /// A bar's height in points as drawn now.
+    double shownPoints(int bar) const;
     QRectF hourSlot(const Geometry& layout, int hour) const;
     QRectF weekdaySlot(const Geometry& layout, int weekday) const;
     void paintHours(QPainter& painter, const Geometry& layout) const;
