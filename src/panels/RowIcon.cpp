@@ -4,6 +4,7 @@
 #include "controls/Points.h"
 #include "controls/Symbols.h"
 
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 
@@ -182,6 +183,14 @@ void RowIcon::resizeEvent(QResizeEvent* event)
     if (m_glyph)
         m_glyph->move((width() - m_glyph->width()) / 2, (height() - m_glyph->height()) / 2);
     QAbstractButton::resizeEvent(event);
+}
+
+void RowIcon::changeEvent(QEvent* event)
+{
+    // The glyph widget holds a colour of this appearance: give it the new one.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::EnabledChange)
+        refresh();
+    QAbstractButton::changeEvent(event);
 }
 
 double placeRowIcons(const std::vector<RowIcon*>& icons, double trailingX, double centreY, double spacingPoints,
