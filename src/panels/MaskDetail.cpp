@@ -4,6 +4,7 @@
 #include "controls/PlainText.h"
 #include "controls/Points.h"
 #include "editor/EditorModel.h"
+#include "panels/FadeIn.h"
 #include "panels/MaskTiles.h"
 
 #include <QHBoxLayout>
@@ -102,6 +103,8 @@ void MaskDetail::setMask(const core::LocalMask& mask, std::optional<Mode> adding
         for (std::size_t i = 0; i < m_kindTiles.size(); ++i)
             controls::setPlainToolTip(*m_kindTiles[i], addShapeHelp(tileKinds()[i], *adding));
     }
+    if (adding && m_kindRow->isHidden())
+        fadeIn(*m_kindRow, controls::easeOut.curve, controls::easeOut.durationSeconds);
     m_kindRow->setVisible(adding.has_value());
     refreshSettings(mask);
 }

@@ -6,6 +6,7 @@
 #include "controls/QuietScrollBar.h"
 #include "editor/EditorModel.h"
 #include "panels/ColumnRows.h"
+#include "panels/FadeIn.h"
 #include "panels/MaskAdjustPanel.h"
 #include "panels/MaskDetail.h"
 #include "panels/MaskTiles.h"
@@ -70,6 +71,12 @@ MaskPanel::MaskPanel(editor::EditorModel& editor, QWidget* parent) : QScrollArea
     setWidget(content);
 
     connect(&editor.adjust(), &editor::AdjustmentsModel::valueChanged, this, [this] { refresh(); });
+    // Each entry into mask mode starts with the kind tiles closed and no name field open.
+    connect(&editor.status(), &editor::EditorStatus::maskingChanged, this, [this] {
+        m_adding.reset();
+        m_renaming.reset();
+        refresh();
+    });
     editor::MaskState& state = editor.masks();
     connect(&state, &editor::MaskState::selectedChanged, this, [this] { onSelectionChanged(); });
     for (const auto signal : {&editor::MaskState::componentChanged, &editor::MaskState::overlayHiddenChanged,
@@ -203,6 +210,8 @@ MaskPanel::Block& MaskPanel::blockFor(const core::LocalMask& mask)
     block.column = new QVBoxLayout(block.widget);
     block.column->setContentsMargins(0, 0, 0, 0);
     block.column->setSpacing(0);
+    if (isVisible())
+        fadeIn(*block.widget, controls::easeOut.curve, controls::easeOut.durationSeconds);
     return m_blocks.emplace(mask.id, block).first->second;
 }
 
@@ -253,6 +262,7 @@ void MaskPanel::refreshDetail(const core::LocalMask* selected)
         m_detailMask = selected->id;
         block.column->addWidget(m_detail);
         m_detail->show();
+        fadeIn(*m_detail, controls::standardEaseOut, 0.2);
     }
     m_detail->setMask(*selected, m_adding);
 }

@@ -1,4 +1,5 @@
 #include "ColumnHarness.h"
+#include "controls/PlainText.h"
 #include "panels/MaskAdjustPanel.h"
 #include "panels/MaskDetail.h"
 #include "panels/MaskPanel.h"
@@ -13,6 +14,12 @@ using Kind = core::MaskComponent::Kind;
 using Mode = core::MaskComponent::Mode;
 
 namespace {
+
+/// The tooltip as the control holds it: shown literally.
+QString tip(const char* text)
+{
+    return controls::plainToolTip(QString::fromUtf8(text));
+}
 
 struct PanelHarness : ColumnHarness {
     PanelHarness()
@@ -57,7 +64,7 @@ TEST(MaskPanel, WithoutMasksItInvitesTheFirst)
     for (std::size_t i = 0; i < 3; ++i) {
         const panels::SymbolTile& tile = *h.panel().newMaskTiles()[i];
         EXPECT_EQ(tile.text(), titles[i]);
-        EXPECT_EQ(tile.toolTip(), helps[i]);
+        EXPECT_EQ(tile.toolTip(), tip(helps[i]));
         EXPECT_TRUE(tile.isLarge());
         EXPECT_EQ(tile.height(), 60);
     }
@@ -102,13 +109,13 @@ TEST(MaskPanel, AddAndSubtractOpenOneRowOfKindTiles)
     EXPECT_EQ(h.panel().adding(), Mode::subtract);
     EXPECT_TRUE(h.shown(detail.kindRow()));
     EXPECT_TRUE(detail.modeTile(Mode::subtract).isSelected());
-    EXPECT_EQ(detail.kindTiles()[0]->toolTip(), "Subtract a brush shape");
+    EXPECT_EQ(detail.kindTiles()[0]->toolTip(), tip("Subtract a brush shape"));
 
     detail.modeTile(Mode::add).click(); // switches without closing
     EXPECT_EQ(h.panel().adding(), Mode::add);
     EXPECT_TRUE(h.shown(detail.kindRow()));
     EXPECT_FALSE(detail.modeTile(Mode::subtract).isSelected());
-    EXPECT_EQ(detail.kindTiles()[2]->toolTip(), "Add a radial gradient shape");
+    EXPECT_EQ(detail.kindTiles()[2]->toolTip(), tip("Add a radial gradient shape"));
 
     detail.modeTile(Mode::add).click(); // the same tile again closes
     EXPECT_FALSE(h.panel().adding());
@@ -118,6 +125,11 @@ TEST(MaskPanel, AddAndSubtractOpenOneRowOfKindTiles)
     h.model().selectMask(h.edit().masks[1].id, std::nullopt);
     EXPECT_FALSE(h.panel().adding()) << "another mask closes the kind tiles";
     EXPECT_FALSE(h.shown(h.panel().detail()->kindRow()));
+
+    h.panel().detail()->modeTile(Mode::add).click();
+    h.model().status().setMasking(false);
+    h.model().status().setMasking(true);
+    EXPECT_FALSE(h.panel().adding()) << "mask mode starts afresh";
 }
 
 TEST(MaskPanel, KindTilesAddAShapeInTheOpenMode)
@@ -140,22 +152,22 @@ TEST(MaskPanel, OverlayControlsFollowTheStateAndShowOffWhilePaused)
     h.addTwoMasks();
     panels::OverlayPill& pill = h.panel().overlayPill();
     EXPECT_FALSE(pill.isOn());
-    EXPECT_EQ(pill.toolTip(), "Show where all the masks apply, in orange (O)");
+    EXPECT_EQ(pill.toolTip(), tip("Show where all the masks apply, in orange (O)"));
     pill.click();
     EXPECT_TRUE(h.model().masks().overlayAll());
     EXPECT_TRUE(pill.isOn());
-    EXPECT_EQ(pill.toolTip(), "Hide the orange overlay (O)");
+    EXPECT_EQ(pill.toolTip(), tip("Hide the orange overlay (O)"));
     h.model().setOverlayPaused(true);
     EXPECT_FALSE(pill.isOn());
 
     h.model().selectMask(h.edit().masks[0].id, std::nullopt);
     panels::OverlayTile& tile = h.panel().detail()->overlayTile();
     EXPECT_TRUE(tile.isSelected());
-    EXPECT_EQ(tile.toolTip(), "Hide this mask's orange overlay (O)");
+    EXPECT_EQ(tile.toolTip(), tip("Hide this mask's orange overlay (O)"));
     tile.click();
     EXPECT_TRUE(h.model().masks().overlayHidden().contains(h.edit().masks[0].id));
     EXPECT_FALSE(tile.isSelected());
-    EXPECT_EQ(tile.toolTip(), "Show where this mask applies, in orange (O)");
+    EXPECT_EQ(tile.toolTip(), tip("Show where this mask applies, in orange (O)"));
     tile.click();
     h.model().setOverlayPaused(true);
     EXPECT_FALSE(tile.isSelected()) << "paused during a slider drag";
