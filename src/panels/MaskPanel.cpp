@@ -12,6 +12,7 @@
 #include "panels/MaskTiles.h"
 #include "panels/NewMasks.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -188,9 +189,7 @@ void MaskPanel::refresh()
     refreshBlocks(masks, selected);
     m_list->setVisible(!masks.empty());
     controls::setPlainText(*m_caption, masks.empty() ? tr("Adjust part of the photo. Start a mask:") : tr("New mask"));
-    QPalette captionPalette = m_caption->palette();
-    captionPalette.setColor(QPalette::WindowText, controls::secondaryLabelColor().resolve(this));
-    m_caption->setPalette(captionPalette);
+    tintCaption();
     for (SymbolTile* tile : m_newTiles)
         tile->setLarge(masks.empty());
 
@@ -198,6 +197,21 @@ void MaskPanel::refresh()
     m_adjust->setVisible(selected != nullptr);
     if (selected)
         m_adjust->setMask(*selected);
+}
+
+void MaskPanel::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        tintCaption();
+    QScrollArea::changeEvent(event);
+}
+
+void MaskPanel::tintCaption()
+{
+    QPalette captionPalette = m_caption->palette();
+    captionPalette.setColor(QPalette::WindowText,
+                            controls::secondaryLabelColor().resolve(controls::appearanceOf(palette())));
+    m_caption->setPalette(captionPalette);
 }
 
 MaskPanel::Block& MaskPanel::blockFor(const core::LocalMask& mask)

@@ -60,6 +60,9 @@ public:
     QWidget& maskList() const { return *m_list; }
     MaskAdjustPanel& adjustPanel() const { return *m_adjust; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     struct Block {
         QWidget* widget = nullptr;
@@ -73,6 +76,7 @@ private:
     void refreshDetail(const core::LocalMask* selected);
     Block& blockFor(const core::LocalMask& mask);
     void onSelectionChanged();
+    void tintCaption();
 
     editor::EditorModel& m_editor;
     std::optional<Mode> m_adding;
