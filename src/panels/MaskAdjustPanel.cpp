@@ -3,6 +3,7 @@
 #include "editor/CanvasRenderer.h"
 #include "editor/EditorModel.h"
 #include "panels/Kelvin.h"
+#include "panels/MaskSliderTable.h"
 #include "panels/SliderRow.h"
 
 #include <algorithm>
@@ -39,7 +40,7 @@ SliderRow* MaskAdjustPanel::buildAmountRow()
     actions.begin = [this] { beginDrag(); };
     actions.set = [this](double value) { m_editor.setMaskAmount(m_mask, value); };
     actions.end = [this] { endDrag(); };
-    return new SliderRow(maskAmountSpec(), std::move(actions), this);
+    return new SliderRow(maskAmountSlider(), std::move(actions), this);
 }
 
 SliderRow* MaskAdjustPanel::buildLocalRow(const core::LocalMask::Spec& spec)
@@ -69,7 +70,7 @@ void MaskAdjustPanel::setMask(const core::LocalMask& mask)
     const auto& specs = core::LocalMask::specs();
     for (SliderRow* slider : m_rows) {
         SliderRow::Display display;
-        if (slider->spec().id == maskAmountSpec().id) {
+        if (slider->spec().id == maskAmountSlider().id) {
             display.value = mask.amount;
             display.label = maskAmountText(mask.amount);
             display.neutral = 100;
@@ -80,18 +81,6 @@ void MaskAdjustPanel::setMask(const core::LocalMask& mask)
         }
         slider->setDisplay(std::move(display));
     }
-}
-
-const core::AdjustmentSpec& maskAmountSpec()
-{
-    static const core::AdjustmentSpec spec{"mask.amount",
-                                           "Amount",
-                                           &core::Adjustments::exposure, // never read: the row is given its value
-                                           {0, 100},
-                                           core::AdjustmentSpec::Group::basic,
-                                           core::AdjustmentSpec::Format::signedNumber,
-                                           core::AdjustmentSpec::Track::plain};
-    return spec;
 }
 
 QString maskAmountText(double amount)

@@ -48,9 +48,6 @@ private:
     std::vector<SliderRow*> m_rows;
 };
 
-/// The Amount row's slider: 0 … 100 percent, plain.
-const core::AdjustmentSpec& maskAmountSpec();
-
 /// "100%", "99%" for 99.9: the amount cut towards zero to a whole percent.
 QString maskAmountText(double amount);
 

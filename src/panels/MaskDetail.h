@@ -7,10 +7,8 @@
 
 #include <functional>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
-class QHBoxLayout;
 class QVBoxLayout;
 
 namespace editor {
@@ -19,13 +17,17 @@ class EditorModel;
 
 namespace panels {
 
-class OverlayTile;
-class SymbolTile;
+class BrushSettings;
+class RadialFeatherRow;
+class RowHighlight;
+class ShapeRow;
+class Tile;
 
 /// The selected mask's block under its row: its shapes, the Add, Subtract and Overlay tiles,
-/// the kind tiles while a mode is open, and the settings of the selected shape; a thin guide
-/// line runs down its leading edge. The panel owns the open mode; the block only reports tile
-/// presses. Main thread only; made when a mask is selected, dropped when the selection moves.
+/// the kind tiles while a mode is open, and the settings of the selected shape (the brush's, a
+/// radial shape's feather, nothing for a linear one); a thin guide line runs down its leading
+/// edge. The panel owns the open mode; the block only reports tile presses. Main thread only;
+/// made when a mask is selected, dropped when the selection moves.
 class MaskDetail : public QWidget {
     Q_OBJECT
 public:
@@ -42,13 +44,15 @@ public:
     /// Shows `mask` (the selected one) with the kind tiles of `adding` open.
     void setMask(const core::LocalMask& mask, std::optional<Mode> adding);
 
-    SymbolTile& modeTile(Mode mode) const;
-    OverlayTile& overlayTile() const { return *m_overlay; }
+    Tile& modeTile(Mode mode) const;
+    Tile& overlayTile() const { return *m_overlay; }
     /// The kind tiles in kind order; shown only while a mode is open.
-    const std::vector<SymbolTile*>& kindTiles() const { return m_kindTiles; }
+    const std::vector<Tile*>& kindTiles() const { return m_kindTiles; }
     QWidget& kindRow() const { return *m_kindRow; }
-    /// The column of shape rows, in shape order.
-    QWidget& shapeList() const { return *m_shapes; }
+    /// The shape rows in shape order.
+    const std::vector<ShapeRow*>& shapeRows() const { return m_shapeRows; }
+    BrushSettings& brushSettings() const { return *m_brush; }
+    RadialFeatherRow& radialFeather() const { return *m_radial; }
     /// Where the selected shape's settings go; hidden while there are none.
     QWidget& settingsPlace() const { return *m_settings; }
 
@@ -63,14 +67,17 @@ private:
     editor::EditorModel& m_editor;
     Actions m_actions;
     QWidget* m_shapes;
-    QVBoxLayout* m_shapeRows;
-    SymbolTile* m_add;
-    SymbolTile* m_subtract;
-    OverlayTile* m_overlay;
+    QVBoxLayout* m_shapeColumn;
+    RowHighlight* m_shapeHighlight;
+    std::vector<ShapeRow*> m_shapeRows;
+    Tile* m_add;
+    Tile* m_subtract;
+    Tile* m_overlay;
     QWidget* m_kindRow;
-    std::vector<SymbolTile*> m_kindTiles;
+    std::vector<Tile*> m_kindTiles;
     QWidget* m_settings;
-    QVBoxLayout* m_settingsColumn;
+    BrushSettings* m_brush;
+    RadialFeatherRow* m_radial;
 };
 
 } // namespace panels

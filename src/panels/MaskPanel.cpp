@@ -9,8 +9,12 @@
 #include "panels/FadeIn.h"
 #include "panels/MaskAdjustPanel.h"
 #include "panels/MaskDetail.h"
+#include "panels/MaskRow.h"
 #include "panels/MaskTiles.h"
 #include "panels/NewMasks.h"
+#include "panels/PanelFont.h"
+#include "panels/RowBackground.h"
+#include "panels/TileStyle.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -32,10 +36,7 @@ QLabel* makeLabel(const QString& text, double sizePoints, QFont::Weight weight, 
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
-    QFont font = label->font();
-    font.setPixelSize(static_cast<int>(controls::points(sizePoints) + 0.5));
-    font.setWeight(weight);
-    label->setFont(font);
+    label->setFont(panelFont(*label, sizePoints, weight));
     return label;
 }
 
@@ -99,6 +100,7 @@ QWidget* MaskPanel::buildMaskList(QWidget* parent)
     m_blocksColumn = new QVBoxLayout(m_list);
     m_blocksColumn->setContentsMargins(0, 0, 0, pt(6));
     m_blocksColumn->setSpacing(pt(2));
+    m_maskHighlight = new RowHighlight(MaskRow::kSelectionOpacity, m_list);
     column->addWidget(m_list);
 
     m_caption = makeLabel({}, 10.5, QFont::Normal, part);
@@ -107,8 +109,7 @@ QWidget* MaskPanel::buildMaskList(QWidget* parent)
     auto* tiles = new QHBoxLayout;
     tiles->setSpacing(pt(6));
     for (const Kind kind : tileKinds()) {
-        const KindLook look = kindLook(kind);
-        auto* tile = new SymbolTile(look.title, look.symbol, part);
+        auto* tile = new Tile(kindTileLabel(kind, true), TileStyle{}, part);
         controls::setPlainToolTip(*tile, newMaskHelp(kind));
         connect(tile, &QAbstractButton::clicked, this, [this, kind] { newMask(kind); });
         tiles->addWidget(tile, 1);
@@ -171,6 +172,12 @@ void MaskPanel::onSelectionChanged()
     refresh();
 }
 
+MaskRow* MaskPanel::maskRow(const core::Uuid& id) const
+{
+    const auto found = m_blocks.find(id);
+    return found == m_blocks.end() ? nullptr : found->second.row;
+}
+
 // ---- Following the model -------------------------------------------------------------------
 
 void MaskPanel::refresh()
@@ -190,8 +197,8 @@ void MaskPanel::refresh()
     m_list->setVisible(!masks.empty());
     controls::setPlainText(*m_caption, masks.empty() ? tr("Adjust part of the photo. Start a mask:") : tr("New mask"));
     tintCaption();
-    for (SymbolTile* tile : m_newTiles)
-        tile->setLarge(masks.empty());
+    for (std::size_t i = 0; i < m_newTiles.size(); ++i)
+        m_newTiles[i]->setLabel(kindTileLabel(tileKinds()[i], masks.empty()));
 
     m_adjustDivider->setVisible(selected != nullptr);
     m_adjust->setVisible(selected != nullptr);
@@ -224,6 +231,10 @@ MaskPanel::Block& MaskPanel::blockFor(const core::LocalMask& mask)
     block.column = new QVBoxLayout(block.widget);
     block.column->setContentsMargins(0, 0, 0, 0);
     block.column->setSpacing(0);
+    const core::Uuid id = mask.id;
+    block.row = new MaskRow(m_editor, mask, m_maskHighlight, [this, id](bool on) { setRenaming(id, on); },
+                            block.widget);
+    block.column->addWidget(block.row);
     if (isVisible())
         fadeIn(*block.widget, controls::easeOut.curve, controls::easeOut.durationSeconds);
     return m_blocks.emplace(mask.id, block).first->second;
@@ -249,6 +260,7 @@ void MaskPanel::refreshBlocks(const std::vector<core::LocalMask>& masks, const c
             m_blocksColumn->removeWidget(block.widget);
             m_blocksColumn->insertWidget(static_cast<int>(i), block.widget);
         }
+        block.row->setMask(masks[i], selected == &masks[i], m_renaming == masks[i].id);
         block.widget->show();
     }
     refreshDetail(selected);

@@ -21,8 +21,10 @@ namespace panels {
 class Divider;
 class MaskAdjustPanel;
 class MaskDetail;
+class MaskRow;
+class RowHighlight;
 class OverlayPill;
-class SymbolTile;
+class Tile;
 
 /// The inspector's masks section in mask mode: the list of the photo's masks (the selected one
 /// opens with its shapes, shape tiles and shape settings), the tiles that start new masks, the
@@ -53,11 +55,13 @@ public:
 
     QLabel& caption() const { return *m_caption; }
     OverlayPill& overlayPill() const { return *m_pill; }
-    const std::vector<SymbolTile*>& newMaskTiles() const { return m_newTiles; }
+    const std::vector<Tile*>& newMaskTiles() const { return m_newTiles; }
     /// The selected mask's block, or null without a selected mask.
     MaskDetail* detail() const { return m_detail; }
     /// The mask list's blocks in recipe order.
     QWidget& maskList() const { return *m_list; }
+    /// The row of mask `id`, or null.
+    MaskRow* maskRow(const core::Uuid& id) const;
     MaskAdjustPanel& adjustPanel() const { return *m_adjust; }
 
 protected:
@@ -67,6 +71,7 @@ private:
     struct Block {
         QWidget* widget = nullptr;
         QVBoxLayout* column = nullptr;
+        MaskRow* row = nullptr;
     };
 
     QWidget* buildMaskList(QWidget* parent);
@@ -85,11 +90,12 @@ private:
     OverlayPill* m_pill;
     QWidget* m_list;
     QVBoxLayout* m_blocksColumn;
+    RowHighlight* m_maskHighlight;
     std::unordered_map<core::Uuid, Block> m_blocks;
     MaskDetail* m_detail = nullptr;
     std::optional<core::Uuid> m_detailMask; ///< the mask `m_detail` was made for
     QLabel* m_caption;
-    std::vector<SymbolTile*> m_newTiles;
+    std::vector<Tile*> m_newTiles;
     Divider* m_adjustDivider;
     MaskAdjustPanel* m_adjust;
 };

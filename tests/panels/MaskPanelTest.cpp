@@ -3,7 +3,12 @@
 #include "panels/MaskAdjustPanel.h"
 #include "panels/MaskDetail.h"
 #include "panels/MaskPanel.h"
+#include "panels/BrushSettings.h"
+#include "panels/MaskRow.h"
+#include "panels/RadialFeatherRow.h"
+#include "panels/ShapeRow.h"
 #include "panels/MaskTiles.h"
+#include "panels/TileStyle.h"
 
 #include <QLabel>
 
@@ -62,10 +67,10 @@ TEST(MaskPanel, WithoutMasksItInvitesTheFirst)
     const char* titles[] = {"Brush", "Linear", "Radial"};
     const char* helps[] = {"New brush mask", "New linear gradient mask", "New radial gradient mask"};
     for (std::size_t i = 0; i < 3; ++i) {
-        const panels::SymbolTile& tile = *h.panel().newMaskTiles()[i];
-        EXPECT_EQ(tile.text(), titles[i]);
+        const panels::Tile& tile = *h.panel().newMaskTiles()[i];
+        EXPECT_EQ(tile.label().title, titles[i]);
         EXPECT_EQ(tile.toolTip(), tip(helps[i]));
-        EXPECT_TRUE(tile.isLarge());
+        EXPECT_EQ(tile.label().layout, panels::TileLabel::Layout::large);
         EXPECT_EQ(tile.height(), 60);
     }
     EXPECT_FALSE(h.shown(h.panel().adjustPanel()));
@@ -75,7 +80,7 @@ TEST(MaskPanel, WithoutMasksItInvitesTheFirst)
     ASSERT_EQ(h.edit().masks.size(), 1u);
     EXPECT_EQ(h.edit().masks[0].components.at(0).kind, Kind::radial);
     EXPECT_EQ(h.panel().caption().text(), "New mask");
-    EXPECT_FALSE(h.panel().newMaskTiles()[0]->isLarge());
+    EXPECT_EQ(h.panel().newMaskTiles()[0]->label().layout, panels::TileLabel::Layout::compact);
     EXPECT_EQ(h.panel().newMaskTiles()[0]->height(), 28);
 }
 
@@ -161,7 +166,7 @@ TEST(MaskPanel, OverlayControlsFollowTheStateAndShowOffWhilePaused)
     EXPECT_FALSE(pill.isOn());
 
     h.model().selectMask(h.edit().masks[0].id, std::nullopt);
-    panels::OverlayTile& tile = h.panel().detail()->overlayTile();
+    panels::Tile& tile = h.panel().detail()->overlayTile();
     EXPECT_TRUE(tile.isSelected());
     EXPECT_EQ(tile.toolTip(), tip("Hide this mask's orange overlay (O)"));
     tile.click();
@@ -172,4 +177,64 @@ TEST(MaskPanel, OverlayControlsFollowTheStateAndShowOffWhilePaused)
     h.model().setOverlayPaused(true);
     EXPECT_FALSE(tile.isSelected()) << "paused during a slider drag";
     EXPECT_TRUE(h.model().masks().overlayAll()) << "the pill's flag is untouched by the tile";
+}
+
+TEST(MaskPanel, TheSelectedShapeDecidesTheSettings)
+{
+    PanelHarness h;
+    h.panel().newMask(Kind::linear);
+    panels::MaskDetail* detail = h.panel().detail();
+    ASSERT_NE(detail, nullptr);
+    ASSERT_EQ(detail->shapeRows().size(), 1u);
+    EXPECT_FALSE(h.shown(detail->settingsPlace())) << "a linear shape has none";
+
+    h.panel().addShape(Kind::brush, Mode::add);
+    ASSERT_EQ(detail->shapeRows().size(), 2u);
+    EXPECT_TRUE(h.shown(detail->settingsPlace()));
+    EXPECT_TRUE(h.shown(detail->brushSettings()));
+    EXPECT_FALSE(h.shown(detail->radialFeather()));
+
+    h.panel().addShape(Kind::radial, Mode::subtract);
+    EXPECT_FALSE(h.shown(detail->brushSettings()));
+    EXPECT_TRUE(h.shown(detail->radialFeather()));
+    EXPECT_EQ(detail->shapeRows().back()->shape().mode, Mode::subtract);
+
+    core::Adjustments edit = h.edit();
+    core::LocalMask empty;
+    empty.name = "Empty";
+    edit.masks.push_back(empty);
+    h.model().replaceAdjustments(edit);
+    h.model().selectMask(empty.id, std::nullopt);
+    detail = h.panel().detail();
+    ASSERT_NE(detail, nullptr);
+    EXPECT_TRUE(h.shown(*detail));
+    EXPECT_TRUE(detail->shapeRows().empty());
+    EXPECT_FALSE(h.shown(detail->settingsPlace()));
+}
+
+TEST(MaskPanel, RowsFollowTheMasksAndTheSelection)
+{
+    PanelHarness h;
+    h.addTwoMasks();
+    const core::Uuid first = h.edit().masks[0].id;
+    const core::Uuid second = h.edit().masks[1].id;
+    ASSERT_NE(h.panel().maskRow(first), nullptr);
+    ASSERT_NE(h.panel().maskRow(second), nullptr);
+    EXPECT_FALSE(h.panel().maskRow(first)->isSelected());
+
+    h.model().selectMask(second, std::nullopt);
+    EXPECT_TRUE(h.panel().maskRow(second)->isSelected());
+    EXPECT_FALSE(h.panel().maskRow(first)->isSelected());
+    EXPECT_EQ(h.panel().detail()->parentWidget(), h.panel().maskRow(second)->parentWidget())
+        << "the detail sits under its mask's row";
+
+    h.panel().maskRow(second)->deleteMask();
+    h.advance(0.1);
+    EXPECT_EQ(h.panel().maskRow(second), nullptr);
+    EXPECT_EQ(h.model().masks().selected(), first);
+    EXPECT_TRUE(h.panel().maskRow(first)->isSelected());
+
+    h.panel().maskRow(first)->startRenaming();
+    EXPECT_EQ(h.panel().renaming(), first);
+    EXPECT_TRUE(h.panel().maskRow(first)->isRenaming());
 }
