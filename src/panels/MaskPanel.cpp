@@ -122,7 +122,6 @@ QWidget* MaskPanel::buildMaskList(QWidget* parent)
 QWidget* MaskPanel::buildHeader(QWidget* parent)
 {
     auto* header = new QWidget(parent);
-    header->setFixedHeight(pt(18));
     auto* line = new QHBoxLayout(header);
     line->setContentsMargins(0, 0, 0, 0);
     line->addWidget(makeLabel(tr("Masks"), 12, QFont::DemiBold, header));
@@ -130,6 +129,8 @@ QWidget* MaskPanel::buildHeader(QWidget* parent)
     m_pill = new OverlayPill(header);
     connect(m_pill, &QAbstractButton::clicked, this, [this] { m_editor.toggleMaskOverlay(); });
     line->addWidget(m_pill);
+    // 18 pt, or the pill's height: Qt clips a child to its parent, so the pill sets the floor.
+    header->setFixedHeight(std::max(pt(18), m_pill->sizeHint().height()));
     return header;
 }
 

@@ -48,3 +48,16 @@ TEST(MaskPanelScreen, TwoMasksOneSelectedWithShapesAndAdjust)
         EXPECT_TRUE(controls::testing::hasContent(shot));
     }
 }
+
+TEST(MaskPanelScreen, TwoMasksNoneSelectedWithTheOverlayPill)
+{
+    ColumnHarness h;
+    enterMaskMode(h);
+    panels::MaskPanel& panel = h.inspector->maskPanel();
+    panel.newMask(Kind::brush);
+    panel.newMask(Kind::radial);
+    h.model().selectMask(std::nullopt, std::nullopt);
+    h.model().toggleMaskOverlay();
+    h.advance(1);
+    EXPECT_TRUE(controls::testing::hasContent(h.screenshot(QStringLiteral("mask-panel-unselected-light"), false)));
+}
