@@ -107,6 +107,33 @@ std::vector<LocalMask::Spec> makeMaskSpecs()
 
 } // namespace
 
+MaskComponent MaskComponent::make(Kind kind, Mode mode, double aspect)
+{
+    // Mask units put the longer side at 1.
+    if (!(std::isfinite(aspect) && aspect > 0))
+        aspect = 1;
+    const double width = std::min(aspect, 1.0);
+    const double height = aspect >= 1 ? 1 / aspect : 1;
+    MaskComponent shape;
+    shape.kind = kind;
+    shape.mode = mode;
+    switch (kind) {
+    case Kind::linear:
+        shape.start = {width / 2, 0.95 * height};
+        shape.end = {width / 2, 0.62 * height};
+        break;
+    case Kind::radial: {
+        const double radius = 0.3 * std::min(width, height);
+        shape.start = {width / 2, height / 2};
+        shape.end = {radius, radius};
+        break;
+    }
+    case Kind::brush:
+        break;
+    }
+    return shape;
+}
+
 MaskComponent MaskComponent::sanitized() const
 {
     MaskComponent clean = *this;

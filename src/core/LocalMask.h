@@ -45,6 +45,12 @@ struct MaskComponent {
     double feather = 50; ///< percent, radial only
     std::vector<BrushStroke> strokes;
 
+    /// A new shape of `kind` combined by `mode`, placed for an image of `aspect` (width over
+    /// height; anything not positive and finite counts as square): a linear gradient from 95 %
+    /// to 62 % of the height on the vertical centre line, a radial one in the centre with both
+    /// radii 0.3 of the shorter side, a brush without strokes. New id, feather 50, no invert.
+    static MaskComponent make(Kind kind, Mode mode, double aspect);
+
     /// A copy that is safe to store and render: coordinates finite and within -4 … 5, a radial
     /// shape's radii positive, the angle reduced below one turn, feather within 0 … 100, and
     /// invalid strokes dropped while the kept ones are clamped. Never fails.
@@ -83,6 +89,9 @@ struct LocalMask {
     double shadows = 0;        ///< -100 … 100 (the global control reaches 150)
     double clarity = 0;
     double saturation = 0;
+
+    /// Adds `shape` after the last shape: it combines with everything before it.
+    void appendComponent(MaskComponent shape) { components.push_back(std::move(shape)); }
 
     /// The eight mask sliders in table order. Built once, thread-safe.
     static const std::vector<Spec>& specs();

@@ -171,6 +171,11 @@ public:
     bool modifySelectedComponent(bool recordUndo, const std::function<void(core::MaskComponent&)>& change);
     void setMaskValue(std::optional<core::Uuid> mask, bool recordUndo, const core::LocalMask::Spec& row, double value);
     void renameMask(std::optional<core::Uuid> mask, bool recordUndo, const std::string& name);
+    /// Every mask slider of the mask (nothing: the selected one) back to 0 and its amount to
+    /// 100, as one undo step when that changes anything.
+    void resetMaskAdjustments(std::optional<core::Uuid> mask);
+    /// Sets the mask's amount without an undo step (a drag records one when it starts).
+    void setMaskAmount(std::optional<core::Uuid> mask, double amount);
     /// Switches a mask's adjustments off or on (nothing: the selected mask). Returns whether it stored.
     bool toggleMaskEnabled(std::optional<core::Uuid> mask, bool recordUndo);
     /// Inverts a mask's finished coverage (nothing: the selected mask). Returns whether it stored.

@@ -142,4 +142,18 @@ void EditorModel::renameMask(std::optional<core::Uuid> mask, bool recordUndo, co
     modifySelectedMask(mask, recordUndo, [&](core::LocalMask& changed) { changed.name = name; });
 }
 
+void EditorModel::resetMaskAdjustments(std::optional<core::Uuid> mask)
+{
+    modifySelectedMask(mask, true, [](core::LocalMask& changed) {
+        for (const auto& row : core::LocalMask::specs())
+            changed.*row.keyPath = 0;
+        changed.amount = 100;
+    });
+}
+
+void EditorModel::setMaskAmount(std::optional<core::Uuid> mask, double amount)
+{
+    modifySelectedMask(mask, false, [amount](core::LocalMask& changed) { changed.amount = amount; });
+}
+
 } // namespace editor

@@ -11,6 +11,7 @@
 #include "panels/ColumnRows.h"
 #include "panels/HistogramView.h"
 #include "panels/Kelvin.h"
+#include "panels/MaskPanel.h"
 #include "panels/Panel.h"
 #include "panels/RevertButton.h"
 #include "panels/SliderRow.h"
@@ -68,10 +69,8 @@ Inspector::Inspector(editor::EditorModel& editor, QWidget* parent) : QWidget(par
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setWidget(buildAdjustments());
     column->addWidget(m_scroll, 1);
-    // The mask panel comes here in mask mode; until it exists the place stays empty.
-    m_maskPlace = new QWidget(this);
-    m_maskPlace->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    column->addWidget(m_maskPlace, 1);
+    m_maskPanel = new MaskPanel(editor, this);
+    column->addWidget(m_maskPanel, 1);
 
     column->addWidget(new Divider(this));
     m_revert = new RevertButton(this);
@@ -210,7 +209,7 @@ void Inspector::refresh()
     const std::optional<double> asShot = usableAsShotKelvin(status.asShotKelvin());
     const bool masking = status.masking();
     m_scroll->setVisible(!masking);
-    m_maskPlace->setVisible(masking);
+    m_maskPanel->setVisible(masking);
 
     for (Panel* panel : m_panels) {
         const std::optional<Group> group = core::groupFromRawValue(panel->title().toStdString());

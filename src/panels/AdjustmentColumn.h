@@ -21,6 +21,7 @@ namespace panels {
 
 class EyedropperButton;
 class HistogramView;
+class MaskPanel;
 class Panel;
 class RevertButton;
 class SliderRow;
@@ -53,7 +54,7 @@ public:
     QLabel& brightnessNote() const { return *m_brightnessNote; }
     QLabel& detailNote() const { return *m_detailNote; }
     QWidget& adjustmentsPlace() const;
-    QWidget& maskPlace() const { return *m_maskPlace; }
+    MaskPanel& maskPanel() const { return *m_maskPanel; }
 
     /// Applies typed Kelvin `kelvin` for as-shot `asShot` as one undo step.
     void applyKelvin(double kelvin, double asShot);
@@ -83,7 +84,7 @@ private:
     editor::EditorModel& m_editor;
     HistogramView* m_histogram;
     QScrollArea* m_scroll;
-    QWidget* m_maskPlace;
+    MaskPanel* m_maskPanel;
     std::vector<Panel*> m_panels;
     std::vector<SliderRow*> m_rows;
     EyedropperButton* m_whitePoint = nullptr;

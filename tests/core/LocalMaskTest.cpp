@@ -183,3 +183,38 @@ TEST(MaskComponent, KindsAndModesConvertToAndFromRawValues)
     EXPECT_FALSE(core::kindFromRawValue("Radial").has_value());
     EXPECT_FALSE(core::modeFromRawValue("union").has_value());
 }
+
+TEST(MaskComponent, NewShapesArePlacedForTheImageAspect)
+{
+    using Kind = MaskComponent::Kind;
+    using Mode = MaskComponent::Mode;
+    const struct {
+        const char* name;
+        Kind kind;
+        double aspect;
+        MaskPoint start, end;
+    } cases[] = {
+        {"linear, landscape", Kind::linear, 1.5, {0.5, 0.95 / 1.5}, {0.5, 0.62 / 1.5}},
+        {"linear, portrait", Kind::linear, 0.5, {0.25, 0.95}, {0.25, 0.62}},
+        {"radial, landscape", Kind::radial, 2, {0.5, 0.25}, {0.15, 0.15}},
+        {"radial, portrait", Kind::radial, 0.8, {0.4, 0.5}, {0.24, 0.24}},
+        {"radial, size unknown", Kind::radial, 0, {0.5, 0.5}, {0.3, 0.3}},
+        {"brush", Kind::brush, 1.5, {0, 0}, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MaskComponent shape = MaskComponent::make(c.kind, Mode::subtract, c.aspect);
+        EXPECT_EQ(shape.kind, c.kind);
+        EXPECT_EQ(shape.mode, Mode::subtract);
+        EXPECT_DOUBLE_EQ(shape.start.x, c.start.x);
+        EXPECT_DOUBLE_EQ(shape.start.y, c.start.y);
+        EXPECT_DOUBLE_EQ(shape.end.x, c.end.x);
+        EXPECT_DOUBLE_EQ(shape.end.y, c.end.y);
+        EXPECT_EQ(shape.feather, 50);
+        EXPECT_EQ(shape.angle, 0);
+        EXPECT_FALSE(shape.invert);
+        EXPECT_TRUE(shape.strokes.empty());
+        EXPECT_EQ(shape.sanitized(), shape) << "already clean";
+    }
+    EXPECT_NE(MaskComponent::make(Kind::brush, Mode::add, 1).id, MaskComponent::make(Kind::brush, Mode::add, 1).id);
+}
