@@ -3,6 +3,8 @@
 #include "library/LibraryStore.h"
 #include "platform/DispatchQueue.h"
 #include "profile/page/ProfilePage.h"
+#include "profile/stats/ProfileStats.h"
+#include "profile/stats/StatsInput.h"
 #include "support/TempFolder.h"
 
 #include <deque>

@@ -133,6 +133,7 @@ struct OverlayFixture : ::testing::Test {
         time.advance(0.6);
     }
     ProfileCard* card() const { return overlay->profileCard(); }
+    QWidget* backdrop() const { return overlay->findChild<QWidget*>("backdrop"); }
     profile::ProfileHeader& header() const { return card()->header(); }
 };
 
@@ -175,7 +176,7 @@ TEST_F(OverlayFixture, BackdropEscapeAndTheCloseButtonCloseTheCardAndReturnDoesN
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         EXPECT_TRUE(page.isOpen()) << "clicks on the card and Return do nothing";
         switch (way) {
-        case Way::backdrop: QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(5, 5)); break;
+        case Way::backdrop: QTest::mouseClick(backdrop(), Qt::LeftButton, {}, QPoint(5, 5)); break;
         case Way::escape:
             ASSERT_NE(QApplication::focusWidget(), nullptr);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -192,7 +193,7 @@ TEST_F(OverlayFixture, BackdropEscapeAndTheCloseButtonCloseTheCardAndReturnDoesN
 TEST_F(OverlayFixture, RightClicksOnTheBackdropDoNothing)
 {
     openWithFigures();
-    QTest::mouseClick(overlay, Qt::RightButton, {}, QPoint(5, 5));
+    QTest::mouseClick(backdrop(), Qt::RightButton, {}, QPoint(5, 5));
     EXPECT_TRUE(page.isOpen());
 }
 

@@ -47,8 +47,9 @@ QScrollArea* scrolling(QWidget* content, QWidget* parent)
     controls::quietScrollBar(*scroll);
     scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
     scroll->setWidget(content);
+    // The card's own fill shows through; setting the widget turned filling on.
+    content->setAutoFillBackground(false);
     return scroll;
 }
 

@@ -5,6 +5,7 @@
 #include "profile/WelcomeSteps.h"
 #include "profile/page/ProfilePage.h"
 #include "profile/page/StatsColumn.h"
+#include "profile/stats/ProfileStats.h"
 
 #include <QLabel>
 #include <QStackedLayout>

@@ -5,7 +5,9 @@
 #include "profile/page/ProfileCard.h"
 #include "profile/page/ProfilePage.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLayout>
 
 namespace profile {
 
@@ -33,7 +35,17 @@ ProfileCard* ProfileOverlay::profileCard() const { return static_cast<ProfileCar
 void ProfileOverlay::followPage()
 {
     if (m_page.isOpen() && !isOpen()) {
-        openCard([this] { return new ProfileCard(m_page, m_profile, this); }, controls::cardPresenceMotion());
+        openCard(
+            [this] {
+                auto* profileCard = new ProfileCard(m_page, m_profile, this);
+                profileCard->setFaceSize(ProfileCard::faceSizeFor(QSizeF(size())).toSize());
+                // Laid out before its picture is taken for the entrance: the scroll view decides
+                // on its bar only when the layout requests come through.
+                profileCard->layout()->activate();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                return profileCard;
+            },
+            controls::cardPresenceMotion());
         // Above whatever opened since (the export sheet), below the welcome. The key catcher
         // takes the focus a turn after it shows and hands it back once the overlay hides.
         raise();

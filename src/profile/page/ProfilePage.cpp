@@ -3,12 +3,16 @@
 #include "platform/Clock.h"
 #include "platform/GlobalQueues.h"
 #include "platform/MainQueue.h"
+#include "profile/stats/ProfileStats.h"
+#include "profile/stats/StatsInput.h"
+#include "profile/stats/StatsPeriod.h"
 
 #include <QPointer>
 
 namespace profile {
 
-ProfilePage::ProfilePage(Services services, QObject* parent) : QObject(parent), m_services(std::move(services))
+ProfilePage::ProfilePage(Services services, QObject* parent)
+    : QObject(parent), m_services(std::move(services)), m_period(StatsPeriod::thisWeek)
 {
     if (!m_services.background)
         m_services.background = &platform::globalQueue(platform::QualityOfService::userInitiated);
@@ -21,7 +25,7 @@ void ProfilePage::setPeriod(StatsPeriod period)
     if (period == m_period)
         return;
     m_period = period;
-    Q_EMIT periodChanged(period);
+    Q_EMIT periodChanged();
 }
 
 void ProfilePage::open(const library::LibraryStore& library)

@@ -1,9 +1,5 @@
 #pragma once
 
-#include "profile/stats/ProfileStats.h"
-#include "profile/stats/StatsInput.h"
-#include "profile/stats/StatsPeriod.h"
-
 #include <QObject>
 
 #include <cstdint>
@@ -18,6 +14,12 @@ class DispatchQueue;
 }
 
 namespace profile {
+
+// Declared, not included: moc cannot read the standard library's concepts that the statistics
+// headers pull in, and nothing here needs their insides.
+struct ProfileInput;
+struct ProfileStats;
+enum class StatsPeriod : std::int64_t;
 
 /// The one model behind the profile page: whether it is shown, the figures it shows and the
 /// period the user picked.
@@ -84,7 +86,7 @@ public:
 Q_SIGNALS:
     void isOpenChanged(bool isOpen);
     void statsChanged();
-    void periodChanged(profile::StatsPeriod period);
+    void periodChanged();
 
 private:
     void publishStats(std::shared_ptr<const ProfileStats> stats, std::int64_t generation);
@@ -96,7 +98,7 @@ private:
     bool m_isOpen = false;
     std::shared_ptr<const ProfileStats> m_stats;
     std::int64_t m_revision = 0;
-    StatsPeriod m_period = StatsPeriod::thisWeek;
+    StatsPeriod m_period;
     bool m_opening = false;
     std::int64_t m_generation = 0;
     double m_openedAt = 0;

@@ -3,6 +3,8 @@
 #include "profile/page/ProfilePage.h"
 
 #include "core/settings/RunMode.h"
+#include "profile/stats/ProfileStats.h"
+#include "profile/stats/StatsInput.h"
 
 #include <QDateTime>
 

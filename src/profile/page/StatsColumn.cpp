@@ -5,6 +5,7 @@
 #include "profile/WelcomeSteps.h"
 #include "profile/page/PageTexts.h"
 #include "profile/page/ProfilePage.h"
+#include "profile/stats/ProfileStats.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -46,9 +47,11 @@ void StatsColumn::buildLayout()
     m_picker->setObjectName(QStringLiteral("periods"));
     m_picker->setMaximumWidth(px(kPickerMaxWidthPoints));
     m_picker->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(m_picker, &controls::FlatSegmented::selectionChanged, this, [this](const QVariant& value) {
-        if (auto period = statsPeriodFromRaw(value.toLongLong()))
-            m_page.setPeriod(*period);
+    // The segments are the periods in order.
+    connect(m_picker, &controls::FlatSegmented::selectionChanged, this, [this] {
+        const int index = m_picker->selectedIndex();
+        if (index >= 0 && index < int(kAllStatsPeriods.size()))
+            m_page.setPeriod(kAllStatsPeriods[std::size_t(index)]);
     });
     column->addWidget(m_picker);
 

@@ -1,10 +1,8 @@
 #pragma once
 
-#include "profile/stats/ProfileStats.h"
-#include "profile/stats/StatsPeriod.h"
-
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
 
 class QLabel;
@@ -17,6 +15,8 @@ class FlatSegmented;
 namespace profile {
 
 class ProfilePage;
+struct ProfileStats;
+enum class StatsPeriod : std::int64_t;
 
 /// The figures of the chosen period, top to bottom 26 pt apart inside 28 pt of padding: the
 /// period picker (at most 620 pt wide), the summary sentence, the four count tiles, and the
