@@ -13,11 +13,52 @@ QString formatCount(std::int64_t count)
     return english.toString(static_cast<qlonglong>(count));
 }
 
+namespace {
+
+/// Qt's spelling of one run of a Unicode date-pattern letter ("y" is the full year there, "EEEE"
+/// the weekday name); letters Qt reads the same way pass through.
+QString qtField(QChar letter, qsizetype count)
+{
+    switch (letter.unicode()) {
+    case 'y':
+        return count == 2 ? QStringLiteral("yy") : QStringLiteral("yyyy");
+    case 'E':
+        return count >= 4 ? QStringLiteral("dddd") : QStringLiteral("ddd");
+    case 'a':
+        return QStringLiteral("AP");
+    default:
+        return QString(count, letter);
+    }
+}
+
+QString qtPattern(const QString& unicodePattern)
+{
+    QString result;
+    for (qsizetype i = 0; i < unicodePattern.size();) {
+        const QChar c = unicodePattern[i];
+        if (c == QLatin1Char('\'')) { // quoted literal text, copied with its quotes
+            const qsizetype close = unicodePattern.indexOf(QLatin1Char('\''), i + 1);
+            const qsizetype end = close < 0 ? unicodePattern.size() : close + 1;
+            result += unicodePattern.mid(i, end - i);
+            i = end;
+            continue;
+        }
+        qsizetype run = 1;
+        while (i + run < unicodePattern.size() && unicodePattern[i + run] == c)
+            ++run;
+        result += c.isLetter() ? qtField(c, run) : QString(run, c);
+        i += run;
+    }
+    return result;
+}
+
+} // namespace
+
 QString formatProfileDate(core::Date date, const QString& pattern, const QTimeZone& zone)
 {
     static const QLocale british(QLocale::English, QLocale::UnitedKingdom);
     const auto when = QDateTime::fromMSecsSinceEpoch(std::llround(date.secondsSince1970 * 1000.0), zone);
-    return british.toString(when, pattern);
+    return british.toString(when, qtPattern(pattern));
 }
 
 QString percentText(double share)

@@ -14,7 +14,8 @@ namespace profile {
 
 /// "1,234,567"; "-1,500"; "999".
 QString formatCount(std::int64_t count);
-/// `date` in `zone` with a Qt date pattern and English names ("d MMMM y" → "5 March 2024").
+/// `date` in `zone` with a Unicode date pattern and British English names ("d MMMM y" → "5 March
+/// 2024", "EEEE d MMMM" → "Sunday 13 December").
 QString formatProfileDate(core::Date date, const QString& pattern, const QTimeZone& zone = QTimeZone::systemTimeZone());
 /// A share as whole percent: 0.456 → "46%", 0.005 → "1%".
 QString percentText(double share);

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "core/Date.h"
+#include "core/Photo.h"
+#include "library/PathKeys.h"
+#include "library/metadata/MetadataCache.h"
 #include "profile/ExportHistory.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -30,6 +34,7 @@ struct ShotRecord {
     std::optional<double> shutter;  ///< seconds
     bool isRaw = false;
     bool favorite = false;
+    friend bool operator==(const ShotRecord&, const ShotRecord&) = default;
 };
 
 /// The whole input of one statistics computation: a value copy, so the computation can run off
@@ -48,6 +53,15 @@ struct ProfileInput {
 
 /// Copies what the statistics need from the library and the export log. Main thread; reads only.
 ProfileInput collectProfileSnapshot(const library::LibraryStore& library, const core::SettingsStore& settings);
+
+/// The gathering itself, over the library's tables as the store publishes them; `exports` is
+/// left empty. A folder without an entry in `photosByFolder` (not read yet, or unavailable)
+/// holds no photos; a photo without a metadata record or capture date counts in
+/// `libraryPhotos` only.
+ProfileInput gatherProfileInput(const std::vector<std::filesystem::path>& folders,
+                                const library::PathMap<std::vector<core::Photo>>& photosByFolder,
+                                const library::MetaByPhoto& meta, const library::PathMap<core::Date>& editDates,
+                                const library::PathSet& favorites);
 
 /// The values present among `shots`, in record order, duplicates kept.
 std::vector<QString> shotCameras(const std::vector<ShotRecord>& shots);
