@@ -94,6 +94,13 @@ ProfileStats fullFigures()
     return stats;
 }
 
+/// The window's picture once pending layouts are done, as the event loop would leave it.
+QImage screenshot(QWidget& window, const QString& name)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    return controls::testing::saveScreenshot(window, name);
+}
+
 /// A window-sized host standing in for the main window, with the profile page over it.
 struct OverlayFixture : ::testing::Test {
     VirtualTime time;
@@ -210,7 +217,7 @@ TEST_F(OverlayFixture, TheNameFieldStoresEveryKeystrokeUntrimmedAndTheGreetingFo
     QTest::keyClicks(header().nameField(), "  Ana ");
     EXPECT_EQ(settings->string("profileName"), "  Ana ") << "stored as typed";
     EXPECT_TRUE(header().greetingLabel()->text().contains(", Ana")) << header().greetingLabel()->text().toStdString();
-    controls::testing::saveScreenshot(window, "profile-page-editing-light");
+    screenshot(window, "profile-page-editing-light");
 
     QTest::mouseClick(header().pencilButton(), Qt::LeftButton);
     EXPECT_FALSE(header().nameField()->isVisible());
@@ -246,7 +253,7 @@ TEST_F(OverlayFixture, TheFirstSlowOpeningShowsTheLoadingStateUntilTheFiguresArr
     ASSERT_TRUE(page.isOpen());
     ASSERT_NE(card(), nullptr);
     EXPECT_TRUE(card()->content().showsLoading());
-    EXPECT_TRUE(controls::testing::hasContent(controls::testing::saveScreenshot(window, "profile-page-loading-light")));
+    EXPECT_TRUE(controls::testing::hasContent(screenshot(window, "profile-page-loading-light")));
     counting.queue.runNext();
     platform::mainQueue().drain();
     EXPECT_FALSE(card()->content().showsLoading());
@@ -293,15 +300,15 @@ TEST_F(OverlayFixture, ScreenshotsOfAnEmptyLibraryAndAFullOneInBothAppearances)
         const QString suffix = dark ? "-dark" : "-light";
         figures = emptyFigures();
         openWithFigures();
-        EXPECT_TRUE(controls::testing::hasContent(controls::testing::saveScreenshot(window, "profile-page-empty" + suffix)));
+        EXPECT_TRUE(controls::testing::hasContent(screenshot(window, "profile-page-empty" + suffix)));
         page.close();
         time.advance(0.5);
         figures = fullFigures();
         openWithFigures();
-        EXPECT_TRUE(controls::testing::hasContent(controls::testing::saveScreenshot(window, "profile-page-full" + suffix)));
+        EXPECT_TRUE(controls::testing::hasContent(screenshot(window, "profile-page-full" + suffix)));
         page.setPeriod(StatsPeriod::allTime);
         time.advance(0.5);
-        controls::testing::saveScreenshot(window, "profile-page-all-time" + suffix);
+        screenshot(window, "profile-page-all-time" + suffix);
         page.setPeriod(StatsPeriod::thisWeek);
         page.close();
         time.advance(0.5);
