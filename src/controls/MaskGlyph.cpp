@@ -1,5 +1,9 @@
 #include "controls/MaskGlyph.h"
 
+#include <QPainter>
+
+#include <algorithm>
+
 namespace controls {
 
 QPainterPath maskIconPath(const QRectF& rect)
@@ -28,6 +32,24 @@ QPainterPath maskIconPath(const QRectF& rect)
     path.quadTo(at(0.71, 0.735), at(0.575, 0.60));
     path.closeSubpath();
     return path;
+}
+
+void paintMaskGlyph(QPainter& painter, const QRectF& square, const QColor& colour, bool filled)
+{
+    const double size = std::min(square.width(), square.height());
+    if (size <= 0)
+        return;
+    const QRectF shape(square.center().x() - size / 2, square.center().y() - 0.28 * size, size, 0.56 * size);
+    const QPainterPath path = maskIconPath(shape);
+    painter.save();
+    if (filled) {
+        painter.fillPath(path, colour);
+    } else {
+        QPen pen(colour, 0.075 * size, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
+        pen.setMiterLimit(10);
+        painter.strokePath(path, pen);
+    }
+    painter.restore();
 }
 
 } // namespace controls

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QColor>
 #include <QPainterPath>
 #include <QRectF>
+
+class QPainter;
 
 namespace controls {
 
@@ -10,5 +13,10 @@ namespace controls {
 /// so the path carries the odd-even fill rule: the eyes are holes when filled. A zero-size rect
 /// gives a path whose points all sit at its origin. Pure; any thread.
 QPainterPath maskIconPath(const QRectF& rect);
+
+/// The mask symbol drawn in `square`: `size` wide and 0.56 × `size` high, centred, filled with
+/// the odd-even rule when `filled`, else outlined 0.075 × `size` wide. Nothing at size 0.
+/// Main thread only (it paints).
+void paintMaskGlyph(QPainter& painter, const QRectF& square, const QColor& colour, bool filled);
 
 } // namespace controls

@@ -171,6 +171,23 @@ public:
     bool modifySelectedComponent(bool recordUndo, const std::function<void(core::MaskComponent&)>& change);
     void setMaskValue(std::optional<core::Uuid> mask, bool recordUndo, const core::LocalMask::Spec& row, double value);
     void renameMask(std::optional<core::Uuid> mask, bool recordUndo, const std::string& name);
+    /// Switches a mask's adjustments off or on (nothing: the selected mask). Returns whether it stored.
+    bool toggleMaskEnabled(std::optional<core::Uuid> mask, bool recordUndo);
+    /// Inverts a mask's finished coverage (nothing: the selected mask). Returns whether it stored.
+    bool toggleMaskInvert(std::optional<core::Uuid> mask, bool recordUndo);
+    /// Removes the mask as one undo step, cross-fading first. When it was the selected mask, the
+    /// mask that moves into its place (or the new last mask) becomes selected, else nothing; any
+    /// other selection stays. An id no mask has changes nothing and records nothing.
+    void deleteMask(const core::Uuid& mask);
+    /// Inserts a copy of the mask right after it as one undo step and selects it: every field
+    /// copied, " Copy" appended to the name, new ids for the mask and each of its shapes. An id
+    /// no mask has changes nothing.
+    void duplicateMask(const core::Uuid& mask);
+    /// Removes shape `shape` from the selected mask as one undo step, cross-fading first; a mask
+    /// with fewer than two shapes is deleted instead (`deleteMask`). When `shape` was the
+    /// selected shape, the mask's last remaining shape becomes selected. Nothing without a
+    /// selected mask in the edit; no step when the mask has no such shape.
+    void removeSelectedComponent(const core::Uuid& shape);
     /// Recomputes the canvas's mask overlay and tells the views.
     void updateMaskOverlay();
     bool onMaskDisplayChangeSet() const { return static_cast<bool>(m_onMaskDisplayChange); }

@@ -44,8 +44,11 @@ void LibraryEditor::toggleMaskOverlay()
     m_model->toggleMaskOverlay();
 }
 
-// The shape list belongs to the mask panel; until it exists, its key reaches nothing.
-void LibraryEditor::removeSelectedComponent() {}
+void LibraryEditor::removeSelectedComponent()
+{
+    if (const auto shape = m_model->masks().component())
+        m_model->removeSelectedComponent(*shape);
+}
 
 double LibraryEditor::brushSize() const
 {

@@ -4,6 +4,7 @@
 #include "controls/EaseCurve.h"
 #include "controls/Effects.h"
 #include "controls/FlatButton.h"
+#include "controls/MaskGlyph.h"
 #include "controls/Points.h"
 #include "controls/ReduceMotion.h"
 #include "controls/Symbols.h"
@@ -73,7 +74,7 @@ void EditorTools::buildLayout()
                                 this);
     m_crop->setToolTip(withShortcut(tr("Crop & Straighten"), QKeySequence(Qt::Key_C)));
     m_crop->setAccessibleName(tr("Crop"));
-    m_mask = new ToolIconButton(controls::maskTint(), false, paintMaskGlyph, this);
+    m_mask = new ToolIconButton(controls::maskTint(), false, controls::paintMaskGlyph, this);
     m_mask->setToolTip(withShortcut(tr("Masks: brush, linear and radial local adjustments"), QKeySequence(Qt::Key_M)));
     m_mask->setAccessibleName(tr("Masks"));
     m_favorite = iconButton({}, {}, this);

@@ -1,13 +1,11 @@
 #include "editor_views/ToolIconButton.h"
 
 #include "controls/EaseCurve.h"
-#include "controls/MaskGlyph.h"
 #include "controls/Palette.h"
 #include "controls/Points.h"
 #include "controls/ReduceMotion.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 namespace editor_views {
 
@@ -25,24 +23,6 @@ QColor mix(const QColor& from, const QColor& to, double t)
 }
 
 } // namespace
-
-void paintMaskGlyph(QPainter& painter, const QRectF& square, const QColor& colour, bool filled)
-{
-    const double size = std::min(square.width(), square.height());
-    if (size <= 0)
-        return;
-    const QRectF shape(square.center().x() - size / 2, square.center().y() - 0.28 * size, size, 0.56 * size);
-    const QPainterPath path = controls::maskIconPath(shape);
-    painter.save();
-    if (filled) {
-        painter.fillPath(path, colour);
-    } else {
-        QPen pen(colour, 0.075 * size, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
-        pen.setMiterLimit(10);
-        painter.strokePath(path, pen);
-    }
-    painter.restore();
-}
 
 ToolIconButton::ToolIconButton(const controls::DynamicColor& tint, bool turns, GlyphPainter glyph, QWidget* parent)
     : controls::ToolbarQuietButton({}, {}, parent)

@@ -42,8 +42,4 @@ private:
     controls::PopOnChange m_pop;
 };
 
-/// The mask symbol drawn in `square`: `size` wide and 0.56 × `size` high, centred, filled with
-/// the odd-even rule when `filled`, else outlined 0.075 × `size` wide. Nothing at size 0.
-void paintMaskGlyph(QPainter& painter, const QRectF& square, const QColor& colour, bool filled);
-
 } // namespace editor_views

@@ -102,7 +102,9 @@ TEST(MaskGlyph, NegativeSizesGiveTheStandardisedPath)
 TEST(Symbols, EveryNameOfTheTableHasAGlyph)
 {
     for (const char* name : {"checkmark", "checkmark.circle.fill", "circle", "circle.lefthalf.filled", "heart",
-                             "heart.fill", "bolt", "bolt.fill", "exclamationmark.triangle"}) {
+                             "heart.fill", "bolt", "bolt.fill", "exclamationmark.triangle",
+                             // our own drawings, found before bootstrap-icons
+                             "oval", "rectangle.tophalf.inset.filled"}) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(hasSymbol(QString::fromLatin1(name)));
     }

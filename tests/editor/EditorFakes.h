@@ -60,6 +60,7 @@ public:
     {
         maskOverlays.emplace_back(overlay, masking);
     }
+    void crossFade() override { crossFades.push_back(drawn.size()); }
     void pickWhitePoint(double x, double y, WhitePointCompletion completion) override
     {
         picks.emplace_back(x, y);
@@ -77,6 +78,7 @@ public:
     std::optional<QTransform> pixelToView;
     std::vector<std::pair<std::optional<editor::MaskOverlay>, bool>> maskOverlays;
     std::vector<std::pair<double, double>> picks;
+    std::vector<std::size_t> crossFades; ///< how many edits had been drawn at each cross-fade
     WhitePointCompletion pendingPick;
     std::vector<std::pair<bool, std::shared_ptr<pipeline::PhotoSession>>> fullInstalls; ///< had an image
     std::optional<bool> showOriginal, showClipping, assessment, cropEditing;

@@ -28,7 +28,7 @@ TEST(RankedCounts, OrdersByCountThenByScalarValues)
          {{"Gamma", 5}, {"Alpha", 3}, {"Beta", 3}}},
         {"upper case first", {"alpha", "Zeta"}, {{"Zeta", 1}, {"alpha", 1}}},
         {"empty names count", {"", "", "X"}, {{"", 2}, {"X", 1}}},
-        {"canonically equivalent texts are one name", {eAcute, eCombining}, {{eAcute, 2}}},
+        {"canonically equivalent texts are one name", {eCombining, eAcute, eAcute}, {{eCombining, 3}}},
         // UTF-16 order would put the surrogate pair (0xD83D …) before U+E000.
         {"code points, not UTF-16 units", {beyondBasicPlane, privateUse}, {{privateUse, 1}, {beyondBasicPlane, 1}}},
     };

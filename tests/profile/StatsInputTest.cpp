@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace profile {
 namespace {
@@ -38,7 +39,7 @@ TEST(StatsInput, GatheringKeepsFolderOrderAndCountsUndatedPhotos)
     const fs::path unread = "/photos/Unread"; // no photo list yet
     library::PathMap<std::vector<core::Photo>> photosByFolder;
     photosByFolder[trip] = {photo(trip / "b.cr3", true), photo(trip / "a.jpg"), photo(trip / "undated.jpg"),
-                            photo(trip / "unread.jpg")};
+                            photo(trip / "unread.jpg"), photo(trip / "damaged.jpg")};
     photosByFolder[home] = {photo(home / "c.jpg")};
     photosByFolder["/photos/Removed"] = {photo("/photos/Removed/x.jpg")}; // not in the folder list
 
@@ -56,6 +57,7 @@ TEST(StatsInput, GatheringKeepsFolderOrderAndCountsUndatedPhotos)
     a.focalLength = 35;
     meta[trip / "a.jpg"] = a;
     meta[trip / "undated.jpg"] = core::PhotoMeta{};
+    meta[trip / "damaged.jpg"] = dated(std::nan(""));
     meta[home / "c.jpg"] = dated(200);
     meta["/photos/Removed/x.jpg"] = dated(50);
 
@@ -81,7 +83,7 @@ TEST(StatsInput, GatheringKeepsFolderOrderAndCountsUndatedPhotos)
     ASSERT_TRUE(input.shots[0].camera);
     EXPECT_TRUE(input.shots[0].camera->isEmpty());
 
-    EXPECT_EQ(input.libraryPhotos, 5);
+    EXPECT_EQ(input.libraryPhotos, 6);
     EXPECT_EQ(input.folders, 3);
     EXPECT_EQ(input.favorites, 2) << "favourites outside the folders count too";
     ASSERT_EQ(input.edits.size(), 2u);

@@ -2,6 +2,8 @@
 
 #include "profile/stats/StyleTags.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -80,21 +82,40 @@ Window countWithin(const ProfileInput& input, const std::optional<DateInterval>&
 
 std::vector<PeriodStats::Count> rankedCounts(const std::vector<QString>& names)
 {
+    // Exact texts first: a period repeats a handful of names thousands of times, and only the
+    // distinct ones need normalising.
+    struct Spelling {
+        std::size_t firstSeen = 0;
+        std::int64_t count = 0;
+    };
+    QHash<QString, Spelling> spellings;
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        Spelling& spelling = spellings[names[index]];
+        if (spelling.count++ == 0)
+            spelling.firstSeen = index;
+    }
+
     struct Entry {
-        QString name; ///< as first met
+        QString name; ///< the spelling met first
+        std::size_t firstSeen = 0;
         ScalarText order;
         std::int64_t count = 0;
     };
     // Keyed by the normalised text, so canonically equivalent spellings are one name.
     std::map<QString, Entry> byName;
-    for (const QString& name : names) {
-        const QString normalised = name.normalized(QString::NormalizationForm_C);
+    for (auto spelling = spellings.cbegin(); spelling != spellings.cend(); ++spelling) {
+        const QString normalised = spelling.key().normalized(QString::NormalizationForm_C);
         auto [entry, inserted] = byName.try_emplace(normalised);
+        Entry& e = entry->second;
         if (inserted) {
-            entry->second.name = name;
-            entry->second.order = normalised.toUcs4();
+            e.order = normalised.toUcs4();
+            e.firstSeen = spelling->firstSeen;
+            e.name = spelling.key();
+        } else if (spelling->firstSeen < e.firstSeen) {
+            e.firstSeen = spelling->firstSeen;
+            e.name = spelling.key();
         }
-        ++entry->second.count;
+        e.count += spelling->count;
     }
     std::vector<Entry> entries;
     entries.reserve(byName.size());
@@ -144,6 +165,7 @@ PeriodStats PeriodStats::build(StatsPeriod period, const ProfileInput& input, co
 {
     const auto interval = statsInterval(period, now, calendar);
     std::vector<ShotRecord> shots;
+    shots.reserve(interval ? 0 : input.shots.size());
     for (const ShotRecord& shot : input.shots) {
         if (inStatsInterval(shot.taken, interval))
             shots.push_back(shot);

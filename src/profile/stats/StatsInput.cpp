@@ -2,6 +2,8 @@
 
 #include "library/LibraryStore.h"
 
+#include <cmath>
+
 namespace profile {
 
 namespace {
@@ -41,7 +43,9 @@ ProfileInput gatherProfileInput(const std::vector<std::filesystem::path>& folder
         for (const core::Photo& photo : photos->second) {
             ++input.libraryPhotos;
             const auto record = meta.find(photo.url);
-            if (record == meta.end() || !record->second.taken)
+            // A capture date that is no number (a damaged record) could not be placed in any
+            // period or ordered; it counts as missing.
+            if (record == meta.end() || !record->second.taken || !std::isfinite(record->second.taken->secondsSince1970))
                 continue;
             const core::PhotoMeta& m = record->second;
             input.shots.push_back(ShotRecord{

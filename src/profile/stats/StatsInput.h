@@ -56,7 +56,7 @@ ProfileInput collectProfileSnapshot(const library::LibraryStore& library, const 
 
 /// The gathering itself, over the library's tables as the store publishes them; `exports` is
 /// left empty. A folder without an entry in `photosByFolder` (not read yet, or unavailable)
-/// holds no photos; a photo without a metadata record or capture date counts in
+/// holds no photos; a photo without a metadata record or a finite capture date counts in
 /// `libraryPhotos` only.
 ProfileInput gatherProfileInput(const std::vector<std::filesystem::path>& folders,
                                 const library::PathMap<std::vector<core::Photo>>& photosByFolder,

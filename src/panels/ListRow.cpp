@@ -1,0 +1,140 @@
+#include "panels/ListRow.h"
+
+#include "controls/EaseCurve.h"
+#include "controls/Points.h"
+#include "panels/RowIcon.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace panels {
+namespace {
+
+using controls::points;
+
+constexpr double kHoverSeconds = 0.14;
+
+} // namespace
+
+ListRow::ListRow(double selectionOpacity, RowHighlight* highlight, QWidget* parent)
+    : QWidget(parent), m_highlight(highlight), m_hoverFill(0, [this] { update(); })
+{
+    m_background.opacity = selectionOpacity;
+    setAttribute(Qt::WA_Hover);
+    setFixedHeight(static_cast<int>(points(kHeightPoints)));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_iconsLeading = width() - points(kPaddingPoints);
+}
+
+QSize ListRow::sizeHint() const
+{
+    return QSizeF(points(240), points(kHeightPoints)).toSize();
+}
+
+QSize ListRow::minimumSizeHint() const
+{
+    return QSizeF(points(80), points(kHeightPoints)).toSize();
+}
+
+void ListRow::setSelected(bool selected)
+{
+    if (m_highlight)
+        m_highlight->setRowSelected(this, selected);
+    if (selected == m_background.selected)
+        return;
+    m_background.selected = selected;
+    // A selected row shows no hover fill; the selection fill arrives with the list's animation.
+    m_hoverFill.animateTo(m_background.hoverOpacity(), controls::Motion::curve(controls::standardEaseOut, kHoverSeconds));
+    update();
+}
+
+void ListRow::setIcons(std::vector<RowIcon*> icons)
+{
+    m_icons = std::move(icons);
+    for (RowIcon* icon : m_icons) {
+        icon->setParent(this);
+        connect(icon, &RowIcon::presenceSettled, this, [this] { placeIcons(true); });
+    }
+    placeIcons(false);
+}
+
+void ListRow::placeIcons(bool animated)
+{
+    const double leading = placeRowIcons(m_icons, width() - points(kPaddingPoints), height() / 2.0,
+                                         kSpacingPoints, animated);
+    if (leading == m_iconsLeading)
+        return;
+    m_iconsLeading = leading;
+    update();
+}
+
+double ListRow::textRight() const
+{
+    const bool anyIcon = m_iconsLeading < width() - points(kPaddingPoints);
+    const double beforeIcons = anyIcon ? points(kSpacingPoints) : 0;
+    return m_iconsLeading - beforeIcons - points(kMinimumGapPoints) - points(kSpacingPoints);
+}
+
+void ListRow::paintBackground(QPainter& painter) const
+{
+    RowBackground::paint(painter, QRectF(rect()), this, m_hoverFill.value(),
+                         m_background.selectionOpacity(m_highlight != nullptr));
+}
+
+void ListRow::setHover(bool hover)
+{
+    if (hover == m_background.hover)
+        return;
+    m_background.hover = hover;
+    m_hoverFill.animateTo(m_background.hoverOpacity(), controls::Motion::curve(controls::standardEaseOut, kHoverSeconds));
+    onHoverChanged();
+    update();
+}
+
+void ListRow::enterEvent(QEnterEvent* event)
+{
+    setHover(true);
+    QWidget::enterEvent(event);
+}
+
+void ListRow::leaveEvent(QEvent* event)
+{
+    setHover(false);
+    QWidget::leaveEvent(event);
+}
+
+void ListRow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    m_pressed = true;
+}
+
+void ListRow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !m_pressed) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    m_pressed = false;
+    if (rect().contains(event->position().toPoint()))
+        onClicked();
+}
+
+void ListRow::resizeEvent(QResizeEvent* event)
+{
+    placeIcons(false);
+    QWidget::resizeEvent(event);
+}
+
+void ListRow::hideEvent(QHideEvent* event)
+{
+    // A hidden row gets no leave event.
+    m_pressed = false;
+    setHover(false);
+    QWidget::hideEvent(event);
+}
+
+} // namespace panels

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "controls/AnimatedValue.h"
+#include "panels/RowBackground.h"
+
+#include <QWidget>
+
+#include <vector>
+
+namespace panels {
+
+class RowIcon;
+
+/// What the mask rows and the shape rows share: a line 28 pt tall with 8 pt of padding at both
+/// ends, its `RowBackground` (the hover fill easing over 0.14 s; the selection fill carried by
+/// the list's `RowHighlight` when there is one), a click anywhere on the row outside its
+/// buttons, and its `RowIcon`s lined up 8 pt apart at the trailing end.
+///
+/// The row changes nothing itself: a subclass turns clicks into editor-model calls and tells the
+/// row which icons are present. Main thread only.
+class ListRow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double kHeightPoints = 28;
+    static constexpr double kPaddingPoints = 8;
+    static constexpr double kSpacingPoints = 8;
+    static constexpr double kMinimumGapPoints = 4; ///< the flexible space between text and icons
+
+    bool isSelected() const { return m_background.selected; }
+    bool isHovered() const { return m_background.hover; }
+    /// The hover fill's opacity as drawn now.
+    double hoverFill() const { return m_hoverFill.value(); }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    ListRow(double selectionOpacity, RowHighlight* highlight, QWidget* parent);
+
+    void setSelected(bool selected);
+    /// The row's icons, leading to trailing; they become children of the row.
+    void setIcons(std::vector<RowIcon*> icons);
+    /// Lines the present icons up again (sliding when `animated`).
+    void placeIcons(bool animated);
+    /// Where the row's text must end: before the icons, the flexible space and their spacing.
+    double textRight() const;
+    void paintBackground(QPainter& painter) const;
+
+    /// A press and release of the left button on the row itself.
+    virtual void onClicked() = 0;
+    /// The pointer came or left; subclasses show or hide icons.
+    virtual void onHoverChanged() {}
+
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void setHover(bool hover);
+
+    RowBackground m_background;
+    RowHighlight* m_highlight;
+    controls::AnimatedValue m_hoverFill;
+    std::vector<RowIcon*> m_icons;
+    double m_iconsLeading = 0;
+    bool m_pressed = false;
+};
+
+} // namespace panels

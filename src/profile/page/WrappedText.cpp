@@ -1,0 +1,140 @@
+#include "profile/page/WrappedText.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace profile {
+namespace {
+
+/// The laid-out lines of `text`, and whether some text did not fit in `maxLines`.
+struct Lines {
+    std::vector<QString> texts;
+    bool cut = false;
+};
+
+Lines breakLines(const QString& text, const QFont& font, double width, int maxLines)
+{
+    Lines lines;
+    if (text.isEmpty())
+        return lines;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lastStart = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(1.0, width));
+        if (maxLines > 0 && int(lines.texts.size()) == maxLines) {
+            lines.cut = true;
+            break;
+        }
+        lastStart = line.textStart();
+        lines.texts.push_back(text.mid(line.textStart(), line.textLength()));
+    }
+    layout.endLayout();
+    // The last line shown carries the rest of the text, elided to the width.
+    if (lines.cut)
+        lines.texts.back() = QFontMetricsF(font).elidedText(text.mid(lastStart).simplified(), Qt::ElideRight, width);
+    return lines;
+}
+
+} // namespace
+
+double wrappedTextHeight(const QString& text, const QFont& font, double width, int maxLines)
+{
+    const auto lines = breakLines(text, font, width, maxLines);
+    return std::ceil(double(lines.texts.size()) * QFontMetricsF(font).lineSpacing());
+}
+
+double singleLineWidth(const QString& text, const QFont& font)
+{
+    return std::ceil(QFontMetricsF(font).horizontalAdvance(text));
+}
+
+void paintWrappedText(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
+                      const QColor& color, int maxLines)
+{
+    const auto lines = breakLines(text, font, rect.width(), maxLines);
+    const QFontMetricsF metrics(font);
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(color);
+    double baseline = rect.top() + metrics.ascent();
+    for (const QString& line : lines.texts) {
+        painter.drawText(QPointF(rect.left(), baseline), line.trimmed());
+        baseline += metrics.lineSpacing();
+    }
+    painter.restore();
+}
+
+WrappedText::WrappedText(QString text, QFont font, controls::DynamicColor color, int maxLines, QWidget* parent)
+    : QWidget(parent)
+    , m_text(std::move(text))
+    , m_font(std::move(font))
+    , m_color(color)
+    , m_maxLines(maxLines)
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setAccessibleName(m_text);
+}
+
+void WrappedText::setText(const QString& text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    setAccessibleName(m_text);
+    updateGeometry();
+    update();
+}
+
+void WrappedText::setColor(const controls::DynamicColor& color)
+{
+    m_color = color;
+    update();
+}
+
+void WrappedText::setTextFont(const QFont& font)
+{
+    if (font == m_font)
+        return;
+    m_font = font;
+    updateGeometry();
+    update();
+}
+
+int WrappedText::heightForWidth(int width) const
+{
+    // An empty text still keeps its line, so that boxes side by side stay aligned.
+    const double lineHeight = std::ceil(QFontMetricsF(m_font).lineSpacing());
+    return int(std::max(lineHeight, wrappedTextHeight(m_text, m_font, width, m_maxLines)));
+}
+
+QSize WrappedText::sizeHint() const
+{
+    const int width = int(singleLineWidth(m_text, m_font));
+    return {width, heightForWidth(std::max(width, 1))};
+}
+
+QSize WrappedText::minimumSizeHint() const
+{
+    // One line: the layout asks for the real height by width.
+    const int width = std::min(int(singleLineWidth(m_text, m_font)), 60);
+    return {width, int(std::ceil(QFontMetricsF(m_font).lineSpacing()))};
+}
+
+void WrappedText::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    paintWrappedText(painter, rect(), m_text, m_font, m_color.resolve(this), m_maxLines);
+}
+
+} // namespace profile

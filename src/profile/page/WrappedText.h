@@ -1,0 +1,53 @@
+#pragma once
+
+#include "controls/Palette.h"
+
+#include <QFont>
+#include <QString>
+#include <QWidget>
+
+class QPainter;
+
+namespace profile {
+
+// Plain text broken into lines at word boundaries (long words break anywhere), at most
+// `maxLines` lines with the last one elided; 0 lines means no limit. Text is never read as
+// markup: camera and lens names come from photo metadata.
+
+/// Height of `text` set in `font` and broken to `width`.
+double wrappedTextHeight(const QString& text, const QFont& font, double width, int maxLines = 0);
+/// Width of `text` on one line.
+double singleLineWidth(const QString& text, const QFont& font);
+/// Paints `text` broken to `rect`'s width from its top-left corner, in `color`.
+void paintWrappedText(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
+                      const QColor& color, int maxLines = 0);
+
+/// A leading-aligned block of wrapping text that lays itself out (height for width), for the
+/// page's sentences, notes and hints. Main thread only.
+class WrappedText : public QWidget {
+public:
+    WrappedText(QString text, QFont font, controls::DynamicColor color, int maxLines = 0, QWidget* parent = nullptr);
+
+    const QString& text() const { return m_text; }
+    void setText(const QString& text);
+    void setColor(const controls::DynamicColor& color);
+    void setTextFont(const QFont& font);
+    /// The colour in the appearance this widget is drawn in.
+    QColor color() const { return m_color.resolve(this); }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_text;
+    QFont m_font;
+    controls::DynamicColor m_color;
+    int m_maxLines;
+};
+
+} // namespace profile
