@@ -9,9 +9,11 @@
 #include "core/settings/SettingsStore.h"
 #include "platform/MainQueue.h"
 #include "profile/Profile.h"
+#include "profile/page/DetailSections.h"
 #include "profile/page/ProfileCard.h"
 #include "profile/page/ProfileContent.h"
 #include "profile/page/ProfileHeader.h"
+#include "profile/page/StatTile.h"
 #include "profile/page/StatsColumn.h"
 
 #include <QAbstractButton>
@@ -276,6 +278,30 @@ TEST_F(OverlayFixture, ThePickerSetsThePagesPeriodAndTheSummaryFollows)
     column.picker().choose(5);
     EXPECT_EQ(page.period(), StatsPeriod::allTime);
     EXPECT_EQ(column.summary().text(), "12,480 photos across 14 folders, 3,120 edited, 2,080 exported. Your Fujifilm X-T5 did most of the work.");
+}
+
+TEST_F(OverlayFixture, APeriodWithShotsShowsTheDetailSectionsAndOneWithoutTheEmptyNoteAndMilestones)
+{
+    figures.periods[StatsPeriod::today] = emptyFigures().periods[StatsPeriod::today];
+    openWithFigures();
+    auto& column = card()->content().column();
+    ASSERT_EQ(column.tiles().size(), 4u);
+    time.advance(0.5);
+    EXPECT_EQ(column.tiles()[0]->value(), 86);
+    EXPECT_EQ(column.tiles()[3]->value(), 5);
+    auto* sections = qobject_cast<QWidget*>(column.details());
+    ASSERT_NE(sections, nullptr);
+    EXPECT_EQ(sections->objectName(), "detail-sections");
+    EXPECT_EQ(static_cast<profile::DetailSections*>(sections)->sections().size(), 6u);
+
+    column.picker().choose(0);
+    time.advance(0.5);
+    ASSERT_NE(column.details(), nullptr);
+    EXPECT_EQ(column.details()->objectName(), "empty-period-details");
+    EXPECT_EQ(column.tiles()[0]->value(), 0);
+    screenshot(window, "profile-page-empty-period-light");
+    column.picker().choose(1);
+    EXPECT_EQ(column.details(), sections) << "the sections are kept and shown again";
 }
 
 TEST_F(OverlayFixture, ReduceMotionOnlyFadesInAFifthOfTheTime)

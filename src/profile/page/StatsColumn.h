@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class QLabel;
 class QVBoxLayout;
@@ -14,7 +15,11 @@ class FlatSegmented;
 
 namespace profile {
 
+class DetailSections;
+class EmptyPeriodDetails;
 class ProfilePage;
+class StatTile;
+struct PeriodStats;
 struct ProfileStats;
 enum class StatsPeriod : std::int64_t;
 
@@ -33,14 +38,24 @@ public:
 
     controls::FlatSegmented& picker() const { return *m_picker; }
     QLabel& summary() const { return *m_summary; }
+    /// Taken, edited, exported, favourites.
+    const std::vector<StatTile*>& tiles() const { return m_tiles; }
+    /// The details shown now: the detail sections, or for a period without shots the
+    /// empty-period note with the milestones. Null before the first figures.
+    QWidget* details() const;
 
 private:
     void buildLayout();
+    void presentTiles(const PeriodStats& shown, StatsPeriod period);
+    void presentDetails(const ProfileStats& stats, const PeriodStats& shown, StatsPeriod period);
 
     ProfilePage& m_page;
     controls::FlatSegmented* m_picker = nullptr;
     QLabel* m_summary = nullptr;
     QVBoxLayout* m_details = nullptr;
+    std::vector<StatTile*> m_tiles;
+    DetailSections* m_sections = nullptr;
+    EmptyPeriodDetails* m_emptyDetails = nullptr;
     std::shared_ptr<const ProfileStats> m_stats;
 };
 
