@@ -13,6 +13,7 @@
 #include "profile/page/ProfileCard.h"
 #include "profile/page/ProfileContent.h"
 #include "profile/page/ProfileHeader.h"
+#include "profile/page/StatSection.h"
 #include "profile/page/StatTile.h"
 #include "profile/page/StatsColumn.h"
 
@@ -292,7 +293,11 @@ TEST_F(OverlayFixture, APeriodWithShotsShowsTheDetailSectionsAndOneWithoutTheEmp
     auto* sections = qobject_cast<QWidget*>(column.details());
     ASSERT_NE(sections, nullptr);
     EXPECT_EQ(sections->objectName(), "detail-sections");
-    EXPECT_EQ(static_cast<profile::DetailSections*>(sections)->sections().size(), 6u);
+    const auto& boxes = static_cast<profile::DetailSections*>(sections)->sections();
+    ASSERT_EQ(boxes.size(), 6u);
+    EXPECT_EQ(boxes[0]->insight(), "Your Fujifilm X-T5 took 7 of every 10 photos.") << "each section has its own insight";
+    EXPECT_EQ(boxes[2]->insight(), "Around 50 mm: the honest normal lens.");
+    EXPECT_EQ(boxes[5]->insight(), std::nullopt);
 
     column.picker().choose(0);
     time.advance(0.5);

@@ -60,9 +60,13 @@ DetailSections::DetailSections(const PeriodStats& period, const ProfileStats& st
 {
     setObjectName(QStringLiteral("detail-sections"));
     auto* column = blockColumn(*this);
-    column->addLayout(pairRow(addSection("Cameras", "camera", m_cameras), addSection("Lenses", "circle.circle", m_lenses)));
-    column->addLayout(pairRow(addSection("Focal lengths", "scope", m_focal),
-                              addSection("Your signature settings", "dial.medium", m_signature)));
+    // One statement per section: `m_sections` keeps the order they are made in.
+    StatSection* cameras = addSection("Cameras", "camera", m_cameras);
+    StatSection* lenses = addSection("Lenses", "circle.circle", m_lenses);
+    column->addLayout(pairRow(cameras, lenses));
+    StatSection* focal = addSection("Focal lengths", "scope", m_focal);
+    StatSection* signature = addSection("Your signature settings", "dial.medium", m_signature);
+    column->addLayout(pairRow(focal, signature));
     column->addWidget(addSection("When you shoot", "clock", m_times));
     m_sections.push_back(milestonesSection(m_milestones, this));
     column->addWidget(m_sections.back());
