@@ -4,8 +4,13 @@
 // 95th percentile latency (ms), inputs that were never shown on their own (dropped), frames
 // that were already two refreshes stale when presented, the process's CPU time per presented
 // frame during the drag (ms; the latencies swing with other load on the machine, this much
-// less) and the process's peak memory.
+// less) and the process's peak memory. The draft-frame benchmarks time the work of one drag
+// frame on its own (the draft stage, composition and the 8-bit frame), back to back without
+// pacing: the fastest of them moves little with other load on the machine.
 #include "canvas/Canvas.h"
+#include "canvas/FrameBitmap.h"
+#include "canvas/FrameComposition.h"
+#include "pipeline/engine/RenderEngine.h"
 #include "pipeline/session/DisplayScale.h"
 #include "pipeline/session/PhotoSession.h"
 #include "platform/Clock.h"
@@ -145,10 +150,48 @@ void dragExposure(benchmark::State& state, const core::Photo& photo, double phot
     }
 }
 
+void draftFrames(benchmark::State& state, const core::Photo& photo, double photoWidth, double photoHeight)
+{
+    const double fitted = pipeline::fittedDisplayScale(kWidth, kHeight, photoWidth, photoHeight).value_or(1);
+    auto opened = pipeline::PhotoSession::open(photo, {}, false, [] { return false; }, fitted);
+    if (!opened || !*opened) {
+        state.SkipWithError("the photo did not open");
+        return;
+    }
+    pipeline::PhotoSession& session = **opened;
+    canvas::CanvasInputs inputs;
+    inputs.active = true;
+    inputs.layout.drawable = {kWidth, kHeight};
+    inputs.layout.imageSize = {photoWidth, photoHeight};
+    canvas::FrameBitmap bitmap;
+    std::vector<double> wall;
+    int step = 0;
+    for (auto _ : state) {
+        inputs.adjustments.exposure = std::sin(++step * 0.05) * 1.5;
+        inputs.layout.shown = inputs.adjustments;
+        const double start = platform::processClock().now();
+        const canvas::FrameComposition composition(inputs, int(kWidth), int(kHeight));
+        // No display event value: these frames are never shown, so no stage waits for one.
+        const pipeline::Image shown = composition.sessionImage(session, 0, true);
+        const QImage frame = bitmap.render(composition.finished(shown, true, false),
+                                           *pipeline::RenderEngine::shared().context());
+        benchmark::DoNotOptimize(frame.constBits());
+        wall.push_back(platform::processClock().now() - start);
+    }
+    state.counters["fastest_ms"] = *std::min_element(wall.begin(), wall.end()) * 1000;
+    state.counters["median_ms"] = percentile(wall, 0.5) * 1000;
+    state.counters["cores"] = double(std::thread::hardware_concurrency());
+}
+
 void BM_CanvasDragDng(benchmark::State& state) { dragExposure(state, dngPhoto(), 6000, 4000); }
 void BM_CanvasDragJpeg(benchmark::State& state) { dragExposure(state, jpegPhoto(), 5184, 3456); }
 
+void BM_DraftFrameDng(benchmark::State& state) { draftFrames(state, dngPhoto(), 6000, 4000); }
+void BM_DraftFrameJpeg(benchmark::State& state) { draftFrames(state, jpegPhoto(), 5184, 3456); }
+
 BENCHMARK(BM_CanvasDragDng)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CanvasDragJpeg)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DraftFrameDng)->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DraftFrameJpeg)->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

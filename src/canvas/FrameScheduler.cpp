@@ -39,6 +39,7 @@ void FrameScheduler::request(std::uint64_t id, Callback callback)
     m_lastWork = platform::processClock().now();
     if (!m_ticking) {
         m_ticking = true;
+        m_nextTickAt = m_lastWork + refreshInterval();
         scheduleTick();
     }
 }
@@ -55,14 +56,17 @@ void FrameScheduler::setRefreshRate(double hertz)
 void FrameScheduler::scheduleTick()
 {
     std::weak_ptr<FrameScheduler> weak = weak_from_this();
-    m_pendingTick = m_queue->after(refreshInterval(), [weak] {
-        if (const auto self = weak.lock()) {
-            self->m_pendingTick.reset();
-            self->tick();
-            if (self->m_ticking) {
-                self->scheduleTick();
-            }
-        }
+    m_pendingTick = m_queue->after(m_nextTickAt - platform::processClock().now(), [weak] {
+        const auto self = weak.lock();
+        if (!self)
+            return;
+        self->m_pendingTick.reset();
+        // The next refresh counts from this tick's start: the callbacks' cost does not stretch
+        // the interval, and when they outlast it the next tick is due at once.
+        self->m_nextTickAt = platform::processClock().now() + self->refreshInterval();
+        self->tick();
+        if (self->m_ticking)
+            self->scheduleTick();
     });
 }
 

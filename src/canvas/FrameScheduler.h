@@ -12,10 +12,15 @@ class WorkItem;
 
 namespace canvas {
 
-/// Runs per-refresh callbacks on one dispatch queue, paced by the display clock: a one-shot
-/// delay of one refresh interval that renews itself while there is work (Linux offers no display
-/// link to a widget that is not OpenGL). A callback returns whether it wants the next tick too.
-/// The clock stops 0.1 s after the last callback finished, so an idle canvas costs no wake-ups.
+/// Runs per-refresh callbacks on one dispatch queue, paced by the display clock: one-shot delays
+/// that renew themselves while there is work (Linux offers no display link to a widget that is
+/// not OpenGL). Like a display's refresh, a tick comes one refresh interval after the previous
+/// tick started, whatever its callbacks cost; a tick that overran the interval is followed at
+/// once by a single tick (a refresh is never queued twice). Measured from the start, never from
+/// the due time, so that a pass a tick runs always starts a whole interval after the previous
+/// one. A callback returns whether it wants the next tick too. The clock stops 0.1 s after the
+/// last callback finished, so an idle canvas costs no wake-ups; the first tick after a stop
+/// comes one interval after the request that restarts it.
 ///
 /// Thread contract: every method except `make` runs on the scheduler's queue. The pending tick
 /// holds the scheduler weakly. Time is the process clock, so tests drive it with virtual time.
@@ -52,6 +57,7 @@ private:
     std::map<std::uint64_t, Callback> m_callbacks;
     double m_lastWork = 0;
     bool m_ticking = false;
+    double m_nextTickAt = 0; ///< due time of the pending tick
     std::shared_ptr<platform::WorkItem> m_pendingTick;
 };
 

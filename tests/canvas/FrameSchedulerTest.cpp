@@ -70,3 +70,26 @@ TEST_F(SchedulerFixture, TicksStopJustOverATenthOfASecondAfterTheLastWork)
     onQueue([&] { scheduler->request(2, [] { return false; }); });
     EXPECT_TRUE(ticking());
 }
+
+TEST_F(SchedulerFixture, TicksComeARefreshAfterThePreviousStartedWhateverItCost)
+{
+    // Each call stands for a render pass of 10 ms, the first for one of 20 ms that overruns a refresh.
+    std::vector<double> at;
+    onQueue([&] {
+        scheduler->request(1, [&] {
+            at.push_back(canvasClock().now());
+            canvasClock().advance(at.size() == 1 ? 0.020 : 0.010);
+            return at.size() < 5;
+        });
+    });
+    for (int step = 0; step < 120; ++step) {
+        canvasClock().advance(0.001);
+        queue->sync([] {});
+    }
+    ASSERT_EQ(at.size(), 5u);
+    constexpr double kInterval = 1.0 / 60.0;
+    constexpr double kStep = 0.0015; // ticks are seen on the next millisecond step
+    EXPECT_NEAR(at[1] - at[0], 0.020, kStep) << "the refresh passed during the overrun comes at once";
+    for (std::size_t i = 2; i < at.size(); ++i)
+        EXPECT_NEAR(at[i] - at[i - 1], kInterval, kStep) << "then a refresh apart, not a refresh after the work: " << i;
+}

@@ -177,6 +177,24 @@ void shootTiles(Appearance appearance)
     EXPECT_TRUE(controls::testing::hasContent(host.shoot(QStringLiteral("profile-tiles-sections"))));
 }
 
+TEST(StatTileWidget, TheNarrowestCardKeepsEveryDigit)
+{
+    // The narrowest card leaves a column of 504 pt for four tiles.
+    profile::testing::BoxHost host(504, Appearance::light);
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(14);
+    layout->addWidget(new StatTile("Taken", "camera.shutter.button", 1234567, 1020, StatsPeriod::yearToDate, std::nullopt), 1);
+    layout->addWidget(new StatTile("Edited", "slider.horizontal.3", 12480, 9000, StatsPeriod::yearToDate, std::nullopt), 1);
+    layout->addWidget(new StatTile("Exported", "bolt.fill", 40, std::nullopt, StatsPeriod::allTime, QStringLiteral("in 3 exports")), 1);
+    layout->addWidget(new StatTile("Favourites", "heart.fill", 103, std::nullopt, StatsPeriod::yearToDate,
+                                   QStringLiteral("8% keepers")), 1);
+    host.add(row);
+    host.show();
+    EXPECT_TRUE(controls::testing::hasContent(host.shoot(QStringLiteral("profile-tiles-narrow"))));
+}
+
 TEST(StatTileWidget, ScreenshotsInBothAppearances)
 {
     shootTiles(Appearance::light);

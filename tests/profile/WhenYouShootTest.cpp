@@ -89,6 +89,7 @@ TEST(ShootingTimes, HourToolTipNamesHourAndCount)
 {
     EXPECT_EQ(profile::hourBarToolTip(9, 12), QStringLiteral("9:00 · 12 photos"));
     EXPECT_EQ(profile::hourBarToolTip(0, 0), QStringLiteral("0:00 · 0 photos"));
+    EXPECT_EQ(profile::hourBarToolTip(23, 1), QStringLiteral("23:00 · 1 photo"));
 }
 
 PeriodStats fullPeriod()

@@ -22,18 +22,6 @@ constexpr double kLobes = 3; // Lanczos-3: sharp, with little ringing
 // Below this a single output pixel would read thousands of taps per axis; no caller comes near.
 constexpr double kMinScale = 1.0 / 4096;
 
-double lanczos(double t)
-{
-    if (t == 0) {
-        return 1;
-    }
-    if (std::abs(t) >= kLobes) {
-        return 0;
-    }
-    const double pt = std::numbers::pi * t;
-    return kLobes * std::sin(pt) * std::sin(pt / kLobes) / (pt * pt);
-}
-
 /// The taps of a run of outputs along one axis, limited to the input pixels a tile holds
 /// (the others are transparent and add nothing) and without the taps of zero weight at either
 /// end (the filter's reach rounded up to whole pixels). Output i reads `count(i)` inputs from
@@ -97,15 +85,40 @@ public:
 private:
     double centre(int outputPixel) const { return (outputPixel + 0.5 - m_offset) / m_scale; }
 
-    // The normalised weights of all m_count taps of one output, from input j0 on.
+    // The normalised weights of all m_count taps of one output, from input j0 on. The taps sit
+    // m_stretch apart, so the two sines of each follow from the previous tap's by a rotation
+    // instead of two calls each: a frame's resampling computes millions of taps.
     void fillWeights(int outputPixel, int j0, float* w) const
     {
         const double u = centre(outputPixel);
+        const double t0 = (j0 + 0.5 - u) * m_stretch;
+        const double step = std::numbers::pi * m_stretch;
+        const double cosStep = std::cos(step);
+        const double sinStep = std::sin(step);
+        const double cosThirdStep = std::cos(step / kLobes);
+        const double sinThirdStep = std::sin(step / kLobes);
+        double s1 = std::sin(std::numbers::pi * t0);
+        double c1 = std::cos(std::numbers::pi * t0);
+        double s3 = std::sin(std::numbers::pi * t0 / kLobes);
+        double c3 = std::cos(std::numbers::pi * t0 / kLobes);
         double sum = 0;
         for (int k = 0; k < m_count; ++k) {
-            const double value = lanczos((j0 + k + 0.5 - u) * m_stretch);
+            const double t = (j0 + k + 0.5 - u) * m_stretch;
+            double value = 0;
+            if (std::abs(t) < 1e-9) {
+                value = 1;
+            } else if (std::abs(t) < kLobes) {
+                const double pt = std::numbers::pi * t;
+                value = kLobes * s1 * s3 / (pt * pt);
+            }
             w[k] = static_cast<float>(value);
             sum += value;
+            const double nextS1 = s1 * cosStep + c1 * sinStep;
+            c1 = c1 * cosStep - s1 * sinStep;
+            s1 = nextS1;
+            const double nextS3 = s3 * cosThirdStep + c3 * sinThirdStep;
+            c3 = c3 * cosThirdStep - s3 * sinThirdStep;
+            s3 = nextS3;
         }
         for (int k = 0; k < m_count; ++k) {
             w[k] /= static_cast<float>(sum);

@@ -177,6 +177,17 @@ void RawDecoder::setLinearSpaceFilter(LinearSpaceFilter filter, LinearSource sou
 {
     m_linearSpaceFilter = std::move(filter);
     m_linearSource = m_linearSpaceFilter ? source : LinearSource::decoder;
+    m_suppliedLinear.reset();
+    invalidate();
+}
+
+void RawDecoder::setSuppliedLinear(std::shared_ptr<const Texture> linear, float gain)
+{
+    m_linearSpaceFilter = {};
+    m_linearSource = LinearSource::decoder;
+    const bool usable = linear && linear->width() > 0 && linear->height() > 0 && std::isfinite(gain) && gain > 0;
+    m_suppliedLinear = usable ? std::move(linear) : nullptr;
+    m_suppliedGain = usable ? gain : 1.0f;
     invalidate();
 }
 
@@ -200,6 +211,12 @@ std::shared_ptr<Texture> RawDecoder::developLinearImage()
 
 std::expected<std::shared_ptr<const Texture>, RawError> RawDecoder::linearTexture()
 {
+    // A new capture lands in the texture an earlier one left here when nobody else holds it,
+    // this decoder's own supply included.
+    if (m_suppliedLinear && m_suppliedLinear == m_spareLinear) {
+        m_suppliedLinear.reset();
+        invalidate();
+    }
     try {
         m_spareLinear = developLinearImage();
         return m_spareLinear;
@@ -213,12 +230,17 @@ std::expected<std::shared_ptr<const Texture>, RawError> RawDecoder::outputTextur
     if (m_output)
         return m_output;
     try {
-        const bool supplied = m_linearSource == LinearSource::filter;
+        const bool supplied = m_suppliedLinear || m_linearSource == LinearSource::filter;
         std::shared_ptr<Texture> linear = supplied ? nullptr : developLinearImage();
-        const std::shared_ptr<const Texture> filtered = supplied ? renderSuppliedLinear() : applyLinearSpaceFilter(linear);
+        const std::shared_ptr<const Texture> filtered = m_suppliedLinear ? m_suppliedLinear
+                                                        : supplied       ? renderSuppliedLinear()
+                                                                         : applyLinearSpaceFilter(linear);
         BaseRenderSettings settings;
         settings.sharpnessAmount = kSharpnessSupported ? m_sharpnessAmount : 0.0f;
-        settings.baselineGain = static_cast<float>(std::exp2(m_mosaic->baselineExposure().value_or(0.0)));
+        // Sharpening scales with its input (the high-pass is linear and the clamp at zero keeps
+        // its form under a positive factor), so a supplied image's gain can come last.
+        settings.baselineGain = static_cast<float>(std::exp2(m_mosaic->baselineExposure().value_or(0.0)))
+                                * (m_suppliedLinear ? m_suppliedGain : 1.0f);
         settings.orientation = orientation();
         auto output = reusedOrNew(m_spareOutput, uprightSizeOf(*filtered, settings.orientation));
         renderBase(*filtered, settings, *output);

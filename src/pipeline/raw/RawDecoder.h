@@ -94,8 +94,16 @@ public:
     /// EXIF orientation code of the stored image (1 … 8).
     int orientation() const { return m_mosaic->orientation(); }
 
+    /// Replaces any supplied linear texture (below).
     void setLinearSpaceFilter(LinearSpaceFilter filter, LinearSource source = LinearSource::decoder);
     const LinearSpaceFilter& linearSpaceFilter() const { return m_linearSpaceFilter; }
+    /// Develops from `linear` times `gain` (> 0) instead of the decoder's own linear image and
+    /// without a filter: the texture (stored frame, any size, which the output follows) is read
+    /// as it is and the gain is folded into the base rendering, so no pass over the linear image
+    /// is spent on an exposure change. Held until the next `setLinearSpaceFilter` or
+    /// `setSuppliedLinear`; a null texture or a gain that is not positive and finite returns to
+    /// the decoder's own development.
+    void setSuppliedLinear(std::shared_ptr<const Texture> linear, float gain);
 
     /// The scene-linear development before the filter: stored frame, row 0 at the bottom.
     std::expected<std::shared_ptr<const Texture>, RawError> linearTexture();
@@ -124,6 +132,8 @@ private:
     float m_sharpnessAmount = kDefaultSharpnessAmount;
     LinearSpaceFilter m_linearSpaceFilter;
     LinearSource m_linearSource = LinearSource::decoder;
+    std::shared_ptr<const Texture> m_suppliedLinear;
+    float m_suppliedGain = 1;
     std::shared_ptr<RenderContext> m_filterContext; ///< made on the first filter that needs a render
     std::shared_ptr<Texture> m_output;               ///< the last output, until a control changes
     // Large textures are reused when nobody else holds them any more: a 24 MP development

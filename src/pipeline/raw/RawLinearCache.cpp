@@ -32,7 +32,7 @@ std::optional<RawLinearCache::LinearImage> RawLinearCache::linearImage(RawDecode
 {
     if (m_key == key && !m_snapshot.isNull()
         && (!requireSameExposure || m_capturedExposure == decoder.exposure())) {
-        return LinearImage{m_snapshot, linearExposureGain(decoder.exposure(), m_capturedExposure)};
+        return LinearImage{m_snapshot, linearExposureGain(decoder.exposure(), m_capturedExposure), m_texture};
     }
     clear();
     ++m_captures;
@@ -55,14 +55,15 @@ std::optional<RawLinearCache::LinearImage> RawLinearCache::linearImage(RawDecode
     m_snapshot = captured;
     m_key = key;
     m_capturedExposure = decoder.exposure();
-    return LinearImage{m_snapshot, 1.0f};
+    return LinearImage{m_snapshot, 1.0f, m_texture};
 }
 
 std::optional<RawLinearCache::LinearImage> RawLinearCache::reducedImage(RawDecoder& decoder, const RawKey& key,
                                                                         const Fit& fit, const Rect& extent)
 {
     if (m_key == key && m_reduced && m_reduced->extent == extent && m_reduced->reduction == decoder.reduction())
-        return LinearImage{m_reduced->image, linearExposureGain(decoder.exposure(), m_capturedExposure)};
+        return LinearImage{m_reduced->image, linearExposureGain(decoder.exposure(), m_capturedExposure),
+                           m_reduced->texture};
     const auto full = linearImage(decoder, key, false);
     if (!full)
         return std::nullopt;
@@ -76,7 +77,7 @@ std::optional<RawLinearCache::LinearImage> RawLinearCache::reducedImage(RawDecod
     reduced->extent = extent;
     reduced->reduction = decoder.reduction();
     m_reduced = std::move(reduced);
-    return LinearImage{m_reduced->image, full->gain};
+    return LinearImage{m_reduced->image, full->gain, m_reduced->texture};
 }
 
 std::optional<RawLinearCache::ReducedSnapshot> RawLinearCache::reducedSnapshot() const

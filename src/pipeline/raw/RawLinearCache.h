@@ -38,10 +38,12 @@ float linearExposureGain(float currentEv, float capturedEv);
 /// failure returns nothing and the caller develops from the decoder.
 class RawLinearCache {
 public:
-    /// An image with its exposure gain: the caller multiplies the image by `gain`.
+    /// An image with its exposure gain: the caller multiplies the image by `gain`. `texture`
+    /// holds the image's pixels as they are (the image is the whole texture from (0, 0)).
     struct LinearImage {
         Image image;
         float gain = 1;
+        std::shared_ptr<const Texture> texture;
     };
 
     /// The reduced copy: the extent it was made for, its texture and an image over it, and the

@@ -232,11 +232,22 @@ std::optional<RawToneAnalysis::Maps> ImageSource::rawToneMaps(const Adjustments&
 }
 
 Image ImageSource::developRaw(const Adjustments& edit, const Image& linear,
+                              const std::shared_ptr<const Texture>& linearTexture,
                               const std::optional<RawToneAnalysis::Maps>& maps, float gain)
 {
-    // With a cached linear image the decoder skips its own linear development.
-    const auto source = linear.isNull() ? RawDecoder::LinearSource::decoder : RawDecoder::LinearSource::filter;
-    m_raw->setLinearSpaceFilter(asLinearSpaceFilter(makeRawToneFilter(edit, linear, maps, gain)), source);
+    // With a cached linear image the decoder skips its own linear development. When nothing
+    // but the exposure gain lies between that image and the base (a drag of exposure or of
+    // another post-RAW value), the decoder reads its texture as it is.
+    const IntRect e = linear.isNull() ? IntRect{} : linear.extent().integral();
+    const bool plainGain = linearTexture && !hasAnyToneControl(edit) && e.x == 0 && e.y == 0
+                           && e.width == linearTexture->width() && e.height == linearTexture->height()
+                           && std::isfinite(gain) && gain > 0;
+    if (plainGain) {
+        m_raw->setSuppliedLinear(linearTexture, gain);
+    } else {
+        const auto source = linear.isNull() ? RawDecoder::LinearSource::decoder : RawDecoder::LinearSource::filter;
+        m_raw->setLinearSpaceFilter(asLinearSpaceFilter(makeRawToneFilter(edit, linear, maps, gain)), source);
+    }
     ++m_rawDevelopments;
     const auto output = m_raw->outputImage();
     return output ? *output : Image{};
@@ -262,6 +273,7 @@ Image ImageSource::stageRaw(const Adjustments& edit, bool scaleToOutput, RawLine
     const bool reduced = (preview || captureLinear) && scaled;
     const auto linear = cachedLinear(edit, key, linearCache, reduced, preview, captureLinear);
     const Image linearImage = linear ? linear->image : Image{};
+    const std::shared_ptr<const Texture> linearTexture = linear ? linear->texture : nullptr;
     const float gain = linear ? linear->gain : 1.0f;
     const bool hasLinear = linear.has_value();
     const auto maps = rawToneMaps(edit, preview);
@@ -278,7 +290,7 @@ Image ImageSource::stageRaw(const Adjustments& edit, bool scaleToOutput, RawLine
         Adjustments reference = edit;
         reference.highlights = 0;
         reference.shadows = 0;
-        const Image referenceImage = developRaw(reference, linearImage, maps, gain);
+        const Image referenceImage = developRaw(reference, linearImage, linearTexture, maps, gain);
         if (referenceImage.isNull())
             return {};
         m_referenceImage = referenceImage;
@@ -291,7 +303,7 @@ Image ImageSource::stageRaw(const Adjustments& edit, bool scaleToOutput, RawLine
         m_referenceImage = Image{};
         m_referenceKey.reset();
     }
-    Image image = developRaw(edit, linearImage, maps, gain);
+    Image image = developRaw(edit, linearImage, linearTexture, maps, gain);
     if (image.isNull())
         return {};
     if (edit.shadows == 0 && edit.highlights == 0) {

@@ -133,6 +133,7 @@ private:
                                                             RawLinearCache* linearCache, bool reduced, bool preview,
                                                             bool captureLinear);
     Image developRaw(const core::Adjustments& edit, const Image& linear,
+                     const std::shared_ptr<const Texture>& linearTexture,
                      const std::optional<RawToneAnalysis::Maps>& maps, float gain);
     Image finishEdit(const Image& developed, const core::Adjustments& edit);
 

@@ -60,8 +60,15 @@ void CountingText::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setFont(m_font);
+    // A figure wider than the tile (a large count on the narrowest card) shrinks to fit rather
+    // than losing its last digits.
+    QFont font = m_font;
+    const double natural = QFontMetricsF(m_font).horizontalAdvance(m_shownText);
+    if (natural > width() && width() > 0)
+        font.setPixelSize(std::max(1, int(std::floor(m_font.pixelSize() * width() / natural))));
+    painter.setFont(font);
     painter.setPen(primaryText(this));
+    // Baseline where the full-size figure's is, so a shrunk one still sits on the same line.
     painter.drawText(QPointF(0, QFontMetricsF(m_font).ascent()), m_shownText);
 }
 

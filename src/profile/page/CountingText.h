@@ -15,7 +15,7 @@ QString countingText(double value);
 /// A count in large figures that, when it changes under a motion, counts through the whole
 /// numbers in between instead of jumping: every frame of the motion redraws the rounded value.
 /// The font's digits should be of equal width (the page's system font has them) so the figure
-/// does not jitter. Main thread only.
+/// does not jitter. A figure wider than the widget shrinks to fit. Main thread only.
 class CountingText : public QWidget {
 public:
     explicit CountingText(double value, QFont font, QWidget* parent = nullptr);

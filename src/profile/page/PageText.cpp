@@ -9,24 +9,10 @@
 
 namespace profile {
 
-QFont pageFont(const QFont& base, double sizePoints, QFont::Weight weight)
-{
-    QFont font = base;
-    font.setPixelSize(std::max(1, qRound(controls::points(sizePoints))));
-    font.setWeight(weight);
-    return font;
-}
-
-QColor toneColor(TextTone tone, const QWidget* widget)
-{
-    const auto& color = tone == TextTone::primary ? controls::labelColor() : controls::secondaryLabelColor();
-    return color.resolve(widget);
-}
-
 PageText::PageText(const QString& text, double sizePoints, QFont::Weight weight, TextTone tone, QWidget* parent)
     : QWidget(parent), m_text(text), m_tone(tone)
 {
-    setFont(pageFont(font(), sizePoints, weight));
+    setFont(pageFont(sizePoints, weight));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
@@ -50,7 +36,7 @@ QSize PageText::minimumSizeHint() const { return {0, QFontMetrics(font()).height
 void PageText::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setPen(toneColor(m_tone, this));
+    painter.setPen(m_tone == TextTone::primary ? primaryText(this) : secondaryText(this));
     const QString shown = fontMetrics().elidedText(m_text, Qt::ElideRight, width());
     painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 }

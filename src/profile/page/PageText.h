@@ -1,5 +1,7 @@
 #pragma once
 
+#include "profile/page/PageLook.h"
+
 #include <QFont>
 #include <QWidget>
 
@@ -8,11 +10,6 @@ namespace profile {
 /// The two text colours of the profile page: the appearance's label colour, or the same at half
 /// strength for titles, captions and axis labels.
 enum class TextTone { primary, secondary };
-
-/// The system font at `sizePoints` (rounded to whole pixels) and `weight`, based on `base`.
-QFont pageFont(const QFont& base, double sizePoints, QFont::Weight weight = QFont::Normal);
-/// The colour of `tone` in the appearance `widget` is drawn in.
-QColor toneColor(TextTone tone, const QWidget* widget);
 
 /// One line of plain text in a page font and tone; the colour follows the appearance at every
 /// paint. Elided at the end when narrower than its text. Main thread only.

@@ -50,8 +50,8 @@ void SettingCells::setCells(const std::array<Cell, 3>& cells)
 
 // Figures read best in equal widths; Qt 6.4 cannot ask for tabular digits, and the desktop's
 // sans fonts (DejaVu, Noto, Cantarell) draw their digits equally wide already.
-QFont SettingCells::valueFont() const { return pageFont(font(), 17, QFont::DemiBold); }
-QFont SettingCells::labelFont() const { return pageFont(font(), 11); }
+QFont SettingCells::valueFont() const { return pageFont(17, QFont::DemiBold); }
+QFont SettingCells::labelFont() const { return pageFont(11); }
 
 int SettingCells::cellHeight() const
 {
@@ -86,7 +86,7 @@ void SettingCells::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor primary = toneColor(TextTone::primary, this);
+    const QColor primary = primaryText(this);
     const QColor fill = controls::withOpacity(controls::labelColor().resolve(this), kFillOpacity);
     const QFont values = valueFont();
     const QFont labels = labelFont();
@@ -113,7 +113,7 @@ void SettingCells::paintEvent(QPaintEvent*)
         const QRectF labelRect(content.left(), valueRect.bottom() + controls::points(kValueToLabel), content.width(),
                                labelMetrics.height());
         painter.setFont(labels);
-        painter.setPen(toneColor(TextTone::secondary, this));
+        painter.setPen(secondaryText(this));
         painter.drawText(labelRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                          labelMetrics.elidedText(m_cells[std::size_t(index)].label, Qt::ElideRight, available));
     }

@@ -69,7 +69,9 @@ QString busiestWeekdaySentence(const WeekdayCounts& weekdays)
 
 QString hourBarToolTip(int hour, std::int64_t count)
 {
-    return QStringLiteral("%1:00 · %2 photos").arg(hour).arg(static_cast<long long>(count));
+    // The count reads as English, so one photo is not "1 photos".
+    const QString noun = count == 1 ? QStringLiteral("photo") : QStringLiteral("photos");
+    return QStringLiteral("%1:00 · %2 %3").arg(hour).arg(static_cast<long long>(count)).arg(noun);
 }
 
 HourTint hourTint(const HourCounts& hours, int hour)

@@ -24,7 +24,7 @@ constexpr double kBorderWidth = 0.75;
 
 StyleCapsule::StyleCapsule(const StyleTag& tag, QWidget* parent) : QWidget(parent), m_tag(tag)
 {
-    setFont(pageFont(font(), kTitlePoints, QFont::Medium));
+    setFont(pageFont(kTitlePoints, QFont::Medium));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     controls::setPlainToolTip(*this, m_tag.reason);
 }
@@ -55,7 +55,7 @@ void StyleCapsule::paintEvent(QPaintEvent*)
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(borderRect, borderRect.height() / 2, borderRect.height() / 2);
 
-    painter.setPen(toneColor(TextTone::primary, this));
+    painter.setPen(primaryText(this));
     painter.drawText(bounds, Qt::AlignCenter | Qt::TextSingleLine, m_tag.title);
 }
 

@@ -142,7 +142,7 @@ double WhenYouShoot::shownPoints(int bar) const
 /// The height of `text` in the sentence font, wrapped at `width`.
 double WhenYouShoot::sentenceHeight(const QString& text, double width) const
 {
-    const QFontMetrics metrics(pageFont(font(), kSentencePoints, QFont::Medium));
+    const QFontMetrics metrics(pageFont(kSentencePoints, QFont::Medium));
     const QRect wrapped = metrics.boundingRect(QRect(0, 0, std::max(1, int(width)), 100000), kSentenceFlags, text);
     return std::max(wrapped.height(), metrics.height());
 }
@@ -151,7 +151,7 @@ WhenYouShoot::Geometry WhenYouShoot::geometry(double width) const
 {
     using controls::points;
     Geometry layout;
-    layout.smallHeight = QFontMetrics(pageFont(font(), kSmallPoints)).height();
+    layout.smallHeight = QFontMetrics(pageFont(kSmallPoints)).height();
     layout.hoursWidth = std::max(0.0, width - points(kColumnGap) - points(kWeekdayColumnWidth));
     layout.weekdayLeft = layout.hoursWidth + points(kColumnGap);
     layout.hourSentenceHeight = sentenceHeight(hourSentence(), layout.hoursWidth);
@@ -262,9 +262,9 @@ void WhenYouShoot::paintEvent(QPaintEvent*)
 
 void WhenYouShoot::paintHours(QPainter& painter, const Geometry& layout) const
 {
-    const QFont sentence = pageFont(font(), kSentencePoints, QFont::Medium);
+    const QFont sentence = pageFont(kSentencePoints, QFont::Medium);
     painter.setFont(sentence);
-    painter.setPen(toneColor(TextTone::primary, this));
+    painter.setPen(primaryText(this));
     painter.drawText(QRectF(0, 0, layout.hoursWidth, layout.hourSentenceHeight), kSentenceFlags, hourSentence());
 
     for (int hour = 0; hour < 24; ++hour)
@@ -272,14 +272,14 @@ void WhenYouShoot::paintHours(QPainter& painter, const Geometry& layout) const
 
     // The labels spread like a row with a flexible space after each but the last: the first
     // at the left edge, the last at the right, the spaces between them equal.
-    const QFont small = pageFont(font(), kSmallPoints);
+    const QFont small = pageFont(kSmallPoints);
     const QFontMetrics metrics(small);
     double labelsWidth = 0;
     for (const char* label : kHourAxisLabels)
         labelsWidth += metrics.horizontalAdvance(QString::fromUtf8(label));
     const double space = std::max(0.0, (layout.hoursWidth - labelsWidth) / double(kHourAxisLabels.size() - 1));
     painter.setFont(small);
-    painter.setPen(toneColor(TextTone::secondary, this));
+    painter.setPen(secondaryText(this));
     double x = 0;
     for (const char* label : kHourAxisLabels) {
         const QString text = QString::fromUtf8(label);
@@ -291,21 +291,21 @@ void WhenYouShoot::paintHours(QPainter& painter, const Geometry& layout) const
 
 void WhenYouShoot::paintWeekdays(QPainter& painter, const Geometry& layout) const
 {
-    const QFont sentence = pageFont(font(), kSentencePoints, QFont::Medium);
+    const QFont sentence = pageFont(kSentencePoints, QFont::Medium);
     painter.setFont(sentence);
-    painter.setPen(toneColor(TextTone::primary, this));
+    painter.setPen(primaryText(this));
     const double columnWidth = controls::points(kWeekdayColumnWidth);
     painter.drawText(QRectF(layout.weekdayLeft, 0, columnWidth, layout.weekdaySentenceHeight), kSentenceFlags,
                      weekdaySentence());
 
-    const QFont small = pageFont(font(), kSmallPoints);
+    const QFont small = pageFont(kSmallPoints);
     for (int weekday : kWeekdayDisplayOrder) {
         fillBar(painter, weekdayBarRect(weekday), controls::points(kWeekdayBarRadius), weekdayBarColor(weekday));
         const QRectF slot = weekdaySlot(layout, weekday);
         const QRectF label(slot.left(), layout.weekdayBarBottom + controls::points(kBarToDayLabel), slot.width(),
                            layout.smallHeight);
         painter.setFont(small);
-        painter.setPen(toneColor(TextTone::secondary, this));
+        painter.setPen(secondaryText(this));
         painter.drawText(label, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, m_days[std::size_t(weekday)]);
     }
 }

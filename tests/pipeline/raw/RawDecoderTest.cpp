@@ -1,10 +1,13 @@
 #include "RawTestFiles.h"
 
+#include "pipeline/engine/ColorFilters.h"
 #include "pipeline/engine/detail/SpanVariants.h"
 #include "pipeline/raw/RawControls.h"
 #include "support/FifoWatch.h"
 #include "support/TempFolder.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <vector>
 
@@ -213,6 +216,52 @@ TEST(RawDecoder, LinearSpaceFilterSeesTheLinearImageAndReplacesIt)
     EXPECT_NEAR(centreOf(*develop(*decoder)).r, 0.1f, 1e-3);
     decoder->setLinearSpaceFilter({});
     EXPECT_NEAR(centreOf(*develop(*decoder)).r, 0.1f, 1e-3);
+}
+
+TEST(RawDecoder, ASuppliedLinearTextureDevelopsAsTheSameImageTimesItsGain)
+{
+    // A turned, textured scene: the gain folded into the base rendering must land where a
+    // filter that multiplies first would, sharpening and turn included.
+    TempFolder folder;
+    DngSpec spec;
+    spec.orientation = 6;
+    spec.scene = [](int x, int y) { return SceneColour{0.02 + 0.004 * (x % 9), 0.05 + 0.01 * ((x + y) % 4), 0.03}; };
+    auto decoder = openGenerated(folder, spec);
+    ASSERT_TRUE(decoder);
+    const auto linear = linearOf(*decoder);
+    const float gain = 1.7f;
+    ColorMatrix scaled;
+    scaled.red = {gain, 0, 0, 0};
+    scaled.green = {0, gain, 0, 0};
+    scaled.blue = {0, 0, gain, 0};
+    decoder->setLinearSpaceFilter(
+        [&](const Image&) { return colorMatrix(Image::fromTexture(linear), scaled); }, RawDecoder::LinearSource::filter);
+    const auto filtered = develop(*decoder);
+    decoder->setSuppliedLinear(linear, gain);
+    const auto supplied = develop(*decoder);
+    ASSERT_EQ(supplied->width(), filtered->width());
+    ASSERT_EQ(supplied->height(), filtered->height());
+    float largest = 0;
+    for (int y = 0; y < supplied->height(); ++y) {
+        for (int x = 0; x < supplied->width(); ++x) {
+            const Rgba a = supplied->pixel(x, y);
+            const Rgba b = filtered->pixel(x, y);
+            for (auto [p, q] : {std::pair{a.r, b.r}, {a.g, b.g}, {a.b, b.b}})
+                largest = std::max(largest, std::abs(p - q) / std::max(std::abs(q), 1e-3f));
+        }
+    }
+    // The filter's product is stored in half floats before it is rendered; the folded gain is not.
+    EXPECT_LT(largest, 4e-3f);
+
+    // A gain that is not positive falls back to the decoder's own development, as does a filter.
+    decoder->setSuppliedLinear(linear, 0.0f);
+    const Rgba own = centreOf(*develop(*decoder));
+    decoder->setLinearSpaceFilter({});
+    const Rgba plain = centreOf(*develop(*decoder));
+    EXPECT_NEAR(own.g, plain.g, 1e-4f);
+    decoder->setSuppliedLinear(linear, gain);
+    decoder->setLinearSpaceFilter({});
+    EXPECT_NEAR(centreOf(*develop(*decoder)).g, plain.g, 1e-4f);
 }
 
 TEST(RawDecoder, ControlChangesNeverReadTheFileAgain)

@@ -115,6 +115,28 @@ TEST_F(RawToneSourceTest, ACachedLinearImageAtAnotherExposureMatchesAFreshDevelo
     EXPECT_LT(largestRelativeDifference(cached, developed), 4e-3f);
 }
 
+TEST_F(RawToneSourceTest, AnExposureDragWithoutToneControlsFollowsTheCachedLinearImage)
+{
+    // Without tone controls the cached image reaches the base rendering as it is, its gain
+    // folded in there: still the picture a fresh development gives.
+    auto source = open();
+    RawLinearCache cache(m_queue, false, false);
+    ASSERT_FALSE(source->stage(Adjustments{}, true, &cache, true, false).isNull());
+    for (double exposure : {0.7, -1.2}) {
+        SCOPED_TRACE(exposure);
+        Adjustments edit;
+        edit.exposure = exposure;
+        const Image cached = source->stage(edit, true, &cache, true, false);
+        ASSERT_FALSE(cached.isNull());
+        EXPECT_EQ(cache.captureCount(), 1u);
+        const Image developed = open()->stage(edit);
+        ASSERT_FALSE(developed.isNull());
+        EXPECT_EQ(cached.extent(), developed.extent());
+        EXPECT_LT(largestRelativeDifference(cached, developed), 4e-3f);
+    }
+    EXPECT_EQ(source->mosaicDevelopmentCount(), 1u) << "the drag never demosaics again";
+}
+
 TEST_F(RawToneSourceTest, AFullQualityDevelopmentCapturesAgainAtANewExposure)
 {
     auto source = open();
