@@ -18,6 +18,8 @@
 #include "library/LibraryStore.h"
 #include "profile/Profile.h"
 #include "profile/WelcomeOverlay.h"
+#include "profile/page/ProfileOverlay.h"
+#include "profile/page/ProfilePage.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -55,8 +57,11 @@ MainWindow::MainWindow(library::LibraryStore& library, core::SettingsStore& sett
     m_commands = new MenuCommands(library, updates, std::move(actions), *menuBar(), this);
     buildToolbar();
     new ErrorAlert(library, *this);
-    // Over the whole window, toolbar included; it draws nothing until the profile welcomes.
+    // Over the whole window, toolbar included, the profile page and above it the welcome; each
+    // draws nothing until it is shown.
+    auto* profilePage = new profile::ProfileOverlay(profile::ProfilePage::shared(), profile::Profile::shared(), this);
     auto* welcome = new profile::WelcomeOverlay(profile::Profile::shared(), this);
+    profilePage->setStaysBelow(welcome);
     if (sendFeedback)
         welcome->setSendFeedback(sendFeedback);
     // While the photo is zoomed the editor's header makes way, the window's own items with it.

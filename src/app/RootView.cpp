@@ -17,6 +17,7 @@
 #include "library/LibraryStore.h"
 #include "panels/AdjustmentColumn.h"
 #include "platform/MainQueue.h"
+#include "profile/page/ProfilePage.h"
 
 #include <QDesktopServices>
 #include <QEvent>
@@ -96,6 +97,7 @@ void RootView::buildLayout()
         },
         .reload = [this](const std::filesystem::path& folder) { m_library.reloadFolder(folder); },
         .remove = [this](const std::filesystem::path& folder) { m_library.removeFolder(folder); },
+        .showProfile = [this] { profile::ProfilePage::shared().open(m_library); },
     });
     m_sidebar->setMaximumWidth(qRound(controls::points(300)));
     m_places = new QStackedWidget;

@@ -22,6 +22,7 @@
 #include "library/keys/LibraryKeyMonitor.h"
 #include "profile/ExportHistory.h"
 #include "profile/Profile.h"
+#include "profile/page/ProfilePage.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -76,6 +77,7 @@ Shell::Shell(core::SettingsStore& settings, QObject* parent)
     ShellActions actions;
     actions.addFolder = [this] { addFolder(); };
     actions.showSettings = [this] { showSettings(); };
+    actions.showProfile = [this] { profile::ProfilePage::shared().open(*m_library); };
     actions.showAbout = [this] { showAbout(); };
     actions.quit = [this] {
         if (m_quit->requestQuit())
@@ -90,8 +92,10 @@ Shell::Shell(core::SettingsStore& settings, QObject* parent)
     m_window = std::make_unique<MainWindow>(*m_library, m_settings, Updates::shared(), *m_quit, std::move(actions));
     m_window->root().setAddFolder([this] { addFolder(); });
     m_window->root().showExports(*m_exporter);
-    // The welcome takes the keys while it is shown: "." or Delete there must not reach the photos.
-    m_library->setKeysHeldElsewhere([] { return profile::Profile::shared().welcoming(); });
+    // The welcome and the profile page take the keys while they are shown (the page also during
+    // the moment before it appears): "." or Delete there must not reach the photos.
+    m_library->setKeysHeldElsewhere(
+        [] { return profile::Profile::shared().welcoming() || profile::ProfilePage::shared().holdsKeys(); });
     installEditor();
 
     // The user's choice, from the first window on and at every change in Settings.

@@ -43,7 +43,7 @@ public:
         std::function<void(const std::filesystem::path&)> reveal;
         std::function<void(const std::filesystem::path&)> reload;
         std::function<void(const std::filesystem::path&)> remove;
-        /// The footer's profile button; empty leaves the button disabled (no profile page yet).
+        /// The footer's profile button; empty leaves the button disabled.
         std::function<void()> showProfile;
     };
 

@@ -11,6 +11,11 @@
 
 namespace controls {
 
+Motion cardPresenceMotion()
+{
+    return reduceMotion() ? Motion::curve(easeOutTiming, 0.15) : Motion::curve(easeOut.curve, easeOut.durationSeconds);
+}
+
 CardOverlay::CardOverlay(CardMotion motion, QWidget* parent)
     : QWidget(parent), m_motion(motion), m_backdrop(new ClickShield(this)), m_presence(0, [this] { onPresenceStep(); })
 {

@@ -22,6 +22,10 @@ struct CardMotion {
     double entryDropPoints = 0;
 };
 
+/// How most cards come and go: the standard curve (0.32 s), or with reduce-motion a 0.15 s
+/// ease-out.
+Motion cardPresenceMotion();
+
 /// A card over the whole of its parent, above a backdrop dimmed to `backdropOpacity` × presence.
 /// The backdrop (a ClickShield named "backdrop") swallows clicks and scrolls; what a left click
 /// there does is the subclass's. `openCard` takes a new card and fades it in, `closeCard` fades it

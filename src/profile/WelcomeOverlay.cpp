@@ -28,12 +28,6 @@ constexpr double kFocusDelaySeconds = 0.25;
 constexpr controls::CardMotion kMotion{
     .backdropOpacity = 0.18, .entryScale = 0.96, .exitScale = 0.98, .entryDropPoints = kEntryDropPoints};
 
-controls::Motion presenceMotion()
-{
-    return controls::reduceMotion() ? controls::Motion::curve(controls::easeOutTiming, 0.15)
-                                    : controls::Motion::curve(controls::easeOut.curve, controls::easeOut.durationSeconds);
-}
-
 } // namespace
 
 /// The card: the current step on the card background with its shadow; clicks, right clicks and
@@ -171,7 +165,7 @@ void WelcomeOverlay::followProfile()
                 welcomeCard->adjustSize();
                 return welcomeCard;
             },
-            presenceMotion());
+            controls::cardPresenceMotion());
         raise();
         setFocus(Qt::OtherFocusReason);
         platform::mainQueue().after(kFocusDelaySeconds, [self = QPointer<WelcomeOverlay>(this)] {
@@ -179,7 +173,7 @@ void WelcomeOverlay::followProfile()
                 self->nameField()->setFocus(Qt::OtherFocusReason);
         });
     } else if (!m_profile.welcoming() && isOpen()) {
-        closeCard(presenceMotion());
+        closeCard(controls::cardPresenceMotion());
     } else if (isOpen() && card()) {
         static_cast<WelcomeCard*>(card())->showStep(m_profile.welcomeNote(), true);
         if (m_profile.welcomeNote())

@@ -3,6 +3,9 @@
 #include "ShellHarness.h"
 #include "app/SettingsWindow.h"
 #include "app/Shell.h"
+#include "app/MainWindow.h"
+#include "app/MenuCommands.h"
+#include "app/RootView.h"
 #include "app/Sidebar.h"
 #include "app/Updates.h"
 #include "app/WelcomeStep.h"
@@ -21,6 +24,8 @@
 #include "profile/ExportHistory.h"
 #include "profile/IconChooser.h"
 #include "profile/Profile.h"
+#include "profile/page/ProfileOverlay.h"
+#include "profile/page/ProfilePage.h"
 #include "support/TempFolder.h"
 
 #include <QApplication>
@@ -69,10 +74,15 @@ TEST(SidebarProfileButton, ShowsTheProfilesIconAndNamesItInItsTooltip)
     auto& profile = profile::Profile::shared();
     const QString icon = profile.icon();
     const QString name = profile.name();
-    app::Sidebar sidebar({});
+    int shown = 0;
+    app::Sidebar sidebar({.showProfile = [&shown] { ++shown; }});
     auto* button = sidebar.findChild<profile::AvatarButton*>("profile");
     ASSERT_NE(button, nullptr);
-    EXPECT_FALSE(button->isEnabled()) << "the profile page is not part of this build";
+    ASSERT_TRUE(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(app::Sidebar({}).findChild<profile::AvatarButton*>("profile")->isEnabled())
+        << "without an action the button is disabled";
 
     profile.setName("  Ana\n");
     const QString shortcut = QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P).toString(QKeySequence::NativeText);
@@ -154,6 +164,35 @@ TEST(ShellExportLog, AnExportRunThatWritesPhotosAddsOneEntry)
     const auto log = profile::readExportLog(*settings);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].photos, 2);
+}
+
+TEST(ShellProfilePage, TheMenuAndTheSidebarOpenThePageWhichHoldsTheKeysUntilItCloses)
+{
+    auto settings = core::SettingsStore::makeInMemory("shell-profile-page");
+    app::Shell shell(*settings);
+    auto& page = profile::ProfilePage::shared();
+    library::KeyPress favourite;
+    favourite.key = Qt::Key_Period;
+    favourite.text = QStringLiteral(".");
+    favourite.focus = library::KeyFocus::other;
+
+    QAction* command = shell.window().commands().action(QStringLiteral("Your Profile…"));
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(command->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    command->trigger();
+    EXPECT_TRUE(page.holdsKeys());
+    EXPECT_FALSE(shell.library().handleKeyDown(favourite)) << "the page has the keys from the request on";
+    ASSERT_TRUE(app_testing::drainUntil([&] { return page.isOpen() && page.stats(); }));
+    auto* overlay = shell.window().findChild<profile::ProfileOverlay*>();
+    ASSERT_NE(overlay, nullptr);
+    page.close();
+    EXPECT_TRUE(shell.library().handleKeyDown(favourite)) << "the library has them again";
+
+    auto* button = shell.window().root().sidebar().findChild<profile::AvatarButton*>("profile");
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(page.holdsKeys());
+    page.close();
 }
 
 TEST(ShellKeys, TheWelcomeHoldsTheLibrarysKeys)

@@ -1,4 +1,4 @@
-#include "app/intro/Greeting.h"
+#include "profile/Greeting.h"
 
 #include <gtest/gtest.h>
 
@@ -31,16 +31,16 @@ TEST(Greeting, PicksTheSlotByHourAndWeekdayAndTheCandidateByTheDaysOrdinal)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.date) + " " + std::to_string(c.hour));
-        EXPECT_EQ(app::greeting(c.name, at(c.date, c.hour, c.minute)), QString::fromUtf8(c.expected));
+        EXPECT_EQ(profile::greeting(c.name, at(c.date, c.hour, c.minute)), QString::fromUtf8(c.expected));
     }
 }
 
 TEST(Greeting, StaysTheSameWithinOneDayAndSlot)
 {
-    EXPECT_EQ(app::greeting(QStringLiteral("Ana"), at("2026-12-18", 17, 5)),
-              app::greeting(QStringLiteral("Ana"), at("2026-12-18", 20, 55)));
+    EXPECT_EQ(profile::greeting(QStringLiteral("Ana"), at("2026-12-18", 17, 5)),
+              profile::greeting(QStringLiteral("Ana"), at("2026-12-18", 20, 55)));
     for (int hour = 0; hour < 24; ++hour)
-        EXPECT_FALSE(app::greeting(std::nullopt, at("2026-12-20", hour)).isEmpty()) << "every hour has a slot: " << hour;
+        EXPECT_FALSE(profile::greeting(std::nullopt, at("2026-12-20", hour)).isEmpty()) << "every hour has a slot: " << hour;
 }
 
 } // namespace

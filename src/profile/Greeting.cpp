@@ -1,10 +1,10 @@
-#include "app/intro/Greeting.h"
+#include "profile/Greeting.h"
 
 #include <array>
 #include <initializer_list>
 #include <vector>
 
-namespace app {
+namespace profile {
 
 namespace {
 
@@ -71,4 +71,4 @@ QString greeting(const std::optional<QString>& name, const QDateTime& when)
     return {};
 }
 
-} // namespace app
+} // namespace profile
