@@ -4,8 +4,13 @@
 #include "WidgetHarness.h"
 #include "core/LocalMask.h"
 
+#include <QAction>
 #include <QImage>
+#include <QMenu>
+#include <QStringList>
 #include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
@@ -57,5 +62,30 @@ private:
 
 /// A mask named `name` with `shapes` brush shapes.
 core::LocalMask maskNamed(const std::string& name, int shapes = 1);
+
+/// The texts of a row's context menu, "—" for a separator.
+template <typename Row>
+QStringList menuTexts(Row& row)
+{
+    std::unique_ptr<QMenu> menu(row.makeContextMenu(nullptr));
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        texts << (action->isSeparator() ? QStringLiteral("—") : action->text());
+    return texts;
+}
+
+/// Triggers the row's context-menu item titled `text`; fails the test when there is none.
+template <typename Row>
+void choose(Row& row, const QString& text)
+{
+    std::unique_ptr<QMenu> menu(row.makeContextMenu(nullptr));
+    for (QAction* action : menu->actions()) {
+        if (action->text() == text) {
+            action->trigger();
+            return;
+        }
+    }
+    FAIL() << "no menu item " << text.toStdString();
+}
 
 } // namespace panels_testing

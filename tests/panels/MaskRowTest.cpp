@@ -37,27 +37,6 @@ void hover(QWidget& widget, bool inside)
     QCoreApplication::sendEvent(&widget, &event);
 }
 
-QStringList menuTexts(MaskRow& row)
-{
-    std::unique_ptr<QMenu> menu(row.makeContextMenu(nullptr));
-    QStringList texts;
-    for (QAction* action : menu->actions())
-        texts << (action->isSeparator() ? QStringLiteral("—") : action->text());
-    return texts;
-}
-
-void choose(MaskRow& row, const QString& text)
-{
-    std::unique_ptr<QMenu> menu(row.makeContextMenu(nullptr));
-    for (QAction* action : menu->actions()) {
-        if (action->text() == text) {
-            action->trigger();
-            return;
-        }
-    }
-    FAIL() << "no menu item " << text.toStdString();
-}
-
 void type(QLineEdit& field, const QString& text)
 {
     for (const QChar c : text)

@@ -35,27 +35,6 @@ struct ShapeHarness : MaskListHarness {
     const core::MaskComponent& shape(std::size_t index) { return masks()[0].components.at(index); }
 };
 
-QStringList menuTexts(ShapeRow& row)
-{
-    std::unique_ptr<QMenu> menu(row.makeContextMenu(nullptr));
-    QStringList texts;
-    for (QAction* action : menu->actions())
-        texts << (action->isSeparator() ? QStringLiteral("—") : action->text());
-    return texts;
-}
-
-void choose(ShapeRow& row, const QString& text)
-{
-    std::unique_ptr<QMenu> menu(row.makeContextMenu(nullptr));
-    for (QAction* action : menu->actions()) {
-        if (action->text() == text) {
-            action->trigger();
-            return;
-        }
-    }
-    FAIL() << "no menu item " << text.toStdString();
-}
-
 } // namespace
 
 TEST(ShapeRow, TheBadgeCyclesTheModeOneUndoStepAtATime)
