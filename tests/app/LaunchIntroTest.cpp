@@ -3,6 +3,7 @@
 #include "app/intro/LaunchIntro.h"
 #include "controls/ReduceMotion.h"
 #include "controls/WidgetHarness.h"
+#include "profile/Profile.h"
 
 #include <QLineEdit>
 #include <QPainter>
@@ -159,6 +160,40 @@ TEST(LaunchIntro, Screenshots)
     }
     intro.finish();
     time.advance(0.7);
+}
+
+TEST(LaunchIntro, ANamedProfileIsGreetedBelowTheTitleAndAnUnnamedOneIsNot)
+{
+    VirtualTime time;
+    controls::setReduceMotionSetting(true); // the final picture from the first frame
+    profile::Profile& owner = profile::Profile::shared();
+    const QString previous = owner.name();
+    const auto finalPicture = [&](const QString& name) {
+        owner.setName(name);
+        IntroWindow w;
+        w.window.resize(960, 620);
+        app::LaunchIntro& intro = w.start();
+        QImage shot = name.trimmed().isEmpty()
+                          ? intro.view().grab().toImage()
+                          : controls::testing::saveScreenshot(intro.view(), QStringLiteral("app-launch-intro-greeting"));
+        intro.finish();
+        time.advance(0.7);
+        return shot;
+    };
+    const QImage unnamed = finalPicture(QStringLiteral("   "));
+    const QImage named = finalPicture(QStringLiteral(" Ana "));
+    owner.setName(previous);
+    controls::setReduceMotionSetting(false);
+
+    // The greeting row sits 0.55 mark sizes below the mark's lower half; the title above it.
+    const double mark = app::intro::Scene::markSize(620);
+    const int rowY = qRound(0.4 * 620 + 0.5 * mark + 0.55 * mark);
+    int changed = 0;
+    for (int x = 0; x < named.width(); ++x)
+        changed += named.pixel(x, rowY) != unnamed.pixel(x, rowY);
+    EXPECT_GT(changed, 20) << "a name adds the avatar and the greeting";
+    EXPECT_EQ(named.copy(0, 0, 960, rowY - qRound(0.2 * mark)), unnamed.copy(0, 0, 960, rowY - qRound(0.2 * mark)))
+        << "the scene and the title are the same with or without a name";
 }
 
 } // namespace

@@ -2,9 +2,15 @@
 
 #include "app/intro/IntroScene.h"
 #include "controls/EaseCurve.h"
+#include "controls/Palette.h"
 #include "core/AppInfo.h"
 #include "platform/Clock.h"
+#include "profile/Avatar.h"
+#include "profile/Greeting.h"
+#include "profile/IconCatalogue.h"
+#include "profile/Profile.h"
 
+#include <QDateTime>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -68,6 +74,7 @@ void IntroView::paintEvent(QPaintEvent*)
     const double t = introTime();
     intro::Scene(t, size()).draw(painter);
     paintTitle(painter, t);
+    paintGreeting(painter, t);
 }
 
 void IntroView::paintTitle(QPainter& painter, double t) const
@@ -99,6 +106,37 @@ void IntroView::paintTitle(QPainter& painter, double t) const
     painter.setFont(badgeFont);
     painter.setPen(ink.color(0.7));
     painter.drawText(badgeRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, badge);
+}
+
+void IntroView::paintGreeting(QPainter& painter, double t) const
+{
+    // Read afresh at every paint: a name typed while the intro plays still shows.
+    const profile::Profile& owner = profile::Profile::shared();
+    const QString name = owner.trimmedName();
+    const double shown = intro::easeOut((t - 5.2) / 0.7);
+    if (name.isEmpty() || shown <= 0)
+        return;
+    const double mark = intro::Scene::markSize(height());
+    const double avatarSide = std::max(0.13 * mark, 20.0);
+    const double gap = std::max(0.05 * mark, 7.0);
+    const QFont lineFont = introFont(font(), std::max(0.075 * mark, 13.0), QFont::Medium, 0);
+    const QString line = profile::greeting(name, QDateTime::currentDateTime());
+    const QFontMetricsF metrics(lineFont);
+    const double textWidth = metrics.horizontalAdvance(line);
+    const double rowWidth = avatarSide + gap + textWidth;
+    const double rowHeight = std::max(avatarSide, metrics.height());
+    const QPointF centre(0.5 * width(), 0.4 * height() + 0.5 * mark + 0.55 * mark + 6 * (1 - shown));
+    const double left = centre.x() - rowWidth / 2;
+    const double top = centre.y() - rowHeight / 2;
+
+    painter.setOpacity(opacity() * shown * 0.88);
+    const QString icon = profile::shownIcon(owner.icon(), [&](const QString& symbol) { return owner.knowsSymbol(symbol); });
+    profile::paintAvatar(painter, QRectF(left, centre.y() - avatarSide / 2, avatarSide, avatarSide), icon,
+                         controls::appearanceOf(this));
+    painter.setFont(lineFont);
+    painter.setPen(intro::Scene::palette()[6].color());
+    painter.drawText(QRectF(left + avatarSide + gap, top, textWidth + 1, rowHeight),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
 }
 
 void IntroView::mousePressEvent(QMouseEvent* event)

@@ -10,7 +10,7 @@ namespace app {
 
 /// What the intro shows: the landscape for the intro time, scaled up by as much as 2 % while it
 /// fades, the product name (with the beta badge on a beta build) rising into place beneath the
-/// mark. Drawn from the clock and its size alone, so every frame stands by itself. A click
+/// mark, and below it, when the profile has a name, the avatar and the day's greeting. Drawn from the clock and its size alone, so every frame stands by itself. A click
 /// anywhere calls `skip`. Main thread only; the presenter owns it through its parent.
 class IntroView final : public QWidget {
     Q_OBJECT
@@ -30,6 +30,7 @@ protected:
 
 private:
     void paintTitle(QPainter& painter, double t) const;
+    void paintGreeting(QPainter& painter, double t) const;
 
     const LaunchIntro::Clock& m_clock;
     bool m_reduceMotion;
