@@ -4,6 +4,8 @@
 #include "controls/Points.h"
 #include "panels/RowIcon.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -135,6 +137,14 @@ void ListRow::hideEvent(QHideEvent* event)
     m_pressed = false;
     setHover(false);
     QWidget::hideEvent(event);
+}
+
+void ListRow::contextMenuEvent(QContextMenuEvent* event)
+{
+    // Parented to the window, not the row: a menu item may remove the row.
+    QMenu* menu = makeContextMenu(window());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 } // namespace panels

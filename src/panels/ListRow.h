@@ -7,6 +7,8 @@
 
 #include <vector>
 
+class QMenu;
+
 namespace panels {
 
 class RowIcon;
@@ -34,6 +36,9 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    /// The row's context menu as the row is now; the caller owns it.
+    virtual QMenu* makeContextMenu(QWidget* parent) = 0;
+
 protected:
     ListRow(double selectionOpacity, RowHighlight* highlight, QWidget* parent);
 
@@ -57,6 +62,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void setHover(bool hover);

@@ -206,14 +206,6 @@ QMenu* MaskRow::makeContextMenu(QWidget* parent)
     return menu;
 }
 
-void MaskRow::contextMenuEvent(QContextMenuEvent* event)
-{
-    // Parented to the window, not the row: choosing "Delete" removes the row.
-    QMenu* menu = makeContextMenu(window());
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
-}
-
 // ---- Renaming ------------------------------------------------------------------------------
 
 void MaskRow::showNameField(bool shown)

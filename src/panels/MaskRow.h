@@ -62,7 +62,7 @@ public:
     QRectF nameRect() const;
 
     /// The context menu for the mask as it is now; the caller owns it.
-    QMenu* makeContextMenu(QWidget* parent);
+    QMenu* makeContextMenu(QWidget* parent) override;
 
     // What the row's controls do.
     void startRenaming();
@@ -75,7 +75,6 @@ protected:
     void onClicked() override;
     void onHoverChanged() override;
     void paintEvent(QPaintEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

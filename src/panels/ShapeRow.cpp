@@ -157,14 +157,6 @@ QMenu* ShapeRow::makeContextMenu(QWidget* parent)
     return menu;
 }
 
-void ShapeRow::contextMenuEvent(QContextMenuEvent* event)
-{
-    // Parented to the window, not the row: choosing "Remove" removes the row.
-    QMenu* menu = makeContextMenu(window());
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
-}
-
 // ---- Drawing -------------------------------------------------------------------------------
 
 void ShapeRow::paintEvent(QPaintEvent*)

@@ -49,7 +49,7 @@ public:
     RowIcon& removeButton() const { return *m_remove; }
 
     /// The context menu for the shape as it is now; the caller owns it.
-    QMenu* makeContextMenu(QWidget* parent);
+    QMenu* makeContextMenu(QWidget* parent) override;
 
     // What the row's controls do.
     void cycleMode();
@@ -61,7 +61,6 @@ protected:
     void onClicked() override;
     void onHoverChanged() override;
     void paintEvent(QPaintEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
