@@ -193,16 +193,24 @@ void CanvasFrames::renderIfReady()
 
 void CanvasFrames::armRenderTick()
 {
+    // The pass runs as soon as pacing allows, one interval after the previous pass started,
+    // not at the next tick of a clock whose phase has nothing to do with the passes: that
+    // could hold an edit back for almost one more refresh.
     std::weak_ptr<CanvasFrames> weak = weak_from_this();
-    scheduler().request(m_renderTick, [weak] {
-        const auto self = weak.lock();
-        if (!self)
+    scheduler().request(
+        m_renderTick,
+        [weak] {
+            const auto self = weak.lock();
+            if (!self)
+                return false;
+            if (!self->isReadyToRender()) {
+                self->armRenderTick();
+                return false;
+            }
+            self->renderPass();
             return false;
-        if (!self->isReadyToRender())
-            return true;
-        self->renderPass();
-        return false;
-    });
+        },
+        m_state->lastRenderAt + kPacingInterval);
 }
 
 void CanvasFrames::renderPass()

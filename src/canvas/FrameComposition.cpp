@@ -175,7 +175,7 @@ pipeline::Image FrameComposition::finished(const pipeline::Image& shown, bool ma
     }
     if (shown.isNull())
         return background;
-    pipeline::Image output = pipeline::Pipeline::convertOutput(shown, pipeline::OutputSpace::sRGB).cropped(frame);
+    pipeline::Image output = pipeline::Pipeline::convertOutput(shown, pipeline::OutputSpace::sRGB, true).cropped(frame);
     if (clipping) {
         const pipeline::Image marked = pipeline::applyColorKernel(pipeline::kernels::qvClipping::forSrgb(),
                                                                   output.extent(), std::array{output});

@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/DispatchQueue.h"
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -44,6 +45,21 @@ void FrameScheduler::request(std::uint64_t id, Callback callback)
     }
 }
 
+void FrameScheduler::request(std::uint64_t id, Callback callback, double due)
+{
+    request(id, std::move(callback));
+    if (due < m_nextTickAt)
+        rescheduleTick(due);
+}
+
+void FrameScheduler::rescheduleTick(double at)
+{
+    if (m_pendingTick)
+        m_pendingTick->cancel();
+    m_nextTickAt = std::max(at, platform::processClock().now());
+    scheduleTick();
+}
+
 void FrameScheduler::remove(std::uint64_t id) { m_callbacks.erase(id); }
 
 void FrameScheduler::setRefreshRate(double hertz)
@@ -65,7 +81,8 @@ void FrameScheduler::scheduleTick()
         // the interval, and when they outlast it the next tick is due at once.
         self->m_nextTickAt = platform::processClock().now() + self->refreshInterval();
         self->tick();
-        if (self->m_ticking)
+        // A callback may have brought the next tick forward already.
+        if (self->m_ticking && !self->m_pendingTick)
             self->scheduleTick();
     });
 }

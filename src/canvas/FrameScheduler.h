@@ -36,6 +36,11 @@ public:
 
     /// Registers `callback` under `id`, replacing an earlier one, and makes sure ticks come.
     void request(std::uint64_t id, Callback callback);
+    /// As `request`, and the next tick comes no later than `due` (process clock; at once when it
+    /// has passed). A caller that knows when its work may run next need not wait for a tick
+    /// whose phase it did not choose: there is no display to keep in step with, so the ticks
+    /// follow from there.
+    void request(std::uint64_t id, Callback callback, double due);
     void remove(std::uint64_t id);
     /// Follows another display: the next ticks come at its rate (ignored unless above 0).
     void setRefreshRate(double hertz);
@@ -51,6 +56,7 @@ public:
 private:
     FrameScheduler(std::shared_ptr<platform::DispatchQueue> queue, double refreshRate);
     void scheduleTick();
+    void rescheduleTick(double at);
 
     std::shared_ptr<platform::DispatchQueue> m_queue;
     double m_refreshRate;

@@ -133,3 +133,27 @@ TEST_F(PacingFixture, FramesInFlightNeverExceedTwo)
     harness.settle();
     EXPECT_EQ(harness.canvas->inputsSnapshot().busy, false);
 }
+
+TEST_F(PacingFixture, AnEditThatMustWaitRunsOneRefreshAfterThePreviousPass)
+{
+    std::vector<double> starts;
+    harness.canvas->presented()->setListener([&](const canvas::PresentedFrame& frame) {
+        starts.push_back(frame.renderedAt);
+    });
+    core::Adjustments edit;
+    edit.brightness = 0.1;
+    harness.canvas->setAdjustments(edit);
+    harness.settle();
+    ASSERT_EQ(starts.size(), 1u);
+    // Too soon for another pass: it waits for the pacing interval, not for a tick of the clock's own phase.
+    canvasClock().advance(0.005);
+    edit.brightness = 0.2;
+    harness.canvas->setAdjustments(edit);
+    for (int step = 0; step < 40 && starts.size() < 2; ++step) {
+        canvasClock().advance(0.001);
+        harness.settle();
+    }
+    harness.canvas->presented()->setListener({});
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_NEAR(starts[1] - starts[0], 1.0 / 60.0, 0.0015);
+}

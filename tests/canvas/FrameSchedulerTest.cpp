@@ -93,3 +93,28 @@ TEST_F(SchedulerFixture, TicksComeARefreshAfterThePreviousStartedWhateverItCost)
     for (std::size_t i = 2; i < at.size(); ++i)
         EXPECT_NEAR(at[i] - at[i - 1], kInterval, kStep) << "then a refresh apart, not a refresh after the work: " << i;
 }
+
+TEST_F(SchedulerFixture, AWorkThatKnowsWhenItMayRunIsNotHeldForTheNextTick)
+{
+    // The clock ticks with a phase of its own; work due 4 ms from now runs then, and the ticks
+    // follow on from it, a refresh apart.
+    std::vector<double> at;
+    onQueue([&] { scheduler->request(1, [] { return false; }); });
+    refresh(1);
+    canvasClock().advance(0.005); // 5 ms into the refresh: the next tick is ~12 ms away
+    const double due = canvasClock().now() + 0.004;
+    onQueue([&] {
+        scheduler->request(2, [&] {
+            at.push_back(canvasClock().now());
+            return at.size() < 3;
+        }, due);
+    });
+    for (int step = 0; step < 60; ++step) {
+        canvasClock().advance(0.001);
+        queue->sync([] {});
+    }
+    ASSERT_EQ(at.size(), 3u);
+    EXPECT_NEAR(at[0], due, 0.0015);
+    EXPECT_NEAR(at[1] - at[0], 1.0 / 60.0, 0.0015);
+    EXPECT_NEAR(at[2] - at[1], 1.0 / 60.0, 0.0015);
+}

@@ -183,11 +183,12 @@ Image Pipeline::apply(const Image& input, const Adjustments& given, const std::o
     return image;
 }
 
-Image Pipeline::convertOutput(const Image& image, OutputSpace space)
+Image Pipeline::convertOutput(const Image& image, OutputSpace space, bool eightBit)
 {
     const kernels::Mat3& rows =
         space == OutputSpace::displayP3 ? kernels::detail::kP3FromSrgb : kernels::detail::kIdentity;
-    return applyToImage(image, kernels::qvOutputGamut(rows.r0, rows.r1, rows.r2));
+    const int steps = eightBit ? kernels::qvOutputGamut::kEightBitSteps : kernels::qvOutputGamut::kFullSteps;
+    return applyToImage(image, kernels::qvOutputGamut(rows.r0, rows.r1, rows.r2, steps));
 }
 
 } // namespace pipeline

@@ -21,8 +21,9 @@ struct Pipeline {
                        const std::optional<ToneMaps>& toneMaps, bool isRaw, double scale);
 
     /// Colours brought into the gamut of `space`; still in the working space (the caller's
-    /// render into a destination of that space converts the values).
-    static Image convertOutput(const Image& image, OutputSpace space);
+    /// render into a destination of that space converts the values). `eightBit` outputs (the
+    /// screen, thumbnails) may stop the gamut search at a precision 8 bits cannot show.
+    static Image convertOutput(const Image& image, OutputSpace space, bool eightBit = false);
 };
 
 } // namespace pipeline

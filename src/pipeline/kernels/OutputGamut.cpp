@@ -44,18 +44,18 @@ inline std::int32_t toLabWithVerdict(Vec3 c, float& lightness, float& a, float& 
     return std::int32_t(!bisect) * kSettled | std::int32_t(!detail::hasPlainCubeRoots(detail::lmsOf(c))) * kPixelForm;
 }
 
-/// The call operator's bisection: the largest chroma scale in [0, 1] that fits the box, to 2^-14.
+/// The call operator's bisection: the largest chroma scale in [0, 1] that fits the box, to 2^-steps.
 /// For sRGB output the box is the colour's own: its colours here are finite, so the identity
 /// matrix would give them back unchanged (up to the sign of a zero), and a quarter of each step
 /// is left out.
-template <bool kIdentity>
+template <bool kIdentity, int kSteps>
 inline Vec3 bisectIntoBox(float lightness, float a, float b, const Mat3& toOutput)
 {
     using namespace detail;
     float lo = 0.0f;
     float hi = 1.0f;
 #pragma GCC unroll 14
-    for (int i = 0; i < 14; ++i) {
+    for (int i = 0; i < kSteps; ++i) {
         const float mid = (lo + hi) * 0.5f;
         const Vec3 rgb = qvToRGB(lightness, a * mid, b * mid);
         const bool outside = (kIdentity ? qvOutsideBox(rgb) : qvOutside(rgb, toOutput)) > 0.0f;
@@ -77,7 +77,7 @@ struct OutsideColours {
 };
 
 /// Bisects the colours whose verdict says so, in place.
-template <bool kIdentity>
+template <bool kIdentity, int kSteps>
 void bisectGathered(const OutsideColours& outside, int count, const Mat3& toOutput)
 {
     int index[kBlock];
@@ -94,7 +94,7 @@ void bisectGathered(const OutsideColours& outside, int count, const Mat3& toOutp
     }
 #pragma omp simd
     for (int j = 0; j < n; ++j) {
-        const Vec3 mapped = bisectIntoBox<kIdentity>(lightness[j], a[j], b[j], toOutput);
+        const Vec3 mapped = bisectIntoBox<kIdentity, kSteps>(lightness[j], a[j], b[j], toOutput);
         lightness[j] = mapped.x;
         a[j] = mapped.y;
         b[j] = mapped.z;
@@ -109,7 +109,7 @@ void bisectGathered(const OutsideColours& outside, int count, const Mat3& toOutp
 /// Maps the colours outside the box, `count` of them at `index`, as the call operator does, bit
 /// for bit. Run through the exact span variants: fused multiply-adds would round differently
 /// from the call operator, and one rounding can move a bisection step.
-template <bool kIdentity>
+template <bool kIdentity, int kSteps>
 void mapOutsideColours(const qvOutputGamut* kernel, Mat3 toOutput, const Rgba* in, const int* index, int count,
                        Rgba* out)
 {
@@ -126,7 +126,7 @@ void mapOutsideColours(const qvOutputGamut* kernel, Mat3 toOutput, const Rgba* i
     for (int j = 0; j < count; ++j)
         verdict[j] = toLabWithVerdict({r[j], g[j], b[j]}, lightness[j], a[j], bOpponent[j]);
     const OutsideColours outside{r, g, b, lightness, a, bOpponent, verdict};
-    bisectGathered<kIdentity>(outside, count, toOutput);
+    bisectGathered<kIdentity, kSteps>(outside, count, toOutput);
     for (int j = 0; j < count; ++j) {
         Rgba& pixel = out[index[j]];
         if ((verdict[j] & kPixelForm) != 0)
@@ -145,15 +145,24 @@ bool isIdentity(const Mat3& m)
     return same(m.r0, i.r0) && same(m.r1, i.r1) && same(m.r2, i.r2);
 }
 
-void mapOutside(const qvOutputGamut* kernel, const Mat3& toOutput, const Rgba* in, const int* index, int count, Rgba* out)
+void mapOutside(const qvOutputGamut* kernel, const Mat3& toOutput, int steps, const Rgba* in, const int* index,
+                int count, Rgba* out)
 {
-    if (isIdentity(toOutput))
-        pipeline::detail::runExactSpanVariant<mapOutsideColours<true>>(kernel, toOutput, in, index, count, out);
+    using pipeline::detail::runExactSpanVariant;
+    constexpr int kFull = qvOutputGamut::kFullSteps;
+    constexpr int kEightBit = qvOutputGamut::kEightBitSteps;
+    const bool identity = isIdentity(toOutput);
+    if (steps == kEightBit && identity)
+        runExactSpanVariant<mapOutsideColours<true, kEightBit>>(kernel, toOutput, in, index, count, out);
+    else if (steps == kEightBit)
+        runExactSpanVariant<mapOutsideColours<false, kEightBit>>(kernel, toOutput, in, index, count, out);
+    else if (identity)
+        runExactSpanVariant<mapOutsideColours<true, kFull>>(kernel, toOutput, in, index, count, out);
     else
-        pipeline::detail::runExactSpanVariant<mapOutsideColours<false>>(kernel, toOutput, in, index, count, out);
+        runExactSpanVariant<mapOutsideColours<false, kFull>>(kernel, toOutput, in, index, count, out);
 }
 
-void outputGamutBody(const qvOutputGamut* kernel, Mat3 toOutput, const Rgba* in, int count, Rgba* out)
+void outputGamutBody(const qvOutputGamut* kernel, Mat3 toOutput, int steps, const Rgba* in, int count, Rgba* out)
 {
     for (int start = 0; start < count; start += kBlock) {
         const int n = std::min(count - start, kBlock);
@@ -168,7 +177,7 @@ void outputGamutBody(const qvOutputGamut* kernel, Mat3 toOutput, const Rgba* in,
             outsideCount += outside[i];
         }
         if (outsideCount > 0)
-            mapOutside(kernel, toOutput, in + start, index, outsideCount, out + start);
+            mapOutside(kernel, toOutput, steps, in + start, index, outsideCount, out + start);
     }
 }
 
@@ -176,7 +185,7 @@ void outputGamutBody(const qvOutputGamut* kernel, Mat3 toOutput, const Rgba* in,
 
 void qvOutputGamut::applySpan(const Rgba* const* inputs, Vec2, int count, Rgba* out) const
 {
-    pipeline::detail::runSpanVariant<outputGamutBody>(this, m_toOutput, inputs[0], count, out);
+    pipeline::detail::runSpanVariant<outputGamutBody>(this, m_toOutput, m_steps, inputs[0], count, out);
 }
 
 } // namespace pipeline::kernels

@@ -9,16 +9,24 @@ namespace pipeline::kernels {
 ///
 /// `toOutput` (rows r0, r1, r2) takes a working colour into the output space's linear values:
 /// the identity for sRGB, the sRGB → Display P3 matrix for P3. A colour within the box (0.0005
-/// tolerance, `qvOutside`) is returned unchanged; otherwise 14 bisection steps find the
-/// largest chroma scale in [0, 1] that fits (to 2^-14). Lightness at or below 0 gives black;
-/// at or above 1 no chroma can fit, so the colour is left as it is (the output clips it).
+/// tolerance, `qvOutside`) is returned unchanged; otherwise `steps` bisection steps (14 unless
+/// told; `kEightBitSteps` is the one other count) find the largest chroma scale in [0, 1]
+/// that fits (to 2^-steps). Lightness at or below
+/// 0 gives black; at or above 1 no chroma can fit, so the colour is left as it is (the output
+/// clips it).
 ///
 /// Domain: extended linear sRGB; alpha kept. The result stays in the working space.
 ///
 /// Immutable, any thread.
 struct qvOutputGamut {
-    qvOutputGamut(Vec3 r0, Vec3 r1, Vec3 r2)
+    static constexpr int kFullSteps = 14;
+    /// Enough for 8-bit output: a step's chroma is below what the box's tolerance lets pass,
+    /// and three fewer steps take a fifth off the cost of a vivid frame.
+    static constexpr int kEightBitSteps = 11;
+
+    qvOutputGamut(Vec3 r0, Vec3 r1, Vec3 r2, int steps = kFullSteps)
         : m_toOutput{r0, r1, r2}
+        , m_steps(steps == kEightBitSteps ? kEightBitSteps : kFullSteps)
     {
     }
 
@@ -35,7 +43,7 @@ struct qvOutputGamut {
             return s;
         float lo = 0.0f;
         float hi = 1.0f;
-        for (int i = 0; i < 14; ++i) {
+        for (int i = 0; i < m_steps; ++i) {
             const float mid = (lo + hi) * 0.5f;
             if (qvOutside(qvToRGB(lab.x, lab.y * mid, lab.z * mid), m_toOutput) > 0.0f)
                 hi = mid;
@@ -51,6 +59,7 @@ struct qvOutputGamut {
 
 private:
     Mat3 m_toOutput;
+    int m_steps;
 };
 
 } // namespace pipeline::kernels

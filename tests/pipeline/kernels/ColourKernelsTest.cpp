@@ -7,6 +7,7 @@
 #include "pipeline/kernels/OutputGamut.h"
 #include "pipeline/kernels/detail/VectorMath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -281,10 +282,36 @@ TEST(QvOutputGamut, SpanFormMapsAsThePixelFormAndKeepsColoursInsideBitForBit)
     // scalar code does in every variant: the results are equal, not merely close.
     const std::vector<Rgba> samples = colourSpanSamples();
     for (const M3& rows : {kIdentity3, kToP3}) {
-        SCOPED_TRACE(&rows == &kIdentity3 ? "sRGB" : "P3");
-        const k::qvOutputGamut kernel(row(rows[0]), row(rows[1]), row(rows[2]));
-        expectSpanAgrees(kernel, {samples}, [&](std::size_t i, pipeline::Vec2) { return kernel(samples[i]); }, 0.0f);
-        expectSpanKeepsUnchangedColours(kernel, samples);
+        for (const int steps : {k::qvOutputGamut::kFullSteps, k::qvOutputGamut::kEightBitSteps}) {
+            SCOPED_TRACE(testing::Message() << (&rows == &kIdentity3 ? "sRGB" : "P3") << ", " << steps << " steps");
+            const k::qvOutputGamut kernel(row(rows[0]), row(rows[1]), row(rows[2]), steps);
+            expectSpanAgrees(kernel, {samples}, [&](std::size_t i, pipeline::Vec2) { return kernel(samples[i]); },
+                             0.0f);
+            expectSpanKeepsUnchangedColours(kernel, samples);
+        }
+    }
+}
+
+TEST(QvOutputGamut, TheEightBitSearchStaysInsideAndWithinHalfACodeOfTheFullOne)
+{
+    const auto code = [](float linear) {
+        const double v = std::clamp(double(linear), 0.0, 1.0);
+        return 255.0 * (v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055);
+    };
+    const k::qvOutputGamut full({1, 0, 0}, {0, 1, 0}, {0, 0, 1});
+    const k::qvOutputGamut eightBit({1, 0, 0}, {0, 1, 0}, {0, 0, 1}, k::qvOutputGamut::kEightBitSteps);
+    for (const Rgba& sample : colourSpanSamples()) {
+        if (!std::isfinite(sample.r) || !std::isfinite(sample.g) || !std::isfinite(sample.b))
+            continue;
+        const Rgba a = full(sample);
+        const Rgba b = eightBit(sample);
+        SCOPED_TRACE(testing::Message() << sample.r << ", " << sample.g << ", " << sample.b);
+        if (toLab(rgb(sample)).x < 1) {
+            EXPECT_LE(outside(rgb(b), kIdentity3), 1e-4);
+        }
+        EXPECT_LE(std::abs(code(a.r) - code(b.r)), 0.5);
+        EXPECT_LE(std::abs(code(a.g) - code(b.g)), 0.5);
+        EXPECT_LE(std::abs(code(a.b) - code(b.b)), 0.5);
     }
 }
 
