@@ -253,6 +253,11 @@ TEST(ShotInfoView, ScreenshotsFullPartialAndNoneInBothAppearances)
     const Case cases[] = {
         {"full", full},
         {"partial", record("NIKON D850", 8, 100)},
+        {"long-camera-name", [&] {
+             PhotoMeta longName = full;
+             longName.camera = "HASSELBLAD X2D 100C with a model name far longer than any camera has";
+             return longName;
+         }()},
         {"exposure-only", [&] {
              PhotoMeta only = full;
              only.camera.reset();
