@@ -107,6 +107,11 @@ void ShotInfoView::setMeta(std::optional<core::PhotoMeta> meta)
 {
     const bool wasShown = m_meta.has_value();
     m_meta = std::move(meta);
+    // Without a record the last texts stay, so that the line fades out rather than vanishing.
+    if (m_meta) {
+        m_shotItems = shotItems(*m_meta);
+        m_cameraLine = cameraLine(m_meta);
+    }
     if (m_meta.has_value() != wasShown)
         m_opacity->animateTo(m_meta ? 1.0 : 0.0, controls::Motion::curve(controls::standardEaseOut, kFadeSeconds));
     update();
@@ -130,15 +135,15 @@ void ShotInfoView::changeEvent(QEvent* event)
 
 void ShotInfoView::paintEvent(QPaintEvent*)
 {
-    if (!m_meta || opacity() <= 0)
+    if (opacity() <= 0)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(opacity());
     const QFontMetricsF shot(shotFont(false));
     const QFontMetricsF camera(cameraFont());
-    const bool hasShotLine = !shotItems(*m_meta).empty();
-    const bool hasCameraLine = !cameraLine(m_meta).empty();
+    const bool hasShotLine = !m_shotItems.empty();
+    const bool hasCameraLine = !m_cameraLine.empty();
     const double shotHeight = hasShotLine ? shot.height() : 0;
     const double cameraHeight = hasCameraLine ? camera.height() : 0;
     const double spacing = hasShotLine && hasCameraLine ? controls::points(kLineSpacing) : 0;
@@ -155,7 +160,7 @@ void ShotInfoView::paintShotLine(QPainter& painter, double baseline) const
     const QFont unitFont = shotFont(true);
     const QFontMetricsF value(valueFont);
     const QFontMetricsF unit(unitFont);
-    const std::vector<StyledText> items = shotItems(*m_meta);
+    const std::vector<StyledText>& items = m_shotItems;
     const double bar = controls::points(kBarPadding * 2 + kBarWidth);
     double total = bar * double(items.size() - 1);
     for (const StyledText& item : items)
@@ -187,7 +192,7 @@ void ShotInfoView::paintCameraLine(QPainter& painter, double baseline) const
 {
     const QFont font = cameraFont();
     const QFontMetricsF metrics(font);
-    std::vector<CameraPiece> pieces = cameraLine(m_meta);
+    std::vector<CameraPiece> pieces = m_cameraLine;
     const double spacing = controls::points(kCameraSpacing);
     const double symbol = controls::points(kSymbolPoints + 2);
     const auto pieceWidth = [&](const CameraPiece& piece) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace controls {
 class AnimatedValue;
@@ -87,6 +88,10 @@ private:
     library::LibraryStore& m_library;
     Reading m_reading;
     std::optional<core::PhotoMeta> m_meta;
+    // The texts of the last record, made once per record (the canvas below repaints the header
+    // often); they stay while the line fades out.
+    std::vector<StyledText> m_shotItems;
+    std::vector<CameraPiece> m_cameraLine;
     std::optional<std::filesystem::path> m_loadedUrl; ///< the photo the last load was for
     std::uint64_t m_generation = 0; ///< counts loads; a read of an older load is dropped
     std::unique_ptr<controls::AnimatedValue> m_opacity;

@@ -47,6 +47,7 @@ public:
     static QPointF centreFor(QPointF pointer, const QRectF& bounds);
 
     void setSample(const QImage& sample) override;
+    using canvas::LoupeDisplay::move; // QWidget's own, for placing the view itself
     void move(QPointF pointer) override;
     void setShown(bool shown, bool animated) override;
     void press() override;

@@ -162,7 +162,7 @@ TEST(WhiteBalanceLoupe, DrawsEachSamplePixelAsASharpEightPointBlockWithTheMiddle
     palette.setColor(QPalette::Window, QColor(230, 200, 40));
     backdrop.setPalette(palette);
     auto* loupe = new WhiteBalanceLoupe(&backdrop);
-    loupe->QWidget::move(40, 40);
+    loupe->move(QPoint(40, 40));
     backdrop.show();
     loupe->setSample(numberedSample());
     loupe->setShown(true, false);
