@@ -104,6 +104,19 @@ PhotoMeta record(const char* camera, std::optional<double> aperture = 4, std::op
     return meta;
 }
 
+/// A shot line on the header's own backdrop, `width` wide and as high as the header band.
+struct Backdrop {
+    Backdrop(controls::Appearance appearance, int width = 640)
+    {
+        widget.resize(width, int(editor_views::EditorScreen::kHeaderHeight));
+        widget.setAutoFillBackground(true);
+        QPalette palette = controls::paletteFor(appearance);
+        palette.setColor(QPalette::Window, controls::cardFill().resolve(appearance));
+        widget.setPalette(palette);
+    }
+    QWidget widget;
+};
+
 TEST(ShotInfoView, ACachedRecordShowsAtOnceWithoutReadingTheFileAndFadesIn)
 {
     ScreenHarness h(3);
@@ -190,7 +203,10 @@ TEST(ShotInfoView, AnUnreadableFileOrNoPhotoFadesTheLineOut)
     ScreenHarness h(3);
     HeldReads reads;
     reads.open();
-    ShotInfoView view(h.model(), *h.store, reads.reading());
+    Backdrop backdrop(controls::Appearance::light);
+    ShotInfoView& view = *new ShotInfoView(h.model(), *h.store, reads.reading(), &backdrop.widget);
+    view.setGeometry(backdrop.widget.rect());
+    backdrop.widget.show();
     h.advance(0.3);
     ASSERT_EQ(view.opacity(), 1.0);
 
@@ -198,9 +214,11 @@ TEST(ShotInfoView, AnUnreadableFileOrNoPhotoFadesTheLineOut)
     reads.finish();
     EXPECT_FALSE(view.meta());
     h.advance(0.05);
-    EXPECT_GT(view.opacity(), 0.0) << "fading, not gone at once";
+    EXPECT_GT(view.opacity(), 0.0);
+    EXPECT_TRUE(hasContent(backdrop.widget.grab().toImage())) << "the last line fades, it does not vanish";
     h.advance(0.15);
     EXPECT_EQ(view.opacity(), 0.0);
+    EXPECT_FALSE(hasContent(backdrop.widget.grab().toImage()));
 
     h.model().showPhoto(h.store->visible().front());
     ASSERT_TRUE(view.meta());
@@ -217,19 +235,6 @@ TEST(ShotInfoView, TheLibrarysOwnReaderReadsAPhotoTheCacheLacks)
     ASSERT_TRUE(view.meta()->camera);
     EXPECT_NE(view.meta()->camera->find("DSC-H9"), std::string::npos) << *view.meta()->camera;
 }
-
-/// A shot line on the header's own backdrop, `width` wide and as high as the header band.
-struct Backdrop {
-    Backdrop(controls::Appearance appearance, int width = 640)
-    {
-        widget.resize(width, int(editor_views::EditorScreen::kHeaderHeight));
-        widget.setAutoFillBackground(true);
-        QPalette palette = controls::paletteFor(appearance);
-        palette.setColor(QPalette::Window, controls::cardFill().resolve(appearance));
-        widget.setPalette(palette);
-    }
-    QWidget widget;
-};
 
 TEST(ShotInfoView, ScreenshotsFullPartialAndNoneInBothAppearances)
 {
