@@ -3,7 +3,6 @@
 #include "canvas/Canvas.h"
 #include "canvas/CropOverlayView.h"
 #include "canvas/LoupeSample.h"
-#include "canvas/MaskOverlayView.h"
 #include "canvas/WhiteBalanceLoupe.h"
 #include "editor/EditorModel.h"
 #include "editor/ToolCursor.h"
@@ -38,7 +37,6 @@ CanvasView::CanvasView(std::shared_ptr<Canvas> canvas, QWidget* parent)
     : QWidget(parent)
     , m_canvas(std::move(canvas))
     , m_pointer(*m_canvas)
-    , m_maskOverlay(new MaskOverlayView(this))
     , m_cropOverlay(new CropOverlayView(this))
     , m_loupe(new WhiteBalanceLoupe(this))
 {
@@ -48,9 +46,14 @@ CanvasView::CanvasView(std::shared_ptr<Canvas> canvas, QWidget* parent)
     m_canvas->presented()->setListener([self](const PresentedFrame&) {
         if (self) {
             self->update();
-            self->refreshOverlays();
+            self->m_cropOverlay->update();
             self->sampleLoupe();
         }
+    });
+    // The mask marks follow the photo only when a frame actually moved it.
+    m_canvas->setOnFrameMoved([self] {
+        if (self && self->m_maskOverlay)
+            self->m_maskOverlay->update();
     });
     applyAppearance();
 }
@@ -58,6 +61,7 @@ CanvasView::CanvasView(std::shared_ptr<Canvas> canvas, QWidget* parent)
 CanvasView::~CanvasView()
 {
     m_canvas->presented()->setListener({});
+    m_canvas->setOnFrameMoved({});
     m_canvas->attachView(false, 0);
     if (editor::EditorModel* editor = m_pointer.editor())
         editor->setOnMaskDisplayChange({});
@@ -68,7 +72,6 @@ void CanvasView::attach(editor::EditorModel* editor)
     if (editor::EditorModel* previous = m_pointer.editor(); previous && previous != editor)
         previous->setOnMaskDisplayChange({});
     m_pointer.setEditor(editor);
-    m_maskOverlay->setEditor(editor);
     m_cropOverlay->setEditor(editor);
     watchEditor();
     m_loupeOpen = false;
@@ -88,7 +91,7 @@ void CanvasView::watchEditor()
         return;
     QPointer<CanvasView> self(this);
     editor->setOnMaskDisplayChange([self] {
-        if (self)
+        if (self && self->m_maskOverlay)
             self->m_maskOverlay->update();
     });
     const auto refresh = [this] { refreshOverlays(); };
@@ -106,9 +109,23 @@ void CanvasView::watchEditor()
     };
 }
 
+void CanvasView::setMaskOverlay(QWidget* overlay)
+{
+    delete m_maskOverlay;
+    m_maskOverlay = overlay;
+    if (!overlay)
+        return;
+    overlay->setParent(this);
+    overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
+    overlay->setGeometry(rect());
+    overlay->stackUnder(m_cropOverlay);
+    overlay->show();
+}
+
 void CanvasView::refreshOverlays()
 {
-    m_maskOverlay->update();
+    if (m_maskOverlay)
+        m_maskOverlay->update();
     m_cropOverlay->update();
 }
 
@@ -206,7 +223,8 @@ void CanvasView::hideEvent(QHideEvent* event)
 void CanvasView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    m_maskOverlay->setGeometry(rect());
+    if (m_maskOverlay)
+        m_maskOverlay->setGeometry(rect());
     m_cropOverlay->setGeometry(rect());
     reportSize();
 }

@@ -17,7 +17,6 @@ namespace canvas {
 
 class Canvas;
 class CropOverlayView;
-class MaskOverlayView;
 class WhiteBalanceLoupe;
 
 /// The widget that shows the canvas: paints the latest presented frame with one `drawImage`
@@ -39,6 +38,11 @@ public:
     /// this view's canvas.
     void attach(editor::EditorModel* editor);
     editor::EditorModel* editor() const { return m_pointer.editor(); }
+    /// Lays `overlay` (the mask marks, drawn by a higher layer) over the canvas, below the crop
+    /// overlay and the loupe, sized to this view; it is redrawn when the editor reports a change
+    /// of what the masks show and when a frame moves the photo. Takes ownership; replaces and
+    /// deletes a previous overlay.
+    void setMaskOverlay(QWidget* overlay);
     /// The eyedropper's magnifier (shown while the eyedropper is on over the photo).
     const WhiteBalanceLoupe& loupe() const { return *m_loupe; }
 
@@ -78,7 +82,7 @@ private:
 
     std::shared_ptr<Canvas> m_canvas;
     PointerInput m_pointer;
-    MaskOverlayView* m_maskOverlay;
+    QPointer<QWidget> m_maskOverlay;
     CropOverlayView* m_cropOverlay;
     WhiteBalanceLoupe* m_loupe;
     bool m_loupeOpen = false;

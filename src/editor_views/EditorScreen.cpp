@@ -11,6 +11,7 @@
 #include "editor_views/EditorTools.h"
 #include "editor_views/HeaderFade.h"
 #include "editor_views/LeadingTools.h"
+#include "editor_views/MaskOverlayView.h"
 #include "editor_views/StatusOverlay.h"
 #include "editor_views/ZoomControl.h"
 #include "library/LibrarySlice.h"
@@ -105,6 +106,7 @@ void EditorScreen::buildLayout(EditorActions actions, PhotoBar::ThumbnailMaker t
 
     m_canvasView = new canvas::CanvasView(m_canvas, m_column);
     m_canvasView->attach(&m_editor);
+    m_canvasView->setMaskOverlay(new MaskOverlayView(m_editor, m_canvas));
     m_shotLineBand = new HeaderBackdrop(m_column);
     // The shot line's place: the capture line arrives later and fills it.
     m_shotLine = new QWidget(m_shotLineBand);
