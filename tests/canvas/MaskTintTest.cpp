@@ -254,6 +254,34 @@ TEST_F(TintFixture, NoTintWhileTheOriginalIsComparedOrWithoutMasks)
     EXPECT_TRUE(plainGrey(leftCentre()));
 }
 
+TEST_F(TintFixture, ASlidingPhotoStaysPlainUntilItHasArrived)
+{
+    writeFlatJpeg(folder / "plain.jpg", QColor(128, 128, 128));
+    const core::Photo plain = photoAt(folder / "plain.jpg");
+    harness.canvas->showPhoto(plain, {}, openSession(plain), std::nullopt);
+    harness.canvas->setMaskOverlay(MaskOverlay::all(), true);
+    harness.advance(0.5);
+
+    edit.masks = {left, right};
+    writeFlatJpeg(folder / "masked.jpg", QColor(128, 128, 128));
+    const core::Photo masked = photoAt(folder / "masked.jpg");
+    harness.canvas->showPhoto(masked, edit, openSession(masked), 1.0);
+    const auto anyTint = [&] {
+        const QImage frame = harness.canvas->presented()->latest()->image;
+        for (int y = 0; y < frame.height(); y += 3)
+            for (int x = 0; x < frame.width(); x += 3)
+                if (tinted(frame.pixelColor(x, y)))
+                    return true;
+        return false;
+    };
+    for (int i = 0; i < 12; ++i) {
+        harness.advance(CanvasHarness::kRefresh);
+        EXPECT_FALSE(anyTint()) << "refresh " << i;
+    }
+    harness.advance(0.5);
+    EXPECT_TRUE(tinted(leftCentre())) << "the tint comes once the slide has ended";
+}
+
 TEST_F(TintFixture, TheTintFollowsZoomAndStraighten)
 {
     open();
