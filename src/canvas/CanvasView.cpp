@@ -111,6 +111,8 @@ void CanvasView::watchEditor()
 
 void CanvasView::setMaskOverlay(QWidget* overlay)
 {
+    if (overlay == m_maskOverlay)
+        return;
     delete m_maskOverlay;
     m_maskOverlay = overlay;
     if (!overlay)
