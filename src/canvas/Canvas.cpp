@@ -75,6 +75,10 @@ void Canvas::installReports()
         if (const auto self = weak.lock(); self && self->m_callbacks.onNeedsFullResolution)
             self->m_callbacks.onNeedsFullResolution(std::move(session));
     };
+    reports.onFrameMoved = [weak] {
+        if (const auto self = weak.lock(); self && self->m_onFrameMoved)
+            self->m_onFrameMoved();
+    };
     m_frames->setReports(std::move(reports));
     m_frames->afterFrame().histogram()->setOnResult([weak](Histogram histogram) {
         if (const auto self = weak.lock(); self && self->m_callbacks.onHistogram)
@@ -83,6 +87,16 @@ void Canvas::installReports()
 }
 
 void Canvas::setCallbacks(Callbacks callbacks) { m_callbacks = std::move(callbacks); }
+
+void Canvas::setOnFrameMoved(std::function<void()> callback) { m_onFrameMoved = std::move(callback); }
+
+void Canvas::setMaskOverlay(std::optional<editor::MaskOverlay> overlay, bool masking)
+{
+    const bool changed = m_inputs->withLock(
+        [&](CanvasInputs& inputs) { return inputs.setMaskOverlay(std::move(overlay), masking); });
+    if (changed)
+        m_frames->requestFrame();
+}
 
 void Canvas::publishViewport()
 {

@@ -7,6 +7,7 @@
 #include "editor/CanvasRenderer.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -65,6 +66,7 @@ public:
     std::optional<CropFrame> fittedCropFrame() const override;
     std::optional<QTransform> pixelToViewTransform() const override;
     void setControlsIntent(bool on) override;
+    void setMaskOverlay(std::optional<editor::MaskOverlay> overlay, bool masking) override;
 
     // The view's side.
     /// A view shows (true) or stopped showing (false) the frames; presentation starts over.
@@ -83,6 +85,9 @@ public:
     /// Top and right insets in points.
     void setInsets(double top, double right);
     void setBackground(pipeline::Rgba colour);
+    /// Called on the main thread when a frame places the photo differently from the frame
+    /// before while the mask tool is on, so that the mask marks follow it.
+    void setOnFrameMoved(std::function<void()> callback);
     void setRefreshRate(double hertz);
     void requestFrame() { m_frames->requestFrame(); }
     void crossFade() override { m_frames->crossFade(); }
@@ -131,6 +136,7 @@ private:
     std::optional<std::optional<canvas::Size>> m_savedCanvasSize; ///< outer: read yet
     double m_refreshRate;
     Callbacks m_callbacks;
+    std::function<void()> m_onFrameMoved;
 };
 
 } // namespace canvas

@@ -5,6 +5,7 @@
 #include "canvas/FrameComposition.h"
 #include "canvas/FrameScheduler.h"
 #include "canvas/FrameTransitions.h"
+#include "canvas/MaskTint.h"
 #include "canvas/ReleaseOffQueue.h"
 #include "pipeline/engine/Compositing.h"
 #include "pipeline/engine/Event.h"
@@ -58,6 +59,7 @@ struct CanvasFrames::FrameState {
         pipeline::Image pixels;
     };
     std::optional<Finished> finished; ///< the composed picture kept while transitions run
+    std::optional<FramePlacement> lastPlacement; ///< kept only while the mask tool is on
     FrameBitmap bitmap;
 };
 
@@ -267,6 +269,7 @@ void CanvasFrames::renderFrame()
     const int height = static_cast<int>(std::lround(state.layout.drawable.height));
     if (!state.viewAttached || width <= 1 || height <= 1)
         return;
+    publishPlacement(state, width, height);
     if (m_state->renderedSession != state.session) {
         m_state->renderedSession = state.session;
         m_afterFrame->photoSwitched();
@@ -282,7 +285,8 @@ void CanvasFrames::renderFrame()
     frame.requestedAt = state.requestedAt;
     pipeline::Image output;
     try {
-        const Composed composed = composeFrame(state, frameNow, width, height);
+        Composed composed = composeFrame(state, frameNow, width, height);
+        composed.image = maskTinted(state, composed, width, height);
         m_state->lastPlaced = composed.image.isNull() ? m_state->lastPlaced : composed.image;
         const pipeline::Image shown = applyTransitions(state, composed, frameNow, width, height);
         m_state->lastShown = shown;
@@ -310,6 +314,37 @@ void CanvasFrames::renderFrame()
                           {frameNow, sinceChange < kInteractiveWindow, sinceChange, detail,
                            state.presentationGeneration});
     }
+}
+
+void CanvasFrames::publishPlacement(const CanvasInputs& state, int width, int height)
+{
+    if (!state.maskEditing) {
+        m_state->lastPlacement.reset();
+        return;
+    }
+    const FramePlacement placement = FrameComposition(state, width, height).framePlacement();
+    if (m_state->lastPlacement == placement)
+        return;
+    m_state->lastPlacement = placement;
+    std::function<void()> moved;
+    {
+        std::lock_guard lock(m_mutex);
+        moved = m_reports.onFrameMoved;
+    }
+    if (moved)
+        platform::mainQueue().async(std::move(moved));
+}
+
+pipeline::Image CanvasFrames::maskTinted(const CanvasInputs& state, const Composed& composed, int width, int height)
+{
+    // Frames without an overlay build nothing; a sliding photo and a held frame stay plain.
+    if (!state.maskOverlay || composed.image.isNull() || composed.held || m_state->transitions.sliding()
+        || !(state.layout.imageSize.width > 0))
+        return composed.image;
+    const std::vector<core::LocalMask> masks = overlayMasks(state);
+    if (masks.empty())
+        return composed.image;
+    return FrameComposition(state, width, height).maskTinted(composed.image, masks);
 }
 
 void CanvasFrames::drawLeaving(std::uint64_t generation)

@@ -26,13 +26,15 @@ struct FrameReports {
     std::function<void(std::optional<std::filesystem::path>, const std::string&)> onFailure;
     std::function<void(const std::filesystem::path&)> onPhotoRendered;
     std::function<void(std::shared_ptr<pipeline::PhotoSession>)> onNeedsFullResolution;
+    /// The photo's placement changed while the mask tool is on (see `FramePlacement`).
+    std::function<void()> onFrameMoved;
 };
 
 /// The canvas's frame driver. Any thread may ask for a frame; bursts of requests become at most
 /// one pass queued or running, and while the user edits at most one pass per display refresh.
 /// A pass composes the frame (stand-in, preview or session through the filter graph, placed in
-/// drawable pixels), runs the transitions (cross-fade, slide, appear), adds the background and clipping marks, renders the
-/// 8-bit sRGB frame and hands it to the main thread, which presents it. At most two frames are
+/// drawable pixels), tints the mask overlay's coverage, runs the transitions (cross-fade, slide,
+/// appear), adds the background and clipping marks, renders the 8-bit sRGB frame and hands it to the main thread, which presents it. At most two frames are
 /// rendered and not yet presented; a pass that finds both slots taken renders nothing and the
 /// next presentation asks again.
 ///
@@ -89,7 +91,13 @@ private:
     void renderPass();
     void renderFrame();
     void drawLeaving(std::uint64_t generation);
+    /// While the mask tool is on, tells the main thread when this frame places the photo
+    /// differently from the last one, so the mask marks follow it.
+    void publishPlacement(const CanvasInputs& state, int width, int height);
     Composed composeFrame(const CanvasInputs& state, double now, int width, int height);
+    /// The composed image with the mask overlay's orange tint, when one is asked for and the
+    /// frame shows a fresh, still picture.
+    pipeline::Image maskTinted(const CanvasInputs& state, const Composed& composed, int width, int height);
     void requestExactBase(double delay);
     pipeline::Image frozenWhileMoving(const CanvasInputs& state, const pipeline::Image& live, int width, int height);
     bool mayUseDetail(const CanvasInputs& state, const pipeline::PhotoSession& session, double now);

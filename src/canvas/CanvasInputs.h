@@ -2,6 +2,7 @@
 
 #include "canvas/CanvasLayout.h"
 #include "core/Adjustments.h"
+#include "editor/MaskOverlay.h"
 #include "pipeline/engine/Image.h"
 #include "pipeline/engine/Rgba.h"
 
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace pipeline {
 class PhotoSession;
@@ -39,6 +41,10 @@ struct CanvasInputs {
     /// Canvas colour around the photo, linear working space (sRGB 0.93 grey).
     pipeline::Rgba background{0.8519f, 0.8519f, 0.8519f, 1.0f};
     bool showClipping = false;
+    /// Which mask coverage the frame tints orange (none: no tint), and whether the mask tool
+    /// is on, which makes frames report when the photo moves under the mask marks.
+    std::optional<editor::MaskOverlay> maskOverlay;
+    bool maskEditing = false;
 
     bool active = false;
     std::optional<std::filesystem::path> photoURL;
@@ -64,6 +70,15 @@ struct CanvasInputs {
     bool presentedCurrentPhoto = false;
     bool renderedCurrentPhoto = false;
     std::optional<double> firstImageAt;
+
+    /// Stores the mask display; true when the overlay or the flag changed.
+    bool setMaskOverlay(std::optional<editor::MaskOverlay> overlay, bool editing)
+    {
+        const bool changed = maskOverlay != overlay || maskEditing != editing;
+        maskOverlay = std::move(overlay);
+        maskEditing = editing;
+        return changed;
+    }
 
     /// Whether a quick preview started under `generation` is still wanted: the canvas is active,
     /// shows `photo`, has no session yet and has not switched since.

@@ -3,7 +3,6 @@
 #include "canvas/Canvas.h"
 #include "canvas/CropOverlayView.h"
 #include "canvas/LoupeSample.h"
-#include "canvas/MaskOverlayView.h"
 #include "editor/EditorModel.h"
 #include "editor/ToolCursor.h"
 #include "pipeline/engine/ColorFilters.h"
@@ -37,7 +36,6 @@ CanvasView::CanvasView(std::shared_ptr<Canvas> canvas, QWidget* parent)
     : QWidget(parent)
     , m_canvas(std::move(canvas))
     , m_pointer(*m_canvas)
-    , m_maskOverlay(new MaskOverlayView(this))
     , m_cropOverlay(new CropOverlayView(this))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -46,9 +44,14 @@ CanvasView::CanvasView(std::shared_ptr<Canvas> canvas, QWidget* parent)
     m_canvas->presented()->setListener([self](const PresentedFrame&) {
         if (self) {
             self->update();
-            self->refreshOverlays();
+            self->m_cropOverlay->update();
             self->sampleLoupe();
         }
+    });
+    // The mask marks follow the photo only when a frame actually moved it.
+    m_canvas->setOnFrameMoved([self] {
+        if (self && self->m_maskOverlay)
+            self->m_maskOverlay->update();
     });
     applyAppearance();
 }
@@ -56,6 +59,7 @@ CanvasView::CanvasView(std::shared_ptr<Canvas> canvas, QWidget* parent)
 CanvasView::~CanvasView()
 {
     m_canvas->presented()->setListener({});
+    m_canvas->setOnFrameMoved({});
     m_canvas->attachView(false, 0);
     if (editor::EditorModel* editor = m_pointer.editor())
         editor->setOnMaskDisplayChange({});
@@ -66,7 +70,6 @@ void CanvasView::attach(editor::EditorModel* editor)
     if (editor::EditorModel* previous = m_pointer.editor(); previous && previous != editor)
         previous->setOnMaskDisplayChange({});
     m_pointer.setEditor(editor);
-    m_maskOverlay->setEditor(editor);
     m_cropOverlay->setEditor(editor);
     watchEditor();
     m_loupeOpen = false;
@@ -101,7 +104,7 @@ void CanvasView::watchEditor()
         return;
     QPointer<CanvasView> self(this);
     editor->setOnMaskDisplayChange([self] {
-        if (self)
+        if (self && self->m_maskOverlay)
             self->m_maskOverlay->update();
     });
     const auto refresh = [this] { refreshOverlays(); };
@@ -119,9 +122,25 @@ void CanvasView::watchEditor()
     };
 }
 
+void CanvasView::setMaskOverlay(QWidget* overlay)
+{
+    if (overlay == m_maskOverlay)
+        return;
+    delete m_maskOverlay;
+    m_maskOverlay = overlay;
+    if (!overlay)
+        return;
+    overlay->setParent(this);
+    overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
+    overlay->setGeometry(rect());
+    overlay->stackUnder(m_cropOverlay);
+    overlay->show();
+}
+
 void CanvasView::refreshOverlays()
 {
-    m_maskOverlay->update();
+    if (m_maskOverlay)
+        m_maskOverlay->update();
     m_cropOverlay->update();
 }
 
@@ -220,7 +239,8 @@ void CanvasView::hideEvent(QHideEvent* event)
 void CanvasView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    m_maskOverlay->setGeometry(rect());
+    if (m_maskOverlay)
+        m_maskOverlay->setGeometry(rect());
     m_cropOverlay->setGeometry(rect());
     reportSize();
 }

@@ -18,7 +18,6 @@ namespace canvas {
 
 class Canvas;
 class CropOverlayView;
-class MaskOverlayView;
 
 /// The widget that shows the canvas: paints the latest presented frame with one `drawImage`
 /// and reports its size, scale and display to the canvas. It never renders pixels itself; the
@@ -44,6 +43,11 @@ public:
     /// eyedropper works unmagnified, under Qt's crosshair.
     void setLoupe(LoupeDisplay* loupe);
     const LoupeDisplay* loupe() const { return m_loupe; }
+    /// Lays `overlay` (the mask marks, drawn by a higher layer) over the canvas, below the crop
+    /// overlay and the loupe, sized to this view; it is redrawn when the editor reports a change
+    /// of what the masks show and when a frame moves the photo. Takes ownership; replaces and
+    /// deletes a previous overlay.
+    void setMaskOverlay(QWidget* overlay);
 
     /// The window's sidebar starts to slide: frames stay pinned to the right edge instead of
     /// being laid out again at every step, and size-dependent work waits for the end.
@@ -83,7 +87,7 @@ private:
 
     std::shared_ptr<Canvas> m_canvas;
     PointerInput m_pointer;
-    MaskOverlayView* m_maskOverlay;
+    QPointer<QWidget> m_maskOverlay;
     CropOverlayView* m_cropOverlay;
     QPointer<LoupeDisplay> m_loupe;
     bool m_loupeOpen = false;

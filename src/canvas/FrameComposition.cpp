@@ -1,5 +1,6 @@
 #include "canvas/FrameComposition.h"
 
+#include "canvas/MaskTint.h"
 #include "core/ExportError.h"
 #include "pipeline/engine/ColorKernel.h"
 #include "pipeline/engine/CommandBuffer.h"
@@ -61,6 +62,12 @@ FrameComposition::FrameComposition(const CanvasInputs& state, int width, int hei
     m_placement = pipeline::AffineTransform::translation(midX - c.x * m_scale, midY - c.y * m_scale);
 }
 
+FramePlacement FrameComposition::framePlacement() const
+{
+    const CanvasLayout& layout = m_state.layout;
+    return {m_scale, layout.effectiveCenter(), layout.viewportCenter(), layout.cropRect(), layout.angle()};
+}
+
 pipeline::CropGeometry FrameComposition::cropGeometry() const
 {
     const CanvasLayout& layout = m_state.layout;
@@ -100,6 +107,13 @@ pipeline::AffineTransform FrameComposition::fullGeometry() const
         .then(pipeline::AffineTransform::translation(iw / 2 - crop.x, ih / 2 - crop.y))
         .then(pipeline::AffineTransform::scale(m_scale, m_scale))
         .then(m_placement);
+}
+
+pipeline::Image FrameComposition::maskTinted(const pipeline::Image& image,
+                                             const std::vector<core::LocalMask>& masks) const
+{
+    const pipeline::Image coverage = placedMaskCoverage(masks, m_state.layout.imageSize, fullGeometry(), m_scale);
+    return tintMaskCoverage(image, coverage);
 }
 
 pipeline::Image FrameComposition::viewportImage(pipeline::PhotoSession& session, std::uint64_t displayValue,

@@ -6,6 +6,7 @@
 #include "pipeline/engine/Image.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace pipeline {
 class PhotoSession;
@@ -15,6 +16,18 @@ namespace canvas {
 
 /// The text of a render failure that carries no description of its own.
 inline constexpr const char* kRenderFailed = "Rendering failed.";
+
+/// Where a frame puts the photo: displayed pixels per image pixel, the displayed-image point at
+/// the viewport's middle, that middle in drawable pixels, the crop rectangle in full-image pixels
+/// and the straighten angle. Frames with equal placements show the photo in the same place.
+struct FramePlacement {
+    double scale = 0;
+    Point center;
+    Point mid;
+    core::Rect rect;
+    double angle = 0;
+    friend bool operator==(const FramePlacement&, const FramePlacement&) = default;
+};
 
 /// The geometry and image building of one frame of `state`, `width` × `height` drawable pixels:
 /// where the photo goes (scale s, then the placement translation), which picture of it is drawn
@@ -27,6 +40,7 @@ public:
     /// The edit the frame shows: the neutral one while the original is compared.
     const core::Adjustments& adjustments() const { return m_adjustments; }
     double scale() const { return m_scale; }
+    FramePlacement framePlacement() const;
     /// T0: moves the scaled displayed image so that the centre lands mid-viewport.
     const pipeline::AffineTransform& placement() const { return m_placement; }
     pipeline::CropGeometry cropGeometry() const;
@@ -39,6 +53,9 @@ public:
     bool wantsDetail(const pipeline::PhotoSession& session) const;
     /// G: uncropped full-image pixels to drawable pixels (straighten, crop offset, zoom, placement).
     pipeline::AffineTransform fullGeometry() const;
+    /// `image` (a placed frame image) tinted orange where `masks` cover the photo; `image`
+    /// itself without masks or image size.
+    pipeline::Image maskTinted(const pipeline::Image& image, const std::vector<core::LocalMask>& masks) const;
     /// The visible part at full resolution (`pipeline::renderViewport`), cropped to the photo's
     /// crop when it has one; null when the session cannot show it yet. Throws
     /// `std::runtime_error` with the user's text on failure.

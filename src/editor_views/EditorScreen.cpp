@@ -12,6 +12,7 @@
 #include "editor_views/HeaderFade.h"
 #include "editor_views/LeadingTools.h"
 #include "editor_views/ShotInfoView.h"
+#include "editor_views/MaskOverlayView.h"
 #include "editor_views/StatusOverlay.h"
 #include "editor_views/WhiteBalanceLoupe.h"
 #include "editor_views/ZoomControl.h"
@@ -108,6 +109,7 @@ void EditorScreen::buildLayout(EditorActions actions, PhotoBar::ThumbnailMaker t
     m_canvasView = new canvas::CanvasView(m_canvas, m_column);
     m_canvasView->attach(&m_editor);
     m_canvasView->setLoupe(new WhiteBalanceLoupe);
+    m_canvasView->setMaskOverlay(new MaskOverlayView(m_editor, m_canvas));
     m_shotLineBand = new HeaderBackdrop(m_column);
     m_shotLine = new ShotInfoView(m_editor, m_library, {}, m_shotLineBand);
     m_leading = new LeadingTools(m_editor, m_library, actions, m_column);
