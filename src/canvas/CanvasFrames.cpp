@@ -283,6 +283,7 @@ void CanvasFrames::renderFrame()
     PresentedFrame frame;
     frame.generation = state.presentationGeneration;
     frame.requestedAt = state.requestedAt;
+    frame.startedAt = m_state->lastRenderAt;
     pipeline::Image output;
     try {
         Composed composed = composeFrame(state, frameNow, width, height);

@@ -16,6 +16,7 @@ struct PresentedFrame {
     std::uint64_t generation = 0; ///< presentation generation the frame was drawn for
     std::uint64_t serial = 0;     ///< counts frames, for the view and tests
     double requestedAt = 0;       ///< the input the frame answers (0: no input)
+    double startedAt = 0;         ///< when its pass began (the pacing counts from there)
     double renderedAt = 0;
     double presentedAt = 0;       ///< set on the main thread when the view takes it
     bool currentPhoto = false;    ///< shows the session of the current photo (not a stand-in)

@@ -93,9 +93,10 @@ TEST_F(PacingFixture, RequestsDuringAPassGiveExactlyOneMore)
 
 TEST_F(PacingFixture, WhileEditingPassesStartAtLeastOneRefreshApart)
 {
+    // Pass starts, not ends: this thread moves the clock on while a pass may still be running.
     std::vector<double> starts;
     harness.canvas->presented()->setListener([&](const canvas::PresentedFrame& frame) {
-        starts.push_back(frame.renderedAt);
+        starts.push_back(frame.startedAt);
     });
     core::Adjustments edit;
     for (int i = 0; i < 30; ++i) {
@@ -138,7 +139,7 @@ TEST_F(PacingFixture, AnEditThatMustWaitRunsOneRefreshAfterThePreviousPass)
 {
     std::vector<double> starts;
     harness.canvas->presented()->setListener([&](const canvas::PresentedFrame& frame) {
-        starts.push_back(frame.renderedAt);
+        starts.push_back(frame.startedAt);
     });
     core::Adjustments edit;
     edit.brightness = 0.1;
