@@ -128,7 +128,10 @@ void Shell::installEditor()
         .exportPhotos = [this] { m_window->commands().requestExport(); },
         .showPhotoInfo = [this] { m_window->commands().getInfo(); },
     });
-    m_editorCommands = std::make_unique<EditorMenuCommands>(*m_library);
+    m_editorCommands = std::make_unique<EditorMenuCommands>(*m_library, [this]() -> QWidget* {
+        auto* screen = m_window->root().editorScreen();
+        return screen ? &screen->leadingTools().infoButton() : nullptr;
+    });
     m_window->commands().setEditorCommands(m_editorCommands.get());
     // Escape, Return, the arrows and the editor's letter keys reach the library's key handling.
     qApp->installEventFilter(new library::LibraryKeyMonitor(*m_library, this));
