@@ -279,7 +279,18 @@ QVBoxLayout* startInfoSection(QWidget& section, const QString& title)
     return layout;
 }
 
-void addInfoRow(QVBoxLayout& layout, const QString& label, const QString& value)
+InfoColumns InfoColumns::fitting(const QStringList& labels, double contentWidth, const QWidget* reference)
+{
+    const QFontMetricsF metrics(sizedFont(reference, kRowFont, QFont::Normal));
+    InfoColumns columns;
+    columns.label = controls::points(kRowLabelWidth);
+    for (const QString& label : labels)
+        columns.label = std::max(columns.label, std::ceil(metrics.horizontalAdvance(label)) + 1);
+    columns.value = std::max(0.0, contentWidth - columns.label - controls::points(kRowSpacing));
+    return columns;
+}
+
+void addInfoRow(QVBoxLayout& layout, const QString& label, const QString& value, const InfoColumns& columns)
 {
     auto* row = new QWidget;
     row->setObjectName(label);
@@ -287,20 +298,23 @@ void addInfoRow(QVBoxLayout& layout, const QString& label, const QString& value)
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(qRound(controls::points(kRowSpacing)));
     auto* name = new InfoText(label, kRowFont, QFont::Normal, controls::secondaryLabelColor(), row);
-    name->setFixedWidth(qRound(controls::points(kRowLabelWidth)));
+    name->setFixedWidth(qCeil(columns.label));
     name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     auto* shown = new InfoText(value, kRowFont, QFont::Normal, controls::labelColor(), row);
     shown->setObjectName(QStringLiteral("value"));
     shown->setWordWrap(true);
     shown->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     shown->makeSelectable();
-    shown->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    line->addWidget(name, 0, Qt::AlignTop);
-    line->addWidget(shown, 1, Qt::AlignTop);
+    // A fixed width makes the wrapped height exact; both texts start on the row's first line.
+    shown->setFixedWidth(qFloor(columns.value));
+    line->addWidget(name);
+    line->addWidget(shown);
+    line->addStretch(1);
+    line->setAlignment(Qt::AlignTop);
     layout.addWidget(row);
 }
 
-QWidget* makeInfoSection(const QString& title, const InfoRows& rows)
+QWidget* makeInfoSection(const QString& title, const InfoRows& rows, const InfoColumns& columns)
 {
     const bool any = std::ranges::any_of(rows, [](const auto& row) { return row.second.has_value(); });
     if (!any)
@@ -309,7 +323,7 @@ QWidget* makeInfoSection(const QString& title, const InfoRows& rows)
     QVBoxLayout* layout = startInfoSection(*section, title);
     for (const auto& [label, value] : rows) {
         if (value)
-            addInfoRow(*layout, label, *value);
+            addInfoRow(*layout, label, *value, columns);
     }
     return section;
 }

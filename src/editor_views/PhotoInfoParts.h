@@ -122,14 +122,24 @@ private:
 /// A label and its optional value, in order; rows without a value are dropped.
 using InfoRows = std::vector<std::pair<QString, std::optional<QString>>>;
 
-/// A titled section: the upper-cased title, then one row per pair that has a value (label 92 pt
-/// wide in the secondary colour, the value selectable and wrapping). Null when no pair has a
-/// value, so the section takes no place at all. Rows carry their label as object name.
-QWidget* makeInfoSection(const QString& title, const InfoRows& rows);
+/// The columns of a section's rows within `contentWidth` points: the labels take at least 92 pt,
+/// more when one of `labels` needs it in the row font (no label is ever cut), and the values
+/// the rest after a 10 pt gap.
+struct InfoColumns {
+    double label = 92;
+    double value = 0;
+    static InfoColumns fitting(const QStringList& labels, double contentWidth, const QWidget* reference);
+};
+
+/// A titled section: the upper-cased title, then one row per pair that has a value (the label in
+/// the secondary colour, the value selectable and wrapping onto as many lines as it needs). Null
+/// when no pair has a value, so the section takes no place at all. Rows carry their label as
+/// object name.
+QWidget* makeInfoSection(const QString& title, const InfoRows& rows, const InfoColumns& columns);
 
 /// The same section built in `section`'s layout, for sections that add more than rows (a button);
 /// returns the layout to append to.
 QVBoxLayout* startInfoSection(QWidget& section, const QString& title);
-void addInfoRow(QVBoxLayout& layout, const QString& label, const QString& value);
+void addInfoRow(QVBoxLayout& layout, const QString& label, const QString& value, const InfoColumns& columns);
 
 } // namespace editor_views

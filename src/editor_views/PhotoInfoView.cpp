@@ -35,6 +35,17 @@ constexpr double kLoadingPad = 40;
 constexpr double kButtonPadding = 10;
 constexpr double kButtonTopPad = 2;
 
+/// Every row label of the panel but the Adjustments ones, which are shorter than these.
+const QStringList kRowLabels{
+    QStringLiteral("Camera"),        QStringLiteral("Lens"),       QStringLiteral("Focal length"),
+    QStringLiteral("Exposure comp."), QStringLiteral("Mode"),      QStringLiteral("Metering"),
+    QStringLiteral("White balance"), QStringLiteral("Flash"),      QStringLiteral("Taken"),
+    QStringLiteral("Size"),          QStringLiteral("Color profile"), QStringLiteral("Software"),
+    QStringLiteral("Artist"),        QStringLiteral("Copyright"),  QStringLiteral("Coordinates"),
+    QStringLiteral("Altitude"),      QStringLiteral("Format"),     QStringLiteral("File size"),
+    QStringLiteral("Modified"),      QStringLiteral("Created"),
+};
+
 /// The shortest decimal text that reads back as the same double, with a point and no exponent.
 QString roundTripText(double value)
 {
@@ -93,6 +104,7 @@ PhotoInfoView::PhotoInfoView(core::Photo photo, std::optional<core::Adjustments>
     m_layout->setContentsMargins(padding, padding, padding, padding);
     m_layout->setSpacing(qRound(controls::points(kSpacing)));
     m_layout->setSizeConstraint(QLayout::SetNoConstraint);
+    m_columns = InfoColumns::fitting(kRowLabels, controls::points(kWidth - 2 * kPadding), this);
     loadInfo();
 }
 
@@ -207,17 +219,12 @@ QSize PhotoInfoView::sizeHint() const
 void PhotoInfoView::rebuild()
 {
     while (QLayoutItem* item = m_layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
+        delete item->widget(); // never called from inside the panel's own widgets
         delete item;
     }
     buildHeader();
     buildBody();
-    updateGeometry();
-    if (isVisible())
-        adjustSize();
+    updateGeometry(); // the popover around the panel re-fits
 }
 
 void PhotoInfoView::addSection(QWidget* section)
@@ -267,7 +274,6 @@ void PhotoInfoView::buildHeader()
     badges->setContentsMargins(0, std::max(0, (nameLine - badgeHeight) / 2), 0, 0);
     row->addLayout(badges, 0);
     row->setAlignment(badges, Qt::AlignTop);
-    row->setAlignment(titleBlock, Qt::AlignTop);
     m_layout->addWidget(header);
 }
 
@@ -302,14 +308,16 @@ void PhotoInfoView::buildBody()
                                 {QStringLiteral("Mode"), info.program},
                                 {QStringLiteral("Metering"), info.metering},
                                 {QStringLiteral("White balance"), info.whiteBalance},
-                                {QStringLiteral("Flash"), info.flash}}));
+                                {QStringLiteral("Flash"), info.flash}},
+                               m_columns));
     addSection(makeInfoSection(QStringLiteral("Image"),
                                {{QStringLiteral("Taken"), info.taken},
                                 {QStringLiteral("Size"), joined(info.dimensions, info.megapixels, QStringLiteral(" \u00B7 "))},
                                 {QStringLiteral("Color profile"), info.colour},
                                 {QStringLiteral("Software"), info.software},
                                 {QStringLiteral("Artist"), info.artist},
-                                {QStringLiteral("Copyright"), info.copyright}}));
+                                {QStringLiteral("Copyright"), info.copyright}},
+                               m_columns));
     addSection(buildLocationSection(info));
     addSection(buildAdjustmentsSection());
     addSection(buildFileSection(info));
@@ -322,9 +330,9 @@ QWidget* PhotoInfoView::buildLocationSection(const library::PhotoInfo& info)
         return nullptr;
     auto* section = new QWidget(this);
     QVBoxLayout* layout = startInfoSection(*section, QStringLiteral("Location"));
-    addInfoRow(*layout, QStringLiteral("Coordinates"), *line);
+    addInfoRow(*layout, QStringLiteral("Coordinates"), *line, m_columns);
     if (info.altitude)
-        addInfoRow(*layout, QStringLiteral("Altitude"), *info.altitude);
+        addInfoRow(*layout, QStringLiteral("Altitude"), *info.altitude, m_columns);
     if (const auto link = mapLink(info)) {
         auto* open = actionButton(QStringLiteral("Open in Maps"), QStringLiteral("map"), section);
         connect(open, &QAbstractButton::clicked, this, [this, url = *link] {
@@ -344,7 +352,7 @@ QWidget* PhotoInfoView::buildAdjustmentsSection()
     auto* section = new QWidget(this);
     QVBoxLayout* layout = startInfoSection(*section, QStringLiteral("Adjustments"));
     for (const auto& [label, value] : adjustmentRows(*m_edit))
-        addInfoRow(*layout, label, value);
+        addInfoRow(*layout, label, value, m_columns);
     return section;
 }
 
@@ -352,10 +360,10 @@ QWidget* PhotoInfoView::buildFileSection(const library::PhotoInfo& info)
 {
     auto* section = new QWidget(this);
     QVBoxLayout* layout = startInfoSection(*section, QStringLiteral("File"));
-    addInfoRow(*layout, QStringLiteral("Format"), info.format);
-    addInfoRow(*layout, QStringLiteral("File size"), info.size);
-    addInfoRow(*layout, QStringLiteral("Modified"), info.modified);
-    addInfoRow(*layout, QStringLiteral("Created"), info.created);
+    addInfoRow(*layout, QStringLiteral("Format"), info.format, m_columns);
+    addInfoRow(*layout, QStringLiteral("File size"), info.size, m_columns);
+    addInfoRow(*layout, QStringLiteral("Modified"), info.modified, m_columns);
+    addInfoRow(*layout, QStringLiteral("Created"), info.created, m_columns);
     auto* show = actionButton(QStringLiteral("Show in Files"), QStringLiteral("folder"), section);
     connect(show, &QAbstractButton::clicked, this, [this] {
         if (showInFiles)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Adjustments.h"
+#include "editor_views/PhotoInfoParts.h"
 #include "core/Photo.h"
 #include "library/metadata/PhotoInfo.h"
 
@@ -37,7 +38,8 @@ public:
     /// Where the map button sends the user: this site's root, then "?ll=…&q=Photo".
     static constexpr const char* kMapSite = "https://maps.apple.com/";
 
-    /// Builds a photo's record; runs on a background thread. The default reads the file.
+    /// Builds a photo's record; runs on a background thread. The default reads the file; an
+    /// empty loader leaves the panel loading until `setInfo`.
     using Loader = std::function<library::PhotoInfo(const core::Photo&)>;
 
     PhotoInfoView(core::Photo photo, std::optional<core::Adjustments> edit, QWidget* parent = nullptr,
@@ -87,6 +89,7 @@ private:
     Loader m_loader;
     std::uint64_t m_loadGeneration = 0;
     QVBoxLayout* m_layout = nullptr;
+    InfoColumns m_columns;
 };
 
 } // namespace editor_views

@@ -3,6 +3,7 @@
 // the grid's Get Info, each for the right photo.
 #include "ShellHarness.h"
 #include "app/MainWindow.h"
+#include "app/MenuCommands.h"
 #include "app/RootView.h"
 #include "app/Shell.h"
 #include "browser/GridScreen.h"

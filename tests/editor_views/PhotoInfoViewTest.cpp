@@ -285,15 +285,15 @@ TEST(PhotoInfoView, SparseRecordLeavesGapsOut)
 
 TEST(PhotoInfoView, ButtonsOpenTheMapAndTheFolder)
 {
-    PhotoInfoView view(photoAt("/Photos/Paris/DSCF0042.JPG"), std::nullopt, nullptr, noLoad);
+    auto* view = new PhotoInfoView(photoAt("/Photos/Paris/DSCF0042.JPG"), std::nullopt, nullptr, noLoad);
     std::vector<QUrl> opened;
     std::vector<std::filesystem::path> shown;
-    view.openLink = [&](const QUrl& url) { opened.push_back(url); };
-    view.showInFiles = [&](const std::filesystem::path& file) { shown.push_back(file); };
-    view.setInfo(fullInfo());
-    PopoverHost host(&view);
-    auto* maps = view.findChild<controls::FlatButton*>(QStringLiteral("Open in Maps"));
-    auto* files = view.findChild<controls::FlatButton*>(QStringLiteral("Show in Files"));
+    view->openLink = [&](const QUrl& url) { opened.push_back(url); };
+    view->showInFiles = [&](const std::filesystem::path& file) { shown.push_back(file); };
+    view->setInfo(fullInfo());
+    PopoverHost host(view); // owns the view
+    auto* maps = view->findChild<controls::FlatButton*>(QStringLiteral("Open in Maps"));
+    auto* files = view->findChild<controls::FlatButton*>(QStringLiteral("Show in Files"));
     ASSERT_TRUE(maps && files);
     QTest::mouseClick(maps, Qt::LeftButton);
     QTest::mouseClick(files, Qt::LeftButton);
@@ -385,7 +385,9 @@ TEST(PhotoInfoView, ScreenshotsInBothAppearances)
     for (const auto mode : {AppearanceMode::light, AppearanceMode::dark}) {
         controls::applyAppearance(mode);
         for (const Shot& shot : shots) {
-            auto* view = new PhotoInfoView(shot.photo, shot.edit, nullptr, noLoad);
+            // Without a loader the loading shot keeps its spinner.
+            auto* view = new PhotoInfoView(shot.photo, shot.edit, nullptr,
+                                           shot.info ? PhotoInfoView::Loader(noLoad) : PhotoInfoView::Loader());
             if (shot.info)
                 view->setInfo(*shot.info);
             PopoverHost host(view);
@@ -427,5 +429,6 @@ TEST(EditorInfo, FollowsTheOpenPhotoAndItsEdit)
     ASSERT_TRUE(info.view());
     EXPECT_NE(info.view()->photo().url, firstUrl);
     EXPECT_EQ(info.view()->photo().url, h.model().photo()->url);
-    EXPECT_FALSE(info.view()->info()) << "a fresh view loads the new photo's record";
+    ASSERT_TRUE(drainUntil([&] { return info.view()->info().has_value(); }));
+    EXPECT_EQ(loads.load(), 2) << "a fresh view loads the new photo's record";
 }
