@@ -224,6 +224,12 @@ void PhotoInfoView::rebuild()
     }
     buildHeader();
     buildBody();
+    // Children added to a shown panel would only show on a later turn, after the popover had
+    // measured the panel without them.
+    for (int index = 0; index < m_layout->count(); ++index) {
+        if (QWidget* widget = m_layout->itemAt(index)->widget())
+            widget->show();
+    }
     updateGeometry(); // the popover around the panel re-fits
 }
 

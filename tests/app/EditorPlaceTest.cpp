@@ -14,6 +14,7 @@
 #include "controls/FlatButton.h"
 #include "controls/FlatPopover.h"
 #include "controls/PopoverPresenter.h"
+#include "controls/WidgetHarness.h"
 #include "browser/PhotoGridView.h"
 #include "editor_views/EditorInfo.h"
 #include "editor_views/PhotoInfoView.h"
@@ -105,6 +106,12 @@ TEST(EditorPlace, TheInfoButtonTogglesThePhotoInformationOfTheOpenPhoto)
     EXPECT_EQ(view->photo().url, s.shell.library().visible().front().url);
     ASSERT_TRUE(app_testing::drainUntil([&] { return view->info().has_value(); }));
     EXPECT_EQ(view->info()->camera, cameraOf(s.shell.library().visible().front()));
+    {
+        controls::testing::VirtualTime time;
+        time.advance(0.5); // the popover's fade-in
+    }
+    EXPECT_TRUE(controls::testing::hasContent(controls::testing::saveScreenshot(s.shell.window(), "app-editor-photo-info")));
+    EXPECT_GT(controls::ToolbarPopover::info().popover()->frameForContent()->height(), 300) << "the panel fits its content";
 
     // The second click's press closes the popover; its release must not open it again.
     QTest::mouseClick(&info, Qt::LeftButton);
