@@ -4,7 +4,6 @@
 #include "canvas/CropOverlayView.h"
 #include "canvas/LoupeSample.h"
 #include "canvas/MaskOverlayView.h"
-#include "canvas/WhiteBalanceLoupe.h"
 #include "editor/EditorModel.h"
 #include "editor/ToolCursor.h"
 #include "pipeline/engine/ColorFilters.h"
@@ -40,7 +39,6 @@ CanvasView::CanvasView(std::shared_ptr<Canvas> canvas, QWidget* parent)
     , m_pointer(*m_canvas)
     , m_maskOverlay(new MaskOverlayView(this))
     , m_cropOverlay(new CropOverlayView(this))
-    , m_loupe(new WhiteBalanceLoupe(this))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
@@ -76,6 +74,21 @@ void CanvasView::attach(editor::EditorModel* editor)
     syncLoupe();
     applyAppearance();
     reportSize();
+}
+
+void CanvasView::setLoupe(LoupeDisplay* loupe)
+{
+    if (loupe == m_loupe)
+        return;
+    delete m_loupe;
+    m_loupe = loupe;
+    if (!loupe)
+        return;
+    loupe->setParent(this);
+    loupe->setAttribute(Qt::WA_TransparentForMouseEvents);
+    loupe->setShown(false, false);
+    if (m_loupeAt)
+        sampleLoupe();
 }
 
 void CanvasView::watchEditor()
@@ -131,7 +144,8 @@ void CanvasView::updateLoupe(std::optional<QPointF> view)
                          m_canvas->layout().imagePoint({view->x() * scale, view->y() * scale});
     if (!onPhoto) {
         m_loupeAt.reset();
-        m_loupe->setShown(false);
+        if (m_loupe)
+            m_loupe->setShown(false, true);
         return;
     }
     m_loupeAt = view;
@@ -140,7 +154,7 @@ void CanvasView::updateLoupe(std::optional<QPointF> view)
 
 void CanvasView::sampleLoupe()
 {
-    if (!m_loupeAt)
+    if (!m_loupeAt || !m_loupe)
         return;
     const auto frame = m_canvas->presented()->latest();
     const CanvasLayout layout = m_canvas->layout();
@@ -150,9 +164,9 @@ void CanvasView::sampleLoupe()
                           : QImage();
     if (sample.isNull())
         return; // keeps the previous picture until a frame can be sampled
-    m_loupe->setSample(std::move(sample));
-    m_loupe->move(QPointF(m_loupeAt->x(), height() - m_loupeAt->y()));
-    m_loupe->setShown(true);
+    m_loupe->setSample(sample);
+    m_loupe->move(*m_loupeAt);
+    m_loupe->setShown(true, true);
     m_loupe->raise();
 }
 
@@ -236,7 +250,9 @@ PointerEvent CanvasView::pointerEvent(const QMouseEvent& event, int clickCount) 
 
 void CanvasView::updateCursor(std::optional<QPointF> view)
 {
-    setCursor(editor::qtCursor(m_pointer.cursor(view)));
+    const editor::ToolCursor cursor = m_pointer.cursor(view);
+    setCursor(cursor == editor::ToolCursor::eyedropper && m_loupe ? m_loupe->eyedropperCursor()
+                                                                  : editor::qtCursor(cursor));
 }
 
 void CanvasView::mousePressEvent(QMouseEvent* event)
@@ -249,8 +265,18 @@ void CanvasView::mousePressEvent(QMouseEvent* event)
     if (QWidget* focused = QApplication::focusWidget(); focused && focused != this)
         focused->clearFocus();
     m_leftPressed = true;
+    pressLoupe(event->position());
     m_pointer.press(pointerEvent(*event, 1));
     updateCursor(viewPoint(event->position()));
+}
+
+void CanvasView::pressLoupe(QPointF widget)
+{
+    if (!m_loupeOpen)
+        return;
+    updateLoupe(viewPoint(widget));
+    if (m_loupeAt && m_loupe)
+        m_loupe->press();
 }
 
 void CanvasView::mouseDoubleClickEvent(QMouseEvent* event)

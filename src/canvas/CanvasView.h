@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/LoupeDisplay.h"
 #include "canvas/PointerInput.h"
 
 #include <QMetaObject>
@@ -18,7 +19,6 @@ namespace canvas {
 class Canvas;
 class CropOverlayView;
 class MaskOverlayView;
-class WhiteBalanceLoupe;
 
 /// The widget that shows the canvas: paints the latest presented frame with one `drawImage`
 /// and reports its size, scale and display to the canvas. It never renders pixels itself; the
@@ -39,8 +39,11 @@ public:
     /// this view's canvas.
     void attach(editor::EditorModel* editor);
     editor::EditorModel* editor() const { return m_pointer.editor(); }
-    /// The eyedropper's magnifier (shown while the eyedropper is on over the photo).
-    const WhiteBalanceLoupe& loupe() const { return *m_loupe; }
+    /// Gives the view the eyedropper's magnifier, which it owns from now on (deleting an
+    /// earlier one) and drives while the eyedropper is on over the photo. Without one the
+    /// eyedropper works unmagnified, under Qt's crosshair.
+    void setLoupe(LoupeDisplay* loupe);
+    const LoupeDisplay* loupe() const { return m_loupe; }
 
     /// The window's sidebar starts to slide: frames stay pinned to the right edge instead of
     /// being laid out again at every step, and size-dependent work waits for the end.
@@ -72,6 +75,8 @@ private:
     /// The pointer at `view` (nothing: off the canvas); the loupe follows it over the photo.
     void updateLoupe(std::optional<QPointF> view);
     void sampleLoupe();
+    /// A click at `widget` with the eyedropper on: the loupe's press feedback over the photo.
+    void pressLoupe(QPointF widget);
     /// Widget coordinates to view points (origin bottom-left, y up).
     QPointF viewPoint(QPointF widget) const { return {widget.x(), height() - widget.y()}; }
     PointerEvent pointerEvent(const QMouseEvent& event, int clickCount) const;
@@ -80,7 +85,7 @@ private:
     PointerInput m_pointer;
     MaskOverlayView* m_maskOverlay;
     CropOverlayView* m_cropOverlay;
-    WhiteBalanceLoupe* m_loupe;
+    QPointer<LoupeDisplay> m_loupe;
     bool m_loupeOpen = false;
     std::optional<QPointF> m_loupeAt; ///< view point the loupe shows; none off the photo
     std::vector<QMetaObject::Connection> m_editorConnections;

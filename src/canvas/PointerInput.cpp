@@ -150,7 +150,7 @@ editor::ToolCursor PointerInput::cursor(std::optional<QPointF> view) const
         return view ? m_editor->maskTool().cursor(*view) : ToolCursor::arrow;
     if (m_editor && m_editor->status().eyedropper()) {
         const bool onPhoto = view && m_canvas.layout().imagePoint(pixelPoint(*view));
-        return onPhoto ? ToolCursor::crosshair : ToolCursor::arrow;
+        return onPhoto ? ToolCursor::eyedropper : ToolCursor::arrow;
     }
     if (!m_canvas.layout().zoom)
         return ToolCursor::arrow;

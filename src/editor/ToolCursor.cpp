@@ -52,6 +52,7 @@ QCursor qtCursor(ToolCursor cursor)
     case ToolCursor::pointingHand:
         return Qt::PointingHandCursor;
     case ToolCursor::crosshair:
+    case ToolCursor::eyedropper: // the canvas swaps in the loupe's own where it has one
         return Qt::CrossCursor;
     case ToolCursor::resizeLeftRight:
         return Qt::SizeHorCursor;

@@ -17,6 +17,7 @@ enum class ToolCursor {
     resizeUpLeftDownRight, ///< "arrow.up.left.and.arrow.down.right"
     resizeUpRightDownLeft, ///< "arrow.up.right.and.arrow.down.left"
     rotate,                ///< "arrow.triangle.2.circlepath"
+    eyedropper,            ///< over the photo while the eyedropper is on; the loupe draws it
 };
 
 /// The Qt cursor for `cursor`. Qt's own shapes stand in for the system cursors; the rotate

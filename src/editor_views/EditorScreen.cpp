@@ -12,7 +12,9 @@
 #include "editor_views/EditorTools.h"
 #include "editor_views/HeaderFade.h"
 #include "editor_views/LeadingTools.h"
+#include "editor_views/ShotInfoView.h"
 #include "editor_views/StatusOverlay.h"
+#include "editor_views/WhiteBalanceLoupe.h"
 #include "editor_views/ZoomControl.h"
 #include "library/LibrarySlice.h"
 #include "library/LibraryStore.h"
@@ -106,10 +108,9 @@ void EditorScreen::buildLayout(EditorActions actions, PhotoBar::ThumbnailMaker t
 
     m_canvasView = new canvas::CanvasView(m_canvas, m_column);
     m_canvasView->attach(&m_editor);
+    m_canvasView->setLoupe(new WhiteBalanceLoupe);
     m_shotLineBand = new HeaderBackdrop(m_column);
-    // The shot line's place: the capture line arrives later and fills it.
-    m_shotLine = new QWidget(m_shotLineBand);
-    m_shotLine->setObjectName(QStringLiteral("shotLine"));
+    m_shotLine = new ShotInfoView(m_editor, m_library, {}, m_shotLineBand);
     m_leading = new LeadingTools(m_editor, m_library, actions, m_column);
     m_status = new StatusOverlay(m_editor.status(), m_column);
     m_status->setBottomInset(m_barLift->value());

@@ -28,6 +28,7 @@ namespace editor_views {
 class EditorTools;
 class HeaderFade;
 class LeadingTools;
+class ShotInfoView;
 class StatusOverlay;
 class ZoomControl;
 
@@ -35,9 +36,10 @@ class ZoomControl;
 /// right, with a 0.5 pt divider between them.
 ///
 /// The canvas reaches under the header band at the top of the screen, which holds the leading
-/// tools (back, hold to compare, info) and the shot line's place over the canvas and the tools
+/// tools (back, hold to compare, info) and the shot line over the canvas and the tools
 /// row over the inspector. Over the canvas (which carries the crop and mask tools' overlays)
-/// float, bottom to top: the shot-line place (shown only while the column is at least 980 pt wide), the status captions, the zoom
+/// float, bottom to top: the shot line (in the header band, centred, shown only while the column
+/// is at least 980 pt wide; it takes no clicks), the status captions, the zoom
 /// control (12 pt from the right and bottom edges, 78 pt higher while the photo bar shows) and
 /// the photo bar. The header band and the photo bar are handed to the canvas as insets, so the
 /// fitted photo never hides under either: the first show sends both (the bottom one without
@@ -78,7 +80,7 @@ public:
     editor::EditorModel& editor() { return m_editor; }
     QWidget& canvasColumn() { return *m_column; }
     canvas::CanvasView& canvasView() { return *m_canvasView; }
-    QWidget& shotLinePlace() { return *m_shotLine; }
+    ShotInfoView& shotLine() { return *m_shotLine; }
     QWidget& shotLineBand() { return *m_shotLineBand; }
     LeadingTools& leadingTools() { return *m_leading; }
     EditorTools& tools() { return *m_tools; }
@@ -110,7 +112,7 @@ private:
     QPointer<QWidget> m_inspector;
     canvas::CanvasView* m_canvasView = nullptr;
     QWidget* m_shotLineBand = nullptr;
-    QWidget* m_shotLine = nullptr;
+    ShotInfoView* m_shotLine = nullptr;
     LeadingTools* m_leading = nullptr;
     StatusOverlay* m_status = nullptr;
     ZoomControl* m_zoom = nullptr;

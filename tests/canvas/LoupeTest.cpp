@@ -1,7 +1,7 @@
 #include "EditorCanvas.h"
 
 #include "canvas/LoupeSample.h"
-#include "canvas/WhiteBalanceLoupe.h"
+#include "canvas/LoupeDisplay.h"
 
 #include <QApplication>
 
@@ -57,31 +57,73 @@ void hover(EditorCanvas& h, QPointF at)
     QApplication::sendEvent(h.view.get(), &event);
 }
 
+/// A loupe that records what the canvas asks of it.
+class RecordingLoupe final : public canvas::LoupeDisplay {
+public:
+    void setSample(const QImage& image) override { sample = image; }
+    void move(QPointF pointer) override { movedTo = pointer; }
+    void setShown(bool isShown, bool animated) override
+    {
+        shown = isShown;
+        lastAnimated = animated;
+    }
+    void press() override { ++presses; }
+    QCursor eyedropperCursor() const override { return QCursor(Qt::PointingHandCursor); }
+
+    QImage sample;
+    std::optional<QPointF> movedTo;
+    bool shown = false;
+    bool lastAnimated = false;
+    int presses = 0;
+};
+
 TEST(CanvasLoupe, FollowsThePointerOverThePhotoWhileTheEyedropperIsOn)
 {
     EditorCanvas h(600, 300);
-    const canvas::WhiteBalanceLoupe& loupe = h.view->loupe();
+    auto* loupe = new RecordingLoupe;
+    h.view->setLoupe(loupe);
+    EXPECT_EQ(loupe->parentWidget(), h.view.get());
+    EXPECT_TRUE(loupe->testAttribute(Qt::WA_TransparentForMouseEvents));
     hover(h, {300, 150});
-    EXPECT_FALSE(loupe.isVisible()) << "closed while the eyedropper is off";
+    EXPECT_FALSE(loupe->shown) << "closed while the eyedropper is off";
 
     h.model->status().setEyedropper(true);
-    hover(h, {300, 150});
-    EXPECT_TRUE(loupe.isVisible());
-    EXPECT_FALSE(loupe.sample().isNull());
-    h.run(0.1);
-    EXPECT_TRUE(h.view->grab().save(QString::fromStdString((artifactsFolder() / "pointer-loupe.png").string())));
+    hover(h, {300, 100});
+    EXPECT_TRUE(loupe->shown);
+    EXPECT_TRUE(loupe->lastAnimated);
+    EXPECT_EQ(loupe->sample.size(), QSize(9, 9));
+    ASSERT_TRUE(loupe->movedTo);
+    EXPECT_EQ(*loupe->movedTo, QPointF(300, 200)) << "the pointer in view points, y up";
+    EXPECT_EQ(h.view->cursor().shape(), Qt::PointingHandCursor) << "the loupe's eyedropper cursor over the photo";
 
     hover(h, {4, 150}); // beside the photo
-    EXPECT_FALSE(loupe.isVisible());
+    EXPECT_FALSE(loupe->shown);
+    EXPECT_EQ(h.view->cursor().shape(), Qt::ArrowCursor);
 
     hover(h, {300, 150});
     h.press({300, 150});
     h.release({300, 150});
     h.run(0.4);
+    EXPECT_EQ(loupe->presses, 1) << "a click over the photo presses the loupe";
     EXPECT_FALSE(h.canvas->layout().zoom) << "the eyedropper takes the click";
 
+    h.model->status().setEyedropper(true);
+    hover(h, {4, 150});
+    h.press({4, 150});
+    h.release({4, 150});
+    EXPECT_EQ(loupe->presses, 1) << "a click beside the photo does not";
+
     h.model->status().setEyedropper(false);
-    EXPECT_FALSE(loupe.isVisible());
+    EXPECT_FALSE(loupe->shown);
+}
+
+TEST(CanvasLoupe, WithoutALoupeTheEyedropperKeepsTheCrosshair)
+{
+    EditorCanvas h(600, 300);
+    h.model->status().setEyedropper(true);
+    hover(h, {300, 150});
+    EXPECT_EQ(h.view->cursor().shape(), Qt::CrossCursor);
+    EXPECT_EQ(h.view->loupe(), nullptr);
 }
 
 } // namespace

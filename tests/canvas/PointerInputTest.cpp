@@ -322,7 +322,7 @@ TEST(CanvasPointer, TheCursorNamesWhatAPressWouldDo)
 
     h.model->status().setEyedropper(true);
     hoverAt(h, onPhoto);
-    EXPECT_EQ(h.view->cursor().shape(), shapeOf(ToolCursor::crosshair)) << "eyedropper over the photo";
+    EXPECT_EQ(h.view->cursor().shape(), shapeOf(ToolCursor::eyedropper)) << "eyedropper over the photo";
     hoverAt(h, beside);
     EXPECT_EQ(h.view->cursor().shape(), shapeOf(ToolCursor::arrow)) << "eyedropper beside the photo";
     h.model->status().setEyedropper(false);

@@ -5,6 +5,7 @@
 #include "editor_views/HeaderFade.h"
 #include "editor_views/LeadingTools.h"
 #include "editor_views/PhotoBar.h"
+#include "editor_views/ShotInfoView.h"
 #include "editor_views/ZoomControl.h"
 #include "library/LibraryStore.h"
 
@@ -56,7 +57,7 @@ TEST(EditorLayout, ShowingThePhotoBarLiftsTheInsetAndTheZoomControlOverItsSlide)
     EXPECT_EQ(h.screen->zoomControl().geometry().bottom(), zoomBottom - qRound(PhotoBar::kBarHeight));
 }
 
-TEST(EditorLayout, TheShotLinePlaceShowsFrom980PointsOfCanvasWidth)
+TEST(EditorLayout, TheShotLineShowsFrom980PointsOfCanvasWidth)
 {
     ScreenHarness h(1);
     for (const auto& [width, shown] : {std::pair{979, false}, std::pair{980, true}, std::pair{979, false}}) {
@@ -64,7 +65,7 @@ TEST(EditorLayout, TheShotLinePlaceShowsFrom980PointsOfCanvasWidth)
         h.screen->resize(width + int(EditorScreen::kInspectorWidth), 800);
         h.settle();
         ASSERT_EQ(h.screen->canvasColumn().width(), width);
-        EXPECT_EQ(!h.screen->shotLinePlace().isHidden(), shown);
+        EXPECT_EQ(!h.screen->shotLine().isHidden(), shown);
     }
 }
 

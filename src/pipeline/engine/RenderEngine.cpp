@@ -102,7 +102,7 @@ std::optional<WorkingTexture> makeWorkingTexture(const Rect& rect)
     const int width = std::max(1, static_cast<int>(std::floor(rect.width)));
     const int height = std::max(1, static_cast<int>(std::floor(rect.height)));
     try {
-        auto texture = Texture::make(width, height);
+        auto texture = Texture::makeUninitialized(width, height);
         Image image = Image::fromTexture(texture).cropped(rect);
         return WorkingTexture{std::move(texture), std::move(image)};
     } catch (const std::bad_alloc&) {

@@ -93,7 +93,9 @@ struct WorkingTexture {
 
 /// A working-format texture of max(1, ⌊width⌋) × max(1, ⌊height⌋) pixels and an image over it
 /// cropped to `rect`; nothing when the rectangle is not finite, a side exceeds kMaxTextureSide
-/// or the memory cannot be had.
+/// or the memory cannot be had. Its pixels start unset: it is a render target, and
+/// `RenderEngine::encodeRender` writes every pixel of its target. (Zeroing a session's 30 MB
+/// base first cost a drag its first frame.)
 std::optional<WorkingTexture> makeWorkingTexture(const Rect& rect);
 
 } // namespace pipeline
