@@ -168,6 +168,14 @@ TEST(PhotoInfoText, ExposureProgramAndMeteringNames)
         EXPECT_EQ(library::meteringModeName(value), name) << value;
 }
 
+TEST(PhotoInfoText, DatesReadToTheMinute)
+{
+    const core::Date date{1'682'944'205}; // 2023-05-01 12:30:05 UTC
+    EXPECT_EQ(library::longDateTimeText(date, QLocale::c(), QTimeZone::utc()), QStringLiteral("1 May 2023 12:30"));
+    EXPECT_EQ(library::longDateTimeText(date, kEnglish, QTimeZone::utc()),
+              QStringLiteral("May 1, 2023 ") + kEnglish.toString(QTime(12, 30), QLocale::ShortFormat));
+}
+
 TEST(PhotoInfoText, UnknownFileDatesSayUnknown)
 {
     EXPECT_EQ(library::mediumDateTimeText(core::Date::distantPast(), kEnglish, QTimeZone::utc()),

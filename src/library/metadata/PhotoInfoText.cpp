@@ -50,7 +50,7 @@ QString dateTimeText(core::Date date, const QString& dateFormat, const QLocale& 
 {
     const auto milliseconds = static_cast<qint64>(std::llround(date.secondsSince1970 * 1000.0));
     const QDateTime moment = QDateTime::fromMSecsSinceEpoch(milliseconds, zone);
-    return locale.toString(moment, dateFormat + u' ' + locale.timeFormat(QLocale::ShortFormat));
+    return locale.toString(moment, dateFormat + u' ' + shortTimeFormat(locale));
 }
 
 } // namespace

@@ -34,7 +34,8 @@ std::optional<QString> meteringModeName(std::int64_t value);
 /// A file's size in decimal units in `locale` ("4.2 MB", "812 bytes").
 QString byteCountText(std::int64_t bytes, const QLocale& locale);
 
-/// A date in `locale`'s long date style (without weekday) with its short time, in `zone`.
+/// A date in `locale`'s long date style (without weekday) with its short time to the minute, in
+/// `zone`.
 QString longDateTimeText(core::Date date, const QLocale& locale, const QTimeZone& zone);
 
 /// A date in a medium date style (abbreviated month) with the short time, in `zone`; "Unknown"
