@@ -141,6 +141,14 @@ TEST(EditorPlace, GetInfoInTheGridShowsThePhotoInformationOfThatPhoto)
     ASSERT_TRUE(app_testing::drainUntil([&] { return view->info().has_value(); }));
     EXPECT_EQ(view->info()->camera, cameraOf(second));
     EXPECT_EQ(grid.infoPopover()->frameForContent()->width(), editor_views::PhotoInfoView::kWidth);
+    {
+        controls::testing::VirtualTime time;
+        time.advance(0.5); // the popover's fade-in
+    }
+    QCoreApplication::processEvents();
+    EXPECT_GT(grid.infoPopover()->frameForContent()->height(), 300) << "the panel fits its content";
+    EXPECT_EQ(view->height(), view->sizeHint().height());
+    EXPECT_TRUE(controls::testing::hasContent(controls::testing::saveScreenshot(s.shell.window(), "app-grid-photo-info")));
 }
 
 } // namespace

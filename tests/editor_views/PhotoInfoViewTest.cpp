@@ -5,6 +5,7 @@
 #include "controls/AppearanceStyle.h"
 #include "controls/FlatButton.h"
 #include "controls/FlatPopover.h"
+#include "controls/PlainText.h"
 #include "controls/PopoverPresenter.h"
 #include "controls/StatusViews.h"
 #include "core/LocalMask.h"
@@ -281,6 +282,26 @@ TEST(PhotoInfoView, SparseRecordLeavesGapsOut)
     info.focal35.reset();
     view.setInfo(info);
     EXPECT_EQ(sectionTitles(view), (QStringList{"IMAGE", "FILE"})) << "no Camera section without camera data";
+}
+
+TEST(PhotoInfoView, LongNamesWrapAndLongFoldersElideInTheMiddle)
+{
+    const std::string folder = "/home/me/Pictures/2024/Summer holidays in the mountains/Day three - walks";
+    auto* view = new PhotoInfoView(photoAt(folder + "/IMG_20240803_183312_long_name_from_a_phone_and_then_some_more.jpg"),
+                                   std::nullopt, nullptr, noLoad);
+    PopoverHost host(view);
+    auto* name = view->findChild<editor_views::WrappedName*>(QStringLiteral("name"));
+    auto* path = view->findChild<editor_views::MiddleElidedText*>(QStringLiteral("folder"));
+    ASSERT_TRUE(name && path);
+    const QStringList lines = name->linesAt(name->width());
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("…")));
+    EXPECT_EQ(name->height(), name->heightForWidth(name->width())) << "both lines get their room";
+    EXPECT_TRUE(path->shownText().contains(QStringLiteral("…")));
+    EXPECT_TRUE(path->shownText().startsWith(QStringLiteral("/home")));
+    EXPECT_TRUE(path->shownText().endsWith(QStringLiteral("walks")));
+    EXPECT_EQ(path->toolTip(), controls::plainToolTip(QString::fromStdString(folder)));
+    EXPECT_EQ(path->height(), path->sizeHint().height());
 }
 
 TEST(PhotoInfoView, ButtonsOpenTheMapAndTheFolder)
