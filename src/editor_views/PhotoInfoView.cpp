@@ -26,6 +26,7 @@ namespace {
 constexpr double kPadding = 16;
 constexpr double kSpacing = 14;
 constexpr double kHeaderSpacing = 10;
+constexpr double kMinimumHeaderGap = 4;
 constexpr double kTitleSpacing = 3;
 constexpr double kNameFont = 15;
 constexpr double kFolderFont = 11;
@@ -257,7 +258,8 @@ void PhotoInfoView::buildHeader()
     folder->setObjectName(QStringLiteral("folder"));
     titleBlock->addWidget(folder);
     row->addLayout(titleBlock, 1);
-    row->addSpacing(qRound(controls::points(kHeaderSpacing + 4)));
+    // The row's 10 pt on both sides of a spacer of at least 4 pt.
+    row->addSpacing(qRound(controls::points(2 * kHeaderSpacing + kMinimumHeaderGap)));
 
     auto* badges = new QHBoxLayout;
     badges->setSpacing(qRound(controls::points(kBadgeSpacing)));
@@ -275,7 +277,7 @@ void PhotoInfoView::buildHeader()
         badges->addWidget(kindBadge);
     }
     // Centred on the first line of the name.
-    const int badgeHeight = InfoBadge(QString(), nullptr).sizeHint().height();
+    const int badgeHeight = badges->count() > 0 ? badges->itemAt(0)->sizeHint().height() : 0;
     const int nameLine = qCeil(QFontMetricsF(nameText->font()).lineSpacing());
     badges->setContentsMargins(0, std::max(0, (nameLine - badgeHeight) / 2), 0, 0);
     row->addLayout(badges, 0);
