@@ -1,6 +1,8 @@
 #include "app/EditorMenuCommands.h"
 
+#include "controls/PopoverPresenter.h"
 #include "editor/LibraryEditor.h"
+#include "editor_views/EditorInfo.h"
 #include "library/LibraryStore.h"
 
 namespace app {
@@ -27,6 +29,15 @@ void EditorMenuCommands::toggleAssessment()
 {
     if (auto* model = editor::LibraryEditor::modelOf(m_library))
         model->status().setAssessment(!model->status().assessment());
+}
+
+void EditorMenuCommands::showPhotoInfo()
+{
+    auto* model = editor::LibraryEditor::modelOf(m_library);
+    if (!model || !model->photo())
+        return;
+    controls::ToolbarPopover::info().toggleAt(m_infoAnchor ? m_infoAnchor() : nullptr,
+                                              [model] { return new editor_views::EditorInfo(*model); });
 }
 
 } // namespace app

@@ -7,10 +7,12 @@
 #include "controls/NoticePill.h"
 #include "controls/Palette.h"
 #include "controls/Points.h"
+#include "controls/PopoverPresenter.h"
 #include "core/settings/SettingsStore.h"
 #include "editor/EditorStatus.h"
 #include "editor/LibraryEditor.h"
 #include "editor_views/EditorScreen.h"
+#include "editor_views/PhotoInfoView.h"
 #include "export_views/ExportOverlay.h"
 #include "export_views/ExportStatus.h"
 #include "library/LibrarySlice.h"
@@ -105,6 +107,11 @@ void RootView::buildLayout()
     connect(m_grid, &browser::GridScreen::addFolderRequested, this, [this] {
         if (m_addFolder)
             m_addFolder();
+    });
+    m_grid->setInfoContent([](const core::Photo& photo, const std::optional<core::Adjustments>& edit) -> QWidget* {
+        auto* info = new editor_views::PhotoInfoView(photo, edit);
+        controls::applyNeutralControlStyle(*info);
+        return info;
     });
     m_grid->setAutoFillBackground(true);
     m_places->addWidget(m_grid);

@@ -13,10 +13,13 @@
 #include "canvas/Canvas.h"
 #include "canvas/EditorRenderer.h"
 #include "controls/AppearanceStyle.h"
+#include "controls/FlatButton.h"
 #include "core/AppInfo.h"
 #include "core/settings/SettingsStore.h"
 #include "editor/CachedThumbnail.h"
 #include "editor/LibraryEditor.h"
+#include "editor_views/EditorScreen.h"
+#include "editor_views/LeadingTools.h"
 #include "export/Exporter.h"
 #include "library/LibraryStore.h"
 #include "library/keys/LibraryKeyMonitor.h"
@@ -128,7 +131,10 @@ void Shell::installEditor()
         .exportPhotos = [this] { m_window->commands().requestExport(); },
         .showPhotoInfo = [this] { m_window->commands().getInfo(); },
     });
-    m_editorCommands = std::make_unique<EditorMenuCommands>(*m_library);
+    m_editorCommands = std::make_unique<EditorMenuCommands>(*m_library, [this]() -> QWidget* {
+        auto* screen = m_window->root().editorScreen();
+        return screen ? &screen->leadingTools().infoButton() : nullptr;
+    });
     m_window->commands().setEditorCommands(m_editorCommands.get());
     // Escape, Return, the arrows and the editor's letter keys reach the library's key handling.
     qApp->installEventFilter(new library::LibraryKeyMonitor(*m_library, this));

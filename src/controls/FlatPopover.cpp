@@ -163,6 +163,13 @@ bool FlatPopover::isInside(QObject* object) const
     return false;
 }
 
+bool FlatPopover::event(QEvent* event)
+{
+    if (event->type() == QEvent::LayoutRequest && m_shown)
+        updateFrame();
+    return QWidget::event(event);
+}
+
 bool FlatPopover::eventFilter(QObject* watched, QEvent* event)
 {
     if (!m_shown)

@@ -53,6 +53,9 @@ Q_SIGNALS:
     void shownChanged(bool shown);
 
 protected:
+    /// A shown panel re-fits when its content's size hint changes (the content's
+    /// `updateGeometry` reaches the panel as a layout request).
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -33,6 +33,9 @@ QRectF popoverFrame(const QRectF& anchor, QSizeF size, PopoverEdge edge, const Q
     x = std::max(x, visible.left() + margin);
     x = std::min(x, visible.right() - margin - w);
     y = std::min(y, visible.bottom() - margin - h);
+    // The panel lives inside its window, which clips it: a tall panel beside an anchor near the
+    // top would lose its head. The top wins over the bottom for a panel taller than the area.
+    y = std::max(y, visible.top() + margin);
     return {x, y, w, h};
 }
 

@@ -90,13 +90,17 @@ ToolbarPopover& ToolbarPopover::shared()
 void ToolbarPopover::toggle(const QStringList& labels, const std::function<QWidget*()>& content,
                             const QMouseEvent* release)
 {
+    toggleAt(toolbarAnchorView(labels), content, release);
+}
+
+void ToolbarPopover::toggleAt(QWidget* anchor, const std::function<QWidget*()>& content, const QMouseEvent* release)
+{
     if (m_popover && m_popover->isShown()) {
         m_popover->close(true);
         return;
     }
     if (m_popover && release && m_popover->consumeDismissingClick(*release))
         return;
-    QWidget* anchor = toolbarAnchorView(labels);
     if (!anchor)
         return;
     if (!m_popover || m_popover->parentWidget() != anchor->window())

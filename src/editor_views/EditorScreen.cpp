@@ -6,6 +6,7 @@
 #include "controls/EaseCurve.h"
 #include "controls/Palette.h"
 #include "controls/Points.h"
+#include "controls/PopoverPresenter.h"
 #include "controls/ReduceMotion.h"
 #include "editor/EditorModel.h"
 #include "editor_views/EditorTools.h"
@@ -249,6 +250,9 @@ void EditorScreen::showEvent(QShowEvent* event)
 void EditorScreen::hideEvent(QHideEvent* event)
 {
     m_fade->setActive(false);
+    // The photo information popover belongs to the editor and leaves with it.
+    if (auto* info = controls::ToolbarPopover::info().popover())
+        info->close(false);
     QWidget::hideEvent(event);
 }
 

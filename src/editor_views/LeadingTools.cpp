@@ -2,11 +2,15 @@
 
 #include "controls/FlatButton.h"
 #include "controls/Points.h"
+#include "controls/PopoverPresenter.h"
 #include "editor/EditorModel.h"
 #include "editor_views/ShowOriginalButton.h"
 #include "library/LibraryStore.h"
 
 #include <QHBoxLayout>
+#include <QMouseEvent>
+
+#include <utility>
 
 namespace editor_views {
 
@@ -44,12 +48,25 @@ LeadingTools::LeadingTools(editor::EditorModel& editor, library::LibraryStore& l
     row->addWidget(m_hold);
     row->addWidget(m_info);
     connect(m_back, &QAbstractButton::clicked, this, [&library] { library.closeEditor(); });
-    connect(m_info, &QAbstractButton::clicked, this, [show = std::move(actions.showPhotoInfo)] {
+    m_info->installEventFilter(this);
+    connect(m_info, &QAbstractButton::clicked, this, [this, show = std::move(actions.showPhotoInfo)] {
+        // A click whose press closed the open popover only closes it.
+        if (std::exchange(m_infoClickClosedPopover, false))
+            return;
         if (show)
             show();
     });
     connect(&editor, &editor::EditorModel::photoChanged, this, &LeadingTools::onPhotoChanged);
     onPhotoChanged();
+}
+
+bool LeadingTools::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_info && event->type() == QEvent::MouseButtonRelease) {
+        auto* popover = controls::ToolbarPopover::info().popover();
+        m_infoClickClosedPopover = popover && popover->consumeDismissingClick(*static_cast<QMouseEvent*>(event));
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void LeadingTools::onPhotoChanged() { m_info->setEnabled(m_editor.photo().has_value()); }

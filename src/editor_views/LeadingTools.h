@@ -35,6 +35,9 @@ public:
     ShowOriginalButton& holdButton() { return *m_hold; }
     controls::ToolbarQuietButton& infoButton() { return *m_info; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void onPhotoChanged();
 
@@ -42,6 +45,7 @@ private:
     controls::ToolbarQuietButton* m_back = nullptr;
     ShowOriginalButton* m_hold = nullptr;
     controls::ToolbarQuietButton* m_info = nullptr;
+    bool m_infoClickClosedPopover = false; ///< the info button's press just closed the popover
 };
 
 } // namespace editor_views

@@ -1,5 +1,6 @@
 #include "editor_views/ShotInfoText.h"
 
+#include "library/grid/DateText.h"
 #include "library/grid/NumberText.h"
 
 #include <QRegularExpression>
@@ -42,13 +43,6 @@ QString mediumDateFormat(const QLocale& locale)
     format.remove(weekday);
     format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
     return format.trimmed();
-}
-
-/// The locale's short time, to the minute: some locales (C among them) put seconds in it.
-QString shortTimeFormat(const QLocale& locale)
-{
-    static const QRegularExpression seconds(QStringLiteral(R"([:.]ss?)"));
-    return locale.timeFormat(QLocale::ShortFormat).remove(seconds);
 }
 
 } // namespace
@@ -120,7 +114,7 @@ QString shotDateText(core::Date taken, const QDateTime& now, const QLocale& loca
         day = QStringLiteral("Today");
     else if (english && local.date() == now.date().addDays(-1))
         day = QStringLiteral("Yesterday");
-    const QString time = locale.toString(local.time(), shortTimeFormat(locale));
+    const QString time = locale.toString(local.time(), library::shortTimeFormat(locale));
     return day + (english ? QStringLiteral(" at ") : QStringLiteral(", ")) + time;
 }
 

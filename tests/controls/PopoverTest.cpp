@@ -34,6 +34,10 @@ TEST(PopoverPlacement, PlacesByEdgeAndPushesInsideTheSides)
               QRectF(8, 95, 60, 30));
     EXPECT_EQ(popoverFrame(QRectF(100, 100, 40, 20), QSizeF(60.2, 30), PopoverEdge::trailing, visible),
               QRectF(148, 95, 61, 30));
+    // Beside an anchor near the top, a tall panel stays inside; taller than the area, its top wins.
+    EXPECT_EQ(popoverFrame(QRectF(100, 20, 40, 20), QSizeF(60, 300), PopoverEdge::trailing, visible),
+              QRectF(148, 8, 60, 300));
+    EXPECT_DOUBLE_EQ(popoverFrame(QRectF(100, 20, 40, 20), QSizeF(60, 900), PopoverEdge::trailing, visible).top(), 8);
     // Wider than the area: the right-hand limit wins.
     EXPECT_DOUBLE_EQ(popoverFrame(QRectF(100, 100, 40, 20), QSizeF(900, 30), PopoverEdge::below, visible).right(),
                      792);

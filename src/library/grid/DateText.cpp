@@ -16,4 +16,10 @@ QString dateFormatWithoutWeekday(const QLocale& locale, bool abbreviatedMonth)
     return format;
 }
 
+QString shortTimeFormat(const QLocale& locale)
+{
+    static const QRegularExpression seconds(QStringLiteral(R"([:.]ss?)"));
+    return locale.timeFormat(QLocale::ShortFormat).remove(seconds);
+}
+
 } // namespace library

@@ -10,4 +10,7 @@ namespace library {
 /// has no style for.
 QString dateFormatWithoutWeekday(const QLocale& locale, bool abbreviatedMonth);
 
+/// The locale's short time format, to the minute: some locales (C among them) put seconds in it.
+QString shortTimeFormat(const QLocale& locale);
+
 } // namespace library

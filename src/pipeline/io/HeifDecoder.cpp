@@ -266,7 +266,8 @@ std::expected<ImageProbe, ImageFileError> probeHeif(const std::filesystem::path&
     const int height = heif_image_handle_get_height(handle->get());
     if (width <= 0 || height <= 0)
         return std::unexpected(ImageFileError{ImageFileError::Kind::Corrupt, file.string() + ": HEIF image without a size"});
-    return ImageProbe{ImageFormat::Heif, width, height, 1};
+    return ImageProbe{ImageFormat::Heif, width, height, 1,
+                      std::max(heif_image_handle_get_luma_bits_per_pixel(handle->get()), 0)};
 }
 
 std::expected<StoredImage, ImageFileError> decodeHeif(const std::filesystem::path& file, int thumbnailMinimumLongEdge,

@@ -19,6 +19,9 @@ struct ImageProbe {
     /// already upright: libheif applies the container's rotation and mirroring itself, and
     /// their EXIF orientation, which repeats those transforms, is ignored.
     int orientation = 1;
+    /// Bits per sample of the stored image (8 for JPEG, 16 for a 16-bit PNG or TIFF, the luma
+    /// depth of HEIF); 0 where the header does not say (RAW).
+    int bitDepth = 0;
 
     int width() const { return orientationSwapsAxes(orientation) ? storedHeight : storedWidth; }
     int height() const { return orientationSwapsAxes(orientation) ? storedWidth : storedHeight; }

@@ -60,7 +60,8 @@ std::expected<ImageProbe, ImageFileError> probeJpeg(const std::filesystem::path&
     }
     if (!header.hasFrame || header.width <= 0 || header.height <= 0)
         return std::unexpected(corrupt(file.string(), "JPEG header ends before the image size"));
-    return ImageProbe{ImageFormat::Jpeg, header.width, header.height, exifOrientation(header)};
+    // The decoder reads 8-bit JPEG only.
+    return ImageProbe{ImageFormat::Jpeg, header.width, header.height, exifOrientation(header), 8};
 }
 
 std::span<const std::uint8_t> jpegExifThumbnail(std::span<const std::uint8_t> bytes)

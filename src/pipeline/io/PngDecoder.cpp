@@ -190,8 +190,8 @@ std::expected<ImageProbe, ImageFileError> probePng(const std::filesystem::path& 
     const auto stream = openRegularStream(file);
     if (!stream)
         return std::unexpected(stream.error());
-    // Signature, then the IHDR chunk: length, type, width, height.
-    std::uint8_t head[24];
+    // Signature, then the IHDR chunk: length, type, width, height, bit depth.
+    std::uint8_t head[25];
     if (std::fread(head, 1, sizeof head, stream->get()) != sizeof head || std::memcmp(head + 12, "IHDR", 4) != 0)
         return std::unexpected(ImageFileError{ImageFileError::Kind::Corrupt, file.string() + ": PNG header incomplete"});
     const auto width = static_cast<int>(std::min<std::uint32_t>(bigEndian32(head + 16), INT32_MAX));
@@ -199,7 +199,7 @@ std::expected<ImageProbe, ImageFileError> probePng(const std::filesystem::path& 
     if (width <= 0 || height <= 0)
         return std::unexpected(ImageFileError{ImageFileError::Kind::Corrupt, file.string() + ": PNG size is zero"});
     std::fseek(stream->get(), 8 + 8 + bigEndian32(head + 8) + 4, SEEK_SET);
-    return ImageProbe{ImageFormat::Png, width, height, orientationBeforeImageData(stream->get())};
+    return ImageProbe{ImageFormat::Png, width, height, orientationBeforeImageData(stream->get()), head[24]};
 }
 
 std::expected<StoredImage, ImageFileError> decodePng(const std::filesystem::path& file)

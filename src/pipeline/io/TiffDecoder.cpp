@@ -309,7 +309,7 @@ std::expected<ImageProbe, ImageFileError> probeTiff(const std::filesystem::path&
     if (layout.width == 0 || layout.height == 0 || layout.width > INT32_MAX || layout.height > INT32_MAX)
         return std::unexpected(tiffError(file.string(), "TIFF without a usable image size"));
     return ImageProbe{ImageFormat::Tiff, static_cast<int>(layout.width), static_cast<int>(layout.height),
-                      sanitizedOrientation(layout.orientation)};
+                      sanitizedOrientation(layout.orientation), layout.bitsPerSample};
 }
 
 std::expected<StoredImage, ImageFileError> decodeTiff(const std::filesystem::path& file)

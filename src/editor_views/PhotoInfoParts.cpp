@@ -1,0 +1,331 @@
+#include "editor_views/PhotoInfoParts.h"
+
+#include "controls/PlainText.h"
+#include "controls/Points.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+#include <QVBoxLayout>
+
+namespace editor_views {
+
+namespace {
+
+constexpr double kBadgeFont = 9;
+constexpr double kBadgePadX = 6;
+constexpr double kBadgePadY = 2;
+constexpr double kTileValueFont = 14;
+constexpr double kTileLabelFont = 9;
+constexpr double kTileSpacing = 2;
+constexpr double kHeadlinePadY = 9;
+constexpr double kHeadlineRadius = 9;
+constexpr double kDividerHeight = 26;
+constexpr double kSectionSpacing = 6;
+constexpr double kTitleFont = 10;
+constexpr double kRowFont = 12;
+constexpr double kRowSpacing = 10;
+constexpr double kRowLabelWidth = 92;
+
+QFont sizedFont(const QWidget* widget, double sizePoints, QFont::Weight weight)
+{
+    QFont font = widget->font();
+    font.setPixelSize(qRound(controls::points(sizePoints)));
+    font.setWeight(weight);
+    return font;
+}
+
+} // namespace
+
+InfoText::InfoText(const QString& text, double sizePoints, QFont::Weight weight, const controls::DynamicColor& color,
+                   QWidget* parent)
+    : QLabel(parent), m_color(color)
+{
+    controls::setPlainText(*this, text);
+    setFont(sizedFont(this, sizePoints, weight));
+    recolour();
+}
+
+void InfoText::makeSelectable()
+{
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setCursor(Qt::IBeamCursor);
+}
+
+void InfoText::changeEvent(QEvent* event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        recolour();
+}
+
+void InfoText::recolour()
+{
+    const QColor colour = m_color.resolve(this);
+    QPalette palette = this->palette();
+    if (palette.color(QPalette::WindowText) == colour)
+        return;
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Text, colour);
+    setPalette(palette);
+}
+
+WrappedName::WrappedName(const QString& text, double sizePoints, QWidget* parent)
+    : QWidget(parent), m_text(text)
+{
+    setFont(sizedFont(this, sizePoints, QFont::DemiBold));
+    controls::setPlainToolTip(*this, text);
+    setAccessibleName(text);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+QStringList WrappedName::linesAt(int width) const
+{
+    QStringList lines;
+    if (width <= 0 || m_text.isEmpty())
+        return lines;
+    QTextLayout layout(m_text, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() == 1) {
+            // The second line takes the rest of the name, elided when it does not fit.
+            const QString rest = m_text.mid(line.textStart());
+            lines << QFontMetricsF(font()).elidedText(rest, Qt::ElideRight, width);
+            break;
+        }
+        lines << m_text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
+int WrappedName::heightForWidth(int width) const
+{
+    const qsizetype count = std::max<qsizetype>(linesAt(width).size(), 1);
+    return qCeil(QFontMetricsF(font()).lineSpacing() * double(count));
+}
+
+QSize WrappedName::sizeHint() const
+{
+    const QFontMetricsF metrics(font());
+    return QSize(qCeil(metrics.horizontalAdvance(m_text)), qCeil(metrics.lineSpacing()));
+}
+
+QSize WrappedName::minimumSizeHint() const { return QSize(0, qCeil(QFontMetricsF(font()).lineSpacing())); }
+
+void WrappedName::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(controls::labelColor().resolve(this));
+    const double spacing = QFontMetricsF(font()).lineSpacing();
+    double top = 0;
+    for (const QString& line : linesAt(width())) {
+        painter.drawText(QRectF(0, top, width(), spacing), Qt::AlignLeft | Qt::AlignVCenter, line);
+        top += spacing;
+    }
+}
+
+MiddleElidedText::MiddleElidedText(const QString& text, double sizePoints, QWidget* parent)
+    : QWidget(parent), m_text(text)
+{
+    setFont(sizedFont(this, sizePoints, QFont::Normal));
+    controls::setPlainToolTip(*this, text);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+}
+
+QString MiddleElidedText::shownText() const
+{
+    return QFontMetricsF(font()).elidedText(m_text, Qt::ElideMiddle, width());
+}
+
+QSize MiddleElidedText::sizeHint() const
+{
+    const QFontMetricsF metrics(font());
+    return QSize(qCeil(metrics.horizontalAdvance(m_text)), qCeil(metrics.height()));
+}
+
+QSize MiddleElidedText::minimumSizeHint() const { return QSize(0, sizeHint().height()); }
+
+void MiddleElidedText::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(controls::secondaryLabelColor().resolve(this));
+    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
+}
+
+InfoBadge::InfoBadge(const QString& text, const controls::DynamicColor* color, QWidget* parent)
+    : QWidget(parent), m_text(text), m_color(color)
+{
+    setFont(sizedFont(this, kBadgeFont, QFont::Bold));
+    setAccessibleName(text);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize InfoBadge::sizeHint() const
+{
+    const QFontMetricsF metrics(font());
+    return QSize(qCeil(metrics.horizontalAdvance(m_text) + 2 * controls::points(kBadgePadX)),
+                 qCeil(metrics.height() + 2 * controls::points(kBadgePadY)));
+}
+
+QColor InfoBadge::colour() const
+{
+    return m_color ? m_color->resolve(this) : palette().color(QPalette::Highlight);
+}
+
+void InfoBadge::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor colour = this->colour();
+    const QRectF capsule = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(controls::withOpacity(colour, 0.6), controls::points(1)));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+    painter.setFont(font());
+    painter.setPen(colour);
+    painter.drawText(rect(), Qt::AlignCenter, m_text);
+}
+
+InfoHeadline::InfoHeadline(std::vector<Tile> tiles, QWidget* parent)
+    : QWidget(parent), m_tiles(std::move(tiles))
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setObjectName(QStringLiteral("headline"));
+}
+
+QString InfoHeadline::shownValue(std::size_t index) const
+{
+    const auto& value = m_tiles.at(index).value;
+    return value ? *value : QStringLiteral("\u2014");
+}
+
+QSize InfoHeadline::sizeHint() const
+{
+    const QFontMetricsF value(sizedFont(this, kTileValueFont, QFont::DemiBold));
+    const QFontMetricsF label(sizedFont(this, kTileLabelFont, QFont::Normal));
+    const double height = value.height() + controls::points(kTileSpacing) + label.height();
+    return QSize(qRound(controls::points(300)),
+                 qCeil(std::max(height, controls::points(kDividerHeight)) + 2 * controls::points(kHeadlinePadY)));
+}
+
+QSize InfoHeadline::minimumSizeHint() const { return QSize(0, sizeHint().height()); }
+
+void InfoHeadline::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor primary = controls::labelColor().resolve(this);
+    const QColor secondary = controls::secondaryLabelColor().resolve(this);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(controls::withOpacity(primary, 0.05));
+    const double radius = controls::points(kHeadlineRadius);
+    painter.drawRoundedRect(QRectF(rect()), radius, radius);
+
+    if (m_tiles.empty())
+        return;
+    const QFont valueFont = sizedFont(this, kTileValueFont, QFont::DemiBold);
+    const QFont labelFont = sizedFont(this, kTileLabelFont, QFont::Normal);
+    const QFontMetricsF valueMetrics(valueFont);
+    const QFontMetricsF labelMetrics(labelFont);
+    const double spacing = controls::points(kTileSpacing);
+    const double block = valueMetrics.height() + spacing + labelMetrics.height();
+    const double top = (height() - block) / 2;
+    const double share = double(width()) / double(m_tiles.size());
+    const double inset = controls::points(4);
+    for (std::size_t index = 0; index < m_tiles.size(); ++index) {
+        const QRectF tile(share * double(index), 0, share, height());
+        const QRectF text = tile.adjusted(inset, 0, -inset, 0);
+        painter.setFont(valueFont);
+        painter.setPen(m_tiles[index].value ? primary : secondary);
+        painter.drawText(QRectF(text.left(), top, text.width(), valueMetrics.height()), Qt::AlignCenter,
+                         valueMetrics.elidedText(shownValue(index), Qt::ElideRight, text.width()));
+        painter.setFont(labelFont);
+        painter.setPen(secondary);
+        painter.drawText(QRectF(text.left(), top + valueMetrics.height() + spacing, text.width(), labelMetrics.height()),
+                         Qt::AlignCenter, labelMetrics.elidedText(m_tiles[index].label, Qt::ElideRight, text.width()));
+        if (index > 0) {
+            const double dividerTop = (height() - controls::points(kDividerHeight)) / 2;
+            painter.setPen(QPen(controls::separator().resolve(this), 1));
+            const double x = std::round(tile.left()) + 0.5;
+            painter.drawLine(QPointF(x, dividerTop), QPointF(x, dividerTop + controls::points(kDividerHeight)));
+        }
+    }
+}
+
+QVBoxLayout* startInfoSection(QWidget& section, const QString& title)
+{
+    auto* layout = new QVBoxLayout(&section);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(qRound(controls::points(kSectionSpacing)));
+    auto* heading = new InfoText(title.toUpper(), kTitleFont, QFont::DemiBold, controls::secondaryLabelColor(), &section);
+    QFont font = heading->font();
+    font.setLetterSpacing(QFont::AbsoluteSpacing, controls::points(0.5));
+    heading->setFont(font);
+    heading->setObjectName(QStringLiteral("sectionTitle"));
+    layout->addWidget(heading);
+    section.setObjectName(title);
+    return layout;
+}
+
+InfoColumns InfoColumns::fitting(const QStringList& labels, double contentWidth, const QWidget* reference)
+{
+    const QFontMetricsF metrics(sizedFont(reference, kRowFont, QFont::Normal));
+    InfoColumns columns;
+    columns.label = controls::points(kRowLabelWidth);
+    for (const QString& label : labels)
+        columns.label = std::max(columns.label, std::ceil(metrics.horizontalAdvance(label)) + 1);
+    columns.value = std::max(0.0, contentWidth - columns.label - controls::points(kRowSpacing));
+    return columns;
+}
+
+void addInfoRow(QVBoxLayout& layout, const QString& label, const QString& value, const InfoColumns& columns)
+{
+    auto* row = new QWidget;
+    row->setObjectName(label);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(qRound(controls::points(kRowSpacing)));
+    auto* name = new InfoText(label, kRowFont, QFont::Normal, controls::secondaryLabelColor(), row);
+    name->setFixedWidth(qCeil(columns.label));
+    name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    auto* shown = new InfoText(value, kRowFont, QFont::Normal, controls::labelColor(), row);
+    shown->setObjectName(QStringLiteral("value"));
+    shown->setWordWrap(true);
+    shown->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    shown->makeSelectable();
+    // A fixed width makes the wrapped height exact; both texts start on the row's first line.
+    shown->setFixedWidth(qFloor(columns.value));
+    line->addWidget(name);
+    line->addWidget(shown);
+    line->addStretch(1);
+    line->setAlignment(Qt::AlignTop);
+    layout.addWidget(row);
+}
+
+QWidget* makeInfoSection(const QString& title, const InfoRows& rows, const InfoColumns& columns)
+{
+    const bool any = std::ranges::any_of(rows, [](const auto& row) { return row.second.has_value(); });
+    if (!any)
+        return nullptr;
+    auto* section = new QWidget;
+    QVBoxLayout* layout = startInfoSection(*section, title);
+    for (const auto& [label, value] : rows) {
+        if (value)
+            addInfoRow(*layout, label, *value, columns);
+    }
+    return section;
+}
+
+} // namespace editor_views

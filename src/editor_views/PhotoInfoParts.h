@@ -1,0 +1,145 @@
+#pragma once
+
+#include "controls/Palette.h"
+
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QVBoxLayout;
+
+namespace editor_views {
+
+/// The small building blocks of the photo information panel. Each draws with the shared palette
+/// at paint time, so a change of appearance while the panel is open recolours it.
+
+/// A plain-text label in the panel's system font of `pixelSize` points and `weight`, coloured
+/// with `color` (`labelColor` or `secondaryLabelColor`). Text from files is never read as markup.
+class InfoText : public QLabel {
+    Q_OBJECT
+public:
+    InfoText(const QString& text, double sizePoints, QFont::Weight weight, const controls::DynamicColor& color,
+             QWidget* parent = nullptr);
+    /// Lets the user select the text with the mouse (and copy it).
+    void makeSelectable();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void recolour();
+    const controls::DynamicColor& m_color;
+};
+
+/// The file name of the header: primary text of `sizePoints` semibold, wrapped at word
+/// boundaries or anywhere (file names often have no blank), at most two lines, the second
+/// elided at its end; the tooltip holds the whole name.
+class WrappedName : public QWidget {
+    Q_OBJECT
+public:
+    WrappedName(const QString& text, double sizePoints, QWidget* parent = nullptr);
+    QString text() const { return m_text; }
+    /// The lines as painted at `width`.
+    QStringList linesAt(int width) const;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_text;
+};
+
+/// One line of secondary text that elides in the middle when it does not fit; its tooltip is the
+/// whole text. For the folder path under the file name.
+class MiddleElidedText : public QWidget {
+    Q_OBJECT
+public:
+    MiddleElidedText(const QString& text, double sizePoints, QWidget* parent = nullptr);
+    QString text() const { return m_text; }
+    /// The text as painted at the current width.
+    QString shownText() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_text;
+};
+
+/// The capsule badge of the header ("Edited", "RAW", "JPG"): bold 9 pt text in its colour,
+/// padded 6 by 2, outlined 1 pt wide in the same colour at 60 %. A null colour is the accent in
+/// force where the badge is shown (its palette's highlight: `neutralTint` inside popovers).
+class InfoBadge : public QWidget {
+    Q_OBJECT
+public:
+    InfoBadge(const QString& text, const controls::DynamicColor* color, QWidget* parent = nullptr);
+    QColor colour() const;
+    QString text() const { return m_text; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_text;
+    const controls::DynamicColor* m_color;
+};
+
+/// The headline strip: four tiles (value over label) in equal shares, 26 pt dividers between
+/// them, on a rounded wash of the label colour at 5 %. A missing value shows an em dash in the
+/// secondary colour.
+class InfoHeadline : public QWidget {
+    Q_OBJECT
+public:
+    struct Tile {
+        QString label;
+        std::optional<QString> value;
+    };
+    explicit InfoHeadline(std::vector<Tile> tiles, QWidget* parent = nullptr);
+    /// The text a tile shows: its value, or "—".
+    QString shownValue(std::size_t index) const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::vector<Tile> m_tiles;
+};
+
+/// A label and its optional value, in order; rows without a value are dropped.
+using InfoRows = std::vector<std::pair<QString, std::optional<QString>>>;
+
+/// The columns of a section's rows within `contentWidth` points: the labels take at least 92 pt,
+/// more when one of `labels` needs it in the row font (no label is ever cut), and the values
+/// the rest after a 10 pt gap.
+struct InfoColumns {
+    double label = 92;
+    double value = 0;
+    static InfoColumns fitting(const QStringList& labels, double contentWidth, const QWidget* reference);
+};
+
+/// A titled section: the upper-cased title, then one row per pair that has a value (the label in
+/// the secondary colour, the value selectable and wrapping onto as many lines as it needs). Null
+/// when no pair has a value, so the section takes no place at all. Rows carry their label as
+/// object name.
+QWidget* makeInfoSection(const QString& title, const InfoRows& rows, const InfoColumns& columns);
+
+/// The same section built in `section`'s layout, for sections that add more than rows (a button);
+/// returns the layout to append to.
+QVBoxLayout* startInfoSection(QWidget& section, const QString& title);
+void addInfoRow(QVBoxLayout& layout, const QString& label, const QString& value, const InfoColumns& columns);
+
+} // namespace editor_views

@@ -1,0 +1,455 @@
+// The photo information panel: its texts and rules, its own load, its buttons, its looks in
+// both appearances, and the editor's popover content that follows the open photo.
+#include "ScreenHarness.h"
+
+#include "controls/AppearanceStyle.h"
+#include "controls/FlatButton.h"
+#include "controls/FlatPopover.h"
+#include "controls/PlainText.h"
+#include "controls/PopoverPresenter.h"
+#include "controls/StatusViews.h"
+#include "core/LocalMask.h"
+#include "editor/AdjustmentsModel.h"
+#include "editor_views/EditorInfo.h"
+#include "editor_views/PhotoInfoParts.h"
+#include "editor_views/PhotoInfoView.h"
+#include "platform/MainQueue.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+using editor_views::EditorInfo;
+using editor_views::InfoBadge;
+using editor_views::InfoHeadline;
+using editor_views::PhotoInfoView;
+using library::PhotoInfo;
+
+namespace {
+
+core::Photo photoAt(const std::string& path, bool isRaw = false)
+{
+    core::Photo photo;
+    photo.url = path;
+    photo.isRaw = isRaw;
+    photo.fileSize = 6'400'000;
+    return photo;
+}
+
+PhotoInfo fileFieldsOnly()
+{
+    PhotoInfo info;
+    info.format = QStringLiteral("JPEG (JPG)");
+    info.size = QStringLiteral("6.4 MB");
+    info.modified = QStringLiteral("Mar 3, 2024 9:12 AM");
+    info.created = QStringLiteral("Mar 3, 2024 9:12 AM");
+    return info;
+}
+
+PhotoInfo fullInfo()
+{
+    PhotoInfo info = fileFieldsOnly();
+    info.aperture = QStringLiteral("\u0192/2.8");
+    info.shutter = QStringLiteral("1/250 s");
+    info.iso = QStringLiteral("ISO 400");
+    info.focal = QStringLiteral("50 mm");
+    info.focal35 = QStringLiteral("75 mm equiv.");
+    info.bias = QStringLiteral("-0.7 EV");
+    info.camera = QStringLiteral("FUJIFILM X-T4");
+    info.lens = QStringLiteral("XF50mmF2 R WR");
+    info.program = QStringLiteral("Aperture priority");
+    info.metering = QStringLiteral("Multi-segment");
+    info.flash = QStringLiteral("Did not fire");
+    info.whiteBalance = QStringLiteral("Auto");
+    info.taken = QStringLiteral("March 3, 2024 9:12 AM");
+    info.dimensions = QStringLiteral("4000 × 6000");
+    info.megapixels = QStringLiteral("24.0 MP");
+    info.colour = QStringLiteral("sRGB IEC61966-2.1 · 8-bit");
+    info.latitude = 48.8583;
+    info.longitude = 2.2945;
+    info.altitude = QStringLiteral("35 m");
+    info.software = QStringLiteral("Digital Camera X-T4 Ver2.00");
+    info.copyright = QStringLiteral("© A. Photographer");
+    return info;
+}
+
+/// The loader that never gets to run in the tests that hand the record in themselves.
+PhotoInfo noLoad(const core::Photo&) { return fileFieldsOnly(); }
+
+/// Drains the main queue until `done`, waiting for background work; false after 10 s.
+bool drainUntil(const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        platform::mainQueue().drain();
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+/// Titles of the sections shown, in order.
+QStringList sectionTitles(const QWidget& view)
+{
+    QStringList titles;
+    for (auto* title : view.findChildren<QLabel*>(QStringLiteral("sectionTitle")))
+        if (!title->isHidden() && !title->parentWidget()->isHidden())
+            titles << title->text();
+    return titles;
+}
+
+/// The value text of the row `label` in `section`, or nothing.
+std::optional<QString> rowValue(const QWidget& view, const QString& section, const QString& label)
+{
+    for (auto* box : view.findChildren<QWidget*>(section)) {
+        if (box->isHidden())
+            continue;
+        for (auto* row : box->findChildren<QWidget*>(label))
+            if (auto* value = row->findChild<QLabel*>(QStringLiteral("value")))
+                return value->text();
+    }
+    return std::nullopt;
+}
+
+std::vector<QString> rowLabels(const QWidget& view, const QString& section)
+{
+    std::vector<QString> labels;
+    for (auto* box : view.findChildren<QWidget*>(section)) {
+        if (box->isHidden())
+            continue;
+        for (auto* value : box->findChildren<QLabel*>(QStringLiteral("value")))
+            labels.push_back(value->parentWidget()->objectName());
+    }
+    return labels;
+}
+
+InfoHeadline* headlineOf(const QWidget& view)
+{
+    for (auto* headline : view.findChildren<InfoHeadline*>())
+        if (!headline->isHidden())
+            return headline;
+    return nullptr;
+}
+
+std::vector<QString> badges(const QWidget& view)
+{
+    std::vector<QString> texts;
+    for (auto* badge : view.findChildren<InfoBadge*>())
+        if (!badge->isHidden())
+            texts.push_back(badge->text());
+    return texts;
+}
+
+/// A window holding `content` in a shown popover, as the app shows it.
+struct PopoverHost {
+    explicit PopoverHost(QWidget* content)
+    {
+        window.resize(420, 900);
+        anchor = new QWidget(&window);
+        anchor->setGeometry(30, 10, 24, 24);
+        window.show();
+        popover = new controls::FlatPopover(&window);
+        controls::applyNeutralControlStyle(*content);
+        popover->setContent(content);
+        popover->showAt(anchor);
+        settle();
+    }
+    void settle()
+    {
+        controls::testing::VirtualTime time;
+        time.advance(0.5);
+        QCoreApplication::processEvents();
+    }
+    QWidget window;
+    QWidget* anchor = nullptr;
+    controls::FlatPopover* popover = nullptr;
+};
+
+core::Adjustments editWith(const std::function<void(core::Adjustments&)>& change)
+{
+    core::Adjustments edit;
+    change(edit);
+    return edit;
+}
+
+} // namespace
+
+TEST(PhotoInfoView, CoordinateLineAndMapLink)
+{
+    PhotoInfo paris = fullInfo();
+    EXPECT_EQ(PhotoInfoView::coordinateLine(paris), QStringLiteral("48° 51′ 30″ N  2° 17′ 40″ E"));
+    const auto link = PhotoInfoView::mapLink(paris);
+    ASSERT_TRUE(link);
+    EXPECT_TRUE(link->toString().endsWith(QStringLiteral("/?ll=48.8583,2.2945&q=Photo"))) << link->toString().toStdString();
+    EXPECT_EQ(link->scheme(), QStringLiteral("https"));
+
+    PhotoInfo sydney = fullInfo();
+    sydney.latitude = -33.8568;
+    sydney.longitude = -151.2153;
+    EXPECT_EQ(PhotoInfoView::coordinateLine(sydney), QStringLiteral("33° 51′ 24″ S  151° 12′ 55″ W"));
+    EXPECT_TRUE(PhotoInfoView::mapLink(sydney)->toString().endsWith(QStringLiteral("?ll=-33.8568,-151.2153&q=Photo")));
+
+    PhotoInfo outside = fullInfo();
+    outside.latitude = 90.5;
+    EXPECT_EQ(PhotoInfoView::coordinateLine(outside), std::nullopt);
+    PhotoInfo nowhere = fileFieldsOnly();
+    EXPECT_EQ(PhotoInfoView::coordinateLine(nowhere), std::nullopt);
+    EXPECT_EQ(PhotoInfoView::mapLink(nowhere), std::nullopt);
+    // Not the user's locale: a point, never a comma.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_TRUE(PhotoInfoView::mapLink(paris)->toString().contains(QStringLiteral("48.8583,2.2945")));
+    QLocale::setDefault(QLocale::c());
+}
+
+TEST(PhotoInfoView, EditedAndAdjustmentRows)
+{
+    using Rows = std::vector<std::pair<QString, QString>>;
+    const struct {
+        const char* name;
+        std::optional<core::Adjustments> edit;
+        bool edited;
+        Rows rows;
+    } cases[] = {
+        {"no edit", std::nullopt, false, {}},
+        {"all zero", core::Adjustments{}, false, {}},
+        {"exposure", editWith([](auto& a) { a.exposure = 0.5; }), true, {{"Exposure", "+0.50 EV"}}},
+        {"black and white", editWith([](auto& a) { a.blackAndWhite = 1; }), true, {{"Black & White", "On"}}},
+        {"temperature", editWith([](auto& a) { a.temperature = 12; }), true, {{"Temperature", "+12"}}},
+        {"negative", editWith([](auto& a) { a.contrast = -20; }), true, {{"Contrast", "-20"}}},
+        {"straighten", editWith([](auto& a) { a.straighten = 2.5; }), true, {{"Crop", "Straightened +2.5°"}}},
+        {"crop edge", editWith([](auto& a) { a.cropLeft = 0.1; }), true, {{"Crop", "Cropped"}}},
+        {"brightness only", editWith([](auto& a) { a.brightness = 10; }), true, {}},
+        {"mask only", editWith([](auto& a) { a.masks.emplace_back(); }), true, {}},
+        {"table order", editWith([](auto& a) { a.grain = 30; a.tint = -5; a.cropTop = 0.2; a.straighten = -1; }), true,
+         {{"Tint", "-5"}, {"Grain", "+30"}, {"Crop", "Straightened -1.0°"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PhotoInfoView::isEdited(c.edit), c.edited);
+        if (c.edit)
+            EXPECT_EQ(PhotoInfoView::adjustmentRows(*c.edit), c.rows);
+    }
+}
+
+TEST(PhotoInfoView, FullRecordShowsHeadlineAndSectionsInOrder)
+{
+    PhotoInfoView view(photoAt("/Photos/Paris/DSCF0042.JPG"), editWith([](auto& a) { a.exposure = 0.5; }), nullptr,
+                       noLoad);
+    view.setInfo(fullInfo());
+    auto* headline = headlineOf(view);
+    ASSERT_TRUE(headline);
+    EXPECT_EQ(headline->shownValue(0), QStringLiteral("\u0192/2.8"));
+    EXPECT_EQ(headline->shownValue(3), QStringLiteral("50 mm"));
+    EXPECT_EQ(sectionTitles(view), (QStringList{"CAMERA", "IMAGE", "LOCATION", "ADJUSTMENTS", "FILE"}));
+    EXPECT_EQ(rowValue(view, "Camera", "Focal length"), QStringLiteral("50 mm (75 mm equiv.)"));
+    EXPECT_EQ(rowValue(view, "Image", "Size"), QStringLiteral("4000 × 6000 · 24.0 MP"));
+    EXPECT_EQ(rowValue(view, "Location", "Coordinates"), QStringLiteral("48° 51′ 30″ N  2° 17′ 40″ E"));
+    EXPECT_EQ(rowValue(view, "Location", "Altitude"), QStringLiteral("35 m"));
+    EXPECT_EQ(rowValue(view, "Adjustments", "Exposure"), QStringLiteral("+0.50 EV"));
+    EXPECT_EQ(rowLabels(view, "Image"), (std::vector<QString>{"Taken", "Size", "Color profile", "Software", "Copyright"}));
+    EXPECT_EQ(badges(view), (std::vector<QString>{"Edited", "JPG"}));
+    EXPECT_TRUE(view.findChildren<controls::FlatSpinner*>().isEmpty());
+}
+
+TEST(PhotoInfoView, SparseRecordLeavesGapsOut)
+{
+    PhotoInfo info = fileFieldsOnly();
+    info.dimensions = QStringLiteral("640 × 480");
+    info.megapixels = QStringLiteral("0.3 MP");
+    info.focal35 = QStringLiteral("75 mm equiv.");
+    PhotoInfoView view(photoAt("/Photos/scan.dng", true), core::Adjustments{}, nullptr, noLoad);
+    view.setInfo(info);
+    auto* headline = headlineOf(view);
+    ASSERT_TRUE(headline);
+    for (std::size_t tile = 0; tile < 4; ++tile)
+        EXPECT_EQ(headline->shownValue(tile), QStringLiteral("—"));
+    EXPECT_EQ(sectionTitles(view), (QStringList{"CAMERA", "IMAGE", "FILE"}));
+    EXPECT_EQ(rowLabels(view, "Camera"), std::vector<QString>{"Focal length"});
+    EXPECT_EQ(rowValue(view, "Camera", "Focal length"), QStringLiteral("(75 mm equiv.)"));
+    EXPECT_EQ(rowLabels(view, "Image"), std::vector<QString>{"Size"});
+    EXPECT_EQ(rowLabels(view, "File"), (std::vector<QString>{"Format", "File size", "Modified", "Created"}));
+    EXPECT_EQ(badges(view), std::vector<QString>{"RAW"});
+    EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("Open in Maps")), nullptr);
+
+    info.focal35.reset();
+    view.setInfo(info);
+    EXPECT_EQ(sectionTitles(view), (QStringList{"IMAGE", "FILE"})) << "no Camera section without camera data";
+}
+
+TEST(PhotoInfoView, LongNamesWrapAndLongFoldersElideInTheMiddle)
+{
+    const std::string folder = "/home/me/Pictures/2024/Summer holidays in the mountains/Day three - walks";
+    auto* view = new PhotoInfoView(photoAt(folder + "/IMG_20240803_183312_long_name_from_a_phone_and_then_some_more.jpg"),
+                                   std::nullopt, nullptr, noLoad);
+    PopoverHost host(view);
+    auto* name = view->findChild<editor_views::WrappedName*>(QStringLiteral("name"));
+    auto* path = view->findChild<editor_views::MiddleElidedText*>(QStringLiteral("folder"));
+    ASSERT_TRUE(name && path);
+    const QStringList lines = name->linesAt(name->width());
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("…")));
+    EXPECT_EQ(name->height(), name->heightForWidth(name->width())) << "both lines get their room";
+    EXPECT_TRUE(path->shownText().contains(QStringLiteral("…")));
+    EXPECT_TRUE(path->shownText().startsWith(QStringLiteral("/home")));
+    EXPECT_TRUE(path->shownText().endsWith(QStringLiteral("walks")));
+    EXPECT_EQ(path->toolTip(), controls::plainToolTip(QString::fromStdString(folder)));
+    EXPECT_EQ(path->height(), path->sizeHint().height());
+}
+
+TEST(PhotoInfoView, ButtonsOpenTheMapAndTheFolder)
+{
+    auto* view = new PhotoInfoView(photoAt("/Photos/Paris/DSCF0042.JPG"), std::nullopt, nullptr, noLoad);
+    std::vector<QUrl> opened;
+    std::vector<std::filesystem::path> shown;
+    view->openLink = [&](const QUrl& url) { opened.push_back(url); };
+    view->showInFiles = [&](const std::filesystem::path& file) { shown.push_back(file); };
+    view->setInfo(fullInfo());
+    PopoverHost host(view); // owns the view
+    auto* maps = view->findChild<controls::FlatButton*>(QStringLiteral("Open in Maps"));
+    auto* files = view->findChild<controls::FlatButton*>(QStringLiteral("Show in Files"));
+    ASSERT_TRUE(maps && files);
+    QTest::mouseClick(maps, Qt::LeftButton);
+    QTest::mouseClick(files, Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], *PhotoInfoView::mapLink(fullInfo()));
+    EXPECT_EQ(shown, std::vector<std::filesystem::path>{"/Photos/Paris/DSCF0042.JPG"});
+}
+
+TEST(PhotoInfoView, LoadsItsOwnRecordAndDropsStaleOnes)
+{
+    std::mutex mutex;
+    std::condition_variable released;
+    bool releaseFirst = false;
+    const PhotoInfoView::Loader loader = [&](const core::Photo& photo) {
+        PhotoInfo info = fileFieldsOnly();
+        info.camera = QString::fromStdString(photo.url.filename().string());
+        if (photo.url == "/a/first.jpg") {
+            std::unique_lock lock(mutex);
+            released.wait(lock, [&] { return releaseFirst; });
+        }
+        return info;
+    };
+    auto view = std::make_unique<PhotoInfoView>(photoAt("/a/first.jpg"), std::nullopt, nullptr, loader);
+    EXPECT_FALSE(view->info());
+    EXPECT_EQ(view->findChildren<controls::FlatSpinner*>().size(), 1);
+
+    view->setPhoto(photoAt("/a/second.jpg"));
+    ASSERT_TRUE(drainUntil([&] { return view->info().has_value(); }));
+    EXPECT_EQ(view->info()->camera, QStringLiteral("second.jpg"));
+
+    {
+        std::lock_guard lock(mutex);
+        releaseFirst = true;
+    }
+    released.notify_all();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    drainUntil([] { return platform::mainQueue().drain() == 0; });
+    EXPECT_EQ(view->info()->camera, QStringLiteral("second.jpg")) << "the first photo's late record is dropped";
+
+    // A new edit redraws without loading again.
+    view->setEdit(editWith([](auto& a) { a.exposure = 1; }));
+    EXPECT_TRUE(view->info().has_value());
+    EXPECT_EQ(badges(*view), (std::vector<QString>{"Edited", "JPG"}));
+
+    // A view gone before its record arrives drops it.
+    auto gone = std::make_unique<PhotoInfoView>(photoAt("/a/third.jpg"), std::nullopt, nullptr, loader);
+    gone.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    platform::mainQueue().drain();
+}
+
+TEST(PhotoInfoView, PopoverFitsTheViewAsItGrows)
+{
+    auto* view = new PhotoInfoView(photoAt("/Photos/Paris/DSCF0042.JPG"), std::nullopt, nullptr, noLoad);
+    PopoverHost host(view);
+    const QRectF loading = *host.popover->frameForContent();
+    EXPECT_DOUBLE_EQ(loading.width(), PhotoInfoView::kWidth);
+    view->setInfo(fullInfo());
+    host.settle();
+    const QRectF full = *host.popover->frameForContent();
+    EXPECT_DOUBLE_EQ(full.width(), PhotoInfoView::kWidth);
+    EXPECT_GT(full.height(), loading.height() + 200);
+    EXPECT_EQ(view->height(), qRound(full.height()));
+}
+
+TEST(PhotoInfoView, ScreenshotsInBothAppearances)
+{
+    using controls::AppearanceMode;
+    struct Shot {
+        const char* name;
+        core::Photo photo;
+        std::optional<core::Adjustments> edit;
+        std::optional<PhotoInfo> info;
+    };
+    PhotoInfo sparse = fileFieldsOnly();
+    sparse.dimensions = QStringLiteral("640 × 480");
+    sparse.megapixels = QStringLiteral("0.3 MP");
+    const std::filesystem::path realFile = "../shared/testdata/jpeg/apple_iphone6plus_gps.jpg";
+    const core::Photo realPhoto = *core::Photo::fromDirectoryEntry(realFile, std::filesystem::absolute(realFile).parent_path());
+    const Shot shots[] = {
+        {"loading", photoAt("/home/me/Pictures/2024/Paris/DSCF0042.JPG"), std::nullopt, std::nullopt},
+        {"full",
+         photoAt("/home/me/Pictures/2024/Summer holidays in the mountains/Day three - walks/"
+                 "IMG_20240803_183312_long_name_from_a_phone.jpg"),
+         editWith([](auto& a) { a.exposure = 0.5; a.vibrance = 18; a.straighten = 2.5; }), fullInfo()},
+        {"sparse", photoAt("/scans/film/roll 12/frame-07.dng", true), std::nullopt, sparse},
+        {"real", realPhoto, std::nullopt, PhotoInfo::load(realPhoto)},
+    };
+    for (const auto mode : {AppearanceMode::light, AppearanceMode::dark}) {
+        controls::applyAppearance(mode);
+        for (const Shot& shot : shots) {
+            // Without a loader the loading shot keeps its spinner.
+            auto* view = new PhotoInfoView(shot.photo, shot.edit, nullptr,
+                                           shot.info ? PhotoInfoView::Loader(noLoad) : PhotoInfoView::Loader());
+            if (shot.info)
+                view->setInfo(*shot.info);
+            PopoverHost host(view);
+            host.window.resize(420, int(host.popover->frameForContent()->bottom()) + 40);
+            host.settle();
+            const QString name = QStringLiteral("photo-info-%1%2")
+                                     .arg(QLatin1String(shot.name),
+                                          mode == AppearanceMode::dark ? QStringLiteral("-dark") : QString());
+            EXPECT_TRUE(hasContent(saveScreenshot(host.window, name)));
+        }
+    }
+    controls::applyAppearance(AppearanceMode::system);
+}
+
+TEST(EditorInfo, FollowsTheOpenPhotoAndItsEdit)
+{
+    ScreenHarness h(2);
+    h.open(0);
+    std::atomic<int> loads = 0;
+    EditorInfo info(h.model(), nullptr, [&](const core::Photo&) {
+        ++loads;
+        return fileFieldsOnly();
+    });
+    PhotoInfoView* first = info.view();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->photo().url, h.model().photo()->url);
+    ASSERT_TRUE(drainUntil([&] { return first->info().has_value(); }));
+
+    core::Adjustments edit = h.model().adjust().value();
+    edit.exposure = 0.5;
+    h.model().adjust().setValue(edit);
+    EXPECT_EQ(info.view(), first);
+    EXPECT_TRUE(first->isEdited());
+    EXPECT_TRUE(first->info().has_value()) << "an edit does not reload";
+    EXPECT_EQ(loads.load(), 1);
+
+    const std::filesystem::path firstUrl = first->photo().url;
+    h.open(1);
+    ASSERT_TRUE(info.view());
+    EXPECT_NE(info.view()->photo().url, firstUrl);
+    EXPECT_EQ(info.view()->photo().url, h.model().photo()->url);
+    ASSERT_TRUE(drainUntil([&] { return info.view()->info().has_value(); }));
+    EXPECT_EQ(loads.load(), 2) << "a fresh view loads the new photo's record";
+}
