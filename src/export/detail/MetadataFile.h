@@ -12,7 +12,4 @@ namespace exporting::detail {
 /// initialised for concurrent use, and exiv2's own warnings go to our log instead of stderr.
 std::unique_ptr<Exiv2::Image> openMetadata(const std::filesystem::path& file);
 
-/// Makes exiv2 safe to use from several threads at once; idempotent.
-void prepareExiv2();
-
 } // namespace exporting::detail

@@ -1,6 +1,7 @@
 #include "export/detail/Encoders.h"
 
 #include "export/detail/MetadataFile.h"
+#include "pipeline/io/Exiv2Setup.h"
 
 #include <tiffio.h>
 
@@ -147,7 +148,7 @@ std::expected<EncodedFile, std::string> writeImage(const EncodeInput& input)
 // exiv2 rewrites the TIFF's directories around the unchanged strips.
 std::expected<void, std::string> addMetadata(const EncodeInput& input, EncodedFile& file)
 {
-    prepareExiv2();
+    pipeline::io::prepareExiv2();
     try {
         Exiv2::ExifData exif;
         if (!input.metadata.exif.empty())

@@ -4,7 +4,7 @@
 #include "library/grid/NumberText.h"
 #include "library/metadata/CameraName.h"
 #include "library/metadata/ExifDate.h"
-#include "library/metadata/Exiv2Setup.h"
+#include "pipeline/io/Exiv2Setup.h"
 #include "library/metadata/MetadataText.h"
 #include "library/metadata/PhotoInfoText.h"
 
@@ -84,7 +84,7 @@ std::optional<std::string> profileDescription(Exiv2::Image& image)
 /// EXIF, XMP lens and profile name; any exiv2 failure leaves what was not read yet empty.
 void readMetadata(const std::filesystem::path& file, ImageProperties& properties)
 {
-    prepareExiv2();
+    pipeline::io::prepareExiv2();
     try {
         Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(file.string(), false);
         if (image.get() == nullptr)

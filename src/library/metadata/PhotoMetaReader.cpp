@@ -3,7 +3,7 @@
 #include "library/detail/LibraryLog.h"
 #include "library/metadata/CameraName.h"
 #include "library/metadata/ExifDate.h"
-#include "library/metadata/Exiv2Setup.h"
+#include "pipeline/io/Exiv2Setup.h"
 #include "library/metadata/MetadataText.h"
 #include "pipeline/io/ImageProbe.h"
 
@@ -76,7 +76,7 @@ std::optional<core::Date> captureDate(const Exiv2::ExifData& exif, const QTimeZo
 
 void readCaptureFields(const std::filesystem::path& file, core::PhotoMeta& meta, const QTimeZone& localZone)
 {
-    prepareExiv2();
+    pipeline::io::prepareExiv2();
     try {
         Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(file.string(), false);
         if (image.get() == nullptr)

@@ -1,23 +1,26 @@
-#include "library/metadata/Exiv2Setup.h"
+#include "pipeline/io/Exiv2Setup.h"
 
-#include "library/detail/LibraryLog.h"
+#include "pipeline/io/detail/IoLog.h"
 
 #include <exiv2/bmffimage.hpp>
 #include <exiv2/exiv2.hpp>
 
 #include <mutex>
 
-namespace library {
+namespace pipeline::io {
 
 namespace {
 
 void logExiv2(int level, const char* message)
 {
     if (level >= Exiv2::LogMsg::error)
-        qCDebug(lcLibrary, "exiv2: %s", message);
+        qCInfo(lcImageFiles, "exiv2: %s", message);
+    else
+        qCDebug(lcImageFiles, "exiv2: %s", message);
 }
 
-// The XMP toolkit keeps global state; reads that parse XMP packets take turns through it.
+// The XMP toolkit keeps global state: reads and writes that parse or encode XMP packets take
+// turns through it.
 void lockXmpToolkit(void* data, bool lock)
 {
     auto* mutex = static_cast<std::recursive_mutex*>(data);
@@ -40,4 +43,4 @@ void prepareExiv2()
     });
 }
 
-} // namespace library
+} // namespace pipeline::io
