@@ -11,6 +11,7 @@
 #include "app/intro/LaunchIntro.h"
 #include "browser/GridTools.h"
 #include "browser/SearchTool.h"
+#include "controls/FlatButton.h"
 #include "controls/Points.h"
 #include "controls/ToolbarButtons.h"
 #include "core/settings/RunMode.h"
@@ -83,11 +84,23 @@ void MainWindow::buildToolbar()
     m_toolbar->toggleViewAction()->setVisible(false);
     m_toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
 
-    auto* toggle = m_toolbar->addAction(tr("Toggle Sidebar"));
+    // The sidebar symbol, as the window's other toolbar buttons draw theirs; the shortcut lives
+    // on the window, so it works whether or not the button is on show.
+    const QKeySequence toggleKeys(Qt::CTRL | Qt::ALT | Qt::Key_S);
+    const QString toggleTip = tooltipWithShortcut(tr("Show or hide the sidebar"), toggleKeys);
+    auto* toggleButton = new controls::ToolbarQuietButton({}, QStringLiteral("sidebar.left"));
+    toggleButton->setAccessibleName(tr("Toggle Sidebar"));
+    toggleButton->setToolTip(toggleTip);
+    toggleButton->setFocusPolicy(Qt::NoFocus);
+    toggleButton->setFixedSize(qRound(controls::points(28)), qRound(controls::points(24)));
+    auto* toggle = m_toolbar->addWidget(toggleButton);
     toggle->setObjectName("toggleSidebar");
-    toggle->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
-    toggle->setToolTip(tooltipWithShortcut(tr("Show or hide the sidebar"), toggle->shortcut()));
-    connect(toggle, &QAction::triggered, this, [this] { m_root->slide().toggle(); });
+    toggle->setToolTip(toggleTip);
+    connect(toggleButton, &QAbstractButton::clicked, this, [this] { m_root->slide().toggle(); });
+    auto* toggleShortcut = new QAction(tr("Toggle Sidebar"), this);
+    toggleShortcut->setShortcut(toggleKeys);
+    addAction(toggleShortcut);
+    connect(toggleShortcut, &QAction::triggered, this, [this] { m_root->slide().toggle(); });
 
     m_subtitle = new QLabel;
     m_subtitle->setTextFormat(Qt::PlainText);

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using app_testing::StoreHarness;
@@ -34,6 +36,12 @@ TEST(MainWindow, OpensAsMainWithItsMinimumSizeAndShortcutTooltips)
     EXPECT_EQ(tip("paste-adjustments"), QStringLiteral("Paste Adjustments (Ctrl+Shift+V)"));
     EXPECT_EQ(tip("export"), QStringLiteral("Export (Ctrl+Shift+E)"));
     EXPECT_EQ(tip("toggleSidebar"), QStringLiteral("Show or hide the sidebar (Ctrl+Alt+S)"));
+    // The toggle draws a symbol; its shortcut belongs to the window, so it works while the
+    // button is hidden (as it is while a zoomed photo takes the header).
+    const auto windowActions = window.actions();
+    EXPECT_TRUE(std::any_of(windowActions.begin(), windowActions.end(), [](const QAction* action) {
+        return action->shortcut() == QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S);
+    }));
     EXPECT_FALSE(window.toolbar().findChild<QAction*>("export")->isEnabled()) << "nothing selected";
     EXPECT_EQ(app::LaunchIntro::current(), nullptr) << "the test sandbox plays no intro";
     std::unique_ptr<QMenu> platformMenu(window.createPopupMenu());
