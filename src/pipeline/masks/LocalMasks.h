@@ -1,10 +1,8 @@
 #pragma once
 
 #include "core/LocalMask.h"
-#include "core/Uuid.h"
 #include "pipeline/engine/Image.h"
 
-#include <optional>
 #include <vector>
 
 namespace pipeline {
@@ -13,14 +11,6 @@ namespace pipeline {
 // units of the target extent's longer side (see core::MaskPoint). Coverage images hold the
 // coverage in red (0 untouched … 1 full), with green and blue equal to it and alpha 1.
 // Stateless apart from the brush raster cache; any thread.
-
-/// Which coverage the canvas tints: one mask (by identity) or all of them.
-struct MaskOverlay {
-    std::optional<core::Uuid> mask; ///< none means all masks
-    static MaskOverlay all() { return {}; }
-    static MaskOverlay of(core::Uuid id) { return {id}; }
-    friend bool operator==(const MaskOverlay&, const MaskOverlay&) = default;
-};
 
 /// Whether a mask changes pixels: enabled, amount above 0, a local slider set and a shape.
 bool isMaskEffective(const core::LocalMask& mask);
