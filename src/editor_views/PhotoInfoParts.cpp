@@ -73,68 +73,6 @@ void InfoText::recolour()
     setPalette(palette);
 }
 
-WrappedName::WrappedName(const QString& text, double sizePoints, QWidget* parent)
-    : QWidget(parent), m_text(text)
-{
-    setFont(sizedFont(this, sizePoints, QFont::DemiBold));
-    controls::setPlainToolTip(*this, text);
-    setAccessibleName(text);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-}
-
-QStringList WrappedName::linesAt(int width) const
-{
-    QStringList lines;
-    if (width <= 0 || m_text.isEmpty())
-        return lines;
-    QTextLayout layout(m_text, font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        if (lines.size() == 1) {
-            // The second line takes the rest of the name, elided when it does not fit.
-            const QString rest = m_text.mid(line.textStart());
-            lines << QFontMetricsF(font()).elidedText(rest, Qt::ElideRight, width);
-            break;
-        }
-        lines << m_text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return lines;
-}
-
-int WrappedName::heightForWidth(int width) const
-{
-    const qsizetype count = std::max<qsizetype>(linesAt(width).size(), 1);
-    return qCeil(QFontMetricsF(font()).lineSpacing() * double(count));
-}
-
-QSize WrappedName::sizeHint() const
-{
-    const QFontMetricsF metrics(font());
-    return QSize(qCeil(metrics.horizontalAdvance(m_text)), qCeil(metrics.lineSpacing()));
-}
-
-QSize WrappedName::minimumSizeHint() const { return QSize(0, qCeil(QFontMetricsF(font()).lineSpacing())); }
-
-void WrappedName::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setFont(font());
-    painter.setPen(controls::labelColor().resolve(this));
-    const double spacing = QFontMetricsF(font()).lineSpacing();
-    double top = 0;
-    for (const QString& line : linesAt(width())) {
-        painter.drawText(QRectF(0, top, width(), spacing), Qt::AlignLeft | Qt::AlignVCenter, line);
-        top += spacing;
-    }
-}
-
 MiddleElidedText::MiddleElidedText(const QString& text, double sizePoints, QWidget* parent)
     : QWidget(parent), m_text(text)
 {

@@ -35,28 +35,6 @@ private:
     const controls::DynamicColor& m_color;
 };
 
-/// The file name of the header: primary text of `sizePoints` semibold, wrapped at word
-/// boundaries or anywhere (file names often have no blank), at most two lines, the second
-/// elided at its end; the tooltip holds the whole name.
-class WrappedName : public QWidget {
-    Q_OBJECT
-public:
-    WrappedName(const QString& text, double sizePoints, QWidget* parent = nullptr);
-    QString text() const { return m_text; }
-    /// The lines as painted at `width`.
-    QStringList linesAt(int width) const;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString m_text;
-};
-
 /// One line of secondary text that elides in the middle when it does not fit; its tooltip is the
 /// whole text. For the folder path under the file name.
 class MiddleElidedText : public QWidget {

@@ -1,8 +1,10 @@
 #include "editor_views/PhotoInfoView.h"
 
 #include "controls/FlatButton.h"
+#include "controls/PlainText.h"
 #include "controls/Points.h"
 #include "controls/StatusViews.h"
+#include "controls/WrappedText.h"
 #include "core/AdjustmentTable.h"
 #include "editor_views/PhotoInfoParts.h"
 #include "library/FileManagerReveal.h"
@@ -251,7 +253,12 @@ void PhotoInfoView::buildHeader()
     auto* titleBlock = new QVBoxLayout;
     titleBlock->setSpacing(qRound(controls::points(kTitleSpacing)));
     const QString name = QString::fromStdString(m_photo.url.filename().string());
-    auto* nameText = new WrappedName(name, kNameFont, header);
+    // File names often have no blank: they break anywhere, over two lines at the most.
+    QFont nameFont = header->font();
+    nameFont.setPixelSize(qRound(controls::points(kNameFont)));
+    nameFont.setWeight(QFont::DemiBold);
+    auto* nameText = new controls::WrappedText(name, nameFont, controls::labelColor(), 2, header);
+    controls::setPlainToolTip(*nameText, name);
     nameText->setObjectName(QStringLiteral("name"));
     titleBlock->addWidget(nameText);
     auto* folder = new MiddleElidedText(QString::fromStdString(m_photo.url.parent_path().string()), kFolderFont, header);

@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QTest>
 
+#include "controls/WrappedText.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -290,7 +292,7 @@ TEST(PhotoInfoView, LongNamesWrapAndLongFoldersElideInTheMiddle)
     auto* view = new PhotoInfoView(photoAt(folder + "/IMG_20240803_183312_long_name_from_a_phone_and_then_some_more.jpg"),
                                    std::nullopt, nullptr, noLoad);
     PopoverHost host(view);
-    auto* name = view->findChild<editor_views::WrappedName*>(QStringLiteral("name"));
+    auto* name = view->findChild<controls::WrappedText*>(QStringLiteral("name"));
     auto* path = view->findChild<editor_views::MiddleElidedText*>(QStringLiteral("folder"));
     ASSERT_TRUE(name && path);
     const QStringList lines = name->linesAt(name->width());

@@ -6,7 +6,7 @@
 #include "profile/page/StatSection.h"
 #include "profile/page/StatTile.h"
 #include "profile/page/SymbolLabel.h"
-#include "profile/page/WrappedText.h"
+#include "controls/WrappedText.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -165,7 +165,7 @@ void shootTiles(Appearance appearance)
     emptyLayout->addWidget(new StatTile("Favourites", "heart.fill", 0, std::nullopt, StatsPeriod::allTime, std::nullopt), 1);
     host.add(empty);
 
-    auto* body = new profile::WrappedText(QStringLiteral("Any content sits here, at the top leading corner."),
+    auto* body = new controls::WrappedText(QStringLiteral("Any content sits here, at the top leading corner."),
                                           profile::pageFont(12), controls::secondaryLabelColor());
     host.add(new profile::StatSection("Cameras", "camera",
                                       QStringLiteral("Every photo from your FUJIFILM X100V, a camera that goes "

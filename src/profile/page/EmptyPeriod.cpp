@@ -4,7 +4,7 @@
 #include "controls/Points.h"
 #include "controls/Symbols.h"
 #include "profile/page/PageLook.h"
-#include "profile/page/WrappedText.h"
+#include "controls/WrappedText.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -93,8 +93,8 @@ double EmptyPeriod::textWidth(double width) const
 double EmptyPeriod::textHeight(double width) const
 {
     const double column = textWidth(width);
-    return wrappedTextHeight(emptyPeriodHeadline(m_period), headlineFont(), column) + controls::points(kLineGap) +
-           wrappedTextHeight(emptyPeriodHint(m_period), hintFont(), column);
+    return controls::wrappedTextHeight(emptyPeriodHeadline(m_period), headlineFont(), column) + controls::points(kLineGap) +
+           controls::wrappedTextHeight(emptyPeriodHint(m_period), hintFont(), column);
 }
 
 int EmptyPeriod::heightForWidth(int width) const
@@ -105,8 +105,8 @@ int EmptyPeriod::heightForWidth(int width) const
 
 QSize EmptyPeriod::sizeHint() const
 {
-    const double text = std::max(singleLineWidth(emptyPeriodHeadline(m_period), headlineFont()),
-                                 singleLineWidth(emptyPeriodHint(m_period), hintFont()));
+    const double text = std::max(controls::singleLineWidth(emptyPeriodHeadline(m_period), headlineFont()),
+                                 controls::singleLineWidth(emptyPeriodHint(m_period), hintFont()));
     const int width = int(std::ceil(text + 2 * controls::points(kPadding) + controls::points(kSymbolPoints) +
                                     controls::points(kSymbolGap)));
     return {width, heightForWidth(width)};
@@ -133,11 +133,11 @@ void EmptyPeriod::paintEvent(QPaintEvent*)
     const double left = padding + symbol + controls::points(kSymbolGap);
     const double column = textWidth(width());
     const QString headline = emptyPeriodHeadline(m_period);
-    const double headlineHeight = wrappedTextHeight(headline, headlineFont(), column);
+    const double headlineHeight = controls::wrappedTextHeight(headline, headlineFont(), column);
     const double top = centre - textHeight(width()) / 2;
-    paintWrappedText(painter, QRectF(left, top, column, headlineHeight), headline, headlineFont(), primaryText(this));
+    controls::paintWrappedText(painter, QRectF(left, top, column, headlineHeight), headline, headlineFont(), primaryText(this));
     const double hintTop = top + headlineHeight + controls::points(kLineGap);
-    paintWrappedText(painter, QRectF(left, hintTop, column, height() - hintTop), emptyPeriodHint(m_period), hintFont(),
+    controls::paintWrappedText(painter, QRectF(left, hintTop, column, height() - hintTop), emptyPeriodHint(m_period), hintFont(),
                      secondaryText(this));
 }
 

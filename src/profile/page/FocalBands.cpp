@@ -5,7 +5,7 @@
 #include "profile/page/FocalChart.h"
 #include "profile/page/FocalHeadline.h"
 #include "profile/page/PageLook.h"
-#include "profile/page/WrappedText.h"
+#include "controls/WrappedText.h"
 #include "profile/stats/ProfileFormats.h"
 
 #include <QVBoxLayout>
@@ -50,7 +50,7 @@ FocalBands::FocalBands(const PeriodStats& stats, QWidget* parent)
     : QWidget(parent)
     , m_headline(new FocalHeadline(this))
     , m_chart(new FocalChart(focalColumns(stats), this))
-    , m_note(new WrappedText(QString::fromUtf8(kNote), pageFont(10.5), faded(controls::secondaryLabelColor(), 0.8), 0,
+    , m_note(new controls::WrappedText(QString::fromUtf8(kNote), pageFont(10.5), faded(controls::secondaryLabelColor(), 0.8), 0,
                              this))
 {
     m_headline->setLength(favoriteFocalText(stats));

@@ -9,9 +9,12 @@
 #include <optional>
 #include <vector>
 
+namespace controls {
+class WrappedText;
+}
+
 namespace profile {
 
-class WrappedText;
 
 /// One column of the focal chart.
 struct FocalColumn {
@@ -45,7 +48,7 @@ public:
 private:
     FocalHeadline* m_headline;
     FocalChart* m_chart;
-    WrappedText* m_note;
+    controls::WrappedText* m_note;
 };
 
 } // namespace profile

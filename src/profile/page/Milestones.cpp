@@ -4,7 +4,7 @@
 #include "controls/Points.h"
 #include "controls/Symbols.h"
 #include "profile/page/PageLook.h"
-#include "profile/page/WrappedText.h"
+#include "controls/WrappedText.h"
 #include "profile/stats/ProfileFormats.h"
 
 #include <QFontMetricsF>
@@ -89,8 +89,8 @@ void Milestones::setStats(const ProfileStats& stats, const PeriodStats& period)
 double Milestones::cellHeight(const MilestoneItem& item, double cellWidth) const
 {
     const double textWidth = cellWidth - controls::points(kSymbolFrame + kSymbolGap);
-    return wrappedTextHeight(item.value, valueFont(), textWidth) + controls::points(kValueGap) +
-           wrappedTextHeight(item.label, labelFont(), textWidth);
+    return controls::wrappedTextHeight(item.value, valueFont(), textWidth) + controls::points(kValueGap) +
+           controls::wrappedTextHeight(item.label, labelFont(), textWidth);
 }
 
 std::vector<QRectF> Milestones::cellRects(double width) const
@@ -154,11 +154,11 @@ void Milestones::paintEvent(QPaintEvent*)
 
         const double textLeft = cell.left() + frame + controls::points(kSymbolGap);
         const double textWidth = cell.right() - textLeft;
-        const double valueHeight = wrappedTextHeight(item.value, valueFont(), textWidth);
-        paintWrappedText(painter, QRectF(textLeft, cell.top(), textWidth, valueHeight), item.value, valueFont(),
+        const double valueHeight = controls::wrappedTextHeight(item.value, valueFont(), textWidth);
+        controls::paintWrappedText(painter, QRectF(textLeft, cell.top(), textWidth, valueHeight), item.value, valueFont(),
                          primary);
         const double labelTop = cell.top() + valueHeight + controls::points(kValueGap);
-        paintWrappedText(painter, QRectF(textLeft, labelTop, textWidth, cell.bottom() - labelTop), item.label,
+        controls::paintWrappedText(painter, QRectF(textLeft, labelTop, textWidth, cell.bottom() - labelTop), item.label,
                          labelFont(), secondary);
     }
 }

@@ -4,7 +4,7 @@
 #include "controls/Points.h"
 #include "profile/page/PageLook.h"
 #include "profile/page/RankedRowView.h"
-#include "profile/page/WrappedText.h"
+#include "controls/WrappedText.h"
 #include "profile/stats/ProfileFormats.h"
 
 #include <QVBoxLayout>
@@ -59,7 +59,7 @@ RankedBars::RankedBars(std::vector<PeriodStats::Count> items, QString unit, QStr
     , m_unit(std::move(unit))
     , m_crown(std::move(crown))
     , m_column(new QVBoxLayout(this))
-    , m_footnote(new WrappedText({}, pageFont(11), controls::secondaryLabelColor(), 0, this))
+    , m_footnote(new controls::WrappedText({}, pageFont(11), controls::secondaryLabelColor(), 0, this))
 {
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(int(controls::points(kRowSpacing)));

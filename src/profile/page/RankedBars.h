@@ -11,9 +11,12 @@
 
 class QVBoxLayout;
 
+namespace controls {
+class WrappedText;
+}
+
 namespace profile {
 
-class WrappedText;
 
 /// One shown row of a ranking.
 struct RankedRow {
@@ -67,7 +70,7 @@ private:
     QString m_crown;
     QVBoxLayout* m_column;
     std::vector<RankedRowView*> m_rows;
-    WrappedText* m_footnote;
+    controls::WrappedText* m_footnote;
 };
 
 } // namespace profile

@@ -3,7 +3,7 @@
 #include "controls/Points.h"
 #include "profile/page/PageLook.h"
 #include "profile/page/SymbolLabel.h"
-#include "profile/page/WrappedText.h"
+#include "controls/WrappedText.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -24,7 +24,7 @@ StatSection::StatSection(QString title, QString symbol, std::optional<QString> i
 {
     m_title = new SymbolLabel(std::move(title), std::move(symbol), pageFont(13, QFont::DemiBold),
                               controls::secondaryLabelColor(), this);
-    m_insight = new WrappedText(insight.value_or(QString()), pageFont(13, QFont::Medium), primaryTextColor(), 0, this);
+    m_insight = new controls::WrappedText(insight.value_or(QString()), pageFont(13, QFont::Medium), primaryTextColor(), 0, this);
     m_insight->setVisible(insight.has_value());
 
     auto* column = new QVBoxLayout(this);

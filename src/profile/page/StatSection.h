@@ -5,10 +5,13 @@
 
 #include <optional>
 
+namespace controls {
+class WrappedText;
+}
+
 namespace profile {
 
 class SymbolLabel;
-class WrappedText;
 
 /// A titled box of the profile page: the title with its symbol, an optional one-line insight
 /// (wrapping as far as it needs) and any content below, 12 pt apart, padded by 18 pt, on a
@@ -30,7 +33,7 @@ protected:
 
 private:
     SymbolLabel* m_title;
-    WrappedText* m_insight;
+    controls::WrappedText* m_insight;
     QWidget* m_content;
 };
 

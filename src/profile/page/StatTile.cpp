@@ -5,7 +5,7 @@
 #include "profile/page/PageLook.h"
 #include "profile/page/SymbolLabel.h"
 #include "profile/page/TileLine.h"
-#include "profile/page/WrappedText.h"
+#include "controls/WrappedText.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -31,7 +31,7 @@ StatTile::StatTile(QString title, QString symbol, std::int64_t value, std::optio
     m_title = new SymbolLabel(std::move(title), std::move(symbol), pageFont(12, QFont::Medium),
                               controls::secondaryLabelColor(), this);
     m_count = new CountingText(double(value), pageFont(30, QFont::DemiBold), this);
-    m_line = new WrappedText(line.text, pageFont(11), line.color, kSmallLineMaxLines, this);
+    m_line = new controls::WrappedText(line.text, pageFont(11), line.color, kSmallLineMaxLines, this);
 
     auto* column = new QVBoxLayout(this);
     const int padding = int(controls::points(kPadding));

@@ -9,11 +9,14 @@
 #include <cstdint>
 #include <optional>
 
+namespace controls {
+class WrappedText;
+}
+
 namespace profile {
 
 class CountingText;
 class SymbolLabel;
-class WrappedText;
 
 /// One count of the selected period in large figures, titled, with a small line under it that
 /// compares the count with the interval before or carries a note (`tileSmallLine`).
@@ -35,7 +38,7 @@ public:
 
     std::int64_t value() const { return m_value; }
     const CountingText& count() const { return *m_count; }
-    const WrappedText& smallLine() const { return *m_line; }
+    const controls::WrappedText& smallLine() const { return *m_line; }
 
     int heightForWidth(int width) const override;
 
@@ -46,7 +49,7 @@ private:
     std::int64_t m_value;
     SymbolLabel* m_title;
     CountingText* m_count;
-    WrappedText* m_line;
+    controls::WrappedText* m_line;
 };
 
 } // namespace profile

@@ -1,4 +1,4 @@
-#include "profile/page/WrappedText.h"
+#include "controls/WrappedText.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace profile {
+namespace controls {
 namespace {
 
 /// The laid-out lines of `text`, and whether some text did not fit in `maxLines`.
@@ -110,6 +110,14 @@ void WrappedText::setTextFont(const QFont& font)
     update();
 }
 
+QStringList WrappedText::linesAt(int width) const
+{
+    QStringList lines;
+    for (const QString& line : breakLines(m_text, m_font, width, m_maxLines).texts)
+        lines << line.trimmed();
+    return lines;
+}
+
 int WrappedText::heightForWidth(int width) const
 {
     // An empty text still keeps its line, so that boxes side by side stay aligned.
@@ -137,4 +145,4 @@ void WrappedText::paintEvent(QPaintEvent*)
     paintWrappedText(painter, rect(), m_text, m_font, m_color.resolve(this), m_maxLines);
 }
 
-} // namespace profile
+} // namespace controls

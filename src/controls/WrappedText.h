@@ -4,11 +4,12 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class QPainter;
 
-namespace profile {
+namespace controls {
 
 // Plain text broken into lines at word boundaries (long words break anywhere), at most
 // `maxLines` lines with the last one elided; 0 lines means no limit. Text is never read as
@@ -22,8 +23,8 @@ double singleLineWidth(const QString& text, const QFont& font);
 void paintWrappedText(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
                       const QColor& color, int maxLines = 0);
 
-/// A leading-aligned block of wrapping text that lays itself out (height for width), for the
-/// page's sentences, notes and hints. Main thread only.
+/// A leading-aligned block of wrapping text that lays itself out (height for width): sentences,
+/// notes, hints, names that may take two lines. Main thread only.
 class WrappedText : public QWidget {
 public:
     WrappedText(QString text, QFont font, controls::DynamicColor color, int maxLines = 0, QWidget* parent = nullptr);
@@ -34,6 +35,8 @@ public:
     void setTextFont(const QFont& font);
     /// The colour in the appearance this widget is drawn in.
     QColor color() const { return m_color.resolve(this); }
+    /// The lines as painted at `width`, the last one elided when the text did not fit.
+    QStringList linesAt(int width) const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -50,4 +53,4 @@ private:
     int m_maxLines;
 };
 
-} // namespace profile
+} // namespace controls
