@@ -74,12 +74,13 @@ pipeline::CropGeometry FrameComposition::cropGeometry() const
     return {layout.imageSize.width, layout.imageSize.height, layout.angle(), layout.cropRect(), layout.cropEditing};
 }
 
-pipeline::Image FrameComposition::placed(const pipeline::Image& image, double sourceScale) const
+pipeline::Image FrameComposition::placed(const pipeline::Image& image, double sourceScale,
+                                         pipeline::LanczosLobes lobes) const
 {
     const double ratio = m_scale / sourceScale;
     // Plain resampling is sharp enough close to 1:1; below it Lanczos keeps edges from aliasing.
     const pipeline::Image scaled = ratio >= 0.98 ? image.transformed(pipeline::AffineTransform::scale(ratio, ratio))
-                                                 : image.lanczosScaled(ratio);
+                                                 : image.lanczosScaled(ratio, 1.0, lobes);
     return scaled.transformed(m_placement);
 }
 
@@ -158,11 +159,11 @@ pipeline::Image FrameComposition::sessionImage(pipeline::PhotoSession& session, 
     if (session.event)
         session.event->waitUntilSignaled(session.eventValue);
     session.baseShown = true;
-    return developed(session, session.currentSlot().base, session.displayScale);
+    return developed(session, session.currentSlot().base, session.displayScale, draft);
 }
 
 pipeline::Image FrameComposition::developed(pipeline::PhotoSession& session, const pipeline::Image& base,
-                                            double baseScale) const
+                                            double baseScale, bool draft) const
 {
     const auto toneMaps = session.toneMaps(m_adjustments, base.extent());
     if (!toneMaps)
@@ -170,7 +171,10 @@ pipeline::Image FrameComposition::developed(pipeline::PhotoSession& session, con
     const pipeline::Image edited = pipeline::Pipeline::apply(base, m_adjustments, *toneMaps, session.isRaw(), baseScale);
     if (edited.isNull())
         fail(core::ExportError::renderFailed);
-    return placed(pipeline::applyCropGeometry(edited, cropGeometry()), baseScale);
+    // The reduction to the frame is the largest single cost of a drag frame; two lobes take
+    // about a third fewer taps, and the frame at rest, which replaces it, has three.
+    const auto lobes = draft ? pipeline::LanczosLobes::two : pipeline::LanczosLobes::three;
+    return placed(pipeline::applyCropGeometry(edited, cropGeometry()), baseScale, lobes);
 }
 
 pipeline::Image FrameComposition::finished(const pipeline::Image& shown, bool mat, bool clipping) const

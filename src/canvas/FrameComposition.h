@@ -45,8 +45,10 @@ public:
     const pipeline::AffineTransform& placement() const { return m_placement; }
     pipeline::CropGeometry cropGeometry() const;
 
-    /// `image` (at `sourceScale` pixels per displayed-image pixel) scaled to the frame and placed.
-    pipeline::Image placed(const pipeline::Image& image, double sourceScale) const;
+    /// `image` (at `sourceScale` pixels per displayed-image pixel) scaled to the frame and placed;
+    /// `lobes` for the Lanczos filter of a reduction.
+    pipeline::Image placed(const pipeline::Image& image, double sourceScale,
+                           pipeline::LanczosLobes lobes = pipeline::LanczosLobes::three) const;
     /// The unedited quick preview through the edit's filter graph, cropped and placed.
     pipeline::Image previewImage(const ScaledImage& preview) const;
     /// True when the zoom shows more detail than the session's base holds.
@@ -61,14 +63,16 @@ public:
     /// `std::runtime_error` with the user's text on failure.
     pipeline::Image viewportImage(pipeline::PhotoSession& session, std::uint64_t displayValue, bool interactive) const;
     /// The session's base, staged again when the RAW-level edit changed, through the filter
-    /// graph, cropped and placed. Throws `std::runtime_error` with the user's text on failure.
+    /// graph, cropped and placed. A `draft` (a frame while a control moves) may stage from the
+    /// quick preview and is reduced with a shorter filter. Throws `std::runtime_error` with the user's text on failure.
     pipeline::Image sessionImage(pipeline::PhotoSession& session, std::uint64_t displayValue, bool draft) const;
     /// The frame as shown: `shown` over the background, with the assessment mat when `mat`
     /// allows and the layout asks for it, clipping marks when `clipping`; never null.
     pipeline::Image finished(const pipeline::Image& shown, bool mat, bool clipping) const;
 
 private:
-    pipeline::Image developed(pipeline::PhotoSession& session, const pipeline::Image& base, double baseScale) const;
+    pipeline::Image developed(pipeline::PhotoSession& session, const pipeline::Image& base, double baseScale,
+                              bool draft) const;
 
     const CanvasInputs& m_state;
     int m_width;

@@ -12,6 +12,9 @@ namespace pipeline {
 class ImageNode;
 class Texture;
 
+/// The reach of a Lanczos filter, in input pixels at 1:1 (its a).
+enum class LanczosLobes { two, three };
+
 /// An immutable, cheap-to-copy description of pixels: an extent (origin at the lower left, y up)
 /// and the node that can render any region of it. Nothing is computed until a `RenderContext`
 /// renders it. Pixels outside the extent are transparent black.
@@ -51,10 +54,12 @@ public:
     /// shifts are exact copies.
     Image transformed(const AffineTransform& transform) const;
     Image translated(double dx, double dy) const { return transformed(AffineTransform::translation(dx, dy)); }
-    /// Resampled with a Lanczos (a = 3) filter: width × scale × aspectRatio, height × scale.
-    /// Downscaling widens the filter so that it also smooths (no aliasing). Null for factors
-    /// below 1/4096 or not finite; factors of 1 return the image itself.
-    Image lanczosScaled(double scale, double aspectRatio = 1.0) const;
+    /// Resampled with a Lanczos filter: width × scale × aspectRatio, height × scale. Three lobes
+    /// (a = 3) unless told: sharp, with little ringing; two take about a third fewer taps, for
+    /// pictures that are soon replaced. Downscaling widens the filter so that it also smooths
+    /// (no aliasing). Null for factors below 1/4096 or not finite; factors of 1 return the
+    /// image itself.
+    Image lanczosScaled(double scale, double aspectRatio = 1.0, LanczosLobes lobes = LanczosLobes::three) const;
     /// Each pixel the mean of the (2n + 1) × (2n + 1) square around it, n = radius rounded to the
     /// nearest whole number (halves up); see BoxBlurNode.h.
     Image boxBlurred(double radius) const;

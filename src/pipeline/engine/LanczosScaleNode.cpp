@@ -18,7 +18,6 @@ using detail::Lanes;
 using detail::loadLanes;
 using detail::storeLanes;
 
-constexpr double kLobes = 3; // Lanczos-3: sharp, with little ringing
 // Below this a single output pixel would read thousands of taps per axis; no caller comes near.
 constexpr double kMinScale = 1.0 / 4096;
 
@@ -41,10 +40,14 @@ struct AxisTaps {
 /// weights that add up to 1. Downscaling by s stretches the filter by 1/s, so it also smooths.
 class AxisFilter {
 public:
-    /// Output pixels are moved by `offset` after scaling.
-    AxisFilter(double scale, double offset) : m_scale(scale), m_offset(offset), m_stretch(std::min(scale, 1.0))
+    /// Output pixels are moved by `offset` after scaling; `lobes` is the filter's a.
+    AxisFilter(double scale, double offset, int lobes)
+        : m_scale(scale)
+        , m_offset(offset)
+        , m_stretch(std::min(scale, 1.0))
+        , m_lobes(lobes)
     {
-        m_support = kLobes / m_stretch;
+        m_support = m_lobes / m_stretch;
         m_count = static_cast<int>(std::ceil(2 * m_support)) + 1;
     }
 
@@ -95,21 +98,21 @@ private:
         const double step = std::numbers::pi * m_stretch;
         const double cosStep = std::cos(step);
         const double sinStep = std::sin(step);
-        const double cosThirdStep = std::cos(step / kLobes);
-        const double sinThirdStep = std::sin(step / kLobes);
+        const double cosThirdStep = std::cos(step / m_lobes);
+        const double sinThirdStep = std::sin(step / m_lobes);
         double s1 = std::sin(std::numbers::pi * t0);
         double c1 = std::cos(std::numbers::pi * t0);
-        double s3 = std::sin(std::numbers::pi * t0 / kLobes);
-        double c3 = std::cos(std::numbers::pi * t0 / kLobes);
+        double s3 = std::sin(std::numbers::pi * t0 / m_lobes);
+        double c3 = std::cos(std::numbers::pi * t0 / m_lobes);
         double sum = 0;
         for (int k = 0; k < m_count; ++k) {
             const double t = (j0 + k + 0.5 - u) * m_stretch;
             double value = 0;
             if (std::abs(t) < 1e-9) {
                 value = 1;
-            } else if (std::abs(t) < kLobes) {
+            } else if (std::abs(t) < m_lobes) {
                 const double pt = std::numbers::pi * t;
-                value = kLobes * s1 * s3 / (pt * pt);
+                value = m_lobes * s1 * s3 / (pt * pt);
             }
             w[k] = static_cast<float>(value);
             sum += value;
@@ -128,6 +131,7 @@ private:
     double m_scale;
     double m_offset;
     double m_stretch;
+    double m_lobes;
     double m_support;
     int m_count;
 };
@@ -238,10 +242,12 @@ void filterColumns(const Tile& rows, int first, int count, const float* w, Rgba*
 /// the vertical pass reads.
 class LanczosScaleNode final : public RegionNode {
 public:
-    LanczosScaleNode(const Image& input, double scaleX, double scaleY, double offsetX = 0, double offsetY = 0)
+    LanczosScaleNode(const Image& input, double scaleX, double scaleY, int lobes, double offsetX = 0,
+                     double offsetY = 0)
         : RegionNode(scaledExtent(input.extent(), scaleX, scaleY, offsetX, offsetY), {input})
-        , m_x(scaleX, offsetX)
-        , m_y(scaleY, offsetY)
+        , m_x(scaleX, offsetX, lobes)
+        , m_y(scaleY, offsetY, lobes)
+        , m_lobes(lobes)
         , m_scaleX(scaleX)
         , m_scaleY(scaleY)
         , m_offsetX(offsetX)
@@ -251,7 +257,7 @@ public:
 
     Image translated(double dx, double dy) const
     {
-        return Image(std::make_shared<LanczosScaleNode>(inputs().front(), m_scaleX, m_scaleY, m_offsetX + dx,
+        return Image(std::make_shared<LanczosScaleNode>(inputs().front(), m_scaleX, m_scaleY, m_lobes, m_offsetX + dx,
                                                         m_offsetY + dy));
     }
 
@@ -312,6 +318,7 @@ private:
 
     AxisFilter m_x;
     AxisFilter m_y;
+    int m_lobes;
     double m_scaleX;
     double m_scaleY;
     double m_offsetX;
@@ -328,7 +335,7 @@ std::optional<Image> detail::translatedLanczos(const Image& image, double dx, do
     return lanczos->translated(dx, dy);
 }
 
-Image Image::lanczosScaled(double scale, double aspectRatio) const
+Image Image::lanczosScaled(double scale, double aspectRatio, LanczosLobes lobes) const
 {
     const double scaleX = scale * aspectRatio;
     if (isNull() || !std::isfinite(scale) || !std::isfinite(scaleX) || scale < kMinScale || scaleX < kMinScale) {
@@ -337,7 +344,7 @@ Image Image::lanczosScaled(double scale, double aspectRatio) const
     if (scale == 1 && scaleX == 1) {
         return *this;
     }
-    return Image(std::make_shared<LanczosScaleNode>(*this, scaleX, scale));
+    return Image(std::make_shared<LanczosScaleNode>(*this, scaleX, scale, lobes == LanczosLobes::two ? 2 : 3));
 }
 
 } // namespace pipeline

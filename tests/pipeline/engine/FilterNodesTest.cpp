@@ -34,21 +34,21 @@ Rgba bruteForceBox(int x, int y, int n, int width, int height)
     return sum * (1.0f / float((2 * n + 1) * (2 * n + 1)));
 }
 
-double lanczos3(double t)
+double lanczos(double t, int a)
 {
     if (t == 0) {
         return 1;
     }
-    if (std::abs(t) >= 3) {
+    if (std::abs(t) >= a) {
         return 0;
     }
     const double p = std::numbers::pi * t;
-    return 3 * std::sin(p) * std::sin(p / 3) / (p * p);
+    return a * std::sin(p) * std::sin(p / a) / (p * p);
 }
 
-// Separable Lanczos-3 straight from its definition, over every input pixel.
-/// Output pixel (ox, oy) of the image scaled by `scale` and then moved by (dx, dy).
-Rgba bruteForceLanczos(int ox, int oy, double scale, int width, int height, double dx = 0, double dy = 0)
+// Separable Lanczos straight from its definition, over every input pixel.
+/// Output pixel (ox, oy) of the image scaled by `scale` and then moved by (dx, dy), with `lobes`.
+Rgba bruteForceLanczos(int ox, int oy, double scale, int width, int height, double dx = 0, double dy = 0, int lobes = 3)
 {
     const double stretch = std::min(scale, 1.0);
     const auto weights = [&](int o, int size, double shift) {
@@ -56,13 +56,13 @@ Rgba bruteForceLanczos(int ox, int oy, double scale, int width, int height, doub
         double sum = 0;
         const double centre = (o + 0.5 - shift) / scale;
         for (int j = 0; j < size; ++j) {
-            w[static_cast<std::size_t>(j)] = lanczos3((j + 0.5 - centre) * stretch);
+            w[static_cast<std::size_t>(j)] = lanczos((j + 0.5 - centre) * stretch, lobes);
             sum += w[static_cast<std::size_t>(j)];
         }
         // Normalised over the taps the filter reaches, which may lie beyond the image (zero).
         double reach = 0;
-        for (int j = int(std::floor(centre - 3 / stretch)) - 1; j <= int(std::ceil(centre + 3 / stretch)) + 1; ++j) {
-            reach += lanczos3((j + 0.5 - centre) * stretch);
+        for (int j = int(std::floor(centre - lobes / stretch)) - 1; j <= int(std::ceil(centre + lobes / stretch)) + 1; ++j) {
+            reach += lanczos((j + 0.5 - centre) * stretch, lobes);
         }
         for (double& v : w) {
             v /= reach;
@@ -144,11 +144,14 @@ TEST(LanczosScale, MatchesTheDirectFilter)
 {
     constexpr int kWidth = 24, kHeight = 18;
     const Image image = imageOf(kWidth, kHeight, patternPixel);
-    for (const double scale : {0.5, 0.37, 1.6}) {
-        SCOPED_TRACE(scale);
-        const Image scaled = image.lanczosScaled(scale, 1.0);
-        const IntRect out = scaled.extent().integral();
-        expectImage(scaled, out, [&](int x, int y) { return bruteForceLanczos(x, y, scale, kWidth, kHeight); }, 2e-4f);
+    for (const auto& [lobes, a] : {std::pair{LanczosLobes::three, 3}, std::pair{LanczosLobes::two, 2}}) {
+        for (const double scale : {0.5, 0.37, 0.97, 1.6}) {
+            SCOPED_TRACE(testing::Message() << scale << " with " << a << " lobes");
+            const Image scaled = image.lanczosScaled(scale, 1.0, lobes);
+            const IntRect out = scaled.extent().integral();
+            expectImage(scaled, out,
+                        [&](int x, int y) { return bruteForceLanczos(x, y, scale, kWidth, kHeight, 0, 0, a); }, 2e-4f);
+        }
     }
 }
 
@@ -165,6 +168,10 @@ TEST(LanczosScale, AMovedResamplingMatchesTheDirectFilterAtTheMovedCentres)
         expectImage(moved, moved.extent().integral(),
                     [&](int x, int y) { return bruteForceLanczos(x, y, 0.8, kWidth, kHeight, dx, dy); }, 2e-4f);
     }
+    // The move keeps a shorter filter's reach.
+    const Image moved = image.lanczosScaled(0.8, 1.0, LanczosLobes::two).transformed(AffineTransform::translation(0.25, -0.5));
+    expectImage(moved, moved.extent().integral(),
+                [&](int x, int y) { return bruteForceLanczos(x, y, 0.8, kWidth, kHeight, 0.25, -0.5, 2); }, 2e-4f);
 }
 
 TEST(LanczosScale, LargeDownscalesRenderedInPartsMatchTheDirectFilter)
