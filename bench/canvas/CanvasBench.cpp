@@ -172,7 +172,7 @@ void draftFrames(benchmark::State& state, const core::Photo& photo, double photo
         const double start = platform::processClock().now();
         const canvas::FrameComposition composition(inputs, int(kWidth), int(kHeight));
         // No display event value: these frames are never shown, so no stage waits for one.
-        const pipeline::Image shown = composition.sessionImage(session, 0, true);
+        const pipeline::Image shown = composition.sessionImage(session, 0, true, true);
         const QImage frame = bitmap.render(composition.finished(shown, true, false),
                                            *pipeline::RenderEngine::shared().context());
         benchmark::DoNotOptimize(frame.constBits());

@@ -58,7 +58,7 @@ void tintedFrames(benchmark::State& state, Tint tint)
     inputs.layout.imageSize = {kPhotoWidth, kPhotoHeight};
     inputs.adjustments.masks = twoMasks();
     const canvas::FrameComposition composition(inputs, int(kWidth), int(kHeight));
-    const pipeline::Image developed = composition.sessionImage(**opened, 0, false);
+    const pipeline::Image developed = composition.sessionImage(**opened, 0, false, false);
     const double coverageScale = tint == Tint::fullResolution ? 1.0 : composition.scale();
     canvas::FrameBitmap bitmap;
     std::vector<double> wall;

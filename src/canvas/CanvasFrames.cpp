@@ -543,7 +543,8 @@ CanvasFrames::Composed CanvasFrames::composeFrame(const CanvasInputs& state, dou
         // its own frames.
         const bool refining = m_afterFrame->refinementExpected(session, composition.adjustments(), detail);
         image = frozenWhileMoving(
-            state, composition.sessionImage(session, m_state->displayValue, interactive || refining), width, height);
+            state, composition.sessionImage(session, m_state->displayValue, interactive || refining, interactive), width,
+            height);
         if (!session.baseExact && interactive && !refining)
             requestExactBase(state.adjustmentsChangedAt + kInteractiveWindow - frameNow);
     }

@@ -141,7 +141,7 @@ pipeline::Image FrameComposition::viewportImage(pipeline::PhotoSession& session,
 }
 
 pipeline::Image FrameComposition::sessionImage(pipeline::PhotoSession& session, std::uint64_t displayValue,
-                                               bool draft) const
+                                               bool draft, bool moving) const
 {
     // A stage that fails while it runs must not leave the new parameters claiming a base it
     // never wrote: the previous base comes back and the frame reports the failure.
@@ -159,11 +159,14 @@ pipeline::Image FrameComposition::sessionImage(pipeline::PhotoSession& session, 
     if (session.event)
         session.event->waitUntilSignaled(session.eventValue);
     session.baseShown = true;
-    return developed(session, session.currentSlot().base, session.displayScale, draft);
+    // The reduction to the canvas is the largest single cost of a frame while a control moves;
+    // two lobes take about a third fewer taps, and the frame at rest, which follows, has three.
+    const auto lobes = moving ? pipeline::LanczosLobes::two : pipeline::LanczosLobes::three;
+    return developed(session, session.currentSlot().base, session.displayScale, lobes);
 }
 
 pipeline::Image FrameComposition::developed(pipeline::PhotoSession& session, const pipeline::Image& base,
-                                            double baseScale, bool draft) const
+                                            double baseScale, pipeline::LanczosLobes lobes) const
 {
     const auto toneMaps = session.toneMaps(m_adjustments, base.extent());
     if (!toneMaps)
@@ -171,9 +174,6 @@ pipeline::Image FrameComposition::developed(pipeline::PhotoSession& session, con
     const pipeline::Image edited = pipeline::Pipeline::apply(base, m_adjustments, *toneMaps, session.isRaw(), baseScale);
     if (edited.isNull())
         fail(core::ExportError::renderFailed);
-    // The reduction to the frame is the largest single cost of a drag frame; two lobes take
-    // about a third fewer taps, and the frame at rest, which replaces it, has three.
-    const auto lobes = draft ? pipeline::LanczosLobes::two : pipeline::LanczosLobes::three;
     return placed(pipeline::applyCropGeometry(edited, cropGeometry()), baseScale, lobes);
 }
 

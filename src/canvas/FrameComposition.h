@@ -63,16 +63,18 @@ public:
     /// `std::runtime_error` with the user's text on failure.
     pipeline::Image viewportImage(pipeline::PhotoSession& session, std::uint64_t displayValue, bool interactive) const;
     /// The session's base, staged again when the RAW-level edit changed, through the filter
-    /// graph, cropped and placed. A `draft` (a frame while a control moves) may stage from the
-    /// quick preview and is reduced with a shorter filter. Throws `std::runtime_error` with the user's text on failure.
-    pipeline::Image sessionImage(pipeline::PhotoSession& session, std::uint64_t displayValue, bool draft) const;
+    /// graph, cropped and placed. A `draft` may stage from the quick preview; a frame drawn while
+    /// a control `moving` is reduced to the canvas with a shorter filter. Throws
+    /// `std::runtime_error` with the user's text on failure.
+    pipeline::Image sessionImage(pipeline::PhotoSession& session, std::uint64_t displayValue, bool draft,
+                                 bool moving) const;
     /// The frame as shown: `shown` over the background, with the assessment mat when `mat`
     /// allows and the layout asks for it, clipping marks when `clipping`; never null.
     pipeline::Image finished(const pipeline::Image& shown, bool mat, bool clipping) const;
 
 private:
     pipeline::Image developed(pipeline::PhotoSession& session, const pipeline::Image& base, double baseScale,
-                              bool draft) const;
+                              pipeline::LanczosLobes lobes) const;
 
     const CanvasInputs& m_state;
     int m_width;

@@ -2,7 +2,11 @@
 #include "support/DngWriter.h"
 #include "support/TempFolder.h"
 
+#include <QColor>
+#include <QImage>
 #include <gtest/gtest.h>
+
+#include <vector>
 
 /// While a RAW white balance is dragged the canvas draws draft bases; once the edits rest a
 /// frame of its own, with no further input, replaces the draft by an exact base.
@@ -30,4 +34,48 @@ TEST(CanvasDraftBase, AnExactBaseFollowsOnceTheDragRests)
     harness.advance(0.6);
     EXPECT_TRUE(session->baseExact);
     EXPECT_EQ(session->baseParams->temperature, edit.temperature);
+}
+
+/// Frames drawn during a drag are reduced to the canvas with a shorter filter: even a photo
+/// whose base is always exact gets a frame of its own once the edits rest, and that frame is
+/// the one a canvas opened on the final edit draws.
+TEST(CanvasDraftBase, AFrameAtRestFollowsADragOfABitmap)
+{
+    testing_support::TempFolder folder;
+    const auto file = folder / "stripes.jpg";
+    QImage stripes(640, 480, QImage::Format_RGB32);
+    for (int y = 0; y < stripes.height(); ++y)
+        for (int x = 0; x < stripes.width(); ++x)
+            stripes.setPixelColor(x, y, (x / 2 + y / 3) % 2 ? QColor(230, 200, 40) : QColor(30, 60, 160));
+    ASSERT_TRUE(stripes.save(QString::fromStdString(file.string()), "JPEG", 98));
+    const core::Photo photo = photoAt(file);
+    const auto session = openSession(photo, 1.0);
+    ASSERT_TRUE(session);
+
+    CanvasHarness harness(400, 300);
+    harness.canvas->showPhoto(photo, {}, session, std::nullopt);
+    harness.advance(0.5);
+    core::Adjustments edit;
+    for (int step = 1; step <= 6; ++step) {
+        edit.exposure = step * 0.1;
+        harness.canvas->setAdjustments(edit);
+        harness.advance(CanvasHarness::kRefresh);
+    }
+    harness.advance(0.1);
+    const auto line = [](const CanvasHarness& canvas) {
+        std::vector<QColor> colours;
+        for (int x = 100; x < 300; ++x)
+            colours.push_back(canvas.pixel(x, 150));
+        return colours;
+    };
+    const std::vector<QColor> dragged = line(harness);
+    const std::uint64_t afterDrag = harness.presentedSerial();
+    harness.advance(0.6);
+    EXPECT_GT(harness.presentedSerial(), afterDrag) << "a frame at rest, with no further input";
+    EXPECT_NE(line(harness), dragged) << "the drag's frame was reduced with the shorter filter";
+
+    CanvasHarness fresh(400, 300);
+    fresh.canvas->showPhoto(photo, edit, openSession(photo, 1.0), std::nullopt);
+    fresh.advance(0.5);
+    EXPECT_EQ(line(harness), line(fresh));
 }

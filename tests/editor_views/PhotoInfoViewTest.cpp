@@ -236,8 +236,9 @@ TEST(PhotoInfoView, EditedAndAdjustmentRows)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(PhotoInfoView::isEdited(c.edit), c.edited);
-        if (c.edit)
+        if (c.edit) {
             EXPECT_EQ(PhotoInfoView::adjustmentRows(*c.edit), c.rows);
+        }
     }
 }
 
