@@ -190,7 +190,33 @@ void CanvasFrames::renderIfReady()
     if (isReadyToRender())
         renderPass();
     else
-        armRenderTick();
+        waitForRefresh();
+}
+
+void CanvasFrames::waitForRefresh()
+{
+    armRenderTick();
+    stageAhead();
+}
+
+void CanvasFrames::stageAhead()
+{
+    // The render queue would sit idle until the pass may start: the edit's base is staged now,
+    // and the pass finds it ready. Only what the pass itself would stage, and only when it will
+    // draw from the session's base; a failure is left to the pass, which stages again and
+    // reports it.
+    const CanvasInputs state = m_inputs->withLock([](CanvasInputs& inputs) { return inputs; });
+    const int width = static_cast<int>(std::lround(state.layout.drawable.width));
+    const int height = static_cast<int>(std::lround(state.layout.drawable.height));
+    if (!state.active || !state.viewAttached || !state.session || width <= 1 || height <= 1)
+        return;
+    const FrameComposition composition(state, width, height);
+    if (composition.wantsDetail(*state.session))
+        return;
+    try {
+        composition.stageBase(*state.session, m_state->displayValue, true);
+    } catch (...) {
+    }
 }
 
 void CanvasFrames::armRenderTick()
@@ -241,8 +267,10 @@ void CanvasFrames::renderPass()
         inputs.busy = false;
         return false;
     });
-    if (again)
+    if (again && isReadyToRender())
         armRenderTick();
+    else if (again)
+        waitForRefresh();
 }
 
 void CanvasFrames::renderFrame()

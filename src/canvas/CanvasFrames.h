@@ -87,6 +87,9 @@ private:
     FrameScheduler& scheduler();
     bool isReadyToRender();
     void renderIfReady();
+    /// The pass must wait for its refresh: arms the render tick and meanwhile stages the base.
+    void waitForRefresh();
+    void stageAhead();
     void armRenderTick();
     void renderPass();
     void renderFrame();

@@ -140,8 +140,7 @@ pipeline::Image FrameComposition::viewportImage(pipeline::PhotoSession& session,
     return viewport->cropped(shown);
 }
 
-pipeline::Image FrameComposition::sessionImage(pipeline::PhotoSession& session, std::uint64_t displayValue,
-                                               bool draft, bool moving) const
+void FrameComposition::stageBase(pipeline::PhotoSession& session, std::uint64_t displayValue, bool draft) const
 {
     // A stage that fails while it runs must not leave the new parameters claiming a base it
     // never wrote: the previous base comes back and the frame reports the failure.
@@ -158,6 +157,12 @@ pipeline::Image FrameComposition::sessionImage(pipeline::PhotoSession& session, 
     }
     if (session.event)
         session.event->waitUntilSignaled(session.eventValue);
+}
+
+pipeline::Image FrameComposition::sessionImage(pipeline::PhotoSession& session, std::uint64_t displayValue,
+                                               bool draft, bool moving) const
+{
+    stageBase(session, displayValue, draft);
     session.baseShown = true;
     // The reduction to the canvas is the largest single cost of a frame while a control moves;
     // two lobes take about a third fewer taps, and the frame at rest, which follows, has three.

@@ -62,10 +62,13 @@ public:
     /// crop when it has one; null when the session cannot show it yet. Throws
     /// `std::runtime_error` with the user's text on failure.
     pipeline::Image viewportImage(pipeline::PhotoSession& session, std::uint64_t displayValue, bool interactive) const;
-    /// The session's base, staged again when the RAW-level edit changed, through the filter
-    /// graph, cropped and placed. A `draft` may stage from the quick preview; a frame drawn while
-    /// a control `moving` is reduced to the canvas with a shorter filter. Throws
-    /// `std::runtime_error` with the user's text on failure.
+    /// Stages the session's base again when the RAW-level edit changed, and waits for it; what
+    /// `sessionImage` does first. A `draft` may stage from the quick preview. A stage that fails
+    /// puts the previous base back and throws `std::runtime_error` with the user's text.
+    void stageBase(pipeline::PhotoSession& session, std::uint64_t displayValue, bool draft) const;
+    /// The session's base, staged as by `stageBase`, through the filter graph, cropped and
+    /// placed. A frame drawn while a control is `moving` is reduced to the canvas with a shorter
+    /// filter. Throws `std::runtime_error` with the user's text on failure.
     pipeline::Image sessionImage(pipeline::PhotoSession& session, std::uint64_t displayValue, bool draft,
                                  bool moving) const;
     /// The frame as shown: `shown` over the background, with the assessment mat when `mat`

@@ -79,3 +79,36 @@ TEST(CanvasDraftBase, AFrameAtRestFollowsADragOfABitmap)
     fresh.advance(0.5);
     EXPECT_EQ(line(harness), line(fresh));
 }
+
+/// An edit that must wait for the next refresh has its base staged while it waits, so that the
+/// pass, when the refresh comes, only draws.
+TEST(CanvasDraftBase, AnEditWaitingForItsRefreshIsStagedMeanwhile)
+{
+    testing_support::TempFolder folder;
+    const auto file = folder / "wait.dng";
+    testing_support::DngSpec spec{.width = 600, .height = 400};
+    spec.scene = [](int x, int y) { return testing_support::SceneColour{0.1 + x / 1200.0, 0.2, 0.1 + y / 800.0}; };
+    ASSERT_TRUE(testing_support::writeBayerDng(file, spec));
+    const core::Photo photo{.url = file, .name = "wait", .isRaw = true};
+    const auto session = openSession(photo, 0.5);
+    ASSERT_TRUE(session);
+
+    CanvasHarness harness(600, 400);
+    harness.canvas->showPhoto(photo, {}, session, std::nullopt);
+    harness.advance(0.6);
+    core::Adjustments edit;
+    edit.exposure = 0.5;
+    harness.canvas->setAdjustments(edit);
+    harness.settle(); // the first edit after a rest is drawn at once
+    const std::uint64_t passes = harness.canvas->frames().passCount();
+
+    edit.exposure = 0.7;
+    harness.canvas->setAdjustments(edit);
+    harness.settle(); // no time passes: the refresh has not come
+    EXPECT_EQ(harness.canvas->frames().passCount(), passes) << "the pass waits for its refresh";
+    ASSERT_TRUE(session->baseParams);
+    EXPECT_EQ(session->baseParams->exposure, 0.7) << "its base is staged meanwhile";
+
+    harness.advance(CanvasHarness::kRefresh);
+    EXPECT_EQ(harness.canvas->frames().passCount(), passes + 1);
+}
