@@ -173,7 +173,7 @@ void draftFrames(benchmark::State& state, const core::Photo& photo, double photo
         const canvas::FrameComposition composition(inputs, int(kWidth), int(kHeight));
         // No display event value: these frames are never shown, so no stage waits for one.
         const pipeline::Image shown = composition.sessionImage(session, 0, true, true);
-        const QImage frame = bitmap.render(composition.finished(shown, true, false),
+        const QImage frame = bitmap.render(composition.finished(shown, true, false, pipeline::OutputPrecision::draft),
                                            *pipeline::RenderEngine::shared().context());
         benchmark::DoNotOptimize(frame.constBits());
         wall.push_back(platform::processClock().now() - start);

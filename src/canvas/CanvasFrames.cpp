@@ -30,6 +30,12 @@ double now() { return platform::processClock().now(); }
 // 1/60 s still counts as one.
 constexpr double kTimeSlack = 1e-6;
 
+/// A frame drawn while the user moves a control: one drawn after the edit rests replaces it.
+bool isMoving(const CanvasInputs& state, double frameNow)
+{
+    return frameNow - state.adjustmentsChangedAt < CanvasFrames::kInteractiveWindow;
+}
+
 } // namespace
 
 /// Frame-to-frame state; touched only on the render queue.
@@ -319,7 +325,10 @@ void CanvasFrames::renderFrame()
         m_state->lastPlaced = composed.image.isNull() ? m_state->lastPlaced : composed.image;
         const pipeline::Image shown = applyTransitions(state, composed, frameNow, width, height);
         m_state->lastShown = shown;
-        output = applyBackground(state, width, height, shown, composed.held);
+        // The gamut mapping of a frame that will be replaced may stop sooner.
+        output = applyBackground(state, width, height, shown, composed.held,
+                                 isMoving(state, frameNow) ? pipeline::OutputPrecision::draft
+                                                           : pipeline::OutputPrecision::eightBit);
         frame.image = m_state->bitmap.render(output, *pipeline::RenderEngine::shared().context());
         if (frame.image.isNull())
             throw std::runtime_error(kRenderFailed);
@@ -389,7 +398,8 @@ void CanvasFrames::drawLeaving(std::uint64_t generation)
         CanvasInputs plain = state;
         plain.showClipping = false;
         plain.layout.assess = false;
-        const pipeline::Image output = applyBackground(plain, width, height, m_state->leaving->image, true);
+        const pipeline::Image output = applyBackground(plain, width, height, m_state->leaving->image, true,
+                                                       pipeline::OutputPrecision::eightBit);
         frame.image = m_state->bitmap.render(output, *pipeline::RenderEngine::shared().context());
     } catch (const std::exception&) {
         // The leaving image is a courtesy; a failure to draw it only ends it sooner.
@@ -552,7 +562,7 @@ CanvasFrames::Composed CanvasFrames::composeFrame(const CanvasInputs& state, dou
         return {outgoing ? *outgoing : m_state->lastPlaced, true};
     }
     pipeline::PhotoSession& session = *state.session;
-    const bool interactive = frameNow - state.adjustmentsChangedAt < kInteractiveWindow;
+    const bool interactive = isMoving(state, frameNow);
     const bool detail = composition.wantsDetail(session);
     pipeline::Image image;
     if (detail && mayUseDetail(state, session, frameNow)) {
@@ -694,13 +704,14 @@ void CanvasFrames::requestExactBase(double delay)
 }
 
 pipeline::Image CanvasFrames::applyBackground(const CanvasInputs& state, int width, int height,
-                                              const pipeline::Image& shown, bool held)
+                                              const pipeline::Image& shown, bool held,
+                                              pipeline::OutputPrecision precision)
 {
     const FrameComposition composition(state, width, height);
     const FrameTransitions& transitions = m_state->transitions;
     const bool mat = !held && !shown.isNull() && !transitions.fading() && !transitions.sliding()
                      && !transitions.appearing();
-    return composition.finished(shown, mat, state.showClipping && state.session != nullptr);
+    return composition.finished(shown, mat, state.showClipping && state.session != nullptr, precision);
 }
 
 } // namespace canvas

@@ -4,6 +4,7 @@
 #include "canvas/Presentation.h"
 #include "core/Locked.h"
 #include "pipeline/engine/Image.h"
+#include "pipeline/graph/Pipeline.h"
 
 #include <cstdint>
 #include <functional>
@@ -113,7 +114,7 @@ private:
     pipeline::Image applyTransitions(const CanvasInputs& state, const Composed& composed, double now, int width,
                                      int height);
     pipeline::Image applyBackground(const CanvasInputs& state, int width, int height, const pipeline::Image& shown,
-                                    bool held);
+                                    bool held, pipeline::OutputPrecision precision);
     bool takeFrameSlot();
     void handOver(PresentedFrame frame, std::optional<std::filesystem::path> photo, bool firstFrame);
     void reportFailure(const std::string& message, std::optional<std::filesystem::path> photo,

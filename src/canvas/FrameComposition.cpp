@@ -182,7 +182,8 @@ pipeline::Image FrameComposition::developed(pipeline::PhotoSession& session, con
     return placed(pipeline::applyCropGeometry(edited, cropGeometry()), baseScale, lobes);
 }
 
-pipeline::Image FrameComposition::finished(const pipeline::Image& shown, bool mat, bool clipping) const
+pipeline::Image FrameComposition::finished(const pipeline::Image& shown, bool mat, bool clipping,
+                                           pipeline::OutputPrecision precision) const
 {
     const pipeline::Rect frame{0, 0, static_cast<double>(m_width), static_cast<double>(m_height)};
     pipeline::Image background = pipeline::Image::constant(m_state.background).cropped(frame);
@@ -198,7 +199,7 @@ pipeline::Image FrameComposition::finished(const pipeline::Image& shown, bool ma
     }
     if (shown.isNull())
         return background;
-    pipeline::Image output = pipeline::Pipeline::convertOutput(shown, pipeline::OutputSpace::sRGB, true).cropped(frame);
+    pipeline::Image output = pipeline::Pipeline::convertOutput(shown, pipeline::OutputSpace::sRGB, precision).cropped(frame);
     if (clipping) {
         const pipeline::Image marked = pipeline::applyColorKernel(pipeline::kernels::qvClipping::forSrgb(),
                                                                   output.extent(), std::array{output});

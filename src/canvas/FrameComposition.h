@@ -4,6 +4,7 @@
 #include "pipeline/engine/AffineTransform.h"
 #include "pipeline/engine/CropGeometry.h"
 #include "pipeline/engine/Image.h"
+#include "pipeline/graph/Pipeline.h"
 
 #include <cstdint>
 #include <vector>
@@ -72,8 +73,10 @@ public:
     pipeline::Image sessionImage(pipeline::PhotoSession& session, std::uint64_t displayValue, bool draft,
                                  bool moving) const;
     /// The frame as shown: `shown` over the background, with the assessment mat when `mat`
-    /// allows and the layout asks for it, clipping marks when `clipping`; never null.
-    pipeline::Image finished(const pipeline::Image& shown, bool mat, bool clipping) const;
+    /// allows and the layout asks for it, clipping marks when `clipping`, its colours mapped
+    /// into the screen's gamut to `precision`; never null.
+    pipeline::Image finished(const pipeline::Image& shown, bool mat, bool clipping,
+                             pipeline::OutputPrecision precision = pipeline::OutputPrecision::eightBit) const;
 
 private:
     pipeline::Image developed(pipeline::PhotoSession& session, const pipeline::Image& base, double baseScale,

@@ -103,7 +103,7 @@ std::expected<Image, ExportError> histogramImage(pipeline::PhotoSession& session
     const double h = std::max(std::floor(e.height), 1.0);
     // Our canvas presents sRGB: the histogram measures what the screen shows.
     image = pipeline::Pipeline::convertOutput(image.clampedToExtent().cropped({0, 0, w, h}),
-                                              pipeline::OutputSpace::sRGB, true);
+                                              pipeline::OutputSpace::sRGB, pipeline::OutputPrecision::eightBit);
     const pipeline::IntRect r = image.extent().integral();
     if (r.isEmpty())
         return std::unexpected(ExportError::renderFailed);

@@ -183,11 +183,14 @@ Image Pipeline::apply(const Image& input, const Adjustments& given, const std::o
     return image;
 }
 
-Image Pipeline::convertOutput(const Image& image, OutputSpace space, bool eightBit)
+Image Pipeline::convertOutput(const Image& image, OutputSpace space, OutputPrecision precision)
 {
     const kernels::Mat3& rows =
         space == OutputSpace::displayP3 ? kernels::detail::kP3FromSrgb : kernels::detail::kIdentity;
-    const int steps = eightBit ? kernels::qvOutputGamut::kEightBitSteps : kernels::qvOutputGamut::kFullSteps;
+    using Gamut = kernels::qvOutputGamut;
+    const int steps = precision == OutputPrecision::draft      ? Gamut::kDraftSteps
+                      : precision == OutputPrecision::eightBit ? Gamut::kEightBitSteps
+                                                               : Gamut::kFullSteps;
     return applyToImage(image, kernels::qvOutputGamut(rows.r0, rows.r1, rows.r2, steps));
 }
 

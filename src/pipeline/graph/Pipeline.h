@@ -8,6 +8,11 @@
 
 namespace pipeline {
 
+/// How closely output colours follow the gamut's edge: `exact` for files; `eightBit` outputs
+/// (the screen, thumbnails) may stop where 8 bits cannot show the difference; a `draft`, shown
+/// for a moment while a control moves and then replaced, stops sooner still.
+enum class OutputPrecision { exact, eightBit, draft };
+
 /// The filter graph: turns a developed, scene-referred image and a recipe into the edited
 /// image, and maps it into an output gamut. Only builds lazy images; nothing is computed until a
 /// caller renders. Every stage whose controls are zero is skipped, so an untouched bitmap comes
@@ -21,9 +26,9 @@ struct Pipeline {
                        const std::optional<ToneMaps>& toneMaps, bool isRaw, double scale);
 
     /// Colours brought into the gamut of `space`; still in the working space (the caller's
-    /// render into a destination of that space converts the values). `eightBit` outputs (the
-    /// screen, thumbnails) may stop the gamut search at a precision 8 bits cannot show.
-    static Image convertOutput(const Image& image, OutputSpace space, bool eightBit = false);
+    /// render into a destination of that space converts the values), to `precision`.
+    static Image convertOutput(const Image& image, OutputSpace space,
+                               OutputPrecision precision = OutputPrecision::exact);
 };
 
 } // namespace pipeline

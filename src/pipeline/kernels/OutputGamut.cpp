@@ -151,8 +151,13 @@ void mapOutside(const qvOutputGamut* kernel, const Mat3& toOutput, int steps, co
     using pipeline::detail::runExactSpanVariant;
     constexpr int kFull = qvOutputGamut::kFullSteps;
     constexpr int kEightBit = qvOutputGamut::kEightBitSteps;
+    constexpr int kDraft = qvOutputGamut::kDraftSteps;
     const bool identity = isIdentity(toOutput);
-    if (steps == kEightBit && identity)
+    if (steps == kDraft && identity)
+        runExactSpanVariant<mapOutsideColours<true, kDraft>>(kernel, toOutput, in, index, count, out);
+    else if (steps == kDraft)
+        runExactSpanVariant<mapOutsideColours<false, kDraft>>(kernel, toOutput, in, index, count, out);
+    else if (steps == kEightBit && identity)
         runExactSpanVariant<mapOutsideColours<true, kEightBit>>(kernel, toOutput, in, index, count, out);
     else if (steps == kEightBit)
         runExactSpanVariant<mapOutsideColours<false, kEightBit>>(kernel, toOutput, in, index, count, out);

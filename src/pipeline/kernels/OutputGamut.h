@@ -10,7 +10,7 @@ namespace pipeline::kernels {
 /// `toOutput` (rows r0, r1, r2) takes a working colour into the output space's linear values:
 /// the identity for sRGB, the sRGB → Display P3 matrix for P3. A colour within the box (0.0005
 /// tolerance, `qvOutside`) is returned unchanged; otherwise `steps` bisection steps (14 unless
-/// told; `kEightBitSteps` is the one other count) find the largest chroma scale in [0, 1]
+/// told; `kEightBitSteps` and `kDraftSteps` are the other counts) find the largest chroma scale in [0, 1]
 /// that fits (to 2^-steps). Lightness at or below
 /// 0 gives black; at or above 1 no chroma can fit, so the colour is left as it is (the output
 /// clips it).
@@ -23,10 +23,14 @@ struct qvOutputGamut {
     /// Enough for 8-bit output: a step's chroma is below what the box's tolerance lets pass,
     /// and three fewer steps take a fifth off the cost of a vivid frame.
     static constexpr int kEightBitSteps = 11;
+    /// For a picture shown for a moment while a control moves: the chroma of a colour outside
+    /// the box comes out at most 1/128 of itself short, far below what the eye tells apart, and
+    /// a vivid frame's mapping costs a third less.
+    static constexpr int kDraftSteps = 7;
 
     qvOutputGamut(Vec3 r0, Vec3 r1, Vec3 r2, int steps = kFullSteps)
         : m_toOutput{r0, r1, r2}
-        , m_steps(steps == kEightBitSteps ? kEightBitSteps : kFullSteps)
+        , m_steps(steps == kEightBitSteps || steps == kDraftSteps ? steps : kFullSteps)
     {
     }
 

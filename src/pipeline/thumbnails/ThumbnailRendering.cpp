@@ -146,7 +146,7 @@ QImage renderBitmap(const Image& image, const RenderContext* context)
     try {
         const RenderContext& renderer = context ? *context : *RenderEngine::shared().exportContext();
         std::vector<float> rgba(static_cast<std::size_t>(rect.width) * rect.height * 4);
-        renderer.render(Pipeline::convertOutput(image, OutputSpace::sRGB, true), rect, rgba.data(),
+        renderer.render(Pipeline::convertOutput(image, OutputSpace::sRGB, OutputPrecision::eightBit), rect, rgba.data(),
                         static_cast<std::size_t>(rect.width) * 4);
         encodeRows(rgba, rect.width, rect.height, bitmap);
     } catch (const std::exception&) {

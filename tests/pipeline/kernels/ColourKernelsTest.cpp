@@ -282,7 +282,8 @@ TEST(QvOutputGamut, SpanFormMapsAsThePixelFormAndKeepsColoursInsideBitForBit)
     // scalar code does in every variant: the results are equal, not merely close.
     const std::vector<Rgba> samples = colourSpanSamples();
     for (const M3& rows : {kIdentity3, kToP3}) {
-        for (const int steps : {k::qvOutputGamut::kFullSteps, k::qvOutputGamut::kEightBitSteps}) {
+        for (const int steps :
+             {k::qvOutputGamut::kFullSteps, k::qvOutputGamut::kEightBitSteps, k::qvOutputGamut::kDraftSteps}) {
             SCOPED_TRACE(testing::Message() << (&rows == &kIdentity3 ? "sRGB" : "P3") << ", " << steps << " steps");
             const k::qvOutputGamut kernel(row(rows[0]), row(rows[1]), row(rows[2]), steps);
             expectSpanAgrees(kernel, {samples}, [&](std::size_t i, pipeline::Vec2) { return kernel(samples[i]); },
@@ -312,6 +313,31 @@ TEST(QvOutputGamut, TheEightBitSearchStaysInsideAndWithinHalfACodeOfTheFullOne)
         EXPECT_LE(std::abs(code(a.r) - code(b.r)), 0.5);
         EXPECT_LE(std::abs(code(a.g) - code(b.g)), 0.5);
         EXPECT_LE(std::abs(code(a.b) - code(b.b)), 0.5);
+    }
+}
+
+TEST(QvOutputGamut, TheDraftSearchStaysInsideAndLosesAtMostA128thOfTheChroma)
+{
+    const auto chroma = [](const Rgba& c) {
+        const D3 lab = toLab(rgb(c));
+        return std::hypot(lab.y, lab.z);
+    };
+    for (const M3& rows : {kIdentity3, kToP3}) {
+        const k::qvOutputGamut full(row(rows[0]), row(rows[1]), row(rows[2]));
+        const k::qvOutputGamut draft(row(rows[0]), row(rows[1]), row(rows[2]), k::qvOutputGamut::kDraftSteps);
+        for (const Rgba& sample : colourSpanSamples()) {
+            if (!std::isfinite(sample.r) || !std::isfinite(sample.g) || !std::isfinite(sample.b))
+                continue;
+            const double lightness = toLab(rgb(sample)).x;
+            if (!(lightness > 0 && lightness < 1))
+                continue;
+            SCOPED_TRACE(testing::Message() << sample.r << ", " << sample.g << ", " << sample.b);
+            const Rgba a = full(sample);
+            const Rgba b = draft(sample);
+            EXPECT_LE(outside(rgb(b), rows), 1e-4);
+            EXPECT_LE(chroma(b), chroma(a) + 1e-5);
+            EXPECT_GE(chroma(b), chroma(a) - chroma(sample) / 128 - 1e-5);
+        }
     }
 }
 
