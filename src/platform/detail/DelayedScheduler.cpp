@@ -4,6 +4,8 @@
 #include "platform/DispatchQueue.h"
 #include "platform/QualityOfService.h"
 
+#include <sys/prctl.h>
+
 #include <chrono>
 
 namespace platform::detail {
@@ -19,6 +21,10 @@ DelayedScheduler::DelayedScheduler()
 {
     m_thread = std::thread([this] {
         configureCurrentThread("vellomarine.timer", QualityOfService::userInteractive);
+        // The canvas paces its frames by these deadlines. Linux lets a sleeping thread wake up
+        // to 50 µs late by default, and while a drag's edits come once per refresh every late
+        // tick holds all later frames back by as much: 1 µs keeps the ticks on time.
+        prctl(PR_SET_TIMERSLACK, 1000UL);
         run();
     });
     m_thread.detach();
