@@ -5,6 +5,7 @@
 #include "canvas/HistogramWorker.h"
 #include "platform/MainQueue.h"
 #include "platform/SerialQueue.h"
+#include "support/DngWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,15 @@ std::shared_ptr<pipeline::PhotoSession> openSession(const core::Photo& photo, do
     auto opened = pipeline::PhotoSession::open(photo, core::Adjustments{}, false, {}, scale);
     EXPECT_TRUE(opened.has_value() && *opened) << photo.url;
     return opened.has_value() ? *opened : nullptr;
+}
+
+core::Photo gradientDng(const std::filesystem::path& folder, const char* name)
+{
+    const auto file = folder / name;
+    testing_support::DngSpec spec{.width = 600, .height = 400};
+    spec.scene = [](int x, int y) { return testing_support::SceneColour{0.1 + x / 1200.0, 0.2, 0.1 + y / 800.0}; };
+    EXPECT_TRUE(testing_support::writeBayerDng(file, spec));
+    return core::Photo{.url = file, .name = name, .isRaw = true};
 }
 
 void writeFlatJpeg(const std::filesystem::path& file, QColor colour, int width, int height)

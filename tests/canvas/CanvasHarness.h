@@ -40,6 +40,8 @@ std::shared_ptr<int> loadFullResolutionOnRequest(CanvasHarness& harness);
 /// A photo over `file`, and its session opened at display scale `scale`.
 core::Photo photoAt(const std::filesystem::path& file);
 std::shared_ptr<pipeline::PhotoSession> openSession(const core::Photo& photo, double scale = 1.0);
+/// A 600 × 400 RAW of a smooth colour gradient, written as `name` in `folder`.
+core::Photo gradientDng(const std::filesystem::path& folder, const char* name);
 /// A flat JPEG of one colour, written at `file`.
 void writeFlatJpeg(const std::filesystem::path& file, QColor colour, int width = 320, int height = 240);
 /// Where pictures for a person to look at go (created on demand).

@@ -1,5 +1,4 @@
 #include "CanvasHarness.h"
-#include "support/DngWriter.h"
 #include "support/TempFolder.h"
 
 #include <QColor>
@@ -13,11 +12,7 @@
 TEST(CanvasDraftBase, AnExactBaseFollowsOnceTheDragRests)
 {
     testing_support::TempFolder folder;
-    const auto file = folder / "drag.dng";
-    testing_support::DngSpec spec{.width = 600, .height = 400};
-    spec.scene = [](int x, int y) { return testing_support::SceneColour{0.1 + x / 1200.0, 0.2, 0.1 + y / 800.0}; };
-    ASSERT_TRUE(testing_support::writeBayerDng(file, spec));
-    const core::Photo photo{.url = file, .name = "drag", .isRaw = true};
+    const core::Photo photo = gradientDng(folder.path(), "drag.dng");
     const auto session = openSession(photo, 0.5);
     ASSERT_TRUE(session);
 
@@ -85,11 +80,7 @@ TEST(CanvasDraftBase, AFrameAtRestFollowsADragOfABitmap)
 TEST(CanvasDraftBase, AnEditWaitingForItsRefreshIsStagedMeanwhile)
 {
     testing_support::TempFolder folder;
-    const auto file = folder / "wait.dng";
-    testing_support::DngSpec spec{.width = 600, .height = 400};
-    spec.scene = [](int x, int y) { return testing_support::SceneColour{0.1 + x / 1200.0, 0.2, 0.1 + y / 800.0}; };
-    ASSERT_TRUE(testing_support::writeBayerDng(file, spec));
-    const core::Photo photo{.url = file, .name = "wait", .isRaw = true};
+    const core::Photo photo = gradientDng(folder.path(), "wait.dng");
     const auto session = openSession(photo, 0.5);
     ASSERT_TRUE(session);
 

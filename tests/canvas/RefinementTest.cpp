@@ -3,7 +3,6 @@
 #include "pipeline/admission/RenderWork.h"
 #include "platform/MainQueue.h"
 #include "platform/SerialQueue.h"
-#include "support/DngWriter.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -12,15 +11,6 @@
 #include <future>
 
 namespace {
-
-core::Photo writeDng(const testing_support::TempFolder& folder, const char* name)
-{
-    const auto file = folder / name;
-    testing_support::DngSpec spec{.width = 600, .height = 400};
-    spec.scene = [](int x, int y) { return testing_support::SceneColour{0.1 + x / 1200.0, 0.2, 0.1 + y / 800.0}; };
-    EXPECT_TRUE(testing_support::writeBayerDng(file, spec));
-    return core::Photo{.url = file, .name = name, .isRaw = true};
-}
 
 /// Reads after-frame state on the render queue, which owns it.
 template <class Read>
@@ -60,7 +50,7 @@ double untilStarted(CanvasHarness& harness, std::uint64_t before, double from, d
 TEST(CanvasRefinement, StartsJustAfterTheEditRestsAndLeavesAnExactBase)
 {
     testing_support::TempFolder folder;
-    const core::Photo photo = writeDng(folder, "rest.dng");
+    const core::Photo photo = gradientDng(folder.path(), "rest.dng");
     const auto session = openSession(photo, 0.5);
     ASSERT_TRUE(session);
     CanvasHarness harness(600, 400);
@@ -87,7 +77,7 @@ TEST(CanvasRefinement, StartsJustAfterTheEditRestsAndLeavesAnExactBase)
 TEST(CanvasRefinement, EditsThatOvertakeRefinementsLengthenTheWait)
 {
     testing_support::TempFolder folder;
-    const core::Photo photo = writeDng(folder, "overtake.dng");
+    const core::Photo photo = gradientDng(folder.path(), "overtake.dng");
     const auto session = openSession(photo, 0.5);
     ASSERT_TRUE(session);
     CanvasHarness harness(600, 400);
@@ -119,7 +109,7 @@ TEST(CanvasRefinement, EditsThatOvertakeRefinementsLengthenTheWait)
 TEST(CanvasRefinement, ARefinementOvertakenWhileItWaitsIsDroppedAndTheGateReleased)
 {
     testing_support::TempFolder folder;
-    const core::Photo photo = writeDng(folder, "stale.dng");
+    const core::Photo photo = gradientDng(folder.path(), "stale.dng");
     const auto session = openSession(photo, 0.5);
     ASSERT_TRUE(session);
     CanvasHarness harness(600, 400);
