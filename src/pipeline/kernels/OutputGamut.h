@@ -10,10 +10,9 @@ namespace pipeline::kernels {
 /// `toOutput` (rows r0, r1, r2) takes a working colour into the output space's linear values:
 /// the identity for sRGB, the sRGB → Display P3 matrix for P3. A colour within the box (0.0005
 /// tolerance, `qvOutside`) is returned unchanged; otherwise `steps` bisection steps (14 unless
-/// told; `kEightBitSteps` and `kDraftSteps` are the other counts) find the largest chroma scale in [0, 1]
-/// that fits (to 2^-steps). Lightness at or below
-/// 0 gives black; at or above 1 no chroma can fit, so the colour is left as it is (the output
-/// clips it).
+/// told; `kEightBitSteps` and `kDraftSteps` are the other counts) find the largest chroma scale
+/// in [0, 1] that fits (to 2^-steps). Lightness at or below 0 gives black; at or above 1 no
+/// chroma can fit, so the colour is left as it is (the output clips it).
 ///
 /// Domain: extended linear sRGB; alpha kept. The result stays in the working space.
 ///
