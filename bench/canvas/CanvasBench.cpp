@@ -4,9 +4,11 @@
 // 95th percentile latency (ms), inputs that were never shown on their own (dropped), frames
 // that were already two refreshes stale when presented, the process's CPU time per presented
 // frame during the drag (ms; the latencies swing with other load on the machine, this much
-// less) and the process's peak memory. The draft-frame benchmarks time the work of one drag
-// frame on its own (the draft stage, composition and the 8-bit frame), back to back without
-// pacing: the fastest of them moves little with other load on the machine.
+// less), the median and 95th percentile work of one pass (from its start to its frame
+// presented; the rest of a latency is the wait for the pass's refresh) and the process's peak
+// memory. The draft-frame benchmarks time the work of one drag frame on its own (the draft
+// stage, composition and the 8-bit frame), back to back without pacing: the fastest of them
+// moves little with other load on the machine.
 #include "canvas/Canvas.h"
 #include "canvas/FrameBitmap.h"
 #include "canvas/FrameComposition.h"
@@ -105,6 +107,7 @@ void dragExposure(benchmark::State& state, const core::Photo& photo, double phot
 
         std::mutex mutex;
         std::vector<double> latencies;
+        std::vector<double> passes;
         std::vector<double> inputs;
         int stale = 0;
         canvas->presented()->setListener([&](const canvas::PresentedFrame& frame) {
@@ -112,6 +115,7 @@ void dragExposure(benchmark::State& state, const core::Photo& photo, double phot
                 return;
             std::lock_guard lock(mutex);
             latencies.push_back(frame.presentedAt - frame.requestedAt);
+            passes.push_back(frame.presentedAt - frame.startedAt);
             if (!inputs.empty() && inputs.back() - frame.requestedAt > 2 * kRefresh + 1e-9)
                 ++stale;
         });
@@ -138,6 +142,8 @@ void dragExposure(benchmark::State& state, const core::Photo& photo, double phot
         pumpUntil(platform::processClock().now() + 0.5);
         state.counters["median_ms"] = percentile(latencies, 0.5) * 1000;
         state.counters["p95_ms"] = percentile(latencies, 0.95) * 1000;
+        state.counters["pass_median_ms"] = percentile(passes, 0.5) * 1000;
+        state.counters["pass_p95_ms"] = percentile(passes, 0.95) * 1000;
         state.counters["frames"] = double(latencies.size());
         state.counters["dropped_inputs"] = double(inputs.size() - latencies.size());
         state.counters["stale_frames"] = stale;
