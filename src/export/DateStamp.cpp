@@ -1,12 +1,14 @@
 #include "export/DateStamp.h"
 
 #include "core/Photo.h"
-#include "export/detail/MetadataFile.h"
 #include "export/detail/TransferCurve.h"
+#include "pipeline/io/Exiv2Setup.h"
 
 #include <QDateTime>
 #include <QPainter>
 #include <QPolygonF>
+
+#include <exiv2/exiv2.hpp>
 
 #include <algorithm>
 #include <array>
@@ -137,7 +139,7 @@ std::optional<core::Date> parseExifDate(const Exiv2::ExifData& exif, const char*
 
 std::optional<core::Date> exifCaptureDate(const std::filesystem::path& file)
 {
-    const auto image = detail::openMetadata(file);
+    const auto image = pipeline::io::openExiv2Metadata(file);
     if (!image)
         return std::nullopt;
     try {

@@ -1,7 +1,9 @@
 #include "export/ExportMetadata.h"
 
 #include "export/detail/ExportLog.h"
-#include "export/detail/MetadataFile.h"
+#include "pipeline/io/Exiv2Setup.h"
+
+#include <exiv2/exiv2.hpp>
 
 #include <algorithm>
 #include <array>
@@ -77,7 +79,7 @@ ExportMetadata orientationOnlyMetadata()
 
 ExportMetadata exportMetadata(const std::filesystem::path& source, int width, int height)
 {
-    const auto image = detail::openMetadata(source);
+    const auto image = pipeline::io::openExiv2Metadata(source);
     if (!image)
         return orientationOnlyMetadata();
     try {

@@ -1,8 +1,8 @@
 #include "export/detail/Encoders.h"
 
-#include "export/detail/MetadataFile.h"
 #include "pipeline/io/Exiv2Setup.h"
 
+#include <exiv2/exiv2.hpp>
 #include <tiffio.h>
 
 #include <algorithm>

@@ -84,12 +84,10 @@ std::optional<std::string> profileDescription(Exiv2::Image& image)
 /// EXIF, XMP lens and profile name; any exiv2 failure leaves what was not read yet empty.
 void readMetadata(const std::filesystem::path& file, ImageProperties& properties)
 {
-    pipeline::io::prepareExiv2();
+    const auto image = pipeline::io::openExiv2Metadata(file);
+    if (!image)
+        return;
     try {
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(file.string(), false);
-        if (image.get() == nullptr)
-            return;
-        image->readMetadata();
         properties.exif = image->exifData();
         const Exiv2::XmpData& xmp = image->xmpData();
         const auto lens = xmp.findKey(Exiv2::XmpKey("Xmp.aux.Lens"));

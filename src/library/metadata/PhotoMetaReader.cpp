@@ -76,12 +76,10 @@ std::optional<core::Date> captureDate(const Exiv2::ExifData& exif, const QTimeZo
 
 void readCaptureFields(const std::filesystem::path& file, core::PhotoMeta& meta, const QTimeZone& localZone)
 {
-    pipeline::io::prepareExiv2();
+    const auto image = pipeline::io::openExiv2Metadata(file);
+    if (!image)
+        return;
     try {
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(file.string(), false);
-        if (image.get() == nullptr)
-            return;
-        image->readMetadata();
         const Exiv2::ExifData& exif = image->exifData();
         if (exif.empty())
             return;

@@ -43,4 +43,20 @@ void prepareExiv2()
     });
 }
 
+std::unique_ptr<Exiv2::Image> openExiv2Metadata(const std::filesystem::path& file)
+{
+    prepareExiv2();
+    try {
+        // A local file only: never fetched over the network, whatever its name looks like.
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(file.string(), false);
+        if (image.get() == nullptr)
+            return nullptr;
+        image->readMetadata();
+        return std::unique_ptr<Exiv2::Image>(image.release());
+    } catch (const std::exception& error) {
+        qCInfo(lcImageFiles, "%s: metadata not readable: %s", file.c_str(), error.what());
+        return nullptr;
+    }
+}
+
 } // namespace pipeline::io

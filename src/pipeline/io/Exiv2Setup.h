@@ -1,5 +1,12 @@
 #pragma once
 
+#include <filesystem>
+#include <memory>
+
+namespace Exiv2 {
+class Image;
+}
+
 namespace pipeline::io {
 
 /// Makes exiv2 ready for use from any thread: the XMP toolkit's global state behind one lock
@@ -7,5 +14,9 @@ namespace pipeline::io {
 /// parsing on, and its log lines routed to our log instead of stderr. Runs once; every exiv2
 /// reader and writer calls it first.
 void prepareExiv2();
+
+/// `file` opened with exiv2 (prepared first) and its metadata read; nothing when the file
+/// cannot be read or parsed. Every exiv2 exception is caught and logged here.
+std::unique_ptr<Exiv2::Image> openExiv2Metadata(const std::filesystem::path& file);
 
 } // namespace pipeline::io
