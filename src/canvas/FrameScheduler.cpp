@@ -71,11 +71,19 @@ void FrameScheduler::setRefreshRate(double hertz)
 
 void FrameScheduler::scheduleTick()
 {
+    // Waking a thread on Linux takes about 0.1 ms, twice over here (the timer, then the queue).
+    // While a drag's edits come once per refresh, every late tick holds all later frames back
+    // by as much, so the tick is posted early and spins out the rest on its queue. Virtual
+    // clocks are exact.
+    const platform::Clock& clock = platform::processClock();
+    const double lead = clock.isManual() ? 0.0 : kWakeLead;
     std::weak_ptr<FrameScheduler> weak = weak_from_this();
-    m_pendingTick = m_queue->after(m_nextTickAt - platform::processClock().now(), [weak] {
+    m_pendingTick = m_queue->after(m_nextTickAt - lead - clock.now(), [weak] {
         const auto self = weak.lock();
         if (!self)
             return;
+        while (platform::processClock().now() < self->m_nextTickAt) {
+        }
         self->m_pendingTick.reset();
         // The next refresh counts from this tick's start: the callbacks' cost does not stretch
         // the interval, and when they outlast it the next tick is due at once.

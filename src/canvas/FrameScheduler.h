@@ -20,7 +20,9 @@ namespace canvas {
 /// the due time, so that a pass a tick runs always starts a whole interval after the previous
 /// one. A callback returns whether it wants the next tick too. The clock stops 0.1 s after the
 /// last callback finished, so an idle canvas costs no wake-ups; the first tick after a stop
-/// comes one interval after the request that restarts it.
+/// comes one interval after the request that restarts it. On a real clock a tick starts within
+/// microseconds of its due time: it is posted `kWakeLead` early and waits out the rest on the
+/// queue, never starting before it is due.
 ///
 /// Thread contract: every method except `make` runs on the scheduler's queue. The pending tick
 /// holds the scheduler weakly. Time is the process clock, so tests drive it with virtual time.
@@ -29,6 +31,8 @@ public:
     using Callback = std::function<bool()>;
     static constexpr double kIdleStopSeconds = 0.1;
     static constexpr double kDefaultRefreshRate = 60.0;
+    /// How long before its due time a tick is posted (real clocks only; see `scheduleTick`).
+    static constexpr double kWakeLead = 0.0004;
 
     static std::shared_ptr<FrameScheduler> make(std::shared_ptr<platform::DispatchQueue> queue,
                                                 double refreshRate = kDefaultRefreshRate);
