@@ -155,6 +155,23 @@ TEST(LanczosScale, MatchesTheDirectFilter)
     }
 }
 
+TEST(LanczosScale, ALargeDownscaleRenderedInShortTilesMatchesTheDirectFilterAtTheSeams)
+{
+    // A frame-sized slight reduction: its margins are narrow, so it renders in short tiles.
+    constexpr int kWidth = 1240, kHeight = 720;
+    constexpr double kScale = 0.97;
+    const Image scaled = imageOf(kWidth, kHeight, patternPixel).lanczosScaled(kScale);
+    const IntRect out{0, 0, int(kWidth * kScale), int(kHeight * kScale)};
+    const auto pixels = engine_test::render(scaled, out);
+    for (const int y : {0, 63, 64, 127, 128, 255, 256, 511, 512, out.height - 1}) {
+        for (const int x : {0, 511, 512, out.width - 1}) {
+            EXPECT_TRUE(engine_test::near(pixels[static_cast<std::size_t>(y * out.width + x)],
+                                          bruteForceLanczos(x, y, kScale, kWidth, kHeight), 2e-4f))
+                << "at (" << x << ", " << y << ")";
+        }
+    }
+}
+
 /// A fractional move of a Lanczos resampling is the same filter centred where the moved pixels
 /// fall: one resampling, not a bilinear pass over the first one's output.
 TEST(LanczosScale, AMovedResamplingMatchesTheDirectFilterAtTheMovedCentres)

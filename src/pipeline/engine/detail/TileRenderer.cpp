@@ -186,17 +186,62 @@ std::int64_t tileCount(const IntRect& region, int rows)
     return across * down;
 }
 
-// Whether `node` and everything below it are span nodes. Walked with a work list, not
-// recursion: graphs may be thousands of nodes deep. (Shared inputs are visited once.)
-bool isSpanGraph(const ImageNode& top)
+// A region needed by a neighbourhood node is split only when it is much bigger than one tile:
+// splitting a slightly oversized region would render the margins of its own inputs twice.
+bool isWorthSplitting(const IntRect& region)
 {
+    return region.pixelCount() > 4 * static_cast<std::int64_t>(kTileRows) * kTileColumns;
+}
+
+// A probe tile of `rows` rows in the middle of `node`'s output, where its margins are whole.
+IntRect probeTile(const ImageNode& node, int rows)
+{
+    const IntRect& e = node.pixelExtent();
+    const auto middle = [](int start, int length, int size) {
+        return static_cast<int>(start + (static_cast<std::int64_t>(length) - size) / 2);
+    };
+    return {middle(e.x, e.width, kTileColumns), middle(e.y, e.height, rows), kTileColumns, rows};
+}
+
+// Input pixels per output pixel of a probe tile of `rows` rows.
+double inputPerOutput(const RegionNode& node, int rows)
+{
+    const IntRect probe = probeTile(node, rows);
+    return static_cast<double>(inputPixels(node, probe)) / static_cast<double>(probe.pixelCount());
+}
+
+// Tiles of a graph with neighbourhood nodes are as short as their margins allow: the tiles
+// between its nodes then stay in a core's own cache, where those of a full-height tile go out to
+// memory. Each tile renders the margins again, though, so no node may read more than a tenth
+// more input per pixel than with full-height tiles.
+constexpr int kShortestRows = 64;
+constexpr double kMarginGrowth = 1.1;
+
+struct GraphTiling {
+    bool spansOnly = true;
+    int shortestRows = kShortestRows; ///< what the neighbourhood nodes allow (a power of 2 times 64)
+};
+
+// Whether `top` and everything below it are span nodes and, when `measure`, the shortest tile
+// rows their margins allow. Walked with a work list, not recursion: graphs may be thousands of
+// nodes deep. (Shared inputs are visited once.)
+GraphTiling graphTiling(const ImageNode& top, bool measure)
+{
+    GraphTiling tiling;
     std::vector<const ImageNode*> toVisit{&top};
     std::unordered_set<const ImageNode*> seen{&top};
     while (!toVisit.empty()) {
         const ImageNode* node = toVisit.back();
         toVisit.pop_back();
         if (node->asSpanNode() == nullptr) {
-            return false;
+            tiling.spansOnly = false;
+            if (!measure)
+                return tiling;
+            const auto& regionNode = static_cast<const RegionNode&>(*node);
+            const double full = inputPerOutput(regionNode, kTileRows);
+            while (tiling.shortestRows < kTileRows
+                   && inputPerOutput(regionNode, tiling.shortestRows) > full * kMarginGrowth)
+                tiling.shortestRows *= 2;
         }
         for (const Image& input : node->inputs()) {
             if (seen.insert(input.node().get()).second) {
@@ -204,19 +249,19 @@ bool isSpanGraph(const ImageNode& top)
             }
         }
     }
-    return true;
+    return tiling;
 }
 
 // Rows per tile. A graph of span nodes alone renders any tile without margins, so its tiles may
 // be shorter at no cost: a frame then splits into several tiles per worker, and the workers
-// finish nearly together instead of waiting for whoever drew one tile more. Anything else keeps
-// whole tiles: each tile renders its region nodes' inputs with their margins again.
+// finish nearly together instead of waiting for whoever drew one tile more. Any other graph
+// splits only a region of many tiles into shorter ones (see `kShortestRows`).
 int tileRows(const ImageNode& node, const IntRect& region)
 {
+    const GraphTiling tiling = graphTiling(node, isWorthSplitting(region));
+    if (!tiling.spansOnly)
+        return isWorthSplitting(region) ? tiling.shortestRows : kTileRows;
     int rows = kTileRows;
-    if (!isSpanGraph(node)) {
-        return rows;
-    }
     constexpr int kMinimumRows = 32;
     constexpr int kTilesPerWorker = 8;
     const auto workers = static_cast<std::int64_t>(std::min<std::size_t>(
@@ -237,13 +282,6 @@ std::vector<IntRect> splitIntoTiles(const IntRect& region, int rows)
         }
     }
     return tiles;
-}
-
-// A region needed by a neighbourhood node is split only when it is much bigger than one tile:
-// splitting a slightly oversized region would render the margins of its own inputs twice.
-bool isWorthSplitting(const IntRect& region)
-{
-    return region.pixelCount() > 4 * static_cast<std::int64_t>(kTileRows) * kTileColumns;
 }
 
 } // namespace
