@@ -1,5 +1,6 @@
 #include "canvas/FrameScheduler.h"
 
+#include "canvas/ReleaseOffQueue.h"
 #include "platform/Clock.h"
 #include "platform/DispatchQueue.h"
 
@@ -79,20 +80,28 @@ void FrameScheduler::scheduleTick()
     const double lead = clock.isManual() ? 0.0 : kWakeLead;
     std::weak_ptr<FrameScheduler> weak = weak_from_this();
     m_pendingTick = m_queue->after(m_nextTickAt - lead - clock.now(), [weak] {
-        const auto self = weak.lock();
+        auto self = weak.lock();
         if (!self)
             return;
-        while (platform::processClock().now() < self->m_nextTickAt) {
-        }
-        self->m_pendingTick.reset();
-        // The next refresh counts from this tick's start: the callbacks' cost does not stretch
-        // the interval, and when they outlast it the next tick is due at once.
-        self->m_nextTickAt = platform::processClock().now() + self->refreshInterval();
-        self->tick();
-        // A callback may have brought the next tick forward already.
-        if (self->m_ticking && !self->m_pendingTick)
-            self->scheduleTick();
+        self->runDueTick();
+        // The scheduler holds its queue, which cannot end on its own thread, and its owner may
+        // have let go of it meanwhile.
+        releaseOffQueue(std::move(self));
     });
+}
+
+void FrameScheduler::runDueTick()
+{
+    while (platform::processClock().now() < m_nextTickAt) {
+    }
+    m_pendingTick.reset();
+    // The next refresh counts from this tick's start: the callbacks' cost does not stretch the
+    // interval, and when they outlast it the next tick is due at once.
+    m_nextTickAt = platform::processClock().now() + refreshInterval();
+    tick();
+    // A callback may have brought the next tick forward already.
+    if (m_ticking && !m_pendingTick)
+        scheduleTick();
 }
 
 void FrameScheduler::tick()

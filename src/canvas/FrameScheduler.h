@@ -60,6 +60,8 @@ public:
 private:
     FrameScheduler(std::shared_ptr<platform::DispatchQueue> queue, double refreshRate);
     void scheduleTick();
+    /// The pending tick, once it is due.
+    void runDueTick();
     void rescheduleTick(double at);
 
     std::shared_ptr<platform::DispatchQueue> m_queue;
