@@ -1,6 +1,7 @@
 #include "CanvasHarness.h"
 #include "canvas/FrameScheduler.h"
 #include "platform/SerialQueue.h"
+#include "support/DrainUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -117,4 +118,25 @@ TEST_F(SchedulerFixture, AWorkThatKnowsWhenItMayRunIsNotHeldForTheNextTick)
     EXPECT_NEAR(at[0], due, 0.0015);
     EXPECT_NEAR(at[1] - at[0], 1.0 / 60.0, 0.0015);
     EXPECT_NEAR(at[2] - at[1], 1.0 / 60.0, 0.0015);
+}
+
+TEST(FrameSchedulerLifetime, AnOwnerThatLetsGoDuringATickDoesNotEndTheQueueOnItsOwnThread)
+{
+    // The tick's own reference is then the last one, and the scheduler holds its queue: a queue
+    // that ended on its own thread would try to join itself.
+    auto queue = platform::SerialQueue::make("vellomarine.test-frames", platform::QualityOfService::userInteractive);
+    auto scheduler = canvas::FrameScheduler::make(queue, 60.0);
+    const std::weak_ptr<platform::SerialQueue> watchedQueue = queue;
+    bool ran = false;
+    queue->sync([&] {
+        scheduler->request(1, [&] {
+            scheduler.reset();
+            ran = true;
+            return false;
+        });
+    });
+    queue.reset();
+    canvasClock().advance(1.0 / 60.0);
+    EXPECT_TRUE(testing_support::drainUntil([&] { return watchedQueue.expired(); }));
+    EXPECT_TRUE(ran);
 }
