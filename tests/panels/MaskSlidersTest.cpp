@@ -38,15 +38,6 @@ struct MaskHarness : ColumnHarness {
     core::LocalMask second;
 };
 
-void drag(SliderRow& row, double dx, int steps)
-{
-    const QPointF start(80, 28);
-    press(row, start);
-    for (int i = 1; i <= steps; ++i)
-        moveTo(row, start + QPointF(dx * i / steps, 0));
-    release(row, start + QPointF(dx, 0));
-}
-
 } // namespace
 
 TEST(MaskSliders, RowsFollowTheAmountAndTheMaskTable)
