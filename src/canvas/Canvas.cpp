@@ -7,6 +7,7 @@
 #include "core/CropGeometry.h"
 #include "pipeline/admission/RenderWork.h"
 #include "pipeline/session/PhotoSession.h"
+#include "pipeline/source/ImageSource.h"
 #include "pipeline/thumbnails/ThumbnailLoader.h"
 #include "platform/Clock.h"
 #include "platform/MainQueue.h"
@@ -491,6 +492,40 @@ void Canvas::setControlsIntent(bool on)
     });
     if (session)
         m_frames->afterFrame().schedulePreparation(session);
+}
+
+void Canvas::pickWhitePoint(double x, double y, WhitePointCompletion completion)
+{
+    // The pick answers only while the canvas still shows the same session and presentation. The
+    // test holds the canvas weakly and never locks it off the main thread, where its last
+    // reference must not end.
+    const auto [session, generation] = m_inputs->withLock([](CanvasInputs& inputs) {
+        return std::pair{inputs.session, inputs.presentationGeneration};
+    });
+    const std::weak_ptr<Canvas> owner = weak_from_this();
+    const std::weak_ptr<core::Locked<CanvasInputs>> inputs = m_inputs;
+    auto isCurrent = [owner, inputs, session, generation] {
+        const auto held = inputs.lock();
+        return !owner.expired() && held && held->withLock([&](CanvasInputs& state) {
+            return state.active && state.session == session && state.presentationGeneration == generation;
+        });
+    };
+    if (!session || !session->display)
+        return;
+    m_queue->async([session, x, y, isCurrent, completion = std::move(completion)]() mutable {
+        if (!isCurrent())
+            return;
+        const double scale = session->displayScale;
+        const auto picked = session->display->pickWhiteBalance(
+            {static_cast<float>(x * scale), static_cast<float>(y * scale)});
+        // Picking moved the RAW decoder's white balance: the next frame develops its base again.
+        if (picked)
+            session->baseParams.reset();
+        platform::mainQueue().async([picked, isCurrent, completion = std::move(completion)] {
+            if (isCurrent() && completion)
+                completion(picked ? (*picked)[0] : 0, picked ? (*picked)[1] : 0, !picked);
+        });
+    });
 }
 
 CanvasLayout Canvas::layout() const

@@ -67,6 +67,7 @@ public:
     std::optional<QTransform> pixelToViewTransform() const override;
     void setControlsIntent(bool on) override;
     void setMaskOverlay(std::optional<editor::MaskOverlay> overlay, bool masking) override;
+    void pickWhitePoint(double x, double y, WhitePointCompletion completion) override;
 
     // The view's side.
     /// A view shows (true) or stopped showing (false) the frames; presentation starts over.

@@ -108,31 +108,22 @@ public:
 
     /// The fitted crop frame, read under the inputs lock; nothing before the canvas knows the
     /// photo's size and its drawable.
-    virtual std::optional<CropFrame> fittedCropFrame() const { return std::nullopt; }
+    virtual std::optional<CropFrame> fittedCropFrame() const = 0;
     /// Full-image pixels to view points (origin bottom-left, y up) as the photo is placed now;
     /// nothing without an image size or a drawable wider than one pixel.
-    virtual std::optional<QTransform> pixelToViewTransform() const { return std::nullopt; }
+    virtual std::optional<QTransform> pixelToViewTransform() const = 0;
     /// Stores which coverage to tint and the masking flag; a change asks for a frame.
-    virtual void setMaskOverlay(std::optional<MaskOverlay> overlay, bool masking)
-    {
-        (void)overlay;
-        (void)masking;
-    }
+    virtual void setMaskOverlay(std::optional<MaskOverlay> overlay, bool masking) = 0;
     /// Dissolves (0.2 s) from the image on screen to the frames that follow; nothing before a
     /// first image. Asks for no frame: the change that follows does.
-    virtual void crossFade() {}
+    virtual void crossFade() = 0;
     /// The pointer moves over the editor's controls (true) or has left them (false). Movement
     /// after a photo switch, or after a pause, lets the canvas prepare the shown photo early.
-    virtual void setControlsIntent(bool moving) { (void)moving; }
+    virtual void setControlsIntent(bool moving) = 0;
     /// Samples the RAW white balance at full-image pixel (x, y) off the main thread; `completion`
     /// runs on the main thread only while the canvas still shows the same session and
     /// presentation, else never.
-    virtual void pickWhitePoint(double x, double y, WhitePointCompletion completion)
-    {
-        (void)x;
-        (void)y;
-        (void)completion;
-    }
+    virtual void pickWhitePoint(double x, double y, WhitePointCompletion completion) = 0;
 };
 
 } // namespace editor

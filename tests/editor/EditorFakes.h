@@ -55,6 +55,7 @@ public:
         thumbnailRequests.emplace_back(photo.url, edit);
     }
     std::optional<CropFrame> fittedCropFrame() const override { return cropFrame; }
+    void setControlsIntent(bool) override {}
     std::optional<QTransform> pixelToViewTransform() const override { return pixelToView; }
     void setMaskOverlay(std::optional<editor::MaskOverlay> overlay, bool masking) override
     {
