@@ -448,18 +448,18 @@ void Canvas::installFullResolution(std::optional<pipeline::PhotoSession::Full> f
 {
     if (!session)
         return;
-    std::weak_ptr<Canvas> weak = weak_from_this();
-    m_queue->async([weak, full = std::move(full), session] {
+    // Not the canvas itself: its last reference must not end on its own render queue.
+    const std::weak_ptr<CanvasFrames> weakFrames = m_frames;
+    m_queue->async([weakFrames, inputs = m_inputs, full = std::move(full), session] {
         session->fullRequested = false;
-        const auto self = weak.lock();
-        if (!self || !full)
+        const auto frames = weakFrames.lock();
+        if (!frames || !full)
             return;
-        const bool shown = self->m_inputs->withLock([&](CanvasInputs& inputs) { return inputs.session == session; });
-        if (!shown)
+        if (!inputs->withLock([&](CanvasInputs& state) { return state.session == session; }))
             return;
         session->full = full->source;
         session->fullStage = full->stage;
-        self->m_frames->requestFrame();
+        frames->requestFrame();
     });
 }
 
