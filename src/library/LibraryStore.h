@@ -291,7 +291,8 @@ public:
     /// Queues the favourites files of `folders` from their `unsavedFavorites` entries.
     void saveFavorites(const PathSet& folders);
 
-    /// Recomputes what the grid shows. For now the scope's photos in folder order.
+    /// Recomputes what the grid shows: the scope's sorted photos that pass the filter and match
+    /// the search, and the Edited scope's day groups.
     void rebuildVisible();
 
     // ---- Quit --------------------------------------------------------------------------------
