@@ -164,7 +164,7 @@ TEST(GridInteraction, TheContextMenuActsOnTheSelectionOrSelectsTheClickedPhoto)
     EXPECT_EQ(grid.menus.size(), 2u);
     EXPECT_EQ(grid.reports.size(), 1u);
     // The Menu key opens it for the selection.
-    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint());
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(), QPoint());
     QApplication::sendEvent(grid.view.viewport(), &key);
     EXPECT_EQ(grid.menus.back(), photoNumber(4).url);
 }
