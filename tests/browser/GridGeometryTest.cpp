@@ -70,8 +70,9 @@ TEST(PhotoLayout, RangesAndHitsFindOnlyTheRowsInView)
         const auto [lo, hi] = layout.itemRange(view);
         for (std::size_t item = lo > 8 ? lo - 8 : 0; item < hi + 8; ++item) {
             const bool inRange = item >= lo && item < hi;
-            if (layout.frameForItem(item).intersects(view))
+            if (layout.frameForItem(item).intersects(view)) {
                 EXPECT_TRUE(inRange) << item << (grouped ? " grouped" : "");
+            }
         }
         const QRectF frame = layout.frameForItem(lo + 1);
         EXPECT_EQ(layout.itemAt(frame.center()), lo + 1);

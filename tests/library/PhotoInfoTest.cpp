@@ -469,8 +469,9 @@ TEST(PhotoInfoLoad, DamagedOrMissingFilesKeepTheFileFields)
         expected.size = info.size;
         expected.modified = info.modified;
         expected.created = info.created;
-        if (file != truncated)
+        if (file != truncated) {
             EXPECT_EQ(info, expected); // nothing but the file fields
+        }
         EXPECT_EQ(info.dimensions, std::nullopt);
         EXPECT_FALSE(info.format.isEmpty());
         EXPECT_EQ(info.size, library::byteCountText(photo.fileSize, QLocale()));

@@ -62,8 +62,9 @@ TEST_F(ExportHistory, ReadsOnlyWellFormedLogs)
         settings->setObject("exportLog", nlohmann::json::parse(c.stored));
         const auto log = readExportLog(*settings);
         ASSERT_EQ(log.size(), c.entries);
-        if (!log.empty())
+        if (!log.empty()) {
             EXPECT_EQ(log[0].photos, 2) << "2.9 photos read as 2";
+        }
     }
 }
 

@@ -159,7 +159,7 @@ std::expected<void, std::string> addMetadata(const EncodeInput& input, EncodedFi
         if (exif.empty() && iptc.empty())
             return {};
         // exiv2 reads `file` in place until it writes its own copy.
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(file.data(), long(file.size()));
+        auto image = Exiv2::ImageFactory::open(file.data(), long(file.size()));
         image->readMetadata();
         for (const Exiv2::Exifdatum& datum : exif)
             image->exifData()[datum.key()] = datum.value();

@@ -48,7 +48,7 @@ std::unique_ptr<Exiv2::Image> openExiv2Metadata(const std::filesystem::path& fil
     prepareExiv2();
     try {
         // A local file only: never fetched over the network, whatever its name looks like.
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(file.string(), false);
+        auto image = Exiv2::ImageFactory::open(file.string(), false);
         if (image.get() == nullptr)
             return nullptr;
         image->readMetadata();
