@@ -502,6 +502,8 @@ void Canvas::pickWhitePoint(double x, double y, WhitePointCompletion completion)
     const auto [session, generation] = m_inputs->withLock([](CanvasInputs& inputs) {
         return std::pair{inputs.session, inputs.presentationGeneration};
     });
+    if (!session || !session->display)
+        return;
     const std::weak_ptr<Canvas> owner = weak_from_this();
     const std::weak_ptr<core::Locked<CanvasInputs>> inputs = m_inputs;
     auto isCurrent = [owner, inputs, session, generation] {
@@ -510,8 +512,6 @@ void Canvas::pickWhitePoint(double x, double y, WhitePointCompletion completion)
             return state.active && state.session == session && state.presentationGeneration == generation;
         });
     };
-    if (!session || !session->display)
-        return;
     m_queue->async([session, x, y, isCurrent, completion = std::move(completion)]() mutable {
         if (!isCurrent())
             return;

@@ -258,9 +258,10 @@ GraphTiling graphTiling(const ImageNode& top, bool measure)
 // splits only a region of many tiles into shorter ones (see `kShortestRows`).
 int tileRows(const ImageNode& node, const IntRect& region)
 {
-    const GraphTiling tiling = graphTiling(node, isWorthSplitting(region));
+    const bool split = isWorthSplitting(region);
+    const GraphTiling tiling = graphTiling(node, split);
     if (!tiling.spansOnly)
-        return isWorthSplitting(region) ? tiling.shortestRows : kTileRows;
+        return split ? tiling.shortestRows : kTileRows;
     int rows = kTileRows;
     constexpr int kMinimumRows = 32;
     constexpr int kTilesPerWorker = 8;
