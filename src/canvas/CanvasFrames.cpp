@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <utility>
 
 namespace canvas {
@@ -34,6 +35,20 @@ constexpr double kTimeSlack = 1e-6;
 bool isMoving(const CanvasInputs& state, double frameNow)
 {
     return frameNow - state.adjustmentsChangedAt < CanvasFrames::kInteractiveWindow;
+}
+
+/// The drawable in whole pixels, when a view shows frames of it at all.
+struct DrawnSize {
+    int width;
+    int height;
+};
+std::optional<DrawnSize> drawnSize(const CanvasInputs& state)
+{
+    const int width = static_cast<int>(std::lround(state.layout.drawable.width));
+    const int height = static_cast<int>(std::lround(state.layout.drawable.height));
+    if (!state.viewAttached || width <= 1 || height <= 1)
+        return std::nullopt;
+    return DrawnSize{width, height};
 }
 
 } // namespace
@@ -212,11 +227,10 @@ void CanvasFrames::stageAhead()
     // draw from the session's base; a failure is left to the pass, which stages again and
     // reports it.
     const CanvasInputs state = m_inputs->withLock([](CanvasInputs& inputs) { return inputs; });
-    const int width = static_cast<int>(std::lround(state.layout.drawable.width));
-    const int height = static_cast<int>(std::lround(state.layout.drawable.height));
-    if (!state.active || !state.viewAttached || !state.session || width <= 1 || height <= 1)
+    const auto size = drawnSize(state);
+    if (!state.active || !state.session || !size)
         return;
-    const FrameComposition composition(state, width, height);
+    const FrameComposition composition(state, size->width, size->height);
     if (composition.wantsDetail(*state.session))
         return;
     try {
@@ -299,10 +313,10 @@ void CanvasFrames::renderFrame()
         return;
     }
     m_state->leaving.reset();
-    const int width = static_cast<int>(std::lround(state.layout.drawable.width));
-    const int height = static_cast<int>(std::lround(state.layout.drawable.height));
-    if (!state.viewAttached || width <= 1 || height <= 1)
+    const auto size = drawnSize(state);
+    if (!size)
         return;
+    const auto [width, height] = *size;
     publishPlacement(state, width, height);
     if (m_state->renderedSession != state.session) {
         m_state->renderedSession = state.session;
@@ -388,10 +402,10 @@ pipeline::Image CanvasFrames::maskTinted(const CanvasInputs& state, const Compos
 void CanvasFrames::drawLeaving(std::uint64_t generation)
 {
     const CanvasInputs state = m_inputs->get();
-    const int width = static_cast<int>(std::lround(state.layout.drawable.width));
-    const int height = static_cast<int>(std::lround(state.layout.drawable.height));
-    if (!state.viewAttached || width <= 1 || height <= 1 || !takeFrameSlot())
+    const auto size = drawnSize(state);
+    if (!size || !takeFrameSlot())
         return;
+    const auto [width, height] = *size;
     PresentedFrame frame;
     frame.generation = generation;
     try {

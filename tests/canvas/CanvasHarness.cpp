@@ -63,6 +63,17 @@ void CanvasHarness::advance(double seconds)
     }
 }
 
+core::Adjustments CanvasHarness::drag(int steps, const std::function<void(core::Adjustments&, int)>& move)
+{
+    core::Adjustments edit;
+    for (int step = 1; step <= steps; ++step) {
+        move(edit, step);
+        canvas->setAdjustments(edit);
+        advance(kRefresh);
+    }
+    return edit;
+}
+
 QColor CanvasHarness::pixel(int x, int y) const
 {
     const auto frame = canvas->presented()->latest();

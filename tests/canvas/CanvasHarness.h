@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,9 @@ struct CanvasHarness {
 
     void settle();
     void advance(double seconds);
+    /// A slider drag as the editor delivers it: `steps` edits one refresh apart, the i-th (from 1)
+    /// made by `move` from the one before; answers the last.
+    core::Adjustments drag(int steps, const std::function<void(core::Adjustments&, int)>& move);
     /// The latest presented frame's pixel at (x, y) from the top-left.
     QColor pixel(int x, int y) const;
     std::uint64_t presentedSerial() const;

@@ -88,12 +88,7 @@ TEST(CanvasScriptedSession, WritesFramesOfOpenDragAndZoom)
         frame->image.save(QString::fromStdString((artifactsFolder() / (name + ".png")).string()));
     };
     save("session-1-open");
-    core::Adjustments edit;
-    for (int step = 1; step <= 12; ++step) {
-        edit.exposure = step * 0.12;
-        harness.canvas->setAdjustments(edit);
-        harness.advance(1.0 / 60.0);
-    }
+    harness.drag(12, [](core::Adjustments& e, int step) { e.exposure = step * 0.12; });
     harness.advance(0.5);
     save("session-2-exposure");
     harness.canvas->setShowClipping(true);

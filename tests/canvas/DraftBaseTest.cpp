@@ -19,12 +19,7 @@ TEST(CanvasDraftBase, AnExactBaseFollowsOnceTheDragRests)
     CanvasHarness harness(600, 400);
     harness.canvas->showPhoto(photo, {}, session, std::nullopt);
     harness.advance(0.2);
-    core::Adjustments edit;
-    for (int step = 1; step <= 6; ++step) {
-        edit.temperature = step * 8.0;
-        harness.canvas->setAdjustments(edit);
-        harness.advance(CanvasHarness::kRefresh);
-    }
+    const core::Adjustments edit = harness.drag(6, [](core::Adjustments& e, int step) { e.temperature = step * 8.0; });
     EXPECT_FALSE(session->baseExact) << "a draft stands while the user drags";
     harness.advance(0.6);
     EXPECT_TRUE(session->baseExact);
@@ -50,12 +45,7 @@ TEST(CanvasDraftBase, AFrameAtRestFollowsADragOfABitmap)
     CanvasHarness harness(400, 300);
     harness.canvas->showPhoto(photo, {}, session, std::nullopt);
     harness.advance(0.5);
-    core::Adjustments edit;
-    for (int step = 1; step <= 6; ++step) {
-        edit.exposure = step * 0.1;
-        harness.canvas->setAdjustments(edit);
-        harness.advance(CanvasHarness::kRefresh);
-    }
+    const core::Adjustments edit = harness.drag(6, [](core::Adjustments& e, int step) { e.exposure = step * 0.1; });
     harness.advance(0.1);
     const auto line = [](const CanvasHarness& canvas) {
         std::vector<QColor> colours;
