@@ -1,5 +1,6 @@
 #include "pipeline/io/ImageProbe.h"
 
+#include "core/Photo.h"
 #include "pipeline/io/FileBytes.h"
 #include "pipeline/io/detail/FormatDecoders.h"
 
@@ -14,12 +15,22 @@ bool haveSameStoredSize(const ImageProbe& a, const ImageProbe& b)
     return a.storedWidth == b.storedWidth && a.storedHeight == b.storedHeight;
 }
 
+bool isNamedAsRaw(const std::filesystem::path& file)
+{
+    const std::string extension = file.extension().string();
+    return extension.size() > 1 && core::isRawExtension(std::string_view(extension).substr(1));
+}
+
 // Most RAW formats are TIFF-shaped, and their first directory usually holds a small preview, so
 // their size is the RAW decoder's: always for a DNG, and for another mosaic LibRaw reads when its
 // size is not the first image's. A TIFF whose first image is the very mosaic LibRaw would read
 // (16-bit sensor dumps, thermal images) stays a TIFF: the bitmap decoder shows it as it is.
+// Only a file named as a RAW is developed as one; any other (a DNG renamed .tif) goes to the
+// bitmap decoder, so the probe must measure what that decoder shows: the first directory.
 std::expected<ImageProbe, ImageFileError> probeTiffShaped(const std::filesystem::path& file)
 {
+    if (!isNamedAsRaw(file))
+        return detail::probeTiff(file);
     const auto raw = detail::probeRaw(file, detail::RawProbeKinds::mosaicOrDng);
     if (raw && raw->isDng)
         return raw->probe;

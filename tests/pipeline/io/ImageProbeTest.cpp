@@ -1,5 +1,6 @@
 #include "pipeline/io/ImageProbe.h"
 
+#include "pipeline/io/ImageDecoder.h"
 #include "pipeline/raw/RawDecoder.h"
 #include "support/DngWriter.h"
 #include "support/TempFolder.h"
@@ -79,6 +80,31 @@ TEST(ImageProbe, RawFilesHaveTheRawDecodersUprightSize)
         const auto decoder = RawDecoder::open(file);
         ASSERT_TRUE(decoder.has_value()) << decoder.error().detail;
         EXPECT_EQ((*decoder)->nativeSize(), (pipeline::PixelSize{int(c.width), int(c.height)}));
+    }
+}
+
+// Only a file named as a RAW is developed as one: a DNG renamed .tif goes to the bitmap decoder,
+// which shows its first directory, so the probe must give that size, not the mosaic's.
+TEST(ImageProbe, ATiffShapedRawNamedAsATiffHasTheBitmapDecodersSize)
+{
+    testing_support::TempFolder folder;
+    testing_support::DngSpec spec;
+    spec.width = 160;
+    spec.height = 108;
+    spec.previewWidth = 16;
+    spec.previewHeight = 12;
+    for (const char* name : {"renamed.tif", "no extension"}) {
+        SCOPED_TRACE(name);
+        const auto file = folder / name;
+        ASSERT_TRUE(testing_support::writeBayerDng(file, spec));
+        const auto probe = probeImageFile(file);
+        ASSERT_TRUE(probe.has_value()) << probe.error().detail;
+        EXPECT_EQ(probe->format, ImageFormat::Tiff);
+        const auto decoded = decodeImageFile(file);
+        ASSERT_TRUE(decoded.has_value()) << decoded.error().detail;
+        EXPECT_EQ(probe->width(), decoded->fullWidth);
+        EXPECT_EQ(probe->height(), decoded->fullHeight);
+        EXPECT_EQ(probe->width(), 16);
     }
 }
 
