@@ -8,6 +8,13 @@ endif()
 add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
                     -fno-omit-frame-pointer)
 add_link_options(-fsanitize=address,undefined)
+# Speed is not what this build is for. The sanitizers' checks keep some loops that ask for SIMD
+# from being vectorized, and clang ignores the kernels' gcc-only tuning (optimize pragmas, a
+# preferred vector width in target attributes); the gcc build still warns of anything else.
+# The kernels combine lane conditions with & and | on purpose: branch-free, they vectorize.
+# After the project's warnings, which turn some of these on.
+list(APPEND VELLOMARINE_WARNINGS -Wno-pass-failed -Wno-unknown-pragmas -Wno-ignored-attributes
+     -Wno-bitwise-instead-of-logical)
 
 # Debian's libstdc++ 12 declares std::expected only when __cpp_concepts reports C++20's final
 # value, which clang 16 does not; its concepts support is complete enough for <expected>.

@@ -252,7 +252,7 @@ void qvColour::bisectWhere(const std::int32_t* takes, int count, const float* li
         const bool boosts = k > 1.0f;
         const bool oneOutside = isOutsideP3(lightness, ab, 1.0f);
         const bool kOutside = isOutsideP3(lightness, ab, k);
-        k = boosts & oneOutside ? 1.0f : k;
+        k = (boosts & oneOutside) ? 1.0f : k;
         return boosts & !oneOutside & kOutside;
     };
 #pragma omp simd
