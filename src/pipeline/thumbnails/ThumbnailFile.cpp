@@ -24,12 +24,6 @@ struct TjHandleDeleter {
 };
 using TjHandle = std::unique_ptr<void, TjHandleDeleter>;
 
-void appendBigEndian16(std::vector<std::uint8_t>& out, std::uint32_t value)
-{
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-    out.push_back(static_cast<std::uint8_t>(value));
-}
-
 void appendLittleEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
@@ -60,10 +54,9 @@ std::vector<std::uint8_t> exifSegment(const std::string& description)
     if (!inlineText)
         tiff.insert(tiff.end(), text.begin(), text.end());
 
-    std::vector<std::uint8_t> segment = {0xFF, 0xE1};
-    appendBigEndian16(segment, static_cast<std::uint32_t>(2 + 6 + tiff.size()));
-    const char header[6] = {'E', 'x', 'i', 'f', 0, 0};
-    segment.insert(segment.end(), header, header + 6);
+    const auto length = static_cast<std::uint32_t>(2 + 6 + tiff.size());
+    std::vector<std::uint8_t> segment = {0xFF, 0xE1, static_cast<std::uint8_t>(length >> 8),
+                                         static_cast<std::uint8_t>(length), 'E', 'x', 'i', 'f', 0, 0};
     segment.insert(segment.end(), tiff.begin(), tiff.end());
     return segment;
 }
