@@ -88,11 +88,7 @@ TEST(ImageProbe, RawFilesHaveTheRawDecodersUprightSize)
 TEST(ImageProbe, ATiffShapedRawNamedAsATiffHasTheBitmapDecodersSize)
 {
     testing_support::TempFolder folder;
-    testing_support::DngSpec spec;
-    spec.width = 160;
-    spec.height = 108;
-    spec.previewWidth = 16;
-    spec.previewHeight = 12;
+    const testing_support::DngSpec spec{.width = 160, .height = 108, .previewWidth = 16, .previewHeight = 12};
     for (const char* name : {"renamed.tif", "no extension"}) {
         SCOPED_TRACE(name);
         const auto file = folder / name;
