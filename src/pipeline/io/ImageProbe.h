@@ -31,8 +31,9 @@ struct ImageProbe {
 /// size and orientation of the RAW decoder's development, read from LibRaw's header parsing; TIFF-
 /// shaped RAW files are not measured by their first directory, which usually holds a small
 /// preview. A TIFF-shaped file counts as RAW only when its extension names a RAW format: any
-/// other is shown by the bitmap decoder, and measured as that decoder reads it. Errors: the file cannot be read, it is none of those formats, or its header is damaged
-/// or ends before the image size.
+/// other is shown by the bitmap decoder, and measured as that decoder reads it. Errors: the file
+/// cannot be read, it is none of those formats, or its header is damaged or ends before the
+/// image size.
 std::expected<ImageProbe, ImageFileError> probeImageFile(const std::filesystem::path& file);
 
 /// An oriented pixel size (width and height after the orientation is applied).
