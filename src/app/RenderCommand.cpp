@@ -1,5 +1,6 @@
 #include "app/RenderCommand.h"
 
+#include "core/Photo.h"
 #include "core/RecipeJson.h"
 #include "export/FilePlacement.h"
 #include "export/PhotoExport.h"
@@ -50,8 +51,7 @@ core::Photo photoFor(const std::filesystem::path& input)
     core::Photo photo;
     photo.url = std::filesystem::absolute(input);
     photo.name = input.stem().string();
-    const std::string extension = input.extension().string();
-    photo.isRaw = !extension.empty() && core::isRawExtension(std::string_view(extension).substr(1));
+    photo.isRaw = core::isRawFileName(input);
     return photo;
 }
 

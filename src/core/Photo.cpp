@@ -92,6 +92,11 @@ bool isPhotoFileName(const std::filesystem::path& fileName)
     return isRawExtension(extension) || isImageExtension(extension);
 }
 
+bool isRawFileName(const std::filesystem::path& fileName)
+{
+    return isRawExtension(extensionOf(fileName));
+}
+
 std::optional<EntryFacts> readEntryFacts(const std::filesystem::path& entry)
 {
     struct statx info {};

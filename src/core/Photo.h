@@ -73,6 +73,8 @@ bool isImageExtension(std::string_view extension);
 /// Whether a file named `fileName` counts as a photo: its extension is a RAW or an image one.
 /// A name without extension ("README", ".jpg") is not a photo.
 bool isPhotoFileName(const std::filesystem::path& fileName);
+/// Whether a file named `fileName` is developed as a RAW photo: its extension is a RAW one.
+bool isRawFileName(const std::filesystem::path& fileName);
 
 /// Hash over all six fields in declaration order, consistent with equality.
 std::size_t hashValue(const Photo& photo);

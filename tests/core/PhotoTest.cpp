@@ -70,15 +70,18 @@ TEST(PhotoFileTypes, FileNamesAreJudgedByTheirLastExtension)
     struct Case {
         const char* fileName;
         bool isPhoto;
+        bool isRaw;
     } const cases[] = {
-        {"IMG_1.CR3", true},      {"IMG_1.cr3", true},   {"IMG_1.Jpeg", true},
-        {"archive.tar.jpg", true}, {"IMG_1.xmp", false}, {"IMG_1.jpg.xmp", false},
-        {"README", false},        {".jpg", false},       {"IMG_1.", false},
-        {"IMG_1.gif", false},     {"IMG_1.jpgx", false},
+        {"IMG_1.CR3", true, true},       {"IMG_1.cr3", true, true},    {"IMG_1.Jpeg", true, false},
+        {"archive.tar.jpg", true, false}, {"IMG_1.xmp", false, false}, {"IMG_1.jpg.xmp", false, false},
+        {"README", false, false},        {".jpg", false, false},       {"IMG_1.", false, false},
+        {"IMG_1.gif", false, false},     {"IMG_1.jpgx", false, false}, {"IMG_1.tif.dng", true, true},
+        {".dng", false, false},          {"IMG_1.dng.tif", true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fileName);
         EXPECT_EQ(core::isPhotoFileName(c.fileName), c.isPhoto);
+        EXPECT_EQ(core::isRawFileName(c.fileName), c.isRaw);
     }
 }
 

@@ -15,12 +15,6 @@ bool haveSameStoredSize(const ImageProbe& a, const ImageProbe& b)
     return a.storedWidth == b.storedWidth && a.storedHeight == b.storedHeight;
 }
 
-bool isNamedAsRaw(const std::filesystem::path& file)
-{
-    const std::string extension = file.extension().string();
-    return extension.size() > 1 && core::isRawExtension(std::string_view(extension).substr(1));
-}
-
 // Most RAW formats are TIFF-shaped, and their first directory usually holds a small preview, so
 // their size is the RAW decoder's: always for a DNG, and for another mosaic LibRaw reads when its
 // size is not the first image's. A TIFF whose first image is the very mosaic LibRaw would read
@@ -29,7 +23,7 @@ bool isNamedAsRaw(const std::filesystem::path& file)
 // bitmap decoder, so the probe must measure what that decoder shows: the first directory.
 std::expected<ImageProbe, ImageFileError> probeTiffShaped(const std::filesystem::path& file)
 {
-    if (!isNamedAsRaw(file))
+    if (!core::isRawFileName(file))
         return detail::probeTiff(file);
     const auto raw = detail::probeRaw(file, detail::RawProbeKinds::mosaicOrDng);
     if (raw && raw->isDng)
