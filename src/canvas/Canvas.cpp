@@ -508,9 +508,8 @@ void Canvas::pickWhitePoint(double x, double y, WhitePointCompletion completion)
     const std::weak_ptr<core::Locked<CanvasInputs>> inputs = m_inputs;
     auto isCurrent = [owner, inputs, session, generation] {
         const auto held = inputs.lock();
-        return !owner.expired() && held && held->withLock([&](CanvasInputs& state) {
-            return state.active && state.session == session && state.presentationGeneration == generation;
-        });
+        return !owner.expired() && held
+               && held->withLock([&](CanvasInputs& state) { return state.showsSession(session, generation); });
     };
     m_queue->async([session, x, y, isCurrent, completion = std::move(completion)]() mutable {
         if (!isCurrent())

@@ -86,6 +86,13 @@ struct CanvasInputs {
     {
         return active && photoURL == photo && !session && previewGeneration == generation;
     }
+
+    /// Whether work started for `shown` under presentation `generation` still counts: the canvas
+    /// is active and shows that session, and presentation has not started over since.
+    bool showsSession(const std::shared_ptr<pipeline::PhotoSession>& shown, std::uint64_t generation) const
+    {
+        return active && session == shown && presentationGeneration == generation;
+    }
 };
 
 } // namespace canvas

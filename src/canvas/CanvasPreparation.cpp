@@ -177,9 +177,8 @@ void CanvasPreparation::prepareRawControls(const std::shared_ptr<pipeline::Photo
         const auto held = weakSession.lock();
         if (!held || cancellation->isCancelled())
             return false;
-        const bool shown = inputs->withLock([&](CanvasInputs& current) {
-            return current.active && current.session == held && current.presentationGeneration == presentation;
-        });
+        const bool shown =
+            inputs->withLock([&](CanvasInputs& current) { return current.showsSession(held, presentation); });
         releaseOffQueue(held); // this may run on the workers, where the session must not end
         return shown;
     };
