@@ -1,0 +1,61 @@
+#pragma once
+
+#include "app/Shell.h"
+#include "core/settings/SettingsStore.h"
+#include "support/DrainUntil.h"
+#include "support/TempFolder.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace app {
+class RootView;
+}
+
+namespace app_testing {
+
+/// The program as a user meets it: the shell's own objects (library, exporter, quit controller,
+/// main window with its menus, toolbar and editor), shown at 1280 × 800 over a folder of sample
+/// photos copied to a temporary folder, with `XDG_DATA_HOME` pointing into that folder so that
+/// the freedesktop Trash lands at `trashFiles()`. Tests drive it with QTest keys and clicks and
+/// assert what a user would see or find on disk.
+///
+/// Main thread only; one at a time (it changes the process environment while it lives).
+class ShellWindow {
+public:
+    /// `samples` are file names under the test data's `jpeg/` folder.
+    explicit ShellWindow(const std::vector<std::string>& samples = {"pentax_ist_d.jpg", "sony_dsc_h9.jpg"});
+    ~ShellWindow();
+    ShellWindow(const ShellWindow&) = delete;
+    ShellWindow& operator=(const ShellWindow&) = delete;
+
+    app::Shell& shell() { return *m_shell; }
+    app::RootView& root();
+    /// The root view's current place: the grid screen or the editor screen.
+    QWidget* shownPlace();
+    bool showsGrid();
+
+    /// Opens the visible photo at `index` in the editor and waits until the editor screen shows.
+    void openInEditor(int index);
+    /// Waits until the grid shows again.
+    bool waitForGrid();
+
+    /// The folder of the copied photos.
+    const std::filesystem::path& photos() const { return m_photos; }
+    /// `$XDG_DATA_HOME/Trash/files`.
+    std::filesystem::path trashFiles() const;
+
+private:
+    testing_support::TempFolder m_temp;
+    std::filesystem::path m_photos;
+    std::optional<std::string> m_previousDataHome;
+    std::shared_ptr<core::SettingsStore> m_settings;
+    std::unique_ptr<app::Shell> m_shell;
+};
+
+} // namespace app_testing
