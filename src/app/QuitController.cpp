@@ -18,10 +18,16 @@ void QuitController::setExporter(exporting::Exporter* exporter) { m_exporter = e
 
 bool QuitController::requestQuit()
 {
+    if (m_quitting)
+        return true;
     if (m_pending)
         return false;
-    if (!m_library)
+    if (!m_library) {
+        m_quitting = true;
+        if (m_terminate)
+            m_terminate();
         return true;
+    }
     m_pending = true;
     if (m_exporter && m_exporter->running()) {
         // The run finishes as a cancelled run (progress and result included) before anything
@@ -59,6 +65,7 @@ void QuitController::confirmQuit(const std::optional<std::string>& failures)
 {
     const bool quitting = !failures || (m_ask && m_ask(QString::fromStdString(*failures)));
     m_pending = false;
+    m_quitting = quitting;
     Q_EMIT answered(quitting);
     if (quitting && m_terminate)
         m_terminate();

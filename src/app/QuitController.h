@@ -22,7 +22,13 @@ namespace app {
 ///
 /// One request at a time: while one is pending (waiting for the export, the flush or the user) a
 /// further request — a second Ctrl+Q, or a window closing — is ignored, so nothing is saved twice
-/// and no second alert appears. Once answered, a new request starts afresh.
+/// and no second alert appears. Once answered "keep open", a new request starts afresh; once the
+/// quit is decided, every later request (the windows closing as the loop ends) says "quit now"
+/// without saving again.
+///
+/// `Terminate` must end the event loop without closing windows first (`QCoreApplication::exit`):
+/// a close event would come back here as a new request and, before the quit was decided, abandon
+/// it.
 ///
 /// Main thread only. Holds the library and exporter weakly: before they are set (the main
 /// window's content not shown yet) or once they are gone, a request quits at once.
@@ -41,9 +47,13 @@ public:
 
     bool isPending() const { return m_pending; }
 
-    /// Starts a quit; true when the program may quit now (nothing to wait for). A request while
-    /// one is pending returns false and changes nothing.
+    /// Starts a quit; true when the program may quit now (nothing to wait for, or the quit is
+    /// already decided), in which case `Terminate` has been called. A request while one is pending
+    /// returns false and changes nothing.
     bool requestQuit();
+
+    /// The quit is decided: the event loop is ending.
+    bool isQuitting() const { return m_quitting; }
 
     /// The alert's informative text for `failures`.
     static QString alertText(const std::string& failures);
@@ -61,6 +71,7 @@ private:
     QPointer<library::LibraryStore> m_library;
     QPointer<exporting::Exporter> m_exporter;
     bool m_pending = false;
+    bool m_quitting = false;
 };
 
 } // namespace app

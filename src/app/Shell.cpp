@@ -72,7 +72,8 @@ Shell::Shell(core::SettingsStore& settings, QObject* parent)
     m_usage = std::make_shared<UsageSignalSender>(UsageSignalConfig::standard(), m_settings);
     m_exporter = std::make_unique<exporting::Exporter>(std::make_shared<profile::SettingsExportLog>(m_settings), m_usage);
     m_mailer = std::make_unique<FeedbackMailer>([this](const QString& text) { m_library->notice().show(text); });
-    m_quit = new QuitController(askToQuitAnyway, [] { QApplication::quit(); }, this);
+    // Ends the loop without closing the windows first: a close would ask to quit again.
+    m_quit = new QuitController(askToQuitAnyway, [] { QCoreApplication::exit(0); }, this);
     m_quit->setLibrary(m_library.get());
     m_quit->setExporter(m_exporter.get());
 
@@ -82,10 +83,7 @@ Shell::Shell(core::SettingsStore& settings, QObject* parent)
     actions.showSettings = [this] { showSettings(); };
     actions.showProfile = [this] { profile::ProfilePage::shared().open(*m_library); };
     actions.showAbout = [this] { showAbout(); };
-    actions.quit = [this] {
-        if (m_quit->requestQuit())
-            QApplication::quit();
-    };
+    actions.quit = [this] { m_quit->requestQuit(); };
     if (info.websiteURL)
         actions.openWebsite = [url = *info.websiteURL] { QDesktopServices::openUrl(url); };
     if (info.feedbackEmail)
