@@ -6,6 +6,7 @@
 #include "app/MenuCommands.h"
 #include "app/QuitController.h"
 #include "app/RootView.h"
+#include "app/SafeExit.h"
 #include "app/SettingsWindow.h"
 #include "app/StartupMigrations.h"
 #include "app/Updates.h"
@@ -32,6 +33,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSessionManager>
 
 namespace app {
 
@@ -76,6 +78,10 @@ Shell::Shell(core::SettingsStore& settings, QObject* parent)
     m_quit = new QuitController(askToQuitAnyway, [] { QCoreApplication::exit(0); }, this);
     m_quit->setLibrary(m_library.get());
     m_quit->setExporter(m_exporter.get());
+    m_safeExit = new SafeExit(*m_quit, this);
+    // The session manager expects the data saved when the handler returns; nobody is there to
+    // answer a question.
+    connect(qApp, &QGuiApplication::commitDataRequest, m_safeExit, [this](QSessionManager&) { m_safeExit->saveAndExit(); });
 
     const auto& info = core::AppInfo::shared();
     ShellActions actions;

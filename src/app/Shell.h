@@ -24,6 +24,7 @@ class EditorMenuCommands;
 class FeedbackMailer;
 class MainWindow;
 class QuitController;
+class SafeExit;
 class SettingsWindow;
 class Updates;
 class UsageSignalSender;
@@ -46,6 +47,8 @@ public:
     library::LibraryStore& library() { return *m_library; }
     exporting::Exporter& exporter() { return *m_exporter; }
     QuitController& quit() { return *m_quit; }
+    /// The save on termination signals and at the end of the desktop session.
+    SafeExit& safeExit() { return *m_safeExit; }
     MainWindow& window() { return *m_window; }
     UsageSignalSender& usage() { return *m_usage; }
     void showSettings();
@@ -64,6 +67,7 @@ private:
     std::unique_ptr<exporting::Exporter> m_exporter;
     std::unique_ptr<FeedbackMailer> m_mailer;
     QuitController* m_quit = nullptr;
+    SafeExit* m_safeExit = nullptr;
     std::unique_ptr<MainWindow> m_window;
     QPointer<SettingsWindow> m_settingsWindow;
 };
