@@ -15,6 +15,7 @@
 #include "editor/EditorModel.h"
 #include "editor/LibraryEditor.h"
 #include "library/LibraryStore.h"
+#include "pipeline/thumbnails/ThumbnailLoader.h"
 #include "platform/MainQueue.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
@@ -55,6 +57,24 @@ private:
     std::condition_variable m_changed;
     bool m_open = false;
 };
+
+/// Whether the thumbnail loader's memory holds a thumbnail of the unedited photo at a size the
+/// preview looks for; when it does not (memory pressure on a busy machine empties it), loads one.
+bool ensureThumbnailInMemory(const core::Photo& photo)
+{
+    auto& loader = pipeline::ThumbnailLoader::shared();
+    const auto inMemory = [&] {
+        for (const int size : browser::PreviewModel::kPlaceholderSizes)
+            if (loader.cachedThumb(loader.memoryKey(photo, std::nullopt, size)))
+                return true;
+        return false;
+    };
+    if (inMemory())
+        return true;
+    auto loaded = std::make_shared<std::atomic<bool>>(false); // answered on a worker
+    loader.load(photo, std::nullopt, 320, 0, [loaded](std::optional<pipeline::Thumb>) { *loaded = true; });
+    return drainUntil([&] { return loaded->load(); }) && inMemory();
+}
 
 /// The program over three sample photos, the grid focused with one photo selected.
 struct PreviewShell {
@@ -266,6 +286,7 @@ TEST(QuickPreviewShell, ScreenshotsOfTheSharpPlaceholderAndWaitingStatesInBothAp
             latch.wait();
             return QImage();
         });
+        ASSERT_TRUE(ensureThumbnailInMemory(s.visible(1)));
         s.openOn(1);
         s.time.advance(0.3);
         ASSERT_FALSE(s.view()->model().image().isNull()) << "the thumbnail in memory stands in";
