@@ -54,6 +54,7 @@ void click(QWidget& target, VirtualTime& time)
     QTest::mouseClick(&target, Qt::LeftButton);
     platform::mainQueue().drain();
     time.advance(0.3);
+    QCoreApplication::processEvents(); // widgets a rebuilt panel adds show on the next turn
 }
 
 /// The panel hangs below its button, inside the window.
@@ -81,6 +82,7 @@ void useAppearance(app_testing::ShellWindow& w, bool dark)
 {
     w.shell().library().setAppearance(dark ? library::AppearanceMode::dark : library::AppearanceMode::light);
     platform::mainQueue().drain();
+    QCoreApplication::processEvents();
 }
 
 TEST(GridToolPanels, SortOpensBelowItsButtonAndAChoiceReordersTheGrid)
