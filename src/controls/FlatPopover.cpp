@@ -72,7 +72,12 @@ std::optional<QRectF> FlatPopover::frameForContent() const
 {
     if (!m_content || !m_anchor || !m_anchor->window())
         return std::nullopt;
-    const QSize size = m_content->sizeHint().expandedTo(m_content->minimumSizeHint());
+    // A layout's size hint ignores its widget's own bounds: a panel of fixed width would
+    // otherwise overflow a card made to its natural width.
+    const QSize size = m_content->sizeHint()
+                           .expandedTo(m_content->minimumSizeHint())
+                           .expandedTo(m_content->minimumSize())
+                           .boundedTo(m_content->maximumSize());
     if (size.width() <= 0 || size.height() <= 0)
         return std::nullopt;
     const QWidget* window = m_anchor->window();
