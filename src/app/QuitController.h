@@ -59,7 +59,8 @@ public:
     static QString alertText(const std::string& failures);
 
 Q_SIGNALS:
-    /// The pending request was answered; `quitting` tells which way.
+    /// The pending request was answered; `quitting` tells which way. The safe exit on
+    /// termination signals and logout (still to come) will wait for it; until then only tests do.
     void answered(bool quitting);
 
 private:

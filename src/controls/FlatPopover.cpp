@@ -106,7 +106,6 @@ void FlatPopover::showAt(QWidget* anchor, PopoverEdge edge)
     m_offset.animateTo(0, Motion::curve(easeOutTiming, kFadeInSeconds));
     m_shown = true;
     qApp->installEventFilter(this);
-    Q_EMIT shownChanged(true);
 }
 
 void FlatPopover::close(bool animated)
@@ -125,7 +124,6 @@ void FlatPopover::close(bool animated)
         m_opacity.set(0);
         finishClose(generation);
     }
-    Q_EMIT shownChanged(false);
     if (onClose)
         onClose();
 }

@@ -32,9 +32,6 @@ public:
     void setPresented(bool presented, const QMouseEvent* release = nullptr);
     FlatPopover& popover() { return *m_popover; }
 
-Q_SIGNALS:
-    void presentedChanged(bool presented);
-
 private:
     QPointer<QWidget> m_anchor;
     PopoverEdge m_edge;
