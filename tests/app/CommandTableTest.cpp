@@ -7,7 +7,7 @@
 // - File > Quit (Ctrl+Q) and closing the window: QuitShellTest.
 // - "Move to Trash…" in the Adjustments menu and in the context menu, Delete and Backspace in the
 //   grid: TrashShellTest (the question, the Trash, the failures).
-// - Space (the quick preview): the quick preview's shell test.
+// - Space (the quick preview): QuickPreviewTest.
 // - The crop bar's controls: the crop bar's test.
 // - The Sort and Filter toolbar buttons: the toolbar tools' test.
 // - Delete and Backspace in mask mode (remove the selected shape): the mask-mode keys' test.
