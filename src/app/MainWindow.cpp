@@ -7,6 +7,7 @@
 #include "app/RenderCommand.h"
 #include "app/RootView.h"
 #include "app/SidebarSlide.h"
+#include "app/TrashAlerts.h"
 #include "app/WelcomeStep.h"
 #include "app/intro/LaunchIntro.h"
 #include "browser/GridTools.h"
@@ -58,6 +59,7 @@ MainWindow::MainWindow(library::LibraryStore& library, core::SettingsStore& sett
     m_commands = new MenuCommands(library, updates, std::move(actions), *menuBar(), this);
     buildToolbar();
     new ErrorAlert(library, *this);
+    new TrashAlerts(library, *this);
     // Over the whole window, toolbar included, the profile page and above it the welcome; each
     // draws nothing until it is shown.
     auto* profilePage = new profile::ProfileOverlay(profile::ProfilePage::shared(), profile::Profile::shared(), this);

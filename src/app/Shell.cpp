@@ -189,24 +189,32 @@ void Shell::showAbout()
 {
     const auto& info = core::AppInfo::shared();
     const QString version = QString::fromStdString(shownVersion(info.version, info.isBeta));
-    QMessageBox about(QMessageBox::NoIcon, tr("About Vellomarine"),
-                      tr("Vellomarine %1 (%2)").arg(version, QString::fromStdString(info.build)), QMessageBox::Ok,
-                      m_window.get());
-    about.setTextFormat(Qt::PlainText);
-    about.exec();
+    auto* about = new QMessageBox(QMessageBox::NoIcon, tr("About Vellomarine"),
+                                  tr("Vellomarine %1 (%2)").arg(version, QString::fromStdString(info.build)),
+                                  QMessageBox::Ok, m_window.get());
+    about->setObjectName("about");
+    about->setTextFormat(Qt::PlainText);
+    about->setWindowModality(Qt::WindowModal);
+    about->setAttribute(Qt::WA_DeleteOnClose);
+    about->open();
 }
 
 void Shell::addFolder()
 {
-    QFileDialog dialog(m_window.get(), tr("Add"));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setLabelText(QFileDialog::Accept, tr("Add"));
-    dialog.setLabelText(QFileDialog::LookIn, tr("Choose a folder of photos. Vellomarine never modifies your originals."));
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    for (const QString& folder : dialog.selectedFiles())
-        m_library->addFolder(folder.toStdString());
+    // Window-modal without a nested event loop: main-queue work (folder loads, saves) goes on.
+    auto* dialog = new QFileDialog(m_window.get(), tr("Add"));
+    dialog->setObjectName("addFolder");
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setLabelText(QFileDialog::Accept, tr("Add"));
+    dialog->setLabelText(QFileDialog::LookIn, tr("Choose a folder of photos. Vellomarine never modifies your originals."));
+    connect(dialog, &QFileDialog::filesSelected, this, [this](const QStringList& folders) {
+        for (const QString& folder : folders)
+            m_library->addFolder(folder.toStdString());
+    });
+    dialog->open();
 }
 
 } // namespace app

@@ -18,7 +18,12 @@ void performMenuAction(library::LibraryStore& store, library::LibraryMenuItem::A
     case Action::copy: store.copyAdjustments(clicked.url); break;
     case Action::paste: store.pasteAdjustments(urls); break;
     case Action::revert: store.revertToOriginal(urls); break;
-    case Action::exportPhotos: store.setExportRequest(targets); break;
+    case Action::exportPhotos:
+        // The sheet reads the recipes from the library: the open photo's last change goes first.
+        if (store.isEditing() && store.editor())
+            store.editor()->saveEdit();
+        store.setExportRequest(targets);
+        break;
     case Action::reveal: store.revealInFileManager(targets); break;
     case Action::trash: store.confirmTrash(targets); break;
     case Action::separator: break;

@@ -257,8 +257,9 @@ public:
 
     // ---- Trash -------------------------------------------------------------------------------
     /// Moves the photos to the Trash (or deletes them) in the background; photos of a run still
-    /// going are skipped. Failures of a move come back as `trashFailed`.
-    void trashPhotos(const std::vector<core::Photo>& photos, bool deleteImmediately);
+    /// going are skipped. Failures of a move come back as `trashFailed`. True when a run started
+    /// (`trashFinished` announces its end); false when every photo was skipped.
+    bool trashPhotos(const std::vector<core::Photo>& photos, bool deleteImmediately);
     void removeTrashedPhotos(const PathSet& moved);
     /// Asks, through `trashConfirmationRequested`, whether to move the photos to the Trash; in
     /// the editor the open photo's edit is saved first. Nothing for an empty list.

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QPointer>
 
@@ -23,14 +24,22 @@ using TrashFailures = std::vector<std::pair<core::Photo, std::string>>;
 
 QString fileNameOf(const core::Photo& photo) { return QString::fromStdString(photo.url.filename().string()); }
 
-/// Makes the user's data folder, where the home Trash lives. Qt gives up on the home Trash
-/// when that folder is missing and then files the photo under a relative "files" folder of the
-/// working directory, where no one would find it.
-void ensureDataHome()
+/// Why the user's home Trash cannot take files, or nothing when it can; makes the data folder and
+/// the Trash folder when they are missing. Qt trashes into the home Trash unless the photo's
+/// volume has a Trash of its own, and when the home Trash cannot be made (a file takes its place,
+/// the data folder cannot be made) it files the photo under a "files" folder of the working
+/// directory and reports success: the photo would be lost to the user.
+std::optional<std::string> homeTrashProblem()
 {
     const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (!dataHome.isEmpty())
-        QDir().mkpath(dataHome);
+    const QString trash = dataHome + QStringLiteral("/Trash");
+    // Only its owner may look into a Trash.
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    if (!dataHome.isEmpty() && QDir().mkpath(dataHome) && QDir(dataHome).mkdir(QStringLiteral("Trash")))
+        QFile::setPermissions(trash, ownerOnly);
+    if (!dataHome.isEmpty() && QFileInfo(trash).isDir())
+        return std::nullopt;
+    return QStringLiteral("The Trash folder “%1” can't be used.").arg(trash).toStdString();
 }
 
 /// Moves or deletes one file; the failure's text, or nothing.
@@ -38,7 +47,10 @@ std::optional<std::string> trashOne(const core::Photo& photo, bool deleteImmedia
 {
     const QString path = QString::fromStdString(photo.url.string());
     if (!deleteImmediately) {
-        ensureDataHome();
+        if (!std::filesystem::exists(photo.url))
+            return std::string("The file doesn't exist.");
+        if (auto problem = homeTrashProblem())
+            return problem;
         QFile file(path);
         if (file.moveToTrash())
             return std::nullopt;
@@ -73,7 +85,7 @@ TrashFailure moveFailure(const TrashFailures& failures)
 
 } // namespace
 
-void LibraryStore::trashPhotos(const std::vector<core::Photo>& photos, bool deleteImmediately)
+bool LibraryStore::trashPhotos(const std::vector<core::Photo>& photos, bool deleteImmediately)
 {
     // A photo of a run still going is skipped: the first run decides its fate, and a second run
     // would only fail on the moved file and offer to delete what is already in the Trash.
@@ -83,7 +95,7 @@ void LibraryStore::trashPhotos(const std::vector<core::Photo>& photos, bool dele
             batch.push_back(photo);
     }
     if (batch.empty())
-        return;
+        return false;
     platform::globalQueue(platform::QualityOfService::userInitiated)
         .async([batch, deleteImmediately, self = QPointer<LibraryStore>(this)] {
             PathSet moved;
@@ -102,6 +114,7 @@ void LibraryStore::trashPhotos(const std::vector<core::Photo>& photos, bool dele
                 self->finishTrash(moved, failures, deleteImmediately);
             });
         });
+    return true;
 }
 
 void LibraryStore::finishTrash(const PathSet& moved, const TrashFailures& failures, bool deleteImmediately)

@@ -7,6 +7,14 @@
 #include "library/LibraryStore.h"
 #include "platform/MainQueue.h"
 
+#include "browser/PhotoGridView.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
 #include <QStackedWidget>
 
 #include <cstdlib>
@@ -64,5 +72,78 @@ bool ShellWindow::waitForGrid()
 }
 
 fs::path ShellWindow::trashFiles() const { return m_temp / "data" / "Trash" / "files"; }
+
+} // namespace app_testing
+
+namespace app_testing {
+
+browser::PhotoGridView& ShellWindow::gridView() { return root().grid().grid(); }
+
+std::vector<std::string> ShellWindow::gridNames()
+{
+    std::vector<std::string> names;
+    for (const core::Photo& photo : gridView().photos())
+        names.push_back(photo.url.filename().string());
+    return names;
+}
+
+QMessageBox* ShellWindow::shownBox(const QString& objectName)
+{
+    for (QMessageBox* box : m_shell->window().findChildren<QMessageBox*>(objectName)) {
+        if (box->isVisible())
+            return box;
+    }
+    return nullptr;
+}
+
+QMessageBox* ShellWindow::waitForBox(const QString& objectName)
+{
+    return drainUntil([&] { return shownBox(objectName) != nullptr; }) ? shownBox(objectName) : nullptr;
+}
+
+QAbstractButton* ShellWindow::boxButton(QMessageBox& box, const QString& text)
+{
+    for (QAbstractButton* button : box.buttons()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+std::string ShellWindow::boxButtonTitles(QMessageBox& box)
+{
+    QStringList titles;
+    for (QAbstractButton* button : box.buttons())
+        titles << button->text();
+    titles.sort();
+    return titles.join(QStringLiteral(" | ")).toStdString();
+}
+
+void ShellWindow::focusGrid()
+{
+    QApplication::setActiveWindow(&m_shell->window());
+    gridView().setFocus(Qt::MouseFocusReason);
+    platform::mainQueue().drain();
+}
+
+QMenu* ShellWindow::openContextMenu(std::size_t index)
+{
+    auto& grid = gridView();
+    const QPoint at = grid.viewportFrame(index).center().toPoint();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(grid.viewport(), &event);
+    platform::mainQueue().drain();
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+QImage ShellWindow::windowWithBox(QMessageBox& box)
+{
+    QImage image = m_shell->window().grab().toImage();
+    const QImage front = box.grab().toImage();
+    QPainter painter(&image);
+    const QSizeF size = front.deviceIndependentSize();
+    painter.drawImage(QRectF(QPointF((image.deviceIndependentSize().width() - size.width()) / 2, 80), size), front);
+    return image;
+}
 
 } // namespace app_testing

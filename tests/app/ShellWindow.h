@@ -6,12 +6,22 @@
 #include "support/TempFolder.h"
 
 #include <filesystem>
+#include <QStringList>
+
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+class QAbstractButton;
+class QImage;
+class QMenu;
+class QMessageBox;
 class QWidget;
+
+namespace browser {
+class PhotoGridView;
+}
 
 namespace app {
 class RootView;
@@ -49,6 +59,26 @@ public:
     const std::filesystem::path& photos() const { return m_photos; }
     /// `$XDG_DATA_HOME/Trash/files`.
     std::filesystem::path trashFiles() const;
+
+    /// The grid view of the library.
+    browser::PhotoGridView& gridView();
+    /// The file names the grid shows, in its order.
+    std::vector<std::string> gridNames();
+    /// The main window's shown message box named `objectName`, or null.
+    QMessageBox* shownBox(const QString& objectName);
+    /// Waits until the main window shows the message box named `objectName`; null on a hang.
+    QMessageBox* waitForBox(const QString& objectName);
+    /// The button of `box` titled `text`, or null.
+    static QAbstractButton* boxButton(QMessageBox& box, const QString& text);
+    /// The titles of the buttons of `box`, sorted and joined by " | " (the platform's button
+    /// order is the style's, not the caller's).
+    static std::string boxButtonTitles(QMessageBox& box);
+    /// Makes the window active and gives the grid the keyboard focus, as a click on it would.
+    void focusGrid();
+    /// Right-clicks the grid's cell of `index` and returns the context menu it opened, or null.
+    QMenu* openContextMenu(std::size_t index);
+    /// The window with `box` drawn over its middle, as the user sees a window-modal box.
+    QImage windowWithBox(QMessageBox& box);
 
 private:
     testing_support::TempFolder m_temp;
