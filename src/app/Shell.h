@@ -5,6 +5,9 @@
 
 #include <memory>
 
+namespace browser {
+class QuickPreview;
+}
 namespace canvas {
 class Canvas;
 }
@@ -50,11 +53,13 @@ public:
     UsageSignalSender& usage() { return *m_usage; }
     void showSettings();
     SettingsWindow* settingsWindow();
+    browser::QuickPreview& quickPreview() { return *m_preview; }
 
 private:
     void showAbout();
     void addFolder();
     void installEditor();
+    void installQuickPreview();
 
     core::SettingsStore& m_settings;
     std::unique_ptr<library::LibraryStore> m_library;
@@ -66,6 +71,7 @@ private:
     QuitController* m_quit = nullptr;
     std::unique_ptr<MainWindow> m_window;
     QPointer<SettingsWindow> m_settingsWindow;
+    std::unique_ptr<browser::QuickPreview> m_preview;
 };
 
 } // namespace app
