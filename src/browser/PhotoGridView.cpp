@@ -410,14 +410,16 @@ void PhotoGridView::mousePressEvent(QMouseEvent* event)
     }
     setFocus(Qt::MouseFocusReason);
     const GridSelection::Modifier modifier = modifierOf(event->modifiers());
+    const QPointF start = toContent(event->position());
+    // A press that turns into a drag covers from the selection as it was before this press.
+    m_marquee = Marquee{start, start, event->position(), m_selection.items, modifier, false, false};
+    m_lead.reset();
     if (const auto item = itemAtViewport(event->position())) {
+        m_marquee->onItem = true;
         m_selection.click(*item, modifier);
         viewport()->update();
         publishSelection(item); // the library's anchor is the clicked photo, even when ours stays
-        return;
     }
-    const QPointF start = toContent(event->position());
-    m_marquee = Marquee{start, start, event->position(), m_selection.items, modifier, false};
 }
 
 void PhotoGridView::mouseMoveEvent(QMouseEvent* event)
@@ -483,7 +485,7 @@ void PhotoGridView::mouseReleaseEvent(QMouseEvent* event)
         if (highest)
             m_selection.anchor = highest;
         publishSelection(highest);
-    } else if (marquee.modifier == GridSelection::Modifier::none && !m_selection.items.empty()) {
+    } else if (!marquee.onItem && marquee.modifier == GridSelection::Modifier::none && !m_selection.items.empty()) {
         m_selection.items.clear();
         publishSelection(std::nullopt);
     }
@@ -530,7 +532,120 @@ void PhotoGridView::keyPressEvent(QKeyEvent* event)
         openSelection(); // consumed even with nothing selected
         return;
     }
+    const Qt::KeyboardModifiers others = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    if (!others && navigate(event->key(), event->modifiers() & Qt::ShiftModifier))
+        return;
     QAbstractScrollArea::keyPressEvent(event);
+}
+
+bool PhotoGridView::navigate(int key, bool extend)
+{
+    static constexpr int keys[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up,       Qt::Key_Down,
+                                   Qt::Key_Home, Qt::Key_End,   Qt::Key_PageUp, Qt::Key_PageDown};
+    if (std::ranges::find(keys, key) == std::end(keys))
+        return false;
+    const std::size_t count = std::min(photos().size(), m_layout.count());
+    if (count == 0)
+        return true;
+    // The keys move from where they last went while that is still selected, else from the anchor,
+    // else from the first selected item; with nothing to move from they start at an end.
+    std::optional<std::size_t> from;
+    if (m_lead && *m_lead < count && m_selection.items.contains(*m_lead))
+        from = m_lead;
+    else if (m_selection.anchor && *m_selection.anchor < count && m_selection.items.contains(*m_selection.anchor))
+        from = m_selection.anchor;
+    else if (!m_selection.items.empty() && *m_selection.items.begin() < count)
+        from = *m_selection.items.begin();
+    const std::optional<std::size_t> target = from ? keyTarget(key, *from)
+                                                   : std::optional<std::size_t>(key == Qt::Key_End ? count - 1 : 0);
+    if (!target)
+        return true;
+    std::set<std::size_t> items{*target};
+    if (extend) {
+        const std::size_t rangeStart = m_selection.anchor && *m_selection.anchor < count ? *m_selection.anchor
+                                                                                         : from.value_or(*target);
+        items.clear();
+        for (std::size_t p = std::min(rangeStart, *target); p <= std::max(rangeStart, *target); ++p)
+            items.insert(p);
+        m_selection.anchor = rangeStart;
+    } else {
+        m_selection.anchor = *target;
+    }
+    m_lead = *target;
+    revealItem(*target);
+    if (items == m_selection.items)
+        return true;
+    m_selection.items = std::move(items);
+    viewport()->update();
+    publishSelection(*target);
+    return true;
+}
+
+std::optional<std::size_t> PhotoGridView::keyTarget(int key, std::size_t from) const
+{
+    const std::size_t last = std::min(photos().size(), m_layout.count()) - 1;
+    switch (key) {
+    case Qt::Key_Left: return from == 0 ? std::nullopt : std::optional(from - 1);
+    case Qt::Key_Right: return from >= last ? std::nullopt : std::optional(from + 1);
+    case Qt::Key_Up: return rowNeighbour(from, -1);
+    case Qt::Key_Down: return rowNeighbour(from, 1);
+    case Qt::Key_Home: return std::size_t(0);
+    case Qt::Key_End: return last;
+    default: break;
+    }
+    // A page moves by the rows that fit in the view; at the last row of either end it goes to the
+    // end itself.
+    const int direction = key == Qt::Key_PageUp ? -1 : 1;
+    const double start = m_layout.frameForItem(from).top();
+    const double reach = std::max(viewport()->height() - m_layout.itemSize().height(), 1.0);
+    std::size_t at = from;
+    bool moved = false;
+    while (const auto next = rowNeighbour(at, direction)) {
+        if (std::abs(m_layout.frameForItem(*next).top() - start) > reach)
+            break;
+        at = *next;
+        moved = true;
+    }
+    if (!moved)
+        at = direction < 0 ? 0 : last;
+    return at == from ? std::nullopt : std::optional(at);
+}
+
+std::optional<std::size_t> PhotoGridView::rowNeighbour(std::size_t from, int direction) const
+{
+    // Rows run in list order; under day headers they are not all equally long, so the row is
+    // found from the frames and its item nearest in x is taken.
+    const std::size_t count = std::min(photos().size(), m_layout.count());
+    const QRectF origin = m_layout.frameForItem(from);
+    const auto sameRow = [](const QRectF& a, const QRectF& b) { return std::abs(a.top() - b.top()) < 0.5; };
+    std::optional<std::size_t> best;
+    std::optional<QRectF> row;
+    for (std::size_t p = from; direction < 0 ? p > 0 : p + 1 < count;) {
+        p = direction < 0 ? p - 1 : p + 1;
+        const QRectF frame = m_layout.frameForItem(p);
+        if (sameRow(frame, origin))
+            continue;
+        if (row && !sameRow(frame, *row))
+            break;
+        row = frame;
+        if (!best || std::abs(frame.center().x() - origin.center().x())
+                         < std::abs(m_layout.frameForItem(*best).center().x() - origin.center().x()))
+            best = p;
+    }
+    return best;
+}
+
+void PhotoGridView::revealItem(std::size_t item)
+{
+    constexpr double spare = 30;
+    const QRectF frame = m_layout.frameForItem(item);
+    const double top = scrollOffset();
+    const double height = viewport()->height();
+    if (frame.top() >= top + spare && frame.bottom() <= top + height - spare)
+        return;
+    const double document = m_layout.contentSize().height();
+    const double y = std::min(std::max(frame.center().y() - height / 2, 0.0), std::max(document - height, 0.0));
+    verticalScrollBar()->setValue(int(std::lround(y)));
 }
 
 void PhotoGridView::openSelection()

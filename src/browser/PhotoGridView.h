@@ -59,9 +59,12 @@ struct GridRecords {
 /// the scrolling direction.
 ///
 /// Gestures: click selects, Ctrl-click toggles, Shift-click extends from the anchor, a double
-/// click or Return opens, a press on the background clears (when it moves under 4 pt) or drags a
-/// marquee that reports once, at release; the right button or the Menu key asks for the context
-/// menu, first selecting an unselected item under it.
+/// click or Return opens, a press on the background clears (when it moves under 4 pt); a press
+/// that moves 4 pt or more, on a cell or not, drags a marquee from the selection at the press
+/// that reports once, at release; the right button or the Menu key asks for the context menu,
+/// first selecting an unselected item under it. The arrows, Home, End, Page Up and Page Down
+/// select the item they lead to (with Shift: the range from the anchor to it), bring it into view
+/// and report once, that item being the reported anchor.
 ///
 /// Main thread only.
 class PhotoGridView final : public QAbstractScrollArea {
@@ -140,6 +143,7 @@ private:
         QPointF pointer; ///< viewport coordinates, possibly beyond its edges
         std::set<std::size_t> atPress;
         GridSelection::Modifier modifier = GridSelection::Modifier::none;
+        bool onItem = false; ///< the press selected a cell first; letting go unmoved changes nothing more
         bool dragging = false;
     };
 
@@ -176,6 +180,15 @@ private:
     double autoscrollStep() const;
     bool autoscroll();
     void openSelection();
+    /// Selects (or with `extend`, selects up to) the item a navigation key leads to, brings it
+    /// into view and reports once. False when the key is not a navigation key.
+    bool navigate(int key, bool extend);
+    std::optional<std::size_t> keyTarget(int key, std::size_t from) const;
+    /// The item in the next row up (`direction` −1) or down (+1) nearest `from` horizontally.
+    std::optional<std::size_t> rowNeighbour(std::size_t from, int direction) const;
+    /// Leaves the item alone when it is in view with 30 pt to spare above and below; otherwise
+    /// centres it vertically, clamped to the document.
+    void revealItem(std::size_t item);
     void showMenu(std::size_t item, QPoint globalPos);
     void followInfoAnchor();
 
@@ -195,6 +208,7 @@ private:
     std::map<std::size_t, HeldPicture> m_pictures;
     QWidget* m_infoAnchor = nullptr; ///< an empty widget over the cell the information popover points at
     std::optional<std::size_t> m_infoItem;
+    std::optional<std::size_t> m_lead; ///< where the keys last moved to: the moving end of a range
     QPointer<controls::FlatPopover> m_info;
     CellMotions m_motions{[this] { viewport()->update(); }};
     std::optional<double> m_glideNextResize;

@@ -2,6 +2,9 @@
 
 #include "browser/PhotoCellPainting.h"
 #include "browser/MenuActions.h"
+#include "browser/ThumbnailBucket.h"
+#include "controls/EaseCurve.h"
+#include "controls/ReduceMotion.h"
 #include "controls/Palette.h"
 #include "controls/Points.h"
 #include "library/LibraryStore.h"
@@ -14,6 +17,15 @@
 
 #include <algorithm>
 #include <cmath>
+
+namespace {
+
+constexpr double kDragThreshold = 4;
+constexpr double kGlideSeconds = 0.32;
+constexpr double kGlideReach = 3; ///< strip widths within which the open photo glides into place
+constexpr double kWheelNotch = 120;
+
+} // namespace
 
 namespace editor_views {
 
@@ -32,7 +44,7 @@ Filmstrip::~Filmstrip() = default;
 void Filmstrip::setCurrent(const std::optional<core::Photo>& photo)
 {
     m_current = photo;
-    keepCurrentInView();
+    centreCurrent(true);
     update();
 }
 
@@ -80,19 +92,25 @@ void Filmstrip::scrollTo(double offset)
     update();
 }
 
-void Filmstrip::keepCurrentInView()
+void Filmstrip::centreCurrent(bool animated)
 {
     if (!m_current)
         return;
     const std::optional<std::size_t> found = m_library.visibleIndex().find(m_current->url);
     if (!found)
         return;
-    const QRectF frame = itemFrame(*found);
-    const double margin = controls::points(kInsetX);
-    if (frame.left() < margin)
-        scrollTo(m_offset + frame.left() - margin);
-    else if (frame.right() > width() - margin)
-        scrollTo(m_offset + frame.right() - (width() - margin));
+    const double mid = itemFrame(*found).center().x() + m_offset;
+    const double x = std::clamp(mid - width() / 2.0, 0.0, std::max(contentWidth() - width(), 0.0));
+    const bool near = std::abs(x - m_offset) < kGlideReach * width();
+    if (animated && near && isVisible() && !controls::reduceMotion()) {
+        if (m_glide.target() != x || !m_glide.isMoving()) {
+            m_glide.set(m_offset);
+            m_glide.animateTo(x, controls::Motion::curve(controls::easeOutTiming, kGlideSeconds));
+        }
+        return;
+    }
+    m_glide.set(x); // stops a glide under way
+    scrollTo(x);
 }
 
 void Filmstrip::onLibraryChanged()
@@ -105,14 +123,27 @@ void Filmstrip::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     scrollTo(m_offset);
-    keepCurrentInView();
+    centreCurrent(false);
 }
 
 void Filmstrip::wheelEvent(QWheelEvent* event)
 {
-    const QPoint delta = event->angleDelta();
-    const int steps = std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y();
-    scrollTo(m_offset - steps / 120.0 * itemSize().width());
+    // A gesture is judged once, at its first movement, and the judgement holds through its
+    // momentum; a wheel without phases is judged at every notch.
+    const Qt::ScrollPhase phase = event->phase();
+    if (phase == Qt::ScrollBegin || phase == Qt::NoScrollPhase)
+        m_verticalGesture.reset();
+    const QPoint pixels = event->pixelDelta();
+    const QPointF delta = !pixels.isNull() ? QPointF(pixels)
+                                           : QPointF(event->angleDelta()) / kWheelNotch * (itemSize().width() + controls::points(kSpacing));
+    if (!m_verticalGesture && (delta.x() != 0 || delta.y() != 0))
+        m_verticalGesture = std::abs(delta.x()) < std::abs(delta.y()); // a tie counts as sideways
+    if (m_verticalGesture) {
+        m_glide.set(m_offset);
+        scrollTo(m_offset - (*m_verticalGesture ? delta.y() : delta.x()));
+    }
+    if (phase == Qt::ScrollEnd)
+        m_verticalGesture.reset();
     event->accept();
 }
 
@@ -152,7 +183,7 @@ void Filmstrip::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const auto& photos = m_library.visible();
     const QSizeF size = itemSize();
-    const double pixels = size.width() * devicePixelRatioF();
+    const double pixels = thumbnailPixels();
     const double stride = size.width() + controls::points(kSpacing);
     const auto first = static_cast<std::size_t>(std::max(0.0, (m_offset - controls::points(kInsetX)) / stride));
     const QColor accent = controls::accent().resolve(this);
@@ -187,7 +218,7 @@ void Filmstrip::paintEvent(QPaintEvent*)
 
 bool Filmstrip::hasPicturesInView()
 {
-    const double pixels = itemSize().width() * devicePixelRatioF();
+    const double pixels = thumbnailPixels();
     for (std::size_t i = 0; i < m_library.visible().size(); ++i) {
         if (itemFrame(i).left() > width())
             break;
@@ -227,14 +258,79 @@ bool Filmstrip::offersOpen(const core::Photo& clicked) const
     return !(m_library.isEditing() && m_current && m_current->url == clicked.url);
 }
 
+double Filmstrip::thumbnailPixels() const
+{
+    return browser::thumbnailBucket(itemSize().height() * 1.5 * devicePixelRatioF());
+}
+
+void Filmstrip::extendSelection(std::size_t index, bool toggle)
+{
+    const auto& visible = m_library.visible();
+    const library::Path& clicked = visible[index].url;
+    library::PathSet selection = m_library.selection();
+    if (toggle) {
+        if (!selection.erase(clicked))
+            selection.insert(clicked);
+        m_library.select(std::move(selection), clicked);
+        return;
+    }
+    // The range runs from the library's anchor, else from the first selected photo in the strip;
+    // it replaces the selection and keeps its start as the anchor for the next Shift-click.
+    std::optional<std::size_t> from;
+    if (const auto& anchor = m_library.anchor(); anchor && selection.contains(*anchor))
+        from = m_library.visibleIndex().find(*anchor);
+    for (std::size_t i = 0; !from && i < visible.size(); ++i)
+        if (selection.contains(visible[i].url))
+            from = i;
+    if (!from) {
+        m_library.select({clicked}, clicked);
+        return;
+    }
+    library::PathSet range;
+    for (std::size_t i = std::min(*from, index); i <= std::max(*from, index); ++i)
+        range.insert(visible[i].url);
+    m_library.select(std::move(range), visible[*from].url);
+}
+
 void Filmstrip::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) {
         event->ignore();
         return;
     }
-    const auto index = itemAt(event->position());
-    if (index)
+    m_press = Press{event->position(), m_offset, itemAt(event->position()), event->modifiers(), false};
+}
+
+void Filmstrip::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_press)
+        return;
+    const double dx = event->position().x() - m_press->at.x();
+    if (!m_press->dragging) {
+        if (QLineF(m_press->at, event->position()).length() < kDragThreshold)
+            return;
+        m_press->dragging = true;
+        setCursor(Qt::ClosedHandCursor);
+        m_glide.set(m_offset);
+    }
+    scrollTo(m_press->offset - dx);
+}
+
+void Filmstrip::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!m_press || event->button() != Qt::LeftButton)
+        return;
+    const Press press = *std::exchange(m_press, std::nullopt);
+    if (press.dragging) {
+        unsetCursor();
+        return; // a drag only moved the strip
+    }
+    const auto index = press.item;
+    if (!index || *index >= m_library.visible().size())
+        return;
+    if (press.modifiers & (Qt::ControlModifier | Qt::ShiftModifier))
+        extendSelection(*index, press.modifiers & Qt::ControlModifier); // Ctrl is checked first
+    else
         pick(m_library.visible()[*index].url);
 }
 

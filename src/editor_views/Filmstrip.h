@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/ThumbnailSource.h"
+#include "controls/AnimatedValue.h"
 #include "core/Adjustments.h"
 #include "core/Photo.h"
 
@@ -18,9 +19,15 @@ namespace editor_views {
 
 /// The photo bar's strip: the library's visible photos in one scrolling row, painted like the
 /// grid's pictures (edit, RAW and favourite marks) with the selection ringed. A click on a photo
-/// opens it in the editor, or, on the photo already open, selects just that photo; a right
-/// click gives the library's menu for the photo or for the selection it belongs to. Only the
-/// items in view are painted and asked for thumbnails; the open photo is scrolled into view.
+/// opens it in the editor, or, on the photo already open, selects just that photo; a Ctrl-click
+/// toggles a photo in the library's selection and a Shift-click selects the range from the
+/// library's anchor, both leaving the open photo as it is; a right click gives the library's menu
+/// for the photo or for the selection it belongs to. A press acts when it is let go without
+/// having moved 4 pt; moved further, it drags the strip under a closed hand. A wheel or trackpad
+/// gesture is judged once, at its first movement: mostly vertical, it scrolls the strip
+/// sideways for its whole length. The open photo is centred: gliding for 0.32 s when it is
+/// less than three strip widths away, else at once. Only the items in view are painted and
+/// asked for thumbnails, at the grid's sizes, so both share cached pictures.
 ///
 /// Strip layout: 8 pt above and below, 12 pt at the ends, 6 pt between items; items are
 /// max(H − 16, 10) pt high and 1.5 times that (rounded) wide, H being the strip's height.
@@ -44,6 +51,10 @@ public:
     QRectF itemFrame(std::size_t index) const;
     std::optional<std::size_t> itemAt(QPointF point) const;
     double scrollOffset() const { return m_offset; }
+    /// Whether the strip is on its way to the open photo.
+    bool isGliding() const { return m_glide.isMoving(); }
+    /// The thumbnail pixel size the items ask for: a grid size, for their height × 1.5.
+    double thumbnailPixels() const;
     /// Whether every photo in view shows its thumbnail (none a placeholder).
     bool hasPicturesInView();
 
@@ -59,12 +70,17 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void onLibraryChanged();
     void scrollTo(double offset);
-    void keepCurrentInView();
+    /// Centres the open photo; `animated` allows the glide.
+    void centreCurrent(bool animated);
+    /// A Ctrl- (`toggle`) or Shift-click on `index`: changes the library's selection only.
+    void extendSelection(std::size_t index, bool toggle);
     double contentWidth() const;
     std::optional<QImage> pictureOf(std::size_t index, double pixels);
 
@@ -72,6 +88,19 @@ private:
     std::unique_ptr<browser::ThumbnailSource> m_thumbnails;
     std::optional<core::Photo> m_current;
     double m_offset = 0;
+    controls::AnimatedValue m_glide{0, [this] { scrollTo(m_glide.value()); }};
+    /// A left press held until it is let go (it then acts) or drags the strip (it then does not).
+    struct Press {
+        QPointF at;
+        double offset = 0;
+        std::optional<std::size_t> item; ///< the photo under the press
+        Qt::KeyboardModifiers modifiers;
+        bool dragging = false;
+    };
+    std::optional<Press> m_press;
+    /// Whether the wheel gesture under way was judged mostly vertical; none before its first
+    /// movement.
+    std::optional<bool> m_verticalGesture;
     /// A thumbnail that came back for a photo, with the edit it shows.
     struct Arrived {
         std::optional<core::Adjustments> edit;

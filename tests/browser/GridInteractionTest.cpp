@@ -130,6 +130,146 @@ TEST(GridInteraction, AMarqueeReportsOnceAtRelease)
     EXPECT_EQ(grid.reports.back().first, grid.urls({2, 4, 5}));
 }
 
+TEST(GridInteraction, APressOnACellThatMovesFourPointsDragsAMarqueeFromTheSelectionAtThePress)
+{
+    GridFixture grid;
+    grid.click(9);
+    grid.reports.clear();
+    // Moved under 4 pt: a click on the cell, reported once at the press.
+    QTest::mousePress(grid.view.viewport(), Qt::LeftButton, {}, grid.centre(0));
+    QTest::mouseMove(grid.view.viewport(), grid.centre(0) + QPoint(2, 2));
+    QTest::mouseRelease(grid.view.viewport(), Qt::LeftButton, {}, grid.centre(0) + QPoint(2, 2));
+    ASSERT_EQ(grid.reports.size(), 1u);
+    EXPECT_EQ(grid.reports[0].first, grid.urls({0}));
+
+    // Further: a marquee from the cell, covering what it spans and reported once more, at release.
+    grid.reports.clear();
+    QTest::mousePress(grid.view.viewport(), Qt::LeftButton, {}, grid.centre(1));
+    QTest::mouseMove(grid.view.viewport(), grid.centre(1) + QPoint(0, 3));
+    EXPECT_EQ(grid.view.selectedItems(), (std::set<std::size_t>{1}));
+    QTest::mouseMove(grid.view.viewport(), grid.centre(6));
+    EXPECT_EQ(grid.view.selectedItems(), (std::set<std::size_t>{1, 2, 5, 6}));
+    QTest::mouseRelease(grid.view.viewport(), Qt::LeftButton, {}, grid.centre(6));
+    ASSERT_EQ(grid.reports.size(), 2u);
+    EXPECT_EQ(grid.reports[1].first, grid.urls({1, 2, 5, 6}));
+    EXPECT_EQ(grid.reports[1].second, photoNumber(6).url);
+
+    // With Ctrl the covered cells toggle against the selection before the press, the pressed
+    // cell's own toggle included.
+    QTest::mousePress(grid.view.viewport(), Qt::LeftButton, Qt::ControlModifier, grid.centre(2));
+    QTest::mouseMove(grid.view.viewport(), grid.centre(3) + QPoint(0, 5));
+    QTest::mouseRelease(grid.view.viewport(), Qt::LeftButton, Qt::ControlModifier, grid.centre(3) + QPoint(0, 5));
+    EXPECT_EQ(grid.reports.back().first, grid.urls({1, 3, 5, 6}));
+}
+
+TEST(GridKeys, ArrowsHomeEndAndPagesSelectOrExtendAndReportOnceWithTheItemReached)
+{
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::initializer_list<int> selected;
+        int reached;
+    };
+    // Item 5 is in the second row, second column, of four columns; three rows fit in a page.
+    const Case cases[] = {
+        {"right", Qt::Key_Right, {}, {6}, 6},
+        {"left", Qt::Key_Left, {}, {4}, 4},
+        {"down", Qt::Key_Down, {}, {9}, 9},
+        {"up", Qt::Key_Up, {}, {1}, 1},
+        {"home", Qt::Key_Home, {}, {0}, 0},
+        {"end", Qt::Key_End, {}, {39}, 39},
+        {"shift right", Qt::Key_Right, Qt::ShiftModifier, {5, 6}, 6},
+        {"shift up", Qt::Key_Up, Qt::ShiftModifier, {1, 2, 3, 4, 5}, 1},
+        {"shift home", Qt::Key_Home, Qt::ShiftModifier, {0, 1, 2, 3, 4, 5}, 0},
+        {"page up at the top row's neighbour", Qt::Key_PageUp, {}, {1}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GridFixture grid;
+        grid.click(5);
+        grid.view.setFocus();
+        grid.reports.clear();
+        QTest::keyClick(&grid.view, c.key, c.modifiers);
+        ASSERT_EQ(grid.reports.size(), 1u);
+        library::PathSet expected;
+        for (const int i : c.selected)
+            expected.insert(photoNumber(i).url);
+        EXPECT_EQ(grid.reports[0].first, expected);
+        EXPECT_EQ(grid.reports[0].second, photoNumber(c.reached).url);
+        EXPECT_EQ(grid.view.selectedItems().size(), c.selected.size());
+    }
+}
+
+TEST(GridKeys, ShiftArrowsGrowAndShrinkTheRangeFromTheAnchor)
+{
+    GridFixture grid;
+    grid.click(5);
+    grid.view.setFocus();
+    QTest::keyClick(&grid.view, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(&grid.view, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(grid.view.selectedItems(), (std::set<std::size_t>{5, 6, 7}));
+    QTest::keyClick(&grid.view, Qt::Key_Up, Qt::ShiftModifier); // 7 → 3, across the anchor
+    EXPECT_EQ(grid.view.selectedItems(), (std::set<std::size_t>{3, 4, 5}));
+    EXPECT_EQ(grid.view.anchorItem(), 5u);
+    QTest::keyClick(&grid.view, Qt::Key_Left); // a plain arrow moves on from where the keys went
+    EXPECT_EQ(grid.view.selectedItems(), (std::set<std::size_t>{2}));
+    EXPECT_EQ(grid.view.anchorItem(), 2u);
+
+    // At an edge nothing moves and nothing is reported; Ctrl leaves the arrows alone.
+    grid.reports.clear();
+    QTest::keyClick(&grid.view, Qt::Key_Up);
+    QTest::keyClick(&grid.view, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_TRUE(grid.reports.empty());
+    EXPECT_EQ(grid.view.selectedItems(), (std::set<std::size_t>{2}));
+
+    // With nothing selected an arrow starts at the first photo, End at the last.
+    grid.view.setSelectedPhotos({});
+    QTest::keyClick(&grid.view, Qt::Key_Down);
+    EXPECT_EQ(grid.view.selectedItems(), (std::set<std::size_t>{0}));
+    grid.view.setSelectedPhotos({});
+    QTest::keyClick(&grid.view, Qt::Key_End);
+    EXPECT_EQ(grid.view.selectedItems(), (std::set<std::size_t>{39}));
+}
+
+TEST(GridKeys, TheItemReachedIsLeftWhereItIsWhenInViewWithRoomElseCentred)
+{
+    GridFixture grid;
+    QScrollBar* bar = grid.view.verticalScrollBar();
+    grid.click(0);
+    grid.view.setFocus();
+    QTest::keyClick(&grid.view, Qt::Key_Down);
+    ASSERT_EQ(grid.view.selectedItems(), (std::set<std::size_t>{4}));
+    EXPECT_EQ(bar->value(), 0) << "in view with 30 pt to spare";
+
+    // Keep going down until the reached row is no longer clear of the bottom edge.
+    std::size_t item = 4;
+    while (grid.view.viewportFrame(item + 4).bottom() <= grid.view.viewport()->height() - 30) {
+        QTest::keyClick(&grid.view, Qt::Key_Down);
+        item += 4;
+    }
+    EXPECT_EQ(bar->value(), 0);
+    QTest::keyClick(&grid.view, Qt::Key_Down);
+    item += 4;
+    ASSERT_EQ(grid.view.selectedItems(), (std::set<std::size_t>{item}));
+    EXPECT_NEAR(grid.view.viewportFrame(item).center().y(), grid.view.viewport()->height() / 2.0, 1)
+        << "centred";
+
+    QTest::keyClick(&grid.view, Qt::Key_End);
+    EXPECT_EQ(bar->value(), bar->maximum()) << "centring is clamped to the end of the document";
+    QTest::keyClick(&grid.view, Qt::Key_Home);
+    EXPECT_EQ(bar->value(), 0);
+
+    // A page down reaches the row a view's height below, no further.
+    QTest::keyClick(&grid.view, Qt::Key_PageDown);
+    const std::size_t paged = *grid.view.selectedItems().begin();
+    EXPECT_EQ(paged % 4, 0u);
+    EXPECT_LE(grid.view.layout().frameForItem(paged).top() - grid.view.layout().frameForItem(0).top(),
+              grid.view.viewport()->height());
+    EXPECT_GT(grid.view.layout().frameForItem(paged + 4).top() - grid.view.layout().frameForItem(0).top(),
+              grid.view.viewport()->height() - grid.view.layout().itemSize().height());
+}
+
 TEST(GridInteraction, ReturnOpensTheFirstSelectedPhoto)
 {
     GridFixture grid;

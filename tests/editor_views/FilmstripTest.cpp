@@ -5,7 +5,12 @@
 #include "editor_views/PhotoBar.h"
 #include "library/LibraryStore.h"
 
+#include "browser/ThumbnailBucket.h"
+
 #include <QTest>
+#include <QWheelEvent>
+
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +26,7 @@ struct ThumbnailDesk {
         std::function<void(QImage)> done;
     };
     std::vector<Request> requests;
+    std::set<double> pixels; ///< every size asked for
 
     void answerAll(QColor colour)
     {
@@ -38,9 +44,10 @@ public:
     {
         return std::nullopt;
     }
-    std::unique_ptr<Handle> request(const core::Photo& photo, const std::optional<core::Adjustments>& edit, double,
-                                    int, std::function<void(QImage)> done) override
+    std::unique_ptr<Handle> request(const core::Photo& photo, const std::optional<core::Adjustments>& edit,
+                                    double pixels, int, std::function<void(QImage)> done) override
     {
+        m_desk->pixels.insert(pixels);
         m_desk->requests.push_back({photo.url, edit, std::move(done)});
         return std::make_unique<Handle>();
     }
@@ -132,6 +139,153 @@ TEST(Filmstrip, AnEditAsksForTheNewThumbnailWhileTheOldOneStandsIn)
     EXPECT_EQ(desk->requests.front().url, h.model().photo()->url);
     ASSERT_TRUE(desk->requests.front().edit.has_value());
     EXPECT_DOUBLE_EQ(desk->requests.front().edit->exposure, 1.0);
+}
+
+/// Sends a wheel event to the strip, from a trackpad (`pixels`) or a wheel (`angle`).
+void wheel(Filmstrip& strip, QPoint pixels, QPoint angle, Qt::ScrollPhase phase)
+{
+    const QPointF at(strip.width() / 2.0, strip.height() / 2.0);
+    QWheelEvent event(at, strip.mapToGlobal(at), pixels, angle, Qt::NoButton, Qt::NoModifier, phase, false);
+    QApplication::sendEvent(&strip, &event);
+}
+
+TEST(Filmstrip, CtrlAndShiftClicksChangeTheLibrarysSelectionAndLeaveTheOpenPhoto)
+{
+    ScreenHarness h(4);
+    h.open(1);
+    auto& strip = stripOf(h);
+    const auto& visible = h.store->visible();
+    const auto click = [&](std::size_t i, Qt::KeyboardModifiers modifiers) {
+        QTest::mouseClick(&strip, Qt::LeftButton, modifiers, strip.itemFrame(i).center().toPoint());
+    };
+    click(3, Qt::ControlModifier);
+    EXPECT_EQ(h.store->selection(), (library::PathSet{visible[1].url, visible[3].url}));
+    EXPECT_EQ(h.store->anchor(), visible[3].url);
+    click(0, Qt::ShiftModifier);
+    EXPECT_EQ(h.store->selection(), (library::PathSet{visible[0].url, visible[1].url, visible[2].url, visible[3].url}))
+        << "from the anchor, replacing the selection";
+    click(2, Qt::ShiftModifier);
+    EXPECT_EQ(h.store->selection(), (library::PathSet{visible[2].url, visible[3].url})) << "still from the anchor";
+    click(3, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(h.store->selection(), (library::PathSet{visible[2].url})) << "Ctrl is checked first";
+    h.settle();
+    EXPECT_EQ(h.model().photo()->url, visible[1].url) << "the editor keeps its photo";
+
+    h.store->select({});
+    click(2, Qt::ShiftModifier);
+    EXPECT_EQ(h.store->selection(), (library::PathSet{visible[2].url})) << "nothing to extend from: that photo alone";
+    EXPECT_EQ(h.model().photo()->url, visible[1].url);
+}
+
+TEST(Filmstrip, APressActsAtReleaseUnlessItDraggedTheStripUnderAClosedHand)
+{
+    ScreenHarness h(4);
+    h.open(0);
+    auto& strip = stripOf(h);
+    strip.resize(200, strip.height());
+    const auto& visible = h.store->visible();
+    const QPoint onSecond = strip.itemFrame(1).center().toPoint();
+    const double before = strip.scrollOffset();
+
+    QTest::mousePress(&strip, Qt::LeftButton, {}, onSecond);
+    EXPECT_EQ(h.model().photo()->url, visible[0].url) << "nothing happens at the press";
+    QTest::mouseMove(&strip, onSecond + QPoint(-3, 0));
+    EXPECT_EQ(strip.scrollOffset(), before) << "under 4 pt the strip stays";
+    QTest::mouseMove(&strip, onSecond + QPoint(-60, 0));
+    EXPECT_EQ(strip.scrollOffset(), before + 60);
+    EXPECT_EQ(strip.cursor().shape(), Qt::ClosedHandCursor);
+    QTest::mouseRelease(&strip, Qt::LeftButton, {}, onSecond + QPoint(-60, 0));
+    EXPECT_EQ(strip.cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(h.model().photo()->url, visible[0].url) << "a drag opens nothing";
+    EXPECT_EQ(h.store->selection(), library::PathSet{visible[0].url}) << "and selects nothing";
+
+    const QPoint onThird = strip.itemFrame(2).center().toPoint();
+    QTest::mousePress(&strip, Qt::LeftButton, {}, onThird);
+    QTest::mouseMove(&strip, onThird + QPoint(2, 1));
+    QTest::mouseRelease(&strip, Qt::LeftButton, {}, onThird + QPoint(2, 1));
+    EXPECT_EQ(h.model().photo()->url, visible[2].url) << "let go without a drag: it opens";
+}
+
+TEST(Filmstrip, AWheelGestureIsJudgedOnceAndAWheelAtEveryNotch)
+{
+    ScreenHarness h(4);
+    h.open(0);
+    auto& strip = stripOf(h);
+    strip.resize(150, strip.height());
+    ASSERT_EQ(strip.scrollOffset(), 0);
+
+    // Mostly vertical at its start: the whole gesture scrolls sideways by its vertical pixels,
+    // even where it drifts sideways, momentum included.
+    wheel(strip, QPoint(1, -10), {}, Qt::ScrollBegin);
+    EXPECT_EQ(strip.scrollOffset(), 10);
+    wheel(strip, QPoint(-30, -5), {}, Qt::ScrollUpdate);
+    EXPECT_EQ(strip.scrollOffset(), 15);
+    wheel(strip, QPoint(0, -20), {}, Qt::ScrollMomentum);
+    EXPECT_EQ(strip.scrollOffset(), 35);
+    wheel(strip, QPoint(), {}, Qt::ScrollEnd);
+
+    // Mostly sideways at its start (a tie counts as sideways): vertical movement is ignored.
+    wheel(strip, QPoint(-8, -8), {}, Qt::ScrollBegin);
+    EXPECT_EQ(strip.scrollOffset(), 43);
+    wheel(strip, QPoint(0, -40), {}, Qt::ScrollUpdate);
+    EXPECT_EQ(strip.scrollOffset(), 43);
+    wheel(strip, QPoint(), {}, Qt::ScrollEnd);
+
+    // A wheel without phases is judged at every notch; one notch moves one item.
+    const double stride = strip.itemFrame(1).left() - strip.itemFrame(0).left();
+    wheel(strip, {}, QPoint(0, -120), Qt::NoScrollPhase);
+    EXPECT_DOUBLE_EQ(strip.scrollOffset(), 43 + stride);
+    wheel(strip, {}, QPoint(120, 0), Qt::NoScrollPhase);
+    EXPECT_DOUBLE_EQ(strip.scrollOffset(), 43);
+}
+
+TEST(Filmstrip, TheOpenPhotoIsCentredGlidingWhenNearAndJumpingWhenFar)
+{
+    ScreenHarness h(4);
+    h.open(0);
+    auto& strip = stripOf(h);
+    strip.resize(95, strip.height());
+    const auto& visible = h.store->visible();
+    const auto centredOffset = [&](std::size_t i) {
+        const double mid = strip.itemFrame(i).center().x() + strip.scrollOffset();
+        const double end = strip.itemFrame(visible.size() - 1).right() + strip.scrollOffset() + 12;
+        return std::clamp(mid - 47.5, 0.0, end - 95);
+    };
+
+    strip.setCurrent(visible[3]); // three strip widths away or more: at once
+    EXPECT_FALSE(strip.isGliding());
+    EXPECT_DOUBLE_EQ(strip.scrollOffset(), centredOffset(3));
+
+    strip.setCurrent(visible[2]); // nearer: a glide of 0.32 s
+    EXPECT_TRUE(strip.isGliding());
+    const double target = centredOffset(2);
+    h.advance(0.1);
+    EXPECT_GT(strip.scrollOffset(), target);
+    h.advance(0.3);
+    EXPECT_FALSE(strip.isGliding());
+    EXPECT_DOUBLE_EQ(strip.scrollOffset(), target);
+    EXPECT_DOUBLE_EQ(strip.itemFrame(2).center().x(), 47.5);
+
+    strip.setCurrent(visible[0]);
+    strip.resize(300, strip.height()); // a resize centres at once
+    EXPECT_FALSE(strip.isGliding());
+    EXPECT_DOUBLE_EQ(strip.scrollOffset(), 0) << "clamped at the start";
+}
+
+TEST(Filmstrip, ThumbnailsAreAskedAtTheGridsSizes)
+{
+    auto desk = std::make_shared<ThumbnailDesk>();
+    ScreenHarness h(4, 1280, 800, true, [desk] { return std::make_unique<DeskThumbnails>(desk); });
+    h.open(0);
+    auto& strip = stripOf(h);
+    for (const int height : {78, 120, 300}) {
+        strip.resize(strip.width(), height);
+        strip.grab();
+    }
+    ASSERT_FALSE(desk->pixels.empty());
+    for (const double pixels : desk->pixels)
+        EXPECT_EQ(browser::thumbnailBucket(pixels), pixels) << pixels;
+    EXPECT_EQ(strip.thumbnailPixels(), browser::thumbnailBucket(strip.itemSize().height() * 1.5 * strip.devicePixelRatioF()));
 }
 
 } // namespace
