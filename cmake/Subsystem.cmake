@@ -33,7 +33,9 @@ function(vellomarine_tests name)
   target_compile_options(${name}_tests PRIVATE ${VELLOMARINE_WARNINGS})
   target_include_directories(${name}_tests PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   target_link_libraries(${name}_tests PRIVATE ${ARG_LINKS} test_support GTest::gtest GTest::gmock)
-  target_precompile_headers(${name}_tests PRIVATE <gtest/gtest.h>)
+  # No precompiled GoogleTest header: at about 90 MB, loading it costs a test file about as much
+  # as parsing the header, and every ccache hit on such a file hashes it again (a second instead
+  # of a few hundredths), which the fresh clones CI builds pay on every run.
   gtest_discover_tests(${name}_tests
     WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
     PROPERTIES ENVIRONMENT "VELLOMARINE_SANDBOX=${PROJECT_BINARY_DIR}/test-sandbox"

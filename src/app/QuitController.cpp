@@ -3,6 +3,8 @@
 #include "export/Exporter.h"
 #include "library/LibraryStore.h"
 
+#include <cstdio>
+
 namespace app {
 
 QuitController::QuitController(AskToQuitAnyway ask, Terminate terminate, QObject* parent)
@@ -43,6 +45,12 @@ bool QuitController::requestQuit()
     return false;
 }
 
+bool QuitController::requestUnattendedQuit()
+{
+    m_unattended = true;
+    return requestQuit();
+}
+
 void QuitController::saveBeforeQuit()
 {
     if (!m_library) {
@@ -63,7 +71,9 @@ QString QuitController::alertText(const std::string& failures)
 
 void QuitController::confirmQuit(const std::optional<std::string>& failures)
 {
-    const bool quitting = !failures || (m_ask && m_ask(QString::fromStdString(*failures)));
+    if (failures && m_unattended)
+        std::fprintf(stderr, "Vellomarine: quitting with changes not saved:\n%s\n", failures->c_str());
+    const bool quitting = !failures || m_unattended || (m_ask && m_ask(QString::fromStdString(*failures)));
     m_pending = false;
     m_quitting = quitting;
     Q_EMIT answered(quitting);

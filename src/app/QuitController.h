@@ -52,6 +52,12 @@ public:
     /// returns false and changes nothing.
     bool requestQuit();
 
+    /// As `requestQuit`, for a quit nobody is there to confirm (a termination signal, the end of
+    /// the desktop session): failures are written to stderr and the quit goes ahead without the
+    /// question. Joins a request already pending, which then asks no question either (unless it
+    /// is already asking).
+    bool requestUnattendedQuit();
+
     /// The quit is decided: the event loop is ending.
     bool isQuitting() const { return m_quitting; }
 
@@ -59,7 +65,8 @@ public:
     static QString alertText(const std::string& failures);
 
 Q_SIGNALS:
-    /// The pending request was answered; `quitting` tells which way.
+    /// The pending request was answered; `quitting` tells which way. The safe exit on
+    /// termination signals and logout waits for it.
     void answered(bool quitting);
 
 private:
@@ -72,6 +79,7 @@ private:
     QPointer<exporting::Exporter> m_exporter;
     bool m_pending = false;
     bool m_quitting = false;
+    bool m_unattended = false;
 };
 
 } // namespace app

@@ -29,7 +29,8 @@ std::string lowercased(std::string_view text)
 /// A decimal integer with an optional sign and nothing else.
 std::optional<long long> decimalInteger(std::string_view text)
 {
-    if (!text.empty() && text.front() == '+')
+    // One sign only: "+-3" is not a number.
+    if (text.starts_with('+') && !text.starts_with("+-"))
         text.remove_prefix(1);
     long long value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);

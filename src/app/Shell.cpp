@@ -6,10 +6,12 @@
 #include "app/MenuCommands.h"
 #include "app/QuitController.h"
 #include "app/RootView.h"
+#include "app/SafeExit.h"
 #include "app/SettingsWindow.h"
 #include "app/StartupMigrations.h"
 #include "app/Updates.h"
 #include "app/UsageSignalSender.h"
+#include "browser/preview/QuickPreview.h"
 #include "canvas/Canvas.h"
 #include "canvas/EditorRenderer.h"
 #include "controls/AppearanceStyle.h"
@@ -32,6 +34,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSessionManager>
 
 namespace app {
 
@@ -76,6 +79,10 @@ Shell::Shell(core::SettingsStore& settings, QObject* parent)
     m_quit = new QuitController(askToQuitAnyway, [] { QCoreApplication::exit(0); }, this);
     m_quit->setLibrary(m_library.get());
     m_quit->setExporter(m_exporter.get());
+    m_safeExit = new SafeExit(*m_quit, this);
+    // The session manager expects the data saved when the handler returns; nobody is there to
+    // answer a question.
+    connect(qApp, &QGuiApplication::commitDataRequest, m_safeExit, [this](QSessionManager&) { m_safeExit->saveAndExit(); });
 
     const auto& info = core::AppInfo::shared();
     ShellActions actions;
@@ -93,10 +100,14 @@ Shell::Shell(core::SettingsStore& settings, QObject* parent)
     m_window = std::make_unique<MainWindow>(*m_library, m_settings, Updates::shared(), *m_quit, std::move(actions));
     m_window->root().setAddFolder([this] { addFolder(); });
     m_window->root().showExports(*m_exporter);
-    // The welcome and the profile page take the keys while they are shown (the page also during
-    // the moment before it appears): "." or Delete there must not reach the photos.
-    m_library->setKeysHeldElsewhere(
-        [] { return profile::Profile::shared().welcoming() || profile::ProfilePage::shared().holdsKeys(); });
+    installQuickPreview();
+    // The welcome, the profile page and the quick preview take the keys while they are shown
+    // (the page also during the moment before it appears): "." or Delete there must not reach
+    // the photos.
+    m_library->setKeysHeldElsewhere([this] {
+        return profile::Profile::shared().welcoming() || profile::ProfilePage::shared().holdsKeys()
+            || m_preview->isOpen();
+    });
     installEditor();
 
     // The user's choice, from the first window on and at every change in Settings.
@@ -107,6 +118,7 @@ Shell::Shell(core::SettingsStore& settings, QObject* parent)
 
 Shell::~Shell()
 {
+    m_preview.reset();
     m_window.reset();
     delete m_settingsWindow;
 }
@@ -136,6 +148,21 @@ void Shell::installEditor()
     m_window->commands().setEditorCommands(m_editorCommands.get());
     // Escape, Return, the arrows and the editor's letter keys reach the library's key handling.
     qApp->installEventFilter(new library::LibraryKeyMonitor(*m_library, this));
+}
+
+void Shell::installQuickPreview()
+{
+    m_preview = std::make_unique<browser::QuickPreview>();
+    connect(m_library.get(), &library::LibraryStore::quickPreviewRequested, this,
+            [this](const std::vector<core::Photo>& photos, int index, bool followsSelection) {
+                if (!m_window->isVisible())
+                    return;
+                std::function<void(const core::Photo&)> moved;
+                if (followsSelection)
+                    moved = [this](const core::Photo& photo) { m_library->previewMoved(photo); };
+                m_preview->open(photos, index, m_library->edits(), *m_window, std::move(moved),
+                                [this](const core::Photo& photo) { m_library->openInEditor(photo); });
+            });
 }
 
 void Shell::launch()

@@ -5,6 +5,9 @@
 
 #include <memory>
 
+namespace browser {
+class QuickPreview;
+}
 namespace canvas {
 class Canvas;
 }
@@ -24,6 +27,7 @@ class EditorMenuCommands;
 class FeedbackMailer;
 class MainWindow;
 class QuitController;
+class SafeExit;
 class SettingsWindow;
 class Updates;
 class UsageSignalSender;
@@ -46,15 +50,19 @@ public:
     library::LibraryStore& library() { return *m_library; }
     exporting::Exporter& exporter() { return *m_exporter; }
     QuitController& quit() { return *m_quit; }
+    /// The save on termination signals and at the end of the desktop session.
+    SafeExit& safeExit() { return *m_safeExit; }
     MainWindow& window() { return *m_window; }
     UsageSignalSender& usage() { return *m_usage; }
     void showSettings();
     SettingsWindow* settingsWindow();
+    browser::QuickPreview& quickPreview() { return *m_preview; }
 
 private:
     void showAbout();
     void addFolder();
     void installEditor();
+    void installQuickPreview();
 
     core::SettingsStore& m_settings;
     std::unique_ptr<library::LibraryStore> m_library;
@@ -64,8 +72,10 @@ private:
     std::unique_ptr<exporting::Exporter> m_exporter;
     std::unique_ptr<FeedbackMailer> m_mailer;
     QuitController* m_quit = nullptr;
+    SafeExit* m_safeExit = nullptr;
     std::unique_ptr<MainWindow> m_window;
     QPointer<SettingsWindow> m_settingsWindow;
+    std::unique_ptr<browser::QuickPreview> m_preview;
 };
 
 } // namespace app

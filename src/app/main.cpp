@@ -1,4 +1,6 @@
 #include "app/RenderCommand.h"
+#include "app/SafeExit.h"
+#include "app/SandboxPendingEdit.h"
 #include "app/Shell.h"
 #include "app/ShortRunMemory.h"
 #include "core/settings/RunMode.h"
@@ -42,6 +44,8 @@ int main(int argc, char* argv[])
     // Quitting goes through the shell's quit controller, which saves first.
     application.setQuitOnLastWindowClosed(false);
     app::Shell shell(core::appDefaults());
+    shell.safeExit().watchSignals();
     shell.launch();
+    app::startSandboxPendingEdit(shell.library());
     return QApplication::exec();
 }

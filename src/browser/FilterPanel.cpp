@@ -71,11 +71,14 @@ FilterPanel::FilterPanel(library::LibraryStore& store, QWidget* parent) : QWidge
     scroll->setMaximumHeight(420);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     controls::quietScrollBar(*scroll);
+    // The groups lie on the panel's own card, not on a field of the window's colour.
+    scroll->viewport()->setAutoFillBackground(false);
     m_groups = new QWidget(scroll);
     m_groupColumn = new QVBoxLayout(m_groups);
     m_groupColumn->setContentsMargins(0, 0, 0, 0);
     m_groupColumn->setSpacing(7);
     scroll->setWidget(m_groups);
+    m_groups->setAutoFillBackground(false); // after setWidget, which turns it on
     column->addWidget(scroll);
 
     auto* note = secondaryLabel(this, 10);

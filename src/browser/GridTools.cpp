@@ -17,15 +17,16 @@ namespace {
 
 const QStringList kFilterLabels{QStringLiteral("Filter Photos"), QStringLiteral("Filters Active")};
 
-/// A toolbar button that toggles a toolbar popover. It hands the release that clicked it to the
-/// popover, which ignores the click whose press just closed the panel, so a second click on the
-/// button closes it rather than reopening it.
+/// A toolbar button that toggles a toolbar popover below itself. The button is its own anchor:
+/// the window's toolbar holds the whole tool group as one unlabelled item, so no toolbar label
+/// leads to it. It hands the release that clicked it to the popover, which ignores the click
+/// whose press just closed the panel, so a second click on the button closes it rather than
+/// reopening it.
 class PopoverButton final : public controls::ToolbarQuietButton {
 public:
-    PopoverButton(const QString& title, const QString& symbol, controls::ToolbarPopover& popover, QStringList labels,
+    PopoverButton(const QString& title, const QString& symbol, controls::ToolbarPopover& popover,
                   std::function<QWidget*()> content, QWidget* parent)
-        : ToolbarQuietButton(title, symbol, parent), m_popover(popover), m_labels(std::move(labels)),
-          m_content(std::move(content))
+        : ToolbarQuietButton(title, symbol, parent), m_popover(popover), m_content(std::move(content))
     {
     }
 
@@ -41,7 +42,7 @@ protected:
         const bool inside = isDown() && hitButton(event->position().toPoint());
         ToolbarQuietButton::mouseReleaseEvent(event);
         if (inside && event->button() == Qt::LeftButton)
-            m_popover.toggle(m_labels, [this] {
+            m_popover.toggleAt(this, [this] {
                 QWidget* content = m_content();
                 controls::applyNeutralControlStyle(*content);
                 return content;
@@ -50,7 +51,6 @@ protected:
 
 private:
     controls::ToolbarPopover& m_popover;
-    QStringList m_labels;
     std::function<QWidget*()> m_content;
 };
 
@@ -90,11 +90,11 @@ GridTools::GridTools(library::LibraryStore& store, QWidget* parent) : QWidget(pa
     row->setSpacing(6);
     row->addWidget(new ThumbnailSizeTool(store, this));
     m_sort = new PopoverButton(QStringLiteral("Sort"), QStringLiteral("arrow.up.arrow.down"),
-                               controls::ToolbarPopover::shared(), {QStringLiteral("Sort")},
+                               controls::ToolbarPopover::shared(),
                                [this] { return new SortPanel(m_store); }, this);
     row->addWidget(m_sort);
     m_filter = new PopoverButton(kFilterLabels.front(), QStringLiteral("line.3.horizontal.decrease.circle"),
-                                 controls::ToolbarPopover::filter(), kFilterLabels, [this] {
+                                 controls::ToolbarPopover::filter(), [this] {
                                      auto* panel = new FilterPanel(m_store);
                                      closeWhenDone(panel);
                                      return panel;

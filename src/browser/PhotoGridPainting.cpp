@@ -96,10 +96,7 @@ CellLook PhotoGridView::cellLook(std::size_t item)
     const std::optional<QString> caption = m_content.caption ? m_content.caption(photo) : std::nullopt;
     look.caption = caption ? *caption : meta ? pixelSizeText(*meta) : QString();
     const std::optional<core::Adjustments> edit = editOf(photo);
-    look.image = m_thumbnails->cached(photo, edit, thumbnailPixels());
-    if (!look.image)
-        if (const auto arrived = m_arrived.find(item); arrived != m_arrived.end())
-            look.image = arrived->second;
+    look.image = pictureOf(item);
     if (look.image && look.image->height() > 0)
         look.aspect = double(look.image->width()) / look.image->height();
     else if (meta && meta->height >= 1)

@@ -100,9 +100,14 @@ void PhotoGridView::setContent(GridContent content, bool crossFade)
         m_fade.animateTo(0, controls::Motion::curve(controls::easeOutTiming, kCrossFadeSeconds));
     }
     m_content = std::move(content);
-    // Another list or another recipe means other pictures; the owner pushes the selection next.
+    // Requests were made for the old list; pictures stay with the cells whose photo and recipe
+    // are unchanged (most new content is a favourite, a caption or the same list merged again).
+    // The owner pushes the selection next.
     m_loads.clear();
-    m_arrived.clear();
+    std::erase_if(m_pictures, [this](const auto& entry) {
+        const auto& [item, held] = entry;
+        return item >= photos().size() || photos()[item] != held.photo || editOf(held.photo) != held.edit;
+    });
     std::erase_if(m_selection.items, [this](std::size_t item) { return item >= photos().size(); });
     if (m_selection.anchor && *m_selection.anchor >= photos().size())
         m_selection.anchor.reset();
@@ -206,7 +211,7 @@ bool PhotoGridView::visibleCellsHavePictures() const
 {
     const auto [lo, hi] = visibleRange();
     for (std::size_t item = lo; item < hi; ++item)
-        if (!m_arrived.contains(item) && !m_thumbnails->cached(photos()[item], editOf(photos()[item]), thumbnailPixels()))
+        if (!m_pictures.contains(item) && !m_thumbnails->cached(photos()[item], editOf(photos()[item]), thumbnailPixels()))
             return false;
     return true;
 }
@@ -230,11 +235,8 @@ void PhotoGridView::relayout()
     if ((m_layout.columns() != columns || asked) && m_layout.count() == count && settled && isVisible()
         && !controls::reduceMotion())
         startGlide(std::move(before), asked.value_or(kGlideSeconds));
-    if (thumbnailPixels() != bucket) {
-        // Another bucket means other pictures; inside one bucket the cells keep theirs.
-        m_loads.clear();
-        m_arrived.clear();
-    }
+    if (thumbnailPixels() != bucket)
+        m_loads.clear(); // the cells show their pictures scaled until this bucket's arrive
     requestVisibleThumbnails();
     followInfoAnchor();
     viewport()->update();
@@ -323,24 +325,52 @@ void PhotoGridView::scrollContentsBy(int, int)
 void PhotoGridView::requestVisibleThumbnails()
 {
     const auto [lo, hi] = visibleRange();
-    std::erase_if(m_loads, [lo, hi](const auto& entry) { return entry.first < lo || entry.first >= hi; });
-    std::erase_if(m_arrived, [lo, hi](const auto& entry) { return entry.first < lo || entry.first >= hi; });
+    const auto outOfView = [lo, hi](const auto& entry) { return entry.first < lo || entry.first >= hi; };
+    std::erase_if(m_loads, outOfView);
+    std::erase_if(m_pictures, outOfView);
     const double pixels = thumbnailPixels();
     for (std::size_t item = lo; item < hi; ++item) {
-        if (m_loads.contains(item) || m_arrived.contains(item))
+        const auto held = m_pictures.find(item);
+        if (m_loads.contains(item) || (held != m_pictures.end() && held->second.pixels == pixels))
             continue;
         const core::Photo& photo = photos()[item];
         const std::optional<core::Adjustments> recipe = editOf(photo);
-        if (m_thumbnails->cached(photo, recipe, pixels))
+        if (auto cached = m_thumbnails->cached(photo, recipe, pixels)) {
+            holdPicture(item, photo, recipe, pixels, std::move(*cached));
             continue;
+        }
         // Visible cells go first, nearest the scrolling edge first.
         const int order = int(m_forward ? item - lo : hi - 1 - item);
-        m_loads[item] = m_thumbnails->request(photo, recipe, pixels, order, [this, item](QImage image) {
-            m_arrived[item] = std::move(image);
-            m_loads.erase(item);
-            viewport()->update(viewportFrame(item).toAlignedRect());
-        });
+        m_loads[item] = m_thumbnails->request(photo, recipe, pixels, order,
+                                              [this, item, photo, recipe, pixels](QImage image) {
+                                                  holdPicture(item, photo, recipe, pixels, std::move(image));
+                                                  m_loads.erase(item);
+                                                  viewport()->update(viewportFrame(item).toAlignedRect());
+                                              });
     }
+}
+
+std::optional<QImage> PhotoGridView::pictureOf(std::size_t item)
+{
+    const double pixels = thumbnailPixels();
+    const auto held = m_pictures.find(item);
+    if (held != m_pictures.end() && held->second.pixels == pixels)
+        return held->second.image;
+    const core::Photo& photo = photos()[item];
+    const std::optional<core::Adjustments> recipe = editOf(photo);
+    if (auto cached = m_thumbnails->cached(photo, recipe, pixels)) {
+        holdPicture(item, photo, recipe, pixels, *cached);
+        return cached;
+    }
+    if (held != m_pictures.end())
+        return held->second.image;
+    return std::nullopt;
+}
+
+void PhotoGridView::holdPicture(std::size_t item, const core::Photo& photo,
+                                const std::optional<core::Adjustments>& edit, double pixels, QImage image)
+{
+    m_pictures.insert_or_assign(item, HeldPicture{photo, edit, pixels, std::move(image)});
 }
 
 void PhotoGridView::prefetchAround()

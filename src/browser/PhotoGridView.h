@@ -143,6 +143,13 @@ private:
         bool dragging = false;
     };
 
+    struct HeldPicture {
+        core::Photo photo;
+        std::optional<core::Adjustments> edit;
+        double pixels = 0; ///< the bucket it was made for
+        QImage image;
+    };
+
     void relayout();
     void releaseHold();
     void handOverWarmQueue();
@@ -155,6 +162,11 @@ private:
     std::optional<std::size_t> itemAtViewport(QPointF point) const;
     void publishSelection(std::optional<std::size_t> anchor);
     void requestVisibleThumbnails();
+    /// The picture the cell of `item` shows: its held one at this bucket, else the source's
+    /// memory tier (then held), else its held one of another bucket while the right one loads.
+    std::optional<QImage> pictureOf(std::size_t item);
+    void holdPicture(std::size_t item, const core::Photo& photo, const std::optional<core::Adjustments>& edit,
+                     double pixels, QImage image);
     void prefetchAround();
     void paintCell(class QPainter& painter, std::size_t item, const QRectF& frame);
     void paintHeaders(QPainter& painter, const QRectF& visible);
@@ -177,7 +189,10 @@ private:
     GridSelection m_selection;
     std::optional<Marquee> m_marquee;
     std::map<std::size_t, std::unique_ptr<ThumbnailSource::Handle>> m_loads; ///< by item, visible only
-    std::map<std::size_t, QImage> m_arrived; ///< answers for visible items not (yet) in the memory tier
+    /// The pictures visible cells have shown, by item: what a cell painted stays its own while it
+    /// is in view, since the source's memory tier may drop any entry at any time (its cost limit,
+    /// memory pressure). Each belongs to the photo and recipe its item shows now.
+    std::map<std::size_t, HeldPicture> m_pictures;
     QWidget* m_infoAnchor = nullptr; ///< an empty widget over the cell the information popover points at
     std::optional<std::size_t> m_infoItem;
     QPointer<controls::FlatPopover> m_info;

@@ -72,7 +72,12 @@ std::optional<QRectF> FlatPopover::frameForContent() const
 {
     if (!m_content || !m_anchor || !m_anchor->window())
         return std::nullopt;
-    const QSize size = m_content->sizeHint().expandedTo(m_content->minimumSizeHint());
+    // A layout's size hint ignores its widget's own bounds: a panel of fixed width would
+    // otherwise overflow a card made to its natural width.
+    const QSize size = m_content->sizeHint()
+                           .expandedTo(m_content->minimumSizeHint())
+                           .expandedTo(m_content->minimumSize())
+                           .boundedTo(m_content->maximumSize());
     if (size.width() <= 0 || size.height() <= 0)
         return std::nullopt;
     const QWidget* window = m_anchor->window();
@@ -106,7 +111,6 @@ void FlatPopover::showAt(QWidget* anchor, PopoverEdge edge)
     m_offset.animateTo(0, Motion::curve(easeOutTiming, kFadeInSeconds));
     m_shown = true;
     qApp->installEventFilter(this);
-    Q_EMIT shownChanged(true);
 }
 
 void FlatPopover::close(bool animated)
@@ -125,7 +129,6 @@ void FlatPopover::close(bool animated)
         m_opacity.set(0);
         finishClose(generation);
     }
-    Q_EMIT shownChanged(false);
     if (onClose)
         onClose();
 }

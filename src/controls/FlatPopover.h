@@ -49,9 +49,6 @@ public:
 
     std::function<void()> onClose;
 
-Q_SIGNALS:
-    void shownChanged(bool shown);
-
 protected:
     /// A shown panel re-fits when its content's size hint changes (the content's
     /// `updateGeometry` reaches the panel as a layout request).

@@ -26,10 +26,8 @@ PopoverPresenter::PopoverPresenter(QWidget& anchor, PopoverEdge edge, std::funct
       m_popover(new FlatPopover(anchor.window()))
 {
     m_popover->onClose = [self = QPointer<PopoverPresenter>(this)] {
-        if (self && self->m_presented) {
+        if (self)
             self->m_presented = false;
-            Q_EMIT self->presentedChanged(false);
-        }
     };
 }
 
@@ -47,7 +45,6 @@ void PopoverPresenter::setPresented(bool presented, const QMouseEvent* release)
     if (presented == m_presented)
         return;
     m_presented = presented;
-    Q_EMIT presentedChanged(presented);
     if (!presented) {
         m_popover->close(true);
         return;

@@ -32,9 +32,6 @@ public:
     void setPresented(bool presented, const QMouseEvent* release = nullptr);
     FlatPopover& popover() { return *m_popover; }
 
-Q_SIGNALS:
-    void presentedChanged(bool presented);
-
 private:
     QPointer<QWidget> m_anchor;
     PopoverEdge m_edge;
@@ -56,8 +53,9 @@ public:
     /// `labels`. Nothing without such a button.
     void toggle(const QStringList& labels, const std::function<QWidget*()>& content,
                 const QMouseEvent* release = nullptr);
-    /// The same with the anchor given: for buttons that live outside the window's toolbar (the
-    /// editor's header). Only closes an open popover when `anchor` is null.
+    /// The same with the anchor given: for buttons no toolbar label leads to (the editor's header,
+    /// the grid's tool group, which the toolbar holds as one unlabelled item). Only closes an
+    /// open popover when `anchor` is null.
     void toggleAt(QWidget* anchor, const std::function<QWidget*()>& content, const QMouseEvent* release = nullptr);
     FlatPopover* popover() const { return m_popover; }
     /// Builds the content ahead of the first opening, when the pointer enters the button: while

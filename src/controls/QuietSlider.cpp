@@ -3,6 +3,7 @@
 #include "controls/Palette.h"
 #include "controls/Points.h"
 #include "controls/ReduceMotion.h"
+#include "library/LibraryKeys.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -28,6 +29,7 @@ QuietSlider::QuietSlider(QWidget* parent)
     : QWidget(parent), m_phase(0, [this] { update(); }), m_glide(0, [this] { onGlideStep(); })
 {
     setFocusPolicy(Qt::StrongFocus);
+    setProperty(library::kKeepsArrowKeysProperty, true);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }

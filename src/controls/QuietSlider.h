@@ -14,9 +14,10 @@ namespace controls {
 ///
 /// Input: drags are relative to the press with a 2 pt dead zone; Alt (or Shift, where the window
 /// manager takes Alt-drags) moves a fifth as far; a click on the bar glides the value there; a
-/// double-click glides to `neutral`; arrow keys step 1 % of the range. A disabled slider ignores
-/// all of it. `editingChanged(true/false)` frames each interaction; a glide ends it when it
-/// settles. Main thread only.
+/// double-click glides to `neutral`; arrow keys step 1 % of the range, and while the slider has
+/// the focus the library's photo keys leave the arrows to it. A disabled slider ignores all of
+/// it. `editingChanged(true/false)` frames each interaction; a glide ends it when it settles.
+/// Main thread only.
 class QuietSlider : public QWidget {
     Q_OBJECT
 public:

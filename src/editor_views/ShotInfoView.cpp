@@ -61,6 +61,13 @@ ShotInfoView::ShotInfoView(editor::EditorModel& editor, library::LibraryStore& l
     if (!m_reading.queue)
         m_reading.queue = &platform::globalQueue(platform::QualityOfService::userInitiated);
     connect(&editor, &editor::EditorModel::photoChanged, this, &ShotInfoView::load);
+    // "Today" turns into "Yesterday" at midnight while the photo stays open.
+    connect(&library, &library::LibraryStore::dayChanged, this, [this] {
+        if (!m_meta)
+            return;
+        m_cameraLine = cameraLine(m_meta);
+        update();
+    });
     load();
 }
 

@@ -77,7 +77,7 @@ ExportMetadata orientationOnlyMetadata()
     }
 }
 
-ExportMetadata exportMetadata(const std::filesystem::path& source, int width, int height)
+ExportMetadata exportMetadata(const std::filesystem::path& source, int width, int height, OutputSpace space)
 {
     const auto image = pipeline::io::openExiv2Metadata(source);
     if (!image)
@@ -92,8 +92,11 @@ ExportMetadata exportMetadata(const std::filesystem::path& source, int width, in
             hasExifFields = hasExifFields || datum.groupName() == "Photo";
         }
         setOrientationNormal(copied);
-        if (hasExifFields)
+        if (hasExifFields) {
             setPixelDimensions(copied, width, height);
+            // The source's own value describes the source, not the written pixels.
+            copied["Exif.Photo.ColorSpace"] = std::uint16_t(space == OutputSpace::displayP3 ? 0xFFFF : 1);
+        }
         ExportMetadata metadata{encodeExif(copied), {}, {}};
         if (!image->iptcData().empty()) {
             metadata.iptc = encodeIptc(image->iptcData());

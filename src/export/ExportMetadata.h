@@ -1,5 +1,7 @@
 #pragma once
 
+#include "export/ExportFormat.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -27,9 +29,11 @@ ExportMetadata orientationOnlyMetadata();
 /// fields of the main image (camera make and model, software, dates, artist, copyright,
 /// resolution), every EXIF field except the maker note (lens, exposure, dates…), every GPS field,
 /// and the IPTC records. The orientation becomes 1 and the EXIF pixel dimensions become the
-/// written size. Image-structure fields, thumbnails and maker notes are never copied (they
+/// written size; the EXIF colour space says what `space` the pixels are in: sRGB (1), or
+/// uncalibrated (0xFFFF) for Display P3, which EXIF has no value for. Image-structure fields, thumbnails and maker notes are never copied (they
 /// describe the source's encoding, not the written file). A source that cannot be read gives
 /// `orientationOnlyMetadata()`; exiv2's exceptions are caught here, per file.
-ExportMetadata exportMetadata(const std::filesystem::path& source, int width, int height);
+ExportMetadata exportMetadata(const std::filesystem::path& source, int width, int height,
+                              OutputSpace space = OutputSpace::sRGB);
 
 } // namespace exporting

@@ -160,11 +160,25 @@ std::optional<RenderedPhoto> renderSixteenBit(const Image& image, OutputSpace sp
     return photo;
 }
 
+std::int64_t exportWorkEstimate(const PhotoExport& request)
+{
+    // Halvings reduce the least of the native steps, so the estimate never falls short.
+    auto developedSize = pipeline::io::filePixelSize(request.photo.url);
+    if (developedSize) {
+        const double scale = developmentScale(request.recipe, developedSize->width, developedSize->height,
+                                              request.job.longEdge, request.job.borderFraction,
+                                              pipeline::NativeReductions::halvings);
+        developedSize->width = std::max(1.0, std::ceil(developedSize->width * scale));
+        developedSize->height = std::max(1.0, std::ceil(developedSize->height * scale));
+    }
+    return pipeline::estimatedWorkBytes(developedSize);
+}
+
 std::expected<void, ExportFailure> admitAndExport(const PhotoExport& request)
 {
     ExportJob job = request.job;
     job.source = request.photo.url;
-    const std::int64_t estimate = pipeline::estimatedWorkBytes(pipeline::io::filePixelSize(request.photo.url));
+    const std::int64_t estimate = exportWorkEstimate(request);
     auto& gate = pipeline::RenderWork::shared();
     if (auto admitted = gate.admit(estimate, job.isCancelled); !admitted) {
         if (admitted.error() == pipeline::RenderWork::Refusal::cancelled)

@@ -23,10 +23,15 @@ struct PhotoExport {
 /// A cancellation check that never cancels, for the command-line render.
 bool neverCancelled();
 
+/// The working memory the render gate admits `request` by: that of the size it develops at (a
+/// long edge lets a large photo develop reduced), never less; a photo whose size cannot be read
+/// counts as a 24-megapixel one.
+std::int64_t exportWorkEstimate(const PhotoExport& request);
+
 /// Renders `request.photo` with its recipe at full resolution, or at the reduction
 /// `developmentScale` allows when a long edge is asked for (then resized to the long edge before
 /// any pixel is computed), and writes it: the one path of the export run and the command-line
-/// render. Waits until the shared render gate admits a job of the photo's size, brackets the
+/// render. Waits until the shared render gate admits `exportWorkEstimate(request)`, brackets the
 /// render as a batch of the export context, and releases both whatever happens.
 ///
 /// Fails with the cancellation, `unreadable` (the photo cannot be opened), `renderFailed`

@@ -29,32 +29,40 @@ bool hasCommandModifier(Qt::KeyboardModifiers modifiers)
 
 bool LibraryStore::handleKeyDown(const KeyPress& key)
 {
+    const KeyAction action = keyDownAction(key);
+    if (!action)
+        return false;
+    action();
+    return true;
+}
+
+bool LibraryStore::claimsKeyDown(const KeyPress& key) { return static_cast<bool>(keyDownAction(key)); }
+
+LibraryStore::KeyAction LibraryStore::keyDownAction(const KeyPress& key)
+{
     if (m_exportRequest || key.inModalWindow || (m_keysHeldElsewhere && m_keysHeldElsewhere()))
-        return false;
+        return {};
     if (key.focus == KeyFocus::text || (key.focus == KeyFocus::slider && isArrow(key.key)))
-        return false;
+        return {};
     if (hasCommandModifier(key.modifiers))
-        return false;
+        return {};
     if (key.text == QStringLiteral(".")) {
-        std::vector<Path> urls;
-        for (const core::Photo& photo : targetPhotos())
-            urls.push_back(photo.url);
-        toggleFavorites(urls);
-        return true;
+        return [this] {
+            std::vector<Path> urls;
+            for (const core::Photo& photo : targetPhotos())
+                urls.push_back(photo.url);
+            toggleFavorites(urls);
+        };
     }
     if (hasEditor())
-        return handleEditorKey(key);
+        return editorKeyAction(key);
     if (key.focus != KeyFocus::photoGrid || m_selection.empty())
-        return false;
-    if (key.key == Qt::Key_Space) {
-        openQuickPreview();
-        return true;
-    }
-    if (isDelete(key.key)) {
-        confirmTrash(targetPhotos());
-        return true;
-    }
-    return false;
+        return {};
+    if (key.key == Qt::Key_Space)
+        return [this] { openQuickPreview(); };
+    if (isDelete(key.key))
+        return [this] { confirmTrash(targetPhotos()); };
+    return {};
 }
 
 bool LibraryStore::handleKeyUp(const KeyPress& key)
@@ -67,87 +75,74 @@ bool LibraryStore::handleKeyUp(const KeyPress& key)
     return true;
 }
 
-bool LibraryStore::handleEditorKey(const KeyPress& key)
+LibraryStore::KeyAction LibraryStore::editorKeyAction(const KeyPress& key)
 {
     if (key.key == Qt::Key_Backslash) {
-        if (!key.isAutoRepeat && !m_editor->isCropping())
-            m_editor->setShowsOriginal(true);
-        return true;
+        // Repeats and crop mode swallow the key too.
+        return [this, repeat = key.isAutoRepeat] {
+            if (!repeat && !m_editor->isCropping())
+                m_editor->setShowsOriginal(true);
+        };
     }
     if (m_editor->isCropping()) {
-        if (isReturn(key.key) || key.key == Qt::Key_Escape) {
-            m_editor->endCropping(key.key != Qt::Key_Escape);
-            return true;
-        }
-        return false;
+        if (isReturn(key.key) || key.key == Qt::Key_Escape)
+            return [this, keep = key.key != Qt::Key_Escape] { m_editor->endCropping(keep); };
+        return {};
     }
-    if (m_editor->isMasking())
-        return handleMaskKey(key);
+    if (m_editor->isMasking()) {
+        KeyAction action = maskKeyAction(key);
+        if (!action)
+            return {};
+        return [this, action = std::move(action)] {
+            action();
+            m_editor->maskDisplayChanged();
+        };
+    }
     switch (key.key) {
-    case Qt::Key_M:
-        m_editor->beginMasking();
-        return true;
+    case Qt::Key_M: return [this] { m_editor->beginMasking(); };
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
-        if (const auto shown = m_editor->shownPhoto())
-            confirmTrash({*shown});
-        return true;
+        return [this] {
+            if (const auto shown = m_editor->shownPhoto())
+                confirmTrash({*shown});
+        };
     case Qt::Key_Escape:
-        if (m_editor->isEyedropperArmed())
-            m_editor->disarmEyedropper();
-        else
-            closeEditor();
-        return true;
+        return [this] {
+            if (m_editor->isEyedropperArmed())
+                m_editor->disarmEyedropper();
+            else
+                closeEditor();
+        };
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        closeEditor();
-        return true;
-    case Qt::Key_C:
-        m_editor->beginCropping();
-        return true;
-    case Qt::Key_Right:
-        step(1);
-        return true;
-    case Qt::Key_Left:
-        step(-1);
-        return true;
-    default:
-        return false;
+    case Qt::Key_Enter: return [this] { closeEditor(); };
+    case Qt::Key_C: return [this] { m_editor->beginCropping(); };
+    case Qt::Key_Right: return [this] { step(1); };
+    case Qt::Key_Left: return [this] { step(-1); };
+    default: return {};
     }
 }
 
-bool LibraryStore::handleMaskKey(const KeyPress& key)
+LibraryStore::KeyAction LibraryStore::maskKeyAction(const KeyPress& key)
 {
     switch (key.key) {
     case Qt::Key_BracketRight:
-    case Qt::Key_BracketLeft: {
-        const double change = key.key == Qt::Key_BracketRight ? kBrushStep : -kBrushStep;
-        const double size = std::clamp(m_editor->brushSize() + change, kMinBrushSize, kMaxBrushSize);
-        m_editor->setBrushSize(size);
-        m_settings.setNumber("brushSize", size);
-        break;
-    }
-    case Qt::Key_O:
-        m_editor->toggleMaskOverlay();
-        break;
+    case Qt::Key_BracketLeft:
+        return [this, change = key.key == Qt::Key_BracketRight ? kBrushStep : -kBrushStep] {
+            const double size = std::clamp(m_editor->brushSize() + change, kMinBrushSize, kMaxBrushSize);
+            m_editor->setBrushSize(size);
+            m_settings.setNumber("brushSize", size);
+        };
+    case Qt::Key_O: return [this] { m_editor->toggleMaskOverlay(); };
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_M:
-    case Qt::Key_Escape:
-        m_editor->endMasking();
-        break;
+    case Qt::Key_Escape: return [this] { m_editor->endMasking(); };
+    // With no shape selected the key still stays here: it never reaches the Trash.
     case Qt::Key_Backspace:
-    case Qt::Key_Delete:
-        m_editor->removeSelectedComponent();
-        break;
-    case Qt::Key_E:
-        m_editor->toggleErasing();
-        break;
-    default:
-        return false;
+    case Qt::Key_Delete: return [this] { m_editor->removeSelectedComponent(); };
+    case Qt::Key_E: return [this] { m_editor->toggleErasing(); };
+    default: return {};
     }
-    m_editor->maskDisplayChanged();
-    return true;
 }
 
 } // namespace library

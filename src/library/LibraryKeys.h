@@ -10,14 +10,20 @@ enum class KeyFocus {
     other,
     photoGrid, ///< the grid's collection widget (it carries `kPhotoGridProperty`)
     text,      ///< a text field or text view: it keeps every key
-    slider,    ///< a slider: it keeps the arrow keys
+    slider,    ///< a slider (or a control with `kKeepsArrowKeysProperty`): it keeps the arrow keys
 };
 
 /// The dynamic property that marks the photo grid's widget for the key handling.
 inline constexpr const char* kPhotoGridProperty = "vellomarinePhotoGrid";
 
+/// The dynamic property by which a focusable control that moves a value with the arrow keys
+/// (our own sliders, which are no `QAbstractSlider`) declares that it keeps them: set to true,
+/// the arrows reach the control while it has the focus instead of stepping between photos.
+inline constexpr const char* kKeepsArrowKeysProperty = "vellomarineKeepsArrowKeys";
+
 /// One key event as the library's key handling reads it. Keys are Qt key codes of the active
-/// layout; the favourite key is the typed text ".".
+/// layout (a non-Latin layout's letters are named by the US key at their place); the favourite
+/// key is the typed text ".".
 struct KeyPress {
     int key = 0;
     QString text;

@@ -267,6 +267,9 @@ public:
     // ---- Keys --------------------------------------------------------------------------------
     /// The single-key shortcuts of grid and editor; true when the key was acted on.
     bool handleKeyDown(const KeyPress& key);
+    /// Whether `handleKeyDown` would act on the key, without acting: such a key goes to the
+    /// library before any menu shortcut bound to it.
+    bool claimsKeyDown(const KeyPress& key);
     /// A key release; true when it ended holding the original (backslash).
     bool handleKeyUp(const KeyPress& key);
     /// Whether something above the library holds the keys now (the profile's welcome or page).
@@ -381,11 +384,15 @@ private:
     void schedulePrewarm(const core::Photo& photo);
     void cancelPrewarm();
     void prewarm(const core::Photo& photo);
-    bool handleEditorKey(const KeyPress& key);
+    /// What a key does now, decided from the current state and run later (or never, when only
+    /// asked); empty when the key is not the library's.
+    using KeyAction = std::function<void()>;
+    KeyAction keyDownAction(const KeyPress& key);
+    KeyAction editorKeyAction(const KeyPress& key);
     /// The photo the editor moves to when its own photo is trashed: the next one not trashed,
     /// else the nearest before it; nothing outside the editor or when none remains.
     std::optional<core::Photo> editorPhotoAfterTrash(const PathSet& moved) const;
-    bool handleMaskKey(const KeyPress& key);
+    KeyAction maskKeyAction(const KeyPress& key);
     void finishTrash(const PathSet& moved, const std::vector<std::pair<core::Photo, std::string>>& failures,
                      bool deleteImmediately);
 

@@ -7,6 +7,7 @@
 #include "controls/PopoverPresenter.h"
 #include "controls/Points.h"
 #include "controls/ReduceMotion.h"
+#include "library/LibraryKeys.h"
 #include "panels/PanelSpring.h"
 #include "panels/SliderScale.h"
 #include "panels/SliderTrack.h"
@@ -59,6 +60,7 @@ SliderRow::SliderRow(core::AdjustmentSpec spec, Actions actions, QWidget* parent
     setMouseTracking(true);
     setFixedHeight(static_cast<int>(points(kHeightPoints)));
     setFocusPolicy(Qt::TabFocus);
+    setProperty(library::kKeepsArrowKeysProperty, true);
     setAccessibleName(QString::fromStdString(m_spec.title));
     m_entryAnchor->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_entryAnchor->setAccessibleName(tr("Enter temperature in Kelvin"));

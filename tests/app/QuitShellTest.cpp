@@ -52,6 +52,8 @@ struct QuitRow {
     std::function<void(app_testing::ShellWindow&)> request;
 };
 
+void PrintTo(const QuitRow& row, std::ostream* os) { *os << row.name; }
+
 class QuitShell : public ::testing::TestWithParam<QuitRow> {};
 
 TEST_P(QuitShell, EndsTheLoopOnceWithTheEditWritten)

@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path kJpeg = "../shared/testdata/jpeg/pentax_ist_d.jpg"; // 1536 × 1024
+const fs::path kLargerJpeg = "../shared/testdata/jpeg/htc_g1_tahoe_gps.jpg"; // 2048 × 1536
 
 struct ProgramRun {
     int status = -1;
@@ -109,6 +110,7 @@ TEST(RenderArguments, ParseAsTheCommandLineSays)
         {"negative means full size", {"vm", "--render", "a", "b", "{}", "-5"}, true, "{}", std::nullopt},
         {"not a number gives 1600", {"vm", "--render", "a", "b", "{}", "12px"}, true, "{}", 1600},
         {"a sign is allowed", {"vm", "--render", "a", "b", "{}", "+640"}, true, "{}", 640},
+        {"two signs are not a number", {"vm", "--render", "a", "b", "{}", "+-3"}, true, "{}", 1600},
         {"one argument starts the application", {"vm", "--render", "a"}, false, "", 1600},
         {"no render flag", {"vm", "a", "b"}, false, "", 1600},
         {"only the first flag counts", {"vm", "--render", "--render", "out.jpg"}, true, "{}", 1600},
@@ -167,16 +169,18 @@ TEST(RenderCommand, OutputsFollowTheirExtensionAndLongEdge)
         std::vector<std::string> extra;
         std::array<int, 2> size;
         bool png;
+        fs::path input = kJpeg;
     };
     const Case cases[] = {
         {"webp gets JPEG bytes", "a.webp", {"{}", "600"}, {600, 400}, false},
         {"zero writes full size", "b.png", {"{}", "0"}, {1536, 1024}, true},
-        {"not a number gives 1600", "c.jpg", {"{\"exposure\": 0.5}", "wide"}, {1536, 1024}, false},
+        // A photo above 1600, so that falling back to no resize would show.
+        {"not a number gives 1600", "c.jpg", {"{\"exposure\": 0.5}", "wide"}, {1600, 1200}, false, kLargerJpeg},
         {"a long edge shrinks the cropped photo", "d.jpg", {"{\"cropLeft\": 0.5}", "512"}, {384, 512}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> arguments{"--render", kJpeg.string(), (temp / c.file).string()};
+        std::vector<std::string> arguments{"--render", c.input.string(), (temp / c.file).string()};
         arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
         const ProgramRun run = runProgram(arguments);
         ASSERT_EQ(run.status, 0) << run.output;
@@ -188,6 +192,24 @@ TEST(RenderCommand, OutputsFollowTheirExtensionAndLongEdge)
         }
     }
     EXPECT_FALSE(hasTemporaryFiles(temp.path()));
+}
+
+TEST(RenderCommand, TwoRendersOfTheSamePhotoAreTheSameBytes)
+{
+    // Nothing of the moment of writing (the embedded profile's date above all) goes into a file.
+    TempFolder temp;
+    for (const char* extension : {"png", "jpg", "tif"}) {
+        SCOPED_TRACE(extension);
+        std::array<std::string, 2> files;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const fs::path output = temp / ("render" + std::to_string(i) + "." + extension);
+            const ProgramRun run = runProgram({"--render", kJpeg.string(), output.string(), "{}", "300"});
+            ASSERT_EQ(run.status, 0) << run.output;
+            files[i] = testing_support::readText(output);
+        }
+        EXPECT_FALSE(files[0].empty());
+        EXPECT_TRUE(files[0] == files[1]) << "the two files differ";
+    }
 }
 
 TEST(RenderCommand, BadRecipesAndUnreadableInputsWriteNothing)

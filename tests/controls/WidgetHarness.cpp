@@ -12,14 +12,20 @@ namespace controls::testing {
 double VirtualTime::s_nextStart = 1000.0;
 
 // Also after the real clock: work that a test on real time left scheduled comes due at once too.
-VirtualTime::VirtualTime() : m_clock(std::max(s_nextStart, platform::SystemClock().now() + 60.0))
+VirtualTime::VirtualTime()
+    : m_replaced(platform::processClock())
+    , m_clock(std::max({s_nextStart, platform::SystemClock().now() + 60.0, m_replaced.now() + 60.0}))
 {
+    m_override.emplace(m_clock);
     platform::mainQueue().drain();
 }
 
 VirtualTime::~VirtualTime()
 {
     s_nextStart = m_clock.now() + 60.0;
+    m_override.reset();
+    if (auto* replaced = dynamic_cast<platform::ManualClock*>(&m_replaced); replaced && replaced->now() < m_clock.now())
+        replaced->advance(m_clock.now() - replaced->now());
 }
 
 void VirtualTime::advance(double seconds)

@@ -5,14 +5,19 @@
 #include <QImage>
 #include <QString>
 
+#include <optional>
+
 class QWidget;
 
 namespace controls::testing {
 
 /// Virtual time for a widget test: installs a manual clock for the test's life; `advance` moves
 /// it in frame-sized steps, running the main queue's work (frames, delayed clears) as it comes due.
-/// Each one starts after the previous one ended and after the real clock's present, so work a
-/// finished test left scheduled (a frame tick) comes due at once instead of stalling the next test.
+/// Each one starts after the previous one ended, after the real clock's present and after the clock
+/// it replaces, so work a finished test left scheduled (a frame tick) comes due at once instead of
+/// stalling the next test, and a fade begun under the replaced clock never sees time run backwards.
+/// When it ends, a manual clock it replaced is moved up to where this one stopped, for the same
+/// reason the other way round.
 class VirtualTime {
 public:
     VirtualTime();
@@ -21,9 +26,10 @@ public:
     double now() const { return m_clock.now(); }
 
 private:
+    platform::Clock& m_replaced;
     platform::ManualClock m_clock;
     static double s_nextStart;
-    platform::ScopedClockOverride m_override{m_clock};
+    std::optional<platform::ScopedClockOverride> m_override;
 };
 
 /// Saves `widget`'s picture as artifacts/<name>.png and returns it.

@@ -91,6 +91,31 @@ TEST(ExportWriter, DisplayP3FilesCarryTheirProfile)
         auto photo = export_test::solidPhoto(64, 48, 30000, 20000, 10000, exporting::OutputSpace::displayP3);
         ASSERT_TRUE(exporting::writeExport(std::move(photo), job));
         EXPECT_EQ(export_test::profileDescription(readWritten(job.output, format)->iccProfile), "Display P3");
+        // EXIF knows no Display P3; the source's "sRGB" would be false.
+        Exiv2::ExifData exif;
+        if (format == ExportFormat::tiff) {
+            auto image = Exiv2::ImageFactory::open(job.output.string());
+            image->readMetadata();
+            exif = image->exifData();
+        } else {
+            exif = decodeExif(readWritten(job.output, format)->exif);
+        }
+        EXPECT_EQ(exifText(exif, "Exif.Photo.ColorSpace"), "65535") << "uncalibrated";
+    }
+}
+
+TEST(ExportWriter, TheProfileCarriesAFixedDateNotTheMomentOfWriting)
+{
+    // Its creation date is the six big-endian numbers at byte 24 of the header: the same in
+    // every file, so two renders of one photo are the same bytes.
+    const std::vector<std::uint8_t> fixedDate{0x07, 0xE8, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0}; // 2024-01-01 00:00:00
+    for (const auto space : {exporting::OutputSpace::sRGB, exporting::OutputSpace::displayP3}) {
+        TempFolder temp;
+        const ExportJob job = jobFor(temp / "dated.png", ExportFormat::png);
+        ASSERT_TRUE(exporting::writeExport(export_test::solidPhoto(8, 8, 100, 200, 300, space), job));
+        const auto profile = readWritten(job.output, ExportFormat::png)->iccProfile;
+        ASSERT_GE(profile.size(), 36u);
+        EXPECT_EQ(std::vector<std::uint8_t>(profile.begin() + 24, profile.begin() + 36), fixedDate);
     }
 }
 
@@ -134,6 +159,7 @@ TEST(ExportWriter, CopiesCameraLensExposureAndGps)
         EXPECT_EQ(exifText(exif, "Exif.Image.Orientation"), "1");
         EXPECT_EQ(exifText(exif, "Exif.Photo.PixelXDimension"), "120");
         EXPECT_EQ(exifText(exif, "Exif.Photo.PixelYDimension"), "160");
+        EXPECT_EQ(exifText(exif, "Exif.Photo.ColorSpace"), "1") << "sRGB";
         EXPECT_EQ(exifText(exif, "Exif.Photo.MakerNote"), "");
     }
 }

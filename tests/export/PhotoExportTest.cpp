@@ -188,3 +188,16 @@ TEST(PhotoExport, ARotatedPhotoIsWrittenUpright)
     EXPECT_LT(difference, 12);
     EXPECT_LT(difference * 3, meanDifference(image, turnedOver));
 }
+
+TEST(PhotoExport, TheGateAdmitsTheSizeActuallyDeveloped)
+{
+    // 2048 × 1536: a 300 px long edge develops at a quarter (the smallest halving that still
+    // leaves more than 301 px), and the estimate is of that size, not of the file's.
+    PhotoExport request = exportOf("../shared/testdata/jpeg/htc_g1_tahoe_gps.jpg", "unused.png");
+    constexpr std::int64_t kBytesPerPixel = 48;
+    EXPECT_EQ(exporting::exportWorkEstimate(request), 2048 * 1536 * kBytesPerPixel) << "full size";
+    request.job.longEdge = 300;
+    EXPECT_EQ(exporting::exportWorkEstimate(request), 512 * 384 * kBytesPerPixel);
+    request.job.longEdge = 1600;
+    EXPECT_EQ(exporting::exportWorkEstimate(request), 2048 * 1536 * kBytesPerPixel) << "a half would be too small";
+}

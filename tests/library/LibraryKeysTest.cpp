@@ -4,6 +4,7 @@
 #include "library/LibraryStore.h"
 #include "library/keys/LibraryKeyMonitor.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -169,6 +170,65 @@ TEST(LibraryKeys, EditorKeysFollowTheMode)
     EXPECT_TRUE(h.store->isEditing()) << "the first Escape only disarms the picker";
     QTest::keyClick(h.grid, Qt::Key_Escape);
     EXPECT_FALSE(h.store->isEditing());
+}
+
+TEST(LibraryKeys, ControlsThatDeclareArrowKeysKeepThem)
+{
+    KeyHarness h;
+    h.store->openInEditor(h.store->visible()[0]);
+    auto* slider = new QWidget(&h.window);
+    slider->setFocusPolicy(Qt::StrongFocus);
+    slider->setProperty(library::kKeepsArrowKeysProperty, true);
+    slider->show();
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_Right);
+    EXPECT_EQ(h.editor->shown->url, h.store->visible()[0].url) << "the arrow stays with the control";
+    QTest::keyClick(slider, Qt::Key_M);
+    EXPECT_TRUE(h.editor->masking) << "other keys still reach the library";
+}
+
+TEST(LibraryKeys, LibraryKeysComeBeforeAMenuShortcutOnTheSameKey)
+{
+    KeyHarness h;
+    int trashCommands = 0;
+    auto* trash = new QAction(QStringLiteral("Move to Trash…"), &h.window);
+    trash->setShortcut(QKeySequence(Qt::Key_Delete));
+    QObject::connect(trash, &QAction::triggered, [&] { ++trashCommands; });
+    h.window.addAction(trash);
+    h.store->openInEditor(h.store->visible()[0]);
+    QTest::keyClick(h.grid, Qt::Key_M);
+    ASSERT_TRUE(h.editor->masking);
+
+    h.grid->setFocus();
+    QTest::keyClick(h.grid, Qt::Key_Delete);
+    EXPECT_EQ(h.editor->calls.back(), "remove shape");
+    EXPECT_EQ(trashCommands, 0) << "in mask mode Delete is the shape's, not the Trash's";
+
+    h.search->setFocus();
+    QTest::keyClick(h.search, Qt::Key_Delete);
+    EXPECT_EQ(trashCommands, 0) << "a text field keeps Delete";
+    h.store->closeEditor();
+    h.search->clearFocus();
+    QTest::keyClick(&h.window, Qt::Key_Delete);
+    EXPECT_EQ(trashCommands, 1) << "a key the library leaves alone still reaches the menu";
+}
+
+TEST(LibraryKeys, LettersOfANonLatinLayoutAreNamedByTheirPlace)
+{
+    KeyHarness h;
+    h.store->openInEditor(h.store->visible()[0]);
+    const auto press = [&](int key, const QString& text, quint32 xkbKeycode) {
+        QKeyEvent down(QEvent::KeyPress, key, {}, xkbKeycode, 0, 0, text);
+        QApplication::sendEvent(h.grid, &down);
+    };
+    press(0x42C, QStringLiteral("ь"), 0); // Cyrillic soft sign with no place known
+    EXPECT_FALSE(h.editor->masking);
+    press(0x42C, QStringLiteral("ь"), 58); // at the place of M
+    EXPECT_TRUE(h.editor->masking);
+    press(0x423, QStringLiteral("у"), 26); // at the place of E
+    EXPECT_TRUE(h.editor->erasing);
+    press(0xC9, QStringLiteral("é"), 58); // a Latin letter is its own key wherever it sits
+    EXPECT_TRUE(h.editor->masking);
 }
 
 TEST(LibraryKeys, ExportSheetKeepsEveryKey)

@@ -4,6 +4,9 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
+#include <array>
+
 namespace exporting::detail {
 
 namespace {
@@ -18,6 +21,22 @@ void writeText(cmsHPROFILE profile, cmsTagSignature tag, const char* text)
     cmsMLUsetASCII(mlu, "en", "US", text);
     cmsWriteTag(profile, tag, mlu);
     cmsMLUfree(mlu);
+}
+
+/// lcms stamps the header with the moment the profile was made; a fixed date instead keeps two
+/// renders of the same photo byte-identical. The profile ID (an MD5 over the header) is cleared,
+/// which the ICC format reads as "not computed".
+void fixCreationDate(std::vector<std::uint8_t>& bytes)
+{
+    constexpr std::size_t kDateOffset = 24;
+    constexpr std::size_t kIdOffset = 84;
+    constexpr std::size_t kIdSize = 16;
+    // 2024-01-01 00:00:00, six big-endian 16-bit numbers.
+    constexpr std::array<std::uint8_t, 12> kDate{0x07, 0xE8, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0};
+    if (bytes.size() < kIdOffset + kIdSize)
+        return;
+    std::copy(kDate.begin(), kDate.end(), bytes.begin() + kDateOffset);
+    std::fill_n(bytes.begin() + kIdOffset, kIdSize, std::uint8_t{0});
 }
 
 std::vector<std::uint8_t> makeProfile(const cmsCIExyYTRIPLE& primaries, const char* description)
@@ -41,6 +60,7 @@ std::vector<std::uint8_t> makeProfile(const cmsCIExyYTRIPLE& primaries, const ch
         if (!cmsSaveProfileToMem(profile, bytes.data(), &size))
             bytes.clear();
     }
+    fixCreationDate(bytes);
     cmsCloseProfile(profile);
     return bytes;
 }

@@ -24,7 +24,7 @@ KeyFocus focusOf(const QWidget* focus)
         || qobject_cast<const QPlainTextEdit*>(focus) || qobject_cast<const QAbstractSpinBox*>(focus)
         || (qobject_cast<const QComboBox*>(focus) && static_cast<const QComboBox*>(focus)->isEditable()))
         return KeyFocus::text;
-    if (qobject_cast<const QAbstractSlider*>(focus))
+    if (qobject_cast<const QAbstractSlider*>(focus) || focus->property(kKeepsArrowKeysProperty).toBool())
         return KeyFocus::slider;
     if (focus->property(kPhotoGridProperty).toBool())
         return KeyFocus::photoGrid;
@@ -39,12 +39,42 @@ bool isModalWindow(const QWidget* window)
     return type == Qt::Sheet || type == Qt::Dialog || type == Qt::Popup || window->isModal();
 }
 
+/// The key of the US layout at an xkb keycode (the scan code Linux platforms report: the evdev
+/// code plus 8), for the letter keys of the library's table; 0 for any other place.
+int usKeyAt(quint32 keycode)
+{
+    switch (keycode) {
+    case 26: return Qt::Key_E;
+    case 32: return Qt::Key_O;
+    case 34: return Qt::Key_BracketLeft;
+    case 35: return Qt::Key_BracketRight;
+    case 51: return Qt::Key_Backslash;
+    case 54: return Qt::Key_C;
+    case 58: return Qt::Key_M;
+    default: return 0;
+    }
+}
+
+/// Keys are named by what the layout types (M is the key labelled M, on AZERTY and QWERTZ
+/// alike). A layout without Latin letters (Cyrillic, Greek…) types other letters at those
+/// keys; there the key's place names it, as Qt's own shortcuts fall back to a Latin layout.
+int keyOf(const QKeyEvent& event)
+{
+    const int key = event.key();
+    const bool nonLatinLetter = key > 0xff && key < Qt::Key_Escape;
+    if (nonLatinLetter) {
+        if (const int us = usKeyAt(event.nativeScanCode()))
+            return us;
+    }
+    return key;
+}
+
 KeyPress keyPressOf(const QKeyEvent& event, const QObject* watched)
 {
     const QWidget* focus = QApplication::focusWidget();
     const QWidget* target = focus ? focus : qobject_cast<const QWidget*>(watched);
     KeyPress key;
-    key.key = event.key();
+    key.key = keyOf(event);
     key.text = event.text();
     key.modifiers = event.modifiers();
     key.isAutoRepeat = event.isAutoRepeat();
@@ -60,7 +90,7 @@ LibraryKeyMonitor::LibraryKeyMonitor(LibraryStore& store, QObject* parent) : QOb
 bool LibraryKeyMonitor::eventFilter(QObject* watched, QEvent* event)
 {
     const auto type = event->type();
-    if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
         return false;
     // The application sees a key once for every widget it travels through (and for the native
     // window first); only its first widget stop, the focus widget, is the key's arrival.
@@ -71,6 +101,15 @@ bool LibraryKeyMonitor::eventFilter(QObject* watched, QEvent* event)
     if (focus ? widget != focus : !widget->isWindow())
         return false;
     const KeyPress key = keyPressOf(*static_cast<QKeyEvent*>(event), watched);
+    if (type == QEvent::ShortcutOverride) {
+        // Qt offers a key to the focus widget before any shortcut bound to it (Delete is also
+        // the menu's "Move to Trash…"); accepting the offer keeps the key a key press, which
+        // then arrives here. Nothing is done yet: the press does it.
+        if (!m_store->claimsKeyDown(key))
+            return false;
+        event->accept();
+        return true;
+    }
     return type == QEvent::KeyPress ? m_store->handleKeyDown(key) : m_store->handleKeyUp(key);
 }
 

@@ -1,0 +1,192 @@
+// The grid's Sort and Filter buttons in the real window's toolbar open their panels below
+// themselves and close them again; a choice in a panel changes what the grid shows.
+#include "ShellWindow.h"
+#include "app/MainWindow.h"
+#include "app/RootView.h"
+#include "browser/FilterPanel.h"
+#include "browser/GridScreen.h"
+#include "browser/GridTools.h"
+#include "browser/PhotoGridView.h"
+#include "browser/SortPanel.h"
+#include "controls/ChoiceRows.h"
+#include "controls/FlatButton.h"
+#include "controls/FlatPopover.h"
+#include "controls/NeutralToggles.h"
+#include "controls/PopoverPresenter.h"
+#include "controls/ToolbarButtons.h"
+#include "controls/WidgetHarness.h"
+#include "library/LibrarySlice.h"
+#include "library/LibraryStore.h"
+#include "platform/MainQueue.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using controls::ToolbarPopover;
+using controls::testing::VirtualTime;
+
+browser::GridTools& gridTools(app_testing::ShellWindow& w)
+{
+    auto* tools = w.shell().window().toolbar().findChild<browser::GridTools*>();
+    EXPECT_NE(tools, nullptr);
+    return *tools;
+}
+
+/// The popover's content when it is on show, else null.
+template <typename Content>
+Content* shownContent(ToolbarPopover& popover)
+{
+    controls::FlatPopover* panel = popover.popover();
+    if (!panel || !panel->isShown())
+        return nullptr;
+    return qobject_cast<Content*>(panel->content());
+}
+
+/// A click as a user makes it, with the fade-in of whatever it opens run to its end.
+void click(QWidget& target, VirtualTime& time)
+{
+    QTest::mouseClick(&target, Qt::LeftButton);
+    platform::mainQueue().drain();
+    time.advance(0.3);
+    QCoreApplication::processEvents(); // widgets a rebuilt panel adds show on the next turn
+}
+
+/// The panel hangs below its button, inside the window.
+void expectBelow(ToolbarPopover& popover, QWidget& button)
+{
+    const auto frame = popover.popover()->frameForContent();
+    ASSERT_TRUE(frame.has_value());
+    QWidget* window = button.window();
+    const QRect buttonRect(button.mapTo(window, QPoint(0, 0)), button.size());
+    EXPECT_GE(frame->top(), buttonRect.bottom());
+    EXPECT_LE(frame->left(), buttonRect.center().x());
+    EXPECT_GE(frame->right(), buttonRect.center().x());
+    EXPECT_TRUE(QRectF(window->rect()).contains(*frame));
+}
+
+std::vector<std::string> gridNames(app_testing::ShellWindow& w)
+{
+    std::vector<std::string> names;
+    for (const core::Photo& photo : w.root().grid().grid().photos())
+        names.push_back(photo.name);
+    return names;
+}
+
+void useAppearance(app_testing::ShellWindow& w, bool dark)
+{
+    w.shell().library().setAppearance(dark ? library::AppearanceMode::dark : library::AppearanceMode::light);
+    platform::mainQueue().drain();
+    QCoreApplication::processEvents();
+}
+
+TEST(GridToolPanels, SortOpensBelowItsButtonAndAChoiceReordersTheGrid)
+{
+    VirtualTime time;
+    app_testing::ShellWindow w;
+    w.shell().library().setSortOrder({core::SortKey::name, true});
+    ASSERT_TRUE(testing_support::drainUntil([&] { return gridNames(w).size() == 2; }));
+    const std::vector<std::string> ascending = gridNames(w);
+    auto& sort = gridTools(w).sortButton();
+
+    click(sort, time);
+    auto* panel = shownContent<browser::SortPanel>(ToolbarPopover::shared());
+    ASSERT_NE(panel, nullptr) << "a click on Sort opens the sort panel";
+    expectBelow(ToolbarPopover::shared(), sort);
+
+    controls::TickChoice* zToA = nullptr;
+    for (auto* row : panel->findChildren<controls::TickChoice*>())
+        if (row->title() == QStringLiteral("Z to A"))
+            zToA = row;
+    ASSERT_NE(zToA, nullptr);
+    click(*zToA, time);
+    ASSERT_TRUE(testing_support::drainUntil([&] { return gridNames(w) != ascending; }));
+    EXPECT_EQ(gridNames(w), std::vector<std::string>(ascending.rbegin(), ascending.rend()));
+    EXPECT_NE(shownContent<browser::SortPanel>(ToolbarPopover::shared()), nullptr) << "stays open after a choice";
+
+    click(sort, time);
+    EXPECT_EQ(shownContent<browser::SortPanel>(ToolbarPopover::shared()), nullptr) << "a second click closes it";
+    click(sort, time);
+    EXPECT_NE(shownContent<browser::SortPanel>(ToolbarPopover::shared()), nullptr) << "and a third opens it again";
+    click(sort, time);
+
+    for (const bool dark : {false, true}) {
+        useAppearance(w, dark);
+        click(sort, time);
+        ASSERT_NE(shownContent<browser::SortPanel>(ToolbarPopover::shared()), nullptr);
+        const QImage shot = controls::testing::saveScreenshot(
+            w.shell().window(), dark ? QStringLiteral("app-sort-panel-dark") : QStringLiteral("app-sort-panel-light"));
+        EXPECT_TRUE(controls::testing::hasContent(shot));
+        click(sort, time);
+        EXPECT_EQ(shownContent<browser::SortPanel>(ToolbarPopover::shared()), nullptr);
+    }
+    useAppearance(w, false);
+}
+
+TEST(GridToolPanels, AFilterTickedInThePanelNarrowsTheGridAndTheButtonClosesIt)
+{
+    VirtualTime time;
+    app_testing::ShellWindow w;
+    library::LibraryStore& library = w.shell().library();
+    ASSERT_TRUE(testing_support::drainUntil([&] { return library.filterState().value().cameras.size() == 2; }))
+        << "both cameras read";
+    ASSERT_EQ(gridNames(w).size(), 2u);
+    auto& filter = gridTools(w).filterButton();
+    EXPECT_EQ(filter.text(), QStringLiteral("Filter Photos"));
+
+    click(filter, time);
+    auto* panel = shownContent<browser::FilterPanel>(ToolbarPopover::filter());
+    ASSERT_NE(panel, nullptr) << "a click on Filter opens the filter panel";
+    expectBelow(ToolbarPopover::filter(), filter);
+
+    controls::NeutralCheckbox* pentax = nullptr;
+    for (auto* box : panel->findChildren<controls::NeutralCheckbox*>())
+        if (box->text() == QStringLiteral("PENTAX *ist D"))
+            pentax = box;
+    ASSERT_NE(pentax, nullptr);
+    click(*pentax, time);
+    ASSERT_TRUE(testing_support::drainUntil([&] { return gridNames(w).size() == 1; })) << "the grid shows one camera's photo";
+    EXPECT_EQ(gridNames(w).front(), "pentax_ist_d");
+    EXPECT_EQ(filter.text(), QStringLiteral("Filters Active"));
+    QLabel* count = nullptr;
+    for (auto* label : panel->findChildren<QLabel*>())
+        if (label->text().endsWith(QStringLiteral("matching photos")))
+            count = label;
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->text(), QStringLiteral("1 matching photos"));
+    ASSERT_NE(shownContent<browser::FilterPanel>(ToolbarPopover::filter()), nullptr) << "stays open while ticking";
+
+    for (const bool dark : {false, true}) {
+        useAppearance(w, dark);
+        if (!shownContent<browser::FilterPanel>(ToolbarPopover::filter()))
+            click(filter, time);
+        ASSERT_NE(shownContent<browser::FilterPanel>(ToolbarPopover::filter()), nullptr);
+        const QImage shot = controls::testing::saveScreenshot(
+            w.shell().window(), dark ? QStringLiteral("app-filter-panel-dark") : QStringLiteral("app-filter-panel-light"));
+        EXPECT_TRUE(controls::testing::hasContent(shot));
+        click(filter, time);
+        EXPECT_EQ(shownContent<browser::FilterPanel>(ToolbarPopover::filter()), nullptr) << "a click on Filter closes it";
+    }
+    useAppearance(w, false);
+
+    // "Clear All" brings every photo back.
+    click(filter, time);
+    panel = shownContent<browser::FilterPanel>(ToolbarPopover::filter());
+    ASSERT_NE(panel, nullptr);
+    controls::FlatButton* clearAll = nullptr;
+    for (auto* button : panel->findChildren<controls::FlatButton*>())
+        if (button->text() == QStringLiteral("Clear All"))
+            clearAll = button;
+    ASSERT_NE(clearAll, nullptr);
+    click(*clearAll, time);
+    ASSERT_TRUE(testing_support::drainUntil([&] { return gridNames(w).size() == 2; }));
+    EXPECT_EQ(filter.text(), QStringLiteral("Filter Photos"));
+    click(filter, time);
+}
+
+} // namespace

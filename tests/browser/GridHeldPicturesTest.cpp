@@ -1,0 +1,132 @@
+// The grid holds the pictures its visible cells show: they stay through new content of the same
+// photos and, scaled, through a change of thumbnail bucket, even when the source's memory tier
+// keeps nothing; a photo whose recipe changed waits for its own picture.
+#include "browser/PhotoGridView.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace browser {
+namespace {
+
+/// A source whose memory tier has always just been emptied: every picture comes from a request,
+/// which the test answers.
+class AnsweredThumbnails final : public ThumbnailSource {
+public:
+    struct Asked {
+        core::Photo photo;
+        double pixels = 0;
+        std::function<void(QImage)> done;
+    };
+
+    std::optional<QImage> cached(const core::Photo&, const std::optional<core::Adjustments>&, double) override
+    {
+        return std::nullopt;
+    }
+    std::unique_ptr<Handle> request(const core::Photo& photo, const std::optional<core::Adjustments>&, double pixels,
+                                    int, std::function<void(QImage)> done) override
+    {
+        asked->push_back({photo, pixels, std::move(done)});
+        return std::make_unique<Handle>();
+    }
+    void prefetch(const std::vector<Pair>&, double) override {}
+
+    std::shared_ptr<std::vector<Asked>> asked = std::make_shared<std::vector<Asked>>();
+};
+
+QImage solid(QColor colour, int width)
+{
+    QImage image(width, width * 2 / 3, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+struct HeldFixture {
+    HeldFixture()
+    {
+        for (int i = 0; i < 8; ++i) {
+            core::Photo photo;
+            photo.url = "/photos/IMG_" + std::to_string(2000 + i) + ".jpg";
+            photo.name = "IMG_" + std::to_string(2000 + i);
+            records.photos.push_back(photo);
+        }
+        view.setContent(records.content());
+        view.resize(1000, 800);
+        view.show();
+    }
+
+    /// Answers every request still open with a picture of `colour`; returns how many.
+    std::size_t answerAll(QColor colour)
+    {
+        auto open = std::exchange(*asked, {});
+        for (auto& request : open)
+            request.done(solid(colour, int(request.pixels)));
+        return open.size();
+    }
+    std::optional<QColor> shownColour(std::size_t item)
+    {
+        const auto image = view.cellLook(item).image;
+        return image ? std::optional(image->pixelColor(0, 0)) : std::nullopt;
+    }
+
+    std::unique_ptr<AnsweredThumbnails> source = std::make_unique<AnsweredThumbnails>();
+    std::shared_ptr<std::vector<AnsweredThumbnails::Asked>> asked = source->asked;
+    GridRecords records;
+    PhotoGridView view{std::move(source)};
+};
+
+TEST(GridHeldPictures, NewContentOfTheSamePhotosKeepsTheirPicturesAndAsksForNothing)
+{
+    HeldFixture grid;
+    const auto [lo, hi] = grid.view.visibleRange();
+    ASSERT_EQ(lo, 0u);
+    ASSERT_GE(hi, 4u);
+    ASSERT_EQ(grid.answerAll(Qt::red), hi);
+    ASSERT_TRUE(grid.view.visibleCellsHavePictures());
+
+    grid.records.favorites.insert(grid.records.photos[0].url);
+    grid.view.setContent(grid.records.content());
+    EXPECT_TRUE(grid.asked->empty());
+    for (std::size_t item = lo; item < hi; ++item)
+        EXPECT_EQ(grid.shownColour(item), QColor(Qt::red)) << item;
+
+    // A new recipe is another picture: only that cell waits for it, on the placeholder.
+    core::Adjustments edit;
+    edit.exposure = 1;
+    grid.records.edits.emplace(grid.records.photos[2].url, edit);
+    grid.view.setContent(grid.records.content());
+    ASSERT_EQ(grid.asked->size(), 1u);
+    EXPECT_EQ(grid.asked->front().photo.url, grid.records.photos[2].url);
+    EXPECT_FALSE(grid.shownColour(2));
+    EXPECT_EQ(grid.shownColour(3), QColor(Qt::red));
+    grid.answerAll(Qt::blue);
+    EXPECT_EQ(grid.shownColour(2), QColor(Qt::blue));
+}
+
+TEST(GridHeldPictures, ABucketChangeShowsThePicturesScaledUntilTheNewOnesArrive)
+{
+    HeldFixture grid;
+    grid.answerAll(Qt::red);
+    const double before = grid.view.thumbnailPixels();
+    grid.view.setItemSize(400); // two columns: a larger bucket
+    ASSERT_NE(grid.view.thumbnailPixels(), before);
+    ASSERT_FALSE(grid.asked->empty());
+    for (const auto& request : *grid.asked)
+        EXPECT_EQ(request.pixels, grid.view.thumbnailPixels());
+    const auto [lo, hi] = grid.view.visibleRange();
+    for (std::size_t item = lo; item < hi; ++item)
+        EXPECT_EQ(grid.shownColour(item), QColor(Qt::red)) << item;
+    grid.answerAll(Qt::green);
+    for (std::size_t item = lo; item < hi; ++item) {
+        EXPECT_EQ(grid.shownColour(item), QColor(Qt::green)) << item;
+        EXPECT_EQ(grid.view.cellLook(item).image->width(), int(grid.view.thumbnailPixels())) << item;
+    }
+}
+
+} // namespace
+} // namespace browser
