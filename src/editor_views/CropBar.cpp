@@ -55,7 +55,7 @@ CropBar::CropBar(editor::EditorModel& editor, QWidget* parent)
 CropBar::~CropBar()
 {
     if (m_aspectPopover)
-        m_aspectPopover->disconnect(this);
+        m_aspectPopover->popover().removeEventFilter(this);
 }
 
 void CropBar::buildLayout()
@@ -177,17 +177,9 @@ void CropBar::onChoosingRatioChanged()
             return;
         m_aspectPopover = new controls::PopoverPresenter(*m_aspect, controls::PopoverEdge::below,
                                                          [this] { return makeAspectMenu(); });
-        connect(m_aspectPopover, &controls::PopoverPresenter::presentedChanged, this,
-                &CropBar::onAspectPopoverPresented);
+        m_aspectPopover->popover().installEventFilter(this);
     }
     m_aspectPopover->setPresented(choosing, m_aspectRelease);
-}
-
-// The popover also closes on its own (a press outside it, Escape): the choosing ends with it.
-void CropBar::onAspectPopoverPresented(bool presented)
-{
-    if (!presented)
-        m_overlay->setChoosingRatio(false);
 }
 
 AspectMenu* CropBar::aspectMenu() const { return m_menu; }
@@ -226,6 +218,10 @@ bool CropBar::eventFilter(QObject* watched, QEvent* event)
     // release of the press that just closed the menu does not open it again.
     if (watched == m_aspect)
         m_aspectRelease = event->type() == QEvent::MouseButtonRelease ? static_cast<QMouseEvent*>(event) : nullptr;
+    // The popover also closes on its own (a press outside it, Escape): the choosing ends with it.
+    if (m_aspectPopover && watched == &m_aspectPopover->popover() && event->type() == QEvent::Hide &&
+        !m_aspectPopover->isPresented())
+        m_overlay->setChoosingRatio(false);
     return QWidget::eventFilter(watched, event);
 }
 

@@ -102,7 +102,6 @@ private:
     void onAspectChanged();
     void onPortraitChanged();
     void onChoosingRatioChanged();
-    void onAspectPopoverPresented(bool presented);
     void onSliderMoved(double angle);
     void onSliderEditing(bool editing);
     QWidget* makeAspectMenu();
