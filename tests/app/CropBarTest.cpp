@@ -175,7 +175,9 @@ TEST(CropBar, SquareOnASixByFourPhotoKeepsAFourThousandPixelSquare)
     s.enterCropMode();
     s.chooseAspect(QStringLiteral("Square"));
     EXPECT_EQ(s.bar().aspectButton().text(), QStringLiteral("Square"));
-    EXPECT_EQ(s.bar().aspectMenu(), nullptr) << "the menu closed after the choice";
+    ASSERT_NE(s.bar().aspectPopover(), nullptr);
+    EXPECT_FALSE(s.bar().aspectPopover()->isPresented()) << "the menu closed after the choice";
+    EXPECT_FALSE(s.bar().overlay().choosingRatio());
     EXPECT_TRUE(s.bar().resetButton().isEnabled());
 
     QTest::mouseClick(&s.bar().doneButton(), Qt::LeftButton);
