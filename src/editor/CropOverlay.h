@@ -40,6 +40,8 @@ public:
 
     // ---- Aspect menu -----------------------------------------------------------------------
     bool choosingRatio() const { return m_choosingRatio; }
+    /// The menu closed by other means (a press outside it, Escape) also ends the choosing.
+    void setChoosingRatio(bool choosing);
     void toggleAspectMenu();
     /// One undo step; the aspect follows the crop's present orientation; the menu closes
     /// 0.18 s later so the new tick shows first.
@@ -72,8 +74,6 @@ Q_SIGNALS:
     void choosingRatioChanged();
 
 private:
-    void setChoosingRatio(bool choosing);
-
     EditorModel& m_editor;
     std::optional<core::Rect> m_straightenStart;
     bool m_choosingRatio = false;

@@ -9,6 +9,7 @@
 #include "controls/PopoverPresenter.h"
 #include "controls/ReduceMotion.h"
 #include "editor/EditorModel.h"
+#include "editor_views/CropBar.h"
 #include "editor_views/EditorTools.h"
 #include "editor_views/HeaderFade.h"
 #include "editor_views/LeadingTools.h"
@@ -123,6 +124,7 @@ void EditorScreen::buildLayout(EditorActions actions, PhotoBar::ThumbnailMaker t
                              },
                              m_column);
     m_photoBar = new PhotoBar(m_library, m_barShown, std::move(thumbnails), m_column);
+    m_cropBar = new CropBar(m_editor, m_column);
     m_fade = new HeaderFade(m_editor.viewport(), {m_leading, m_shotLineBand}, this);
 
     buildInspectorColumn(std::move(actions));
@@ -226,6 +228,7 @@ void EditorScreen::layoutColumn()
     m_status->setTopInset(m_headerBand);
     const int bar = qRound(controls::points(PhotoBar::fullHeight()));
     m_photoBar->setGeometry(0, area.height() - bar, area.width(), bar);
+    m_cropBar->place(area, m_headerBand);
     layoutZoomControl();
 }
 

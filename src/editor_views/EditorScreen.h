@@ -25,6 +25,7 @@ class LibraryStore;
 
 namespace editor_views {
 
+class CropBar;
 class EditorTools;
 class HeaderFade;
 class LeadingTools;
@@ -40,8 +41,9 @@ class ZoomControl;
 /// row over the inspector. Over the canvas (which carries the crop and mask tools' overlays)
 /// float, bottom to top: the shot line (in the header band, centred, shown only while the column
 /// is at least 980 pt wide; it takes no clicks), the status captions, the zoom
-/// control (12 pt from the right and bottom edges, 78 pt higher while the photo bar shows) and
-/// the photo bar. The header band and the photo bar are handed to the canvas as insets, so the
+/// control (12 pt from the right and bottom edges, 78 pt higher while the photo bar shows), the
+/// photo bar and, in crop mode, the crop bar 10 pt below the header band. The header band and
+/// the photo bar are handed to the canvas as insets, so the
 /// fitted photo never hides under either: the first show sends both (the bottom one without
 /// animation), a change of the band's height sends the top again and a change of the photo
 /// bar's visibility sends the bottom, animated over the bar's own 0.32 s slide. The right inset
@@ -87,6 +89,7 @@ public:
     ZoomControl& zoomControl() { return *m_zoom; }
     StatusOverlay& statusOverlay() { return *m_status; }
     PhotoBar& photoBar() { return *m_photoBar; }
+    CropBar& cropBar() { return *m_cropBar; }
     HeaderFade& headerFade() { return *m_fade; }
 
 protected:
@@ -117,6 +120,7 @@ private:
     StatusOverlay* m_status = nullptr;
     ZoomControl* m_zoom = nullptr;
     PhotoBar* m_photoBar = nullptr;
+    CropBar* m_cropBar = nullptr;
     EditorTools* m_tools = nullptr;
     HeaderFade* m_fade = nullptr;
     std::unique_ptr<controls::AnimatedValue> m_barLift; ///< 0…78 pt: how far the bar lifts the overlays

@@ -18,6 +18,7 @@
 #include <QStackedWidget>
 
 #include <cstdlib>
+#include <stdexcept>
 
 namespace app_testing {
 
@@ -29,6 +30,28 @@ ShellWindow::ShellWindow(const std::vector<std::string>& samples)
     fs::create_directories(m_photos);
     for (const std::string& name : samples)
         fs::copy_file(fs::path(VELLOMARINE_TESTDATA) / "jpeg" / name, m_photos / name);
+    if (const char* previous = std::getenv("XDG_DATA_HOME"))
+        m_previousDataHome = previous;
+    const fs::path dataHome = m_temp / "data";
+    fs::create_directories(dataHome);
+    setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+
+    m_settings = core::SettingsStore::makeInMemory("shell-window");
+    m_shell = std::make_unique<app::Shell>(*m_settings);
+    StoreHarness::addAndLoad(m_shell->library(), m_photos);
+    m_shell->window().resize(1280, 800);
+    m_shell->window().show();
+    platform::mainQueue().drain();
+}
+
+ShellWindow::ShellWindow(const std::vector<MadePhoto>& photos)
+{
+    m_photos = m_temp / "Photos";
+    fs::create_directories(m_photos);
+    for (const MadePhoto& photo : photos) {
+        if (!photo.image.save(QString::fromStdString((m_photos / photo.name).string()), nullptr, 92))
+            throw std::runtime_error("ShellWindow: could not write " + photo.name);
+    }
     if (const char* previous = std::getenv("XDG_DATA_HOME"))
         m_previousDataHome = previous;
     const fs::path dataHome = m_temp / "data";

@@ -5,6 +5,8 @@
 #include "support/DrainUntil.h"
 #include "support/TempFolder.h"
 
+#include <QImage>
+
 #include <filesystem>
 #include <QStringList>
 
@@ -40,6 +42,14 @@ class ShellWindow {
 public:
     /// `samples` are file names under the test data's `jpeg/` folder.
     explicit ShellWindow(const std::vector<std::string>& samples = {"pentax_ist_d.jpg", "sony_dsc_h9.jpg"});
+    /// A photo a test makes itself (a size or content no sample has): saved into the folder as
+    /// `name`, in the format its extension names.
+    struct MadePhoto {
+        std::string name;
+        QImage image;
+    };
+    /// The same program over photos the test made instead of samples.
+    explicit ShellWindow(const std::vector<MadePhoto>& photos);
     ~ShellWindow();
     ShellWindow(const ShellWindow&) = delete;
     ShellWindow& operator=(const ShellWindow&) = delete;
