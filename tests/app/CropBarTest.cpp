@@ -285,7 +285,7 @@ TEST(CropBar, ScreenshotsInLightAndDark)
     for (const auto mode : {AppearanceMode::light, AppearanceMode::dark}) {
         SCOPED_TRACE(mode == AppearanceMode::dark ? "dark" : "light");
         CropShell s;
-        controls::applyAppearance(mode);
+        s.window.useAppearance(mode == AppearanceMode::dark);
         s.enterCropMode();
         s.chooseAspect(QStringLiteral("3 : 2"));
         // The photo shows in the crop layout: its sky is blue where the grey background was.
@@ -302,8 +302,8 @@ TEST(CropBar, ScreenshotsInLightAndDark)
         EXPECT_TRUE(controls::testing::hasContent(controls::testing::saveScreenshot(
             s.window.shell().window(),
             dark ? QStringLiteral("app-crop-bar-menu-dark") : QStringLiteral("app-crop-bar-menu"))));
+        s.window.useAppearance(false);
     }
-    controls::applyAppearance(AppearanceMode::system);
 }
 
 } // namespace

@@ -78,13 +78,6 @@ std::vector<std::string> gridNames(app_testing::ShellWindow& w)
     return names;
 }
 
-void useAppearance(app_testing::ShellWindow& w, bool dark)
-{
-    w.shell().library().setAppearance(dark ? library::AppearanceMode::dark : library::AppearanceMode::light);
-    platform::mainQueue().drain();
-    QCoreApplication::processEvents();
-}
-
 TEST(GridToolPanels, SortOpensBelowItsButtonAndAChoiceReordersTheGrid)
 {
     VirtualTime time;
@@ -116,7 +109,7 @@ TEST(GridToolPanels, SortOpensBelowItsButtonAndAChoiceReordersTheGrid)
     click(sort, time);
 
     for (const bool dark : {false, true}) {
-        useAppearance(w, dark);
+        w.useAppearance(dark);
         click(sort, time);
         ASSERT_NE(shownContent<browser::SortPanel>(ToolbarPopover::shared()), nullptr);
         const QImage shot = controls::testing::saveScreenshot(
@@ -125,7 +118,7 @@ TEST(GridToolPanels, SortOpensBelowItsButtonAndAChoiceReordersTheGrid)
         click(sort, time);
         EXPECT_EQ(shownContent<browser::SortPanel>(ToolbarPopover::shared()), nullptr);
     }
-    useAppearance(w, false);
+    w.useAppearance(false);
 }
 
 TEST(GridToolPanels, AFilterTickedInThePanelNarrowsTheGridAndTheButtonClosesIt)
@@ -162,7 +155,7 @@ TEST(GridToolPanels, AFilterTickedInThePanelNarrowsTheGridAndTheButtonClosesIt)
     ASSERT_NE(shownContent<browser::FilterPanel>(ToolbarPopover::filter()), nullptr) << "stays open while ticking";
 
     for (const bool dark : {false, true}) {
-        useAppearance(w, dark);
+        w.useAppearance(dark);
         if (!shownContent<browser::FilterPanel>(ToolbarPopover::filter()))
             click(filter, time);
         ASSERT_NE(shownContent<browser::FilterPanel>(ToolbarPopover::filter()), nullptr);
@@ -172,7 +165,7 @@ TEST(GridToolPanels, AFilterTickedInThePanelNarrowsTheGridAndTheButtonClosesIt)
         click(filter, time);
         EXPECT_EQ(shownContent<browser::FilterPanel>(ToolbarPopover::filter()), nullptr) << "a click on Filter closes it";
     }
-    useAppearance(w, false);
+    w.useAppearance(false);
 
     // "Clear All" brings every photo back.
     click(filter, time);

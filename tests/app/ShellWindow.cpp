@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "app/RootView.h"
 #include "browser/GridScreen.h"
+#include "controls/AppearanceStyle.h"
 #include "library/LibraryStore.h"
 #include "platform/MainQueue.h"
 
@@ -30,18 +31,7 @@ ShellWindow::ShellWindow(const std::vector<std::string>& samples)
     fs::create_directories(m_photos);
     for (const std::string& name : samples)
         fs::copy_file(fs::path(VELLOMARINE_TESTDATA) / "jpeg" / name, m_photos / name);
-    if (const char* previous = std::getenv("XDG_DATA_HOME"))
-        m_previousDataHome = previous;
-    const fs::path dataHome = m_temp / "data";
-    fs::create_directories(dataHome);
-    setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
-
-    m_settings = core::SettingsStore::makeInMemory("shell-window");
-    m_shell = std::make_unique<app::Shell>(*m_settings);
-    StoreHarness::addAndLoad(m_shell->library(), m_photos);
-    m_shell->window().resize(1280, 800);
-    m_shell->window().show();
-    platform::mainQueue().drain();
+    start();
 }
 
 ShellWindow::ShellWindow(const std::vector<MadePhoto>& photos)
@@ -52,6 +42,11 @@ ShellWindow::ShellWindow(const std::vector<MadePhoto>& photos)
         if (!photo.image.save(QString::fromStdString((m_photos / photo.name).string()), nullptr, 92))
             throw std::runtime_error("ShellWindow: could not write " + photo.name);
     }
+    start();
+}
+
+void ShellWindow::start()
+{
     if (const char* previous = std::getenv("XDG_DATA_HOME"))
         m_previousDataHome = previous;
     const fs::path dataHome = m_temp / "data";
@@ -71,6 +66,8 @@ ShellWindow::~ShellWindow()
     m_shell->library().removeFolder(m_photos);
     platform::mainQueue().drain();
     m_shell.reset();
+    // The next test starts from the desktop's appearance, whatever this one switched to.
+    controls::applyAppearance(controls::AppearanceMode::system);
     if (m_previousDataHome)
         setenv("XDG_DATA_HOME", m_previousDataHome->c_str(), 1);
     else
@@ -167,6 +164,13 @@ QImage ShellWindow::windowWithBox(QMessageBox& box)
     const QSizeF size = front.deviceIndependentSize();
     painter.drawImage(QRectF(QPointF((image.deviceIndependentSize().width() - size.width()) / 2, 80), size), front);
     return image;
+}
+
+void ShellWindow::useAppearance(bool dark)
+{
+    m_shell->library().setAppearance(dark ? library::AppearanceMode::dark : library::AppearanceMode::light);
+    platform::mainQueue().drain();
+    QCoreApplication::processEvents();
 }
 
 } // namespace app_testing

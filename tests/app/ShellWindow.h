@@ -89,8 +89,14 @@ public:
     QMenu* openContextMenu(std::size_t index);
     /// The window with `box` drawn over its middle, as the user sees a window-modal box.
     QImage windowWithBox(QMessageBox& box);
+    /// Switches the program to the dark or the light appearance as Settings does, and lets the
+    /// palette change reach every widget.
+    void useAppearance(bool dark);
 
 private:
+    /// Points XDG_DATA_HOME into the temporary folder, then starts the program over `m_photos`.
+    void start();
+
     testing_support::TempFolder m_temp;
     std::filesystem::path m_photos;
     std::optional<std::string> m_previousDataHome;
