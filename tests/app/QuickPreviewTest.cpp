@@ -17,6 +17,7 @@
 #include "library/LibraryStore.h"
 #include "pipeline/thumbnails/ThumbnailLoader.h"
 #include "platform/MainQueue.h"
+#include "support/Latch.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -34,29 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::drainUntil;
 
-/// Holds injected renderings back until it opens (at the latest when it goes).
-class Latch {
-public:
-    ~Latch() { open(); }
-    void wait()
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_open; });
-    }
-    void open()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_open = true;
-        }
-        m_changed.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_open = false;
-};
+using testing_support::Latch;
 
 /// Whether the thumbnail loader's memory holds a thumbnail of the unedited photo at a size the
 /// preview looks for; when it does not (memory pressure on a busy machine empties it), loads one.

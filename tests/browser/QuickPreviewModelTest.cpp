@@ -6,6 +6,7 @@
 #include "browser/preview/QuickPreview.h"
 #include "pipeline/admission/RenderWork.h"
 #include "support/DrainUntil.h"
+#include "support/Latch.h"
 
 #include <QWidget>
 
@@ -62,28 +63,7 @@ int shownNumber(const QImage& image)
     return -1;
 }
 
-/// Holds renderings back until the test lets them go.
-class Latch {
-public:
-    void wait()
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_open; });
-    }
-    void open()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_open = true;
-        }
-        m_changed.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_open = false;
-};
+using testing_support::Latch;
 
 /// An injected renderer: each photo in its colour, the ones in `held` only once the latch opens,
 /// the ones in `failing` not at all. Remembers what it rendered, in order.
