@@ -73,17 +73,8 @@ void TrashAlerts::onTrashConfirmationRequested(const library::TrashQuestion& que
         return;
     m_confirmation = makeBox(QMessageBox::Warning, QStringLiteral("trashConfirmation"), question.message,
                              question.informativeText, m_window);
-    QPushButton* move = m_confirmation->addButton(tr("Move to Trash"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = m_confirmation->addButton(tr("Cancel"), QMessageBox::RejectRole);
     // A move can be undone from the Trash, so Return confirms as it does in the other alerts.
-    m_confirmation->setDefaultButton(move);
-    m_confirmation->setEscapeButton(cancel);
-    const QPointer<QMessageBox> box = m_confirmation;
-    connect(m_confirmation, &QMessageBox::finished, this, [this, box, move, photos = question.photos] {
-        if (box && box->clickedButton() == static_cast<QAbstractButton*>(move))
-            startRun(photos, false);
-    });
-    m_confirmation->open();
+    offerRun(*m_confirmation, tr("Move to Trash"), true, question.photos, false);
 }
 
 void TrashAlerts::onTrashFailed(const library::TrashFailure& failure)
@@ -97,17 +88,24 @@ void TrashAlerts::onTrashFailed(const library::TrashFailure& failure)
         m_failure->open();
         return;
     }
-    QPushButton* remove = m_failure->addButton(tr("Delete Immediately"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = m_failure->addButton(tr("Cancel"), QMessageBox::RejectRole);
     // Deleting cannot be undone: Return must not do it.
-    m_failure->setDefaultButton(cancel);
-    m_failure->setEscapeButton(cancel);
-    const QPointer<QMessageBox> box = m_failure;
-    connect(m_failure, &QMessageBox::finished, this, [this, box, remove, photos = failure.photos] {
-        if (box && box->clickedButton() == static_cast<QAbstractButton*>(remove))
-            startRun(photos, true);
-    });
-    m_failure->open();
+    offerRun(*m_failure, tr("Delete Immediately"), false, failure.photos, true);
+}
+
+void TrashAlerts::offerRun(QMessageBox& box, const QString& title, bool actionIsDefault,
+                           std::vector<core::Photo> photos, bool deleteImmediately)
+{
+    QPushButton* action = box.addButton(title, QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(tr("Cancel"), QMessageBox::RejectRole);
+    box.setDefaultButton(actionIsDefault ? action : cancel);
+    box.setEscapeButton(cancel);
+    const QPointer<QMessageBox> shown = &box;
+    connect(&box, &QMessageBox::finished, this,
+            [this, shown, action, photos = std::move(photos), deleteImmediately] {
+                if (shown && shown->clickedButton() == static_cast<QAbstractButton*>(action))
+                    startRun(photos, deleteImmediately);
+            });
+    box.open();
 }
 
 } // namespace app

@@ -51,6 +51,10 @@ private:
     void onTrashFinished();
     bool windowShowsModalBox() const;
     void startRun(const std::vector<core::Photo>& photos, bool deleteImmediately);
+    /// Gives `box` its action button `title` (destructive) and "Cancel", opens it, and starts a
+    /// run over `photos` when the action is clicked. `actionIsDefault`: whether Return clicks it.
+    void offerRun(QMessageBox& box, const QString& title, bool actionIsDefault, std::vector<core::Photo> photos,
+                  bool deleteImmediately);
 
     QPointer<library::LibraryStore> m_library;
     QWidget& m_window;

@@ -50,6 +50,16 @@ Exiv2::ExifData decodeExif(const std::vector<std::uint8_t>& block)
     return exif;
 }
 
+/// The EXIF a written file carries: TIFF keeps it in its own directories, the others in a block.
+Exiv2::ExifData writtenExif(const fs::path& file, ExportFormat format)
+{
+    if (format != ExportFormat::tiff)
+        return decodeExif(readWritten(file, format)->exif);
+    auto image = Exiv2::ImageFactory::open(file.string());
+    image->readMetadata();
+    return image->exifData();
+}
+
 std::string exifText(const Exiv2::ExifData& exif, const char* key)
 {
     const auto entry = exif.findKey(Exiv2::ExifKey(key));
@@ -92,14 +102,7 @@ TEST(ExportWriter, DisplayP3FilesCarryTheirProfile)
         ASSERT_TRUE(exporting::writeExport(std::move(photo), job));
         EXPECT_EQ(export_test::profileDescription(readWritten(job.output, format)->iccProfile), "Display P3");
         // EXIF knows no Display P3; the source's "sRGB" would be false.
-        Exiv2::ExifData exif;
-        if (format == ExportFormat::tiff) {
-            auto image = Exiv2::ImageFactory::open(job.output.string());
-            image->readMetadata();
-            exif = image->exifData();
-        } else {
-            exif = decodeExif(readWritten(job.output, format)->exif);
-        }
+        const Exiv2::ExifData exif = writtenExif(job.output, format);
         EXPECT_EQ(exifText(exif, "Exif.Photo.ColorSpace"), "65535") << "uncalibrated";
     }
 }
@@ -139,14 +142,7 @@ TEST(ExportWriter, CopiesCameraLensExposureAndGps)
         TempFolder temp;
         const ExportJob job = jobFor(temp / ("meta." + std::string(exporting::fileExtension(format))), format);
         ASSERT_TRUE(exporting::writeExport(export_test::gradientPhoto(120, 160), job));
-        Exiv2::ExifData exif;
-        if (format == ExportFormat::tiff) {
-            auto image = Exiv2::ImageFactory::open(job.output.string());
-            image->readMetadata();
-            exif = image->exifData();
-        } else {
-            exif = decodeExif(readWritten(job.output, format)->exif);
-        }
+        const Exiv2::ExifData exif = writtenExif(job.output, format);
         EXPECT_EQ(exifText(exif, "Exif.Image.Make"), "Apple");
         EXPECT_EQ(exifText(exif, "Exif.Image.Model"), "iPhone 6 Plus");
         EXPECT_EQ(exifText(exif, "Exif.Photo.LensModel"), "iPhone 6 Plus back camera 4.15mm f/2.2");
