@@ -40,9 +40,10 @@ struct HeicTuning {
     std::vector<std::pair<std::string, std::string>> options;
 };
 
-/// The tuning for a lossy quality 0…1 on the JPEG encoder's scale: at each quality the HEIC is
-/// smaller than the JPEG and at least as close to the pixels (SSIM), measured on the sample
-/// photos with bench/export/heic_quality. The encoder quality never falls as `quality` rises.
+/// The tuning for a lossy quality 0…1 on the JPEG encoder's scale (not finite: 0.85): at each
+/// quality the HEIC is smaller than the JPEG and about as close to the pixels (luma SSIM),
+/// measured on the sample photos with bench/export/heic_quality. The encoder quality never falls
+/// as `quality` rises.
 HeicTuning heicTuning(double quality);
 
 /// 8-bit HEIC (HEVC through x265) with the ICC profile, an EXIF block and, since HEIF has no place

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <iterator>
 #include <mutex>
 #include <new>
 
@@ -168,8 +169,27 @@ std::expected<void, std::string> configure(heif_encoder* encoder, const HeicTuni
 
 HeicTuning heicTuning(double quality)
 {
+    // JPEG quality in percent → libheif quality, measured with bench/export/heic_quality on the
+    // sample photos (full size, 3000 and 1000 pixels wide) and a textured 24 MP DNG. Each point
+    // keeps the HEIC smaller than the JPEG on every photo, with a point to spare, and is no
+    // higher than the HEIC needs to match the JPEG's luma SSIM on the photo that needs most. No
+    // one mapping does both on every photo below JPEG's 90: there the smoothest photos come out
+    // up to 0.005 SSIM below their JPEG, at half its size. From 90 JPEG keeps full colour
+    // resolution, hence the step. Between the points the mapping is linear.
+    struct Point {
+        double jpeg, heic;
+    };
+    static constexpr Point kPoints[] = {{10, 14}, {20, 21}, {30, 30}, {40, 33}, {50, 34}, {60, 37}, {70, 40}, {75, 42},
+                                        {80, 45}, {85, 49}, {90, 61}, {92, 63}, {95, 71}, {98, 77}, {100, 85}};
+    const double percent = std::isfinite(quality) ? std::clamp(quality * 100, kPoints[0].jpeg, 100.0) : 85.0;
+    const auto upper = std::find_if(std::begin(kPoints) + 1, std::end(kPoints) - 1, [&](const Point& p) { return p.jpeg >= percent; });
+    const Point& lower = *(upper - 1);
+    const double heic = lower.heic + (upper->heic - lower.heic) * (percent - lower.jpeg) / (upper->jpeg - lower.jpeg);
+
     HeicTuning tuning;
-    tuning.quality = std::clamp(int(std::lround(quality * 100)), 0, 100);
+    tuning.quality = int(std::lround(heic));
+    // The medium preset makes files a tenth to a fifth smaller at equal SSIM but takes three
+    // times as long; ultrafast keeps a 24 MP export within about twice its JPEG export.
     tuning.preset = "ultrafast";
     return tuning;
 }
