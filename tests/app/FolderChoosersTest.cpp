@@ -171,7 +171,9 @@ TEST(FolderChoosers, AddFolderStartsWhereItLastChoseElseInPicturesElseAtHome)
         EXPECT_EQ(chooser->windowModality(), Qt::WindowModal);
         EXPECT_EQ(chooser->windowTitle(),
                   QStringLiteral("Choose a folder of photos. Vellomarine never modifies your originals."));
-        const fs::path expected = c.remembered ? temp / "Cards" : c.pictures ? temp / "home" / "Pictures" : temp / "home";
+        const fs::path expected = c.remembered ? temp / "Cards"
+                                  : c.pictures ? temp / "home" / "Pictures"
+                                               : temp / "home";
         expectShowsFolder(*chooser, expected);
         chooser->reject();
     }
@@ -277,7 +279,8 @@ TEST(FolderChoosers, AMissingDefaultDestinationStaysAndIsMadeByTheExport)
     ASSERT_FALSE(fs::exists(exports));
 
     sheet->exportPhotos();
-    EXPECT_TRUE(drainUntil([&] { return !w.shell().exporter().running() && fs::exists(exports / "pentax_ist_d.jpg"); }));
+    EXPECT_TRUE(drainUntil(
+        [&] { return !w.shell().exporter().running() && fs::exists(exports / "pentax_ist_d.jpg"); }));
 }
 
 TEST(FolderChoosers, TheSidebarRevealsTheFolderItself)
