@@ -172,14 +172,15 @@ HeicTuning heicTuning(double quality)
     // JPEG quality in percent → libheif quality, measured with bench/export/heic_quality on the
     // sample photos (full size, 3000 and 1000 pixels wide) and a textured 24 MP DNG. Each point
     // keeps the HEIC smaller than the JPEG on every photo, with a point to spare, and is no
-    // higher than the HEIC needs to match the JPEG's luma SSIM on the photo that needs most. No
-    // one mapping does both on every photo below JPEG's 90: there the smoothest photos come out
-    // up to 0.005 SSIM below their JPEG, at half its size. From 90 JPEG keeps full colour
+    // higher than the HEIC needs to match the JPEG's luma SSIM on the photo that needs most.
+    // Below JPEG's 90 no one mapping does both on every photo: the smallest file wins, and the
+    // smoothest and the noisiest photos come out up to 0.02 SSIM below their JPEG at a third to
+    // a half of its size; the others match it or do better. From 90 JPEG keeps full colour
     // resolution, hence the step. Between the points the mapping is linear.
     struct Point {
         double jpeg, heic;
     };
-    static constexpr Point kPoints[] = {{10, 14}, {20, 21}, {30, 30}, {40, 33}, {50, 34}, {60, 37}, {70, 40}, {75, 42},
+    static constexpr Point kPoints[] = {{10, 14}, {20, 21}, {30, 30}, {40, 33}, {50, 34}, {60, 36}, {70, 40}, {75, 42},
                                         {80, 45}, {85, 49}, {90, 61}, {92, 63}, {95, 71}, {98, 77}, {100, 85}};
     const double percent = std::isfinite(quality) ? std::clamp(quality * 100, kPoints[0].jpeg, 100.0) : 85.0;
     const auto upper = std::find_if(std::begin(kPoints) + 1, std::end(kPoints) - 1, [&](const Point& p) { return p.jpeg >= percent; });
