@@ -37,17 +37,34 @@ void writeJpegClaiming(const std::filesystem::path& file, int width, int height)
     jpeg.write(bytes);
 }
 
-TEST(QuickPreview, CoversThePhotosPixelGridAtMost2560PixelsASide)
+TEST(QuickPreview, CoversThePhotoFittedToTheCanvasAtTheDecodersNearestReduction)
 {
-    const core::Photo photo = photoAt(kPhoto);
-    const auto preview = canvas::quickPreview(photo);
-    ASSERT_TRUE(preview);
+    const core::Photo photo = photoAt(kPhoto); // 4048 × 3036
     const auto size = pipeline::io::filePixelSize(photo.url);
     ASSERT_TRUE(size);
-    EXPECT_EQ(preview->pixelSize, *size);
-    const auto extent = preview->preview.image.extent();
-    EXPECT_LE(std::max(extent.width, extent.height), canvas::kQuickPreviewMaxSide);
-    EXPECT_NEAR(preview->preview.scale, extent.width / size->width, 1e-12);
+    struct Row {
+        const char* name;
+        canvas::Size drawable;
+        int longEdge;
+    } const rows[] = {
+        {"a canvas of 800 x 600", {800, 600}, 800},
+        {"a wide canvas: the height decides", {2560, 1000}, 1334},
+        {"a canvas larger than 2560", {4000, 4000}, 2560},
+        {"a canvas with no size yet", {0, 0}, 2560},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(canvas::quickPreviewLongEdge(*size, row.drawable), row.longEdge);
+        const auto preview = canvas::quickPreview(photo, row.drawable);
+        ASSERT_TRUE(preview);
+        EXPECT_EQ(preview->pixelSize, *size);
+        const auto extent = preview->preview.image.extent();
+        const double longEdge = std::max(extent.width, extent.height);
+        EXPECT_GE(longEdge, row.longEdge) << "it covers the canvas";
+        EXPECT_LT(longEdge, 2 * row.longEdge) << "at the nearest native reduction";
+        EXPECT_NEAR(preview->preview.scale, extent.width / size->width, 1e-12);
+        EXPECT_NEAR(extent.width / extent.height, size->width / size->height, 0.01);
+    }
 }
 
 TEST(QuickPreview, HeadersBeyondTheDecodersCapsGiveNoPreview)
@@ -57,7 +74,7 @@ TEST(QuickPreview, HeadersBeyondTheDecodersCapsGiveNoPreview)
     writeJpegClaiming(folder / "empty.jpg", 0, 16);
     for (const char* name : {"huge.jpg", "empty.jpg"}) {
         SCOPED_TRACE(name);
-        EXPECT_FALSE(canvas::quickPreview(photoAt(folder / name)));
+        EXPECT_FALSE(canvas::quickPreview(photoAt(folder / name), {400, 300}));
     }
 }
 
