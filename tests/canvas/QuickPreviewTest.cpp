@@ -145,4 +145,51 @@ TEST(QuickPreview, APreviewForAPhotoNoLongerShownIsDropped)
     EXPECT_EQ(inputs.photoURL, second.url);
 }
 
+/// The centre of the canvas while it shows only the quick preview of a flat grey photo with `edit`.
+QColor previewCentre(const core::Photo& photo, const core::Adjustments& edit)
+{
+    CanvasHarness harness;
+    harness.canvas->showPhoto(photo, edit, nullptr, std::nullopt);
+    runPreviews(harness, 0.81); // an edited photo's preview waits out the grace
+    EXPECT_TRUE(harness.canvas->inputsSnapshot().preview);
+    harness.advance(0.5); // past the appear animation
+    return harness.pixel(200, 150);
+}
+
+TEST(QuickPreview, ThePreviewOfAnEditedPhotoShowsItsExposureAndWhiteBalance)
+{
+    testing_support::TempFolder folder;
+    writeFlatJpeg(folder / "grey.jpg", QColor(118, 118, 118));
+    const core::Photo photo = photoAt(folder / "grey.jpg");
+    struct Row {
+        const char* name;
+        double exposure, temperature, tint;
+    };
+    const auto shown = [&](const Row& row) {
+        core::Adjustments edit;
+        edit.exposure = row.exposure;
+        edit.temperature = row.temperature;
+        edit.tint = row.tint;
+        edit.contrast = 1; // edited even when the row changes nothing else
+        return previewCentre(photo, edit);
+    };
+    const QColor darker = shown({"-1.5 EV", -1.5, 0, 0});
+    const QColor plain = shown({"0 EV", 0, 0, 0});
+    const QColor brighter = shown({"+1.5 EV", 1.5, 0, 0});
+    // 2^±1.5 in linear light moves a middle grey by dozens of codes either way.
+    EXPECT_LT(darker.lightness() + 40, plain.lightness()) << darker.name().toStdString();
+    EXPECT_GT(brighter.lightness(), plain.lightness() + 40) << brighter.name().toStdString();
+    // Neutral grey stays neutral without a white-balance edit.
+    EXPECT_LE(std::abs(plain.red() - plain.blue()), 2);
+
+    // A neutral above the 5000 K target warms the picture, one below cools it; a green tint
+    // shift makes it magenta-leaning or green-leaning the DNG way, never leaves it grey.
+    const QColor warm = shown({"temperature 150", 0, 150, 0});
+    const QColor cool = shown({"temperature -150", 0, -150, 0});
+    EXPECT_GT(warm.red(), warm.blue() + 20) << warm.name().toStdString();
+    EXPECT_GT(cool.blue(), cool.red() + 20) << cool.name().toStdString();
+    const QColor tinted = shown({"tint 60", 0, 0, 60});
+    EXPECT_GT(std::abs(tinted.green() - (tinted.red() + tinted.blue()) / 2), 8) << tinted.name().toStdString();
+}
+
 } // namespace
