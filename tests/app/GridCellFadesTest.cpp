@@ -1,7 +1,7 @@
 // What a grid cell shows while its picture loads, seen on screen in the real window: a cell new
-// to a photo shows the nearest size the memory tier holds and fades its own picture in over
-// 0.15 s; a cell whose photo only changed its edit keeps the old picture until the new one
-// replaces it, without a fade.
+// to a photo shows what the memory tier holds of it (here the unedited picture of an edited
+// photo) and fades its own picture in over 0.15 s; a cell whose photo only changed its edit
+// keeps the old picture until the new one replaces it, without a fade.
 #include "ShellWindow.h"
 #include "app/MainWindow.h"
 #include "app/RootView.h"
@@ -93,42 +93,45 @@ TEST(GridCellFades, ACellsFirstPictureFadesInOverTheWash)
     controls::testing::saveScreenshot(s.w.shell().window(), "grid-cell-fades-first-pictures");
 }
 
-TEST(GridCellFades, CellsNewToAPhotoShowTheNearestCachedSizeWhileTheirOwnLoads)
+TEST(GridCellFades, ACellNewToAnEditedPhotoShowsItsUneditedPictureWhileTheEditedOneRenders)
 {
     FadesShell s;
     auto& grid = s.grid();
+    auto& library = s.w.shell().library();
     ASSERT_TRUE(s.settle());
-    const double bucket = grid.thumbnailPixels();
-    // Every photo passes through view once, so the memory tier holds each at this size.
+    // Every photo passes through view once, so the memory tier holds its unedited picture.
     QScrollBar& bar = *grid.verticalScrollBar();
     ASSERT_GT(bar.maximum(), 0) << "more photos than the window shows";
-    for (int value = 0; value <= bar.maximum(); value += std::max(1, bar.pageStep() / 2)) {
+    for (int value = 0; value < bar.maximum() + bar.pageStep(); value += std::max(1, bar.pageStep() / 2)) {
         bar.setValue(value);
         ASSERT_TRUE(s.settle());
     }
-    bar.setValue(bar.maximum());
-    ASSERT_TRUE(s.settle());
     bar.setValue(0);
     ASSERT_TRUE(s.settle());
-    const auto [lo, hiBefore] = grid.visibleRange();
 
-    // Smaller cells: another size, and cells for photos that were not in view a moment ago.
-    // The grid is resized directly, so that no answer can arrive before the screen is read.
-    grid.setItemSize(110);
-    ASSERT_NE(grid.thumbnailPixels(), bucket);
-    const auto [lo2, hi] = grid.visibleRange();
-    ASSERT_EQ(lo2, 0u);
-    ASSERT_GT(hi, hiBefore);
-    for (std::size_t item = hiBefore; item < hi; ++item) {
-        if (grid.viewportFrame(item).bottom() - 60 > grid.viewport()->height())
-            continue;
-        EXPECT_TRUE(s.showsOwnPicture(item)) << "cell " << item << " shows " << s.shown(item).name().toStdString()
-                                             << " before its own size has arrived";
-    }
+    // A photo out of view is edited; urgent work holds its edited thumbnail back.
+    const std::size_t item = kPhotoCount - 2;
+    ASSERT_GE(item, grid.visibleRange().second);
+    const core::Photo photo = s.photo(item);
+    auto& gate = pipeline::RenderWork::shared();
+    gate.beginUrgent();
+    core::Adjustments darker;
+    darker.exposure = -2;
+    ASSERT_TRUE(core::Sidecar().write(darker, photo.url, core::Date{1.7e9}));
+    library.reloadFolder(s.w.photos());
+    ASSERT_TRUE(testing_support::drainUntil([&] { return !library.isLoading() && library.edits().contains(photo.url); }));
+    ASSERT_EQ(s.photo(item).url, photo.url);
+
+    bar.setValue(bar.maximum());
+    ASSERT_LT(item, grid.visibleRange().second);
+    EXPECT_TRUE(s.showsOwnPicture(item)) << "the unedited picture stands in, not the wash: "
+                                         << s.shown(item).name().toStdString();
+    controls::testing::saveScreenshot(s.w.shell().window(), "grid-cell-fades-unedited-stand-in");
+
+    gate.endUrgentWithoutSurfaceLifetime();
     ASSERT_TRUE(s.settle());
-    for (std::size_t item = hiBefore; item < hi; ++item)
-        EXPECT_EQ(grid.cellLook(item).image->width(), int(grid.thumbnailPixels())) << item;
-    controls::testing::saveScreenshot(s.w.shell().window(), "grid-cell-fades-smaller-cells");
+    EXPECT_LT(s.shown(item).lightness() + 40, s.photoColour(item).lightness())
+        << "the edited picture has come";
 }
 
 TEST(GridCellFades, ACellWhosePhotoChangesItsEditKeepsItsPictureAndSwapsWithoutAFade)

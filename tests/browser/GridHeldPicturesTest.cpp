@@ -190,5 +190,25 @@ TEST(GridHeldPictures, TheStandInIsTheNearestCachedSizeOfTheRecipeThenOfTheUnedi
     }
 }
 
+TEST(GridHeldPictures, ACellNewToItsPhotoShowsAnotherCachedSizeUntilItsOwnArrives)
+{
+    GridRecords records;
+    for (int i = 0; i < 4; ++i) {
+        core::Photo photo;
+        photo.url = "/photos/IMG_" + std::to_string(3000 + i) + ".jpg";
+        records.photos.push_back(photo);
+    }
+    PhotoGridView view(std::make_unique<TierThumbnails>(std::vector<double>{}, std::vector<double>{640}));
+    view.setItemSize(110);
+    view.setContent(records.content());
+    view.resize(1000, 800);
+    view.show();
+    ASSERT_LT(view.thumbnailPixels(), 640);
+    const auto look = view.cellLook(0);
+    ASSERT_TRUE(look.image) << "the 640 picture stands in, not the wash";
+    EXPECT_EQ(look.image->width(), 640);
+    EXPECT_FALSE(view.visibleCellsHavePictures()) << "the cell still waits for its own size";
+}
+
 } // namespace
 } // namespace browser
