@@ -5,6 +5,7 @@
 #include "support/TempFolder.h"
 
 #include <QFile>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -145,15 +146,22 @@ TEST(QuickPreview, APreviewForAPhotoNoLongerShownIsDropped)
     EXPECT_EQ(inputs.photoURL, second.url);
 }
 
-/// The centre of the canvas while it shows only the quick preview of a flat grey photo with `edit`.
-QColor previewCentre(const core::Photo& photo, const core::Adjustments& edit)
+/// The canvas while it shows only the quick preview of `photo` with `edit`.
+QImage previewFrame(const core::Photo& photo, const core::Adjustments& edit)
 {
     CanvasHarness harness;
     harness.canvas->showPhoto(photo, edit, nullptr, std::nullopt);
     runPreviews(harness, 0.81); // an edited photo's preview waits out the grace
     EXPECT_TRUE(harness.canvas->inputsSnapshot().preview);
     harness.advance(0.5); // past the appear animation
-    return harness.pixel(200, 150);
+    const auto frame = harness.canvas->presented()->latest();
+    return frame ? frame->image : QImage();
+}
+
+QColor previewCentre(const core::Photo& photo, const core::Adjustments& edit)
+{
+    const QImage frame = previewFrame(photo, edit);
+    return frame.isNull() ? QColor() : frame.pixelColor(frame.width() / 2, frame.height() / 2);
 }
 
 TEST(QuickPreview, ThePreviewOfAnEditedPhotoShowsItsExposureAndWhiteBalance)
@@ -190,6 +198,18 @@ TEST(QuickPreview, ThePreviewOfAnEditedPhotoShowsItsExposureAndWhiteBalance)
     EXPECT_GT(cool.blue(), cool.red() + 20) << cool.name().toStdString();
     const QColor tinted = shown({"tint 60", 0, 0, 60});
     EXPECT_GT(std::abs(tinted.green() - (tinted.red() + tinted.blue()) / 2), 8) << tinted.name().toStdString();
+
+    // For a person to look at: a real photo's preview at -1.5, 0 and +1.5 EV, side by side.
+    QImage strip(3 * 400, 300, QImage::Format_RGB32);
+    QPainter painter(&strip);
+    for (int i = 0; i < 3; ++i) {
+        core::Adjustments edit;
+        edit.exposure = 1.5 * (i - 1);
+        edit.contrast = 1;
+        painter.drawImage(400 * i, 0, previewFrame(photoAt(kPhoto), edit));
+    }
+    painter.end();
+    EXPECT_TRUE(strip.save(QString::fromStdString((artifactsFolder() / "canvas-quick-preview-exposures.png").string())));
 }
 
 } // namespace
