@@ -9,6 +9,8 @@
 #include <QPainterPath>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace browser {
 
 namespace {
@@ -28,22 +30,31 @@ QRectF scaledAboutCentre(const QRectF& rect, double scale)
     return QRectF(rect.center() - QPointF(size.width() / 2, size.height() / 2), size);
 }
 
+/// `image` filling `frame` with its aspect kept: in the grid the picture's own ratio decides the
+/// frame, so this crops nothing once the picture has arrived.
+void drawFilling(QPainter& painter, const QRectF& frame, const QImage& image)
+{
+    const QSizeF source = QSizeF(image.size()).scaled(frame.size(), Qt::KeepAspectRatioByExpanding);
+    painter.drawImage(QRectF(frame.center() - QPointF(source.width() / 2, source.height() / 2), source), image);
+}
+
 void paintPicture(QPainter& painter, const CellGeometry& g, const CellLook& look, const QWidget& appearance)
 {
     QPainterPath clip;
     clip.addRoundedRect(g.image, 3, 3);
-    if (!look.image) {
+    const bool fading = look.image && look.imageOpacity < 1;
+    if (!look.image || (fading && !look.fadingFrom))
         painter.fillPath(clip, controls::withOpacity(controls::secondaryLabelColor().resolve(&appearance), 0.12));
+    if (!look.image)
         return;
-    }
     painter.save();
     painter.setClipPath(clip);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    // Fill, keeping the aspect: in the grid the picture's own ratio decides the frame, so this
-    // crops nothing once the picture has arrived.
-    const QSizeF source = QSizeF(look.image->size()).scaled(g.image.size(), Qt::KeepAspectRatioByExpanding);
-    painter.drawImage(QRectF(g.image.center() - QPointF(source.width() / 2, source.height() / 2), source),
-                      *look.image);
+    if (fading && look.fadingFrom)
+        drawFilling(painter, g.image, *look.fadingFrom);
+    if (fading)
+        painter.setOpacity(painter.opacity() * std::max(look.imageOpacity, 0.0));
+    drawFilling(painter, g.image, *look.image);
     painter.restore();
 }
 

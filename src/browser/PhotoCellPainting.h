@@ -20,6 +20,9 @@ struct CellLook {
     QString title;   ///< the file name (grid only), shown verbatim
     QString caption; ///< the line under it (grid only)
     std::optional<QImage> image; ///< none: the placeholder wash
+    /// The picture's opacity while it fades in over `fadingFrom` (none: the wash).
+    double imageOpacity = 1;
+    std::optional<QImage> fadingFrom;
     double aspect = 1.5;         ///< width / height of the picture, fitting it in the grid
     bool isRaw = false;          ///< the RAW badge (grid only)
     bool isEdited = false;

@@ -97,6 +97,19 @@ CellLook PhotoGridView::cellLook(std::size_t item)
     look.caption = caption ? *caption : meta ? pixelSizeText(*meta) : QString();
     const std::optional<core::Adjustments> edit = editOf(photo);
     look.image = pictureOf(item);
+    if (const auto held = m_pictures.find(item); held == m_pictures.end() || held->second.standIn)
+        m_shownWaiting.insert_or_assign(item, photo.url);
+    if (const auto held = m_pictures.find(item); held != m_pictures.end() && held->second.fadeIn) {
+        HeldPicture& picture = held->second;
+        if (picture.isFading()) {
+            look.imageOpacity = picture.fadeIn->value();
+            if (!picture.fadingFrom.isNull())
+                look.fadingFrom = picture.fadingFrom;
+        } else {
+            picture.fadeIn.reset();
+            picture.fadingFrom = QImage();
+        }
+    }
     if (look.image && look.image->height() > 0)
         look.aspect = double(look.image->width()) / look.image->height();
     else if (meta && meta->height >= 1)

@@ -29,6 +29,7 @@ constexpr double kInfoScrollMargin = 20;
 constexpr double kCrossFadeSeconds = 0.22;
 constexpr double kGlideSeconds = 0.32;
 constexpr double kGlideInSeconds = 0.22;
+constexpr double kPictureFadeSeconds = 0.15;
 
 GridSelection::Modifier modifierOf(Qt::KeyboardModifiers modifiers)
 {
@@ -100,13 +101,14 @@ void PhotoGridView::setContent(GridContent content, bool crossFade)
         m_fade.animateTo(0, controls::Motion::curve(controls::easeOutTiming, kCrossFadeSeconds));
     }
     m_content = std::move(content);
-    // Requests were made for the old list; pictures stay with the cells whose photo and recipe
-    // are unchanged (most new content is a favourite, a caption or the same list merged again).
-    // The owner pushes the selection next.
+    // Requests were made for the old list; pictures stay with the cells whose photo is unchanged
+    // (most new content is a favourite, a caption or the same list merged again). A cell whose
+    // recipe changed keeps the old picture until the new one replaces it. The owner pushes the
+    // selection next.
     m_loads.clear();
     std::erase_if(m_pictures, [this](const auto& entry) {
         const auto& [item, held] = entry;
-        return item >= photos().size() || photos()[item] != held.photo || editOf(held.photo) != held.edit;
+        return item >= photos().size() || photos()[item] != held.photo;
     });
     std::erase_if(m_selection.items, [this](std::size_t item) { return item >= photos().size(); });
     if (m_selection.anchor && *m_selection.anchor >= photos().size())
@@ -210,9 +212,15 @@ PhotoLayout::Range PhotoGridView::itemsIn(const QRectF& rect) const
 bool PhotoGridView::visibleCellsHavePictures() const
 {
     const auto [lo, hi] = visibleRange();
-    for (std::size_t item = lo; item < hi; ++item)
-        if (!m_pictures.contains(item) && !m_thumbnails->cached(photos()[item], editOf(photos()[item]), thumbnailPixels()))
+    for (std::size_t item = lo; item < hi; ++item) {
+        const auto held = m_pictures.find(item);
+        if (held != m_pictures.end()) {
+            if (held->second.standIn || held->second.isFading())
+                return false;
+        } else if (!m_thumbnails->cached(photos()[item], editOf(photos()[item]), thumbnailPixels())) {
             return false;
+        }
+    }
     return true;
 }
 
@@ -328,36 +336,54 @@ void PhotoGridView::requestVisibleThumbnails()
     const auto outOfView = [lo, hi](const auto& entry) { return entry.first < lo || entry.first >= hi; };
     std::erase_if(m_loads, outOfView);
     std::erase_if(m_pictures, outOfView);
+    std::erase_if(m_shownWaiting, outOfView);
     const double pixels = thumbnailPixels();
     for (std::size_t item = lo; item < hi; ++item) {
-        const auto held = m_pictures.find(item);
-        if (m_loads.contains(item) || (held != m_pictures.end() && held->second.pixels == pixels))
-            continue;
         const core::Photo& photo = photos()[item];
         const std::optional<core::Adjustments> recipe = editOf(photo);
+        const auto held = m_pictures.find(item);
+        if (m_loads.contains(item) || (held != m_pictures.end() && isCurrent(held->second, recipe, pixels)))
+            continue;
         if (auto cached = m_thumbnails->cached(photo, recipe, pixels)) {
             holdPicture(item, photo, recipe, pixels, std::move(*cached));
             continue;
         }
+        // A cell that has shown nothing of this photo yet shows its nearest cached picture and
+        // fades the right one in; a new size or recipe of the photo on screen swaps in quietly.
+        const bool newlyShown = held == m_pictures.end() || held->second.standIn;
+        if (held == m_pictures.end())
+            if (auto standIn = m_thumbnails->nearestCached(photo, recipe, pixels))
+                m_pictures.insert_or_assign(item, HeldPicture{photo, recipe, pixels, std::move(*standIn), true});
         // Visible cells go first, nearest the scrolling edge first.
         const int order = int(m_forward ? item - lo : hi - 1 - item);
         m_loads[item] = m_thumbnails->request(photo, recipe, pixels, order,
-                                              [this, item, photo, recipe, pixels](QImage image) {
-                                                  holdPicture(item, photo, recipe, pixels, std::move(image));
+                                              [this, item, photo, recipe, pixels, newlyShown](QImage image) {
+                                                  holdPicture(item, photo, recipe, pixels, std::move(image),
+                                                              newlyShown);
                                                   m_loads.erase(item);
                                                   viewport()->update(viewportFrame(item).toAlignedRect());
                                               });
     }
 }
 
+bool PhotoGridView::isCurrent(const HeldPicture& held, const std::optional<core::Adjustments>& recipe,
+                              double pixels)
+{
+    return !held.standIn && held.pixels == pixels && held.edit == recipe;
+}
+
 std::optional<QImage> PhotoGridView::pictureOf(std::size_t item)
 {
     const double pixels = thumbnailPixels();
-    const auto held = m_pictures.find(item);
-    if (held != m_pictures.end() && held->second.pixels == pixels)
-        return held->second.image;
     const core::Photo& photo = photos()[item];
     const std::optional<core::Adjustments> recipe = editOf(photo);
+    const auto held = m_pictures.find(item);
+    if (held != m_pictures.end() && isCurrent(held->second, recipe, pixels))
+        return held->second.image;
+    // A pending request brings this very picture: taking it from the memory tier first would
+    // skip the fade of a cell new to its photo.
+    if (m_loads.contains(item))
+        return held != m_pictures.end() ? std::optional(held->second.image) : std::nullopt;
     if (auto cached = m_thumbnails->cached(photo, recipe, pixels)) {
         holdPicture(item, photo, recipe, pixels, *cached);
         return cached;
@@ -368,9 +394,24 @@ std::optional<QImage> PhotoGridView::pictureOf(std::size_t item)
 }
 
 void PhotoGridView::holdPicture(std::size_t item, const core::Photo& photo,
-                                const std::optional<core::Adjustments>& edit, double pixels, QImage image)
+                                const std::optional<core::Adjustments>& edit, double pixels, QImage image,
+                                bool fade)
 {
-    m_pictures.insert_or_assign(item, HeldPicture{photo, edit, pixels, std::move(image)});
+    HeldPicture picture{photo, edit, pixels, std::move(image)};
+    // Only what was drawn can fade out: a cell not drawn since it came to this photo (the
+    // window not yet painted, the editor over the grid) takes its picture at once.
+    const auto waiting = m_shownWaiting.find(item);
+    const bool seen = waiting != m_shownWaiting.end() && waiting->second == photo.url;
+    if (waiting != m_shownWaiting.end())
+        m_shownWaiting.erase(waiting);
+    if (fade && seen && !controls::reduceMotion()) {
+        const auto before = m_pictures.find(item);
+        if (before != m_pictures.end())
+            picture.fadingFrom = before->second.image;
+        picture.fadeIn = std::make_unique<controls::AnimatedValue>(0, [this] { viewport()->update(); });
+        picture.fadeIn->animateTo(1, controls::Motion::curve(controls::linearCurve, kPictureFadeSeconds));
+    }
+    m_pictures.insert_or_assign(item, std::move(picture));
 }
 
 void PhotoGridView::prefetchAround()

@@ -107,9 +107,11 @@ public:
     /// The items on screen, first to last.
     PhotoLayout::Range visibleRange() const;
     /// What the cell of `item` (below the photo count) shows now, its animations included; the
-    /// first look at a cell binds it to its photo (see `CellMotions`).
+    /// first look at a cell binds it to its photo (see `CellMotions`), and a look while it still
+    /// waits for its picture counts as drawn (the picture will fade in).
     CellLook cellLook(std::size_t item);
-    /// Whether every cell on screen has its picture (none still shows a placeholder).
+    /// Whether every cell on screen has its picture (none still shows a placeholder, a stand-in
+    /// or a picture still fading in).
     bool visibleCellsHavePictures() const;
 
     /// Shows `content` (taken over) in a popover beside the photo's cell, closing the one shown
@@ -152,6 +154,14 @@ private:
         std::optional<core::Adjustments> edit;
         double pixels = 0; ///< the bucket it was made for
         QImage image;
+        /// A nearer size or the unedited picture, shown since the cell came to this photo
+        /// until its own picture arrives (which then fades in).
+        bool standIn = false;
+        /// What the picture fades in over (null: the empty wash), while `fadeIn` runs to 1.
+        QImage fadingFrom;
+        std::unique_ptr<controls::AnimatedValue> fadeIn;
+
+        bool isFading() const { return fadeIn && fadeIn->value() < 1; }
     };
 
     void relayout();
@@ -166,11 +176,16 @@ private:
     std::optional<std::size_t> itemAtViewport(QPointF point) const;
     void publishSelection(std::optional<std::size_t> anchor);
     void requestVisibleThumbnails();
-    /// The picture the cell of `item` shows: its held one at this bucket, else the source's
-    /// memory tier (then held), else its held one of another bucket while the right one loads.
+    /// The picture the cell of `item` shows: its held one at this bucket and recipe, else the
+    /// source's memory tier (then held), else its held one of another bucket or recipe (or a
+    /// stand-in) while the right one loads.
     std::optional<QImage> pictureOf(std::size_t item);
+    /// Whether `held` is the picture a cell at `pixels` with `recipe` should show.
+    static bool isCurrent(const HeldPicture& held, const std::optional<core::Adjustments>& recipe, double pixels);
+    /// With `fade`, the picture fades in over what the cell was drawn showing (0.15 s; at once
+    /// under reduce motion, or when the cell has not been drawn while it waited).
     void holdPicture(std::size_t item, const core::Photo& photo, const std::optional<core::Adjustments>& edit,
-                     double pixels, QImage image);
+                     double pixels, QImage image, bool fade = false);
     void prefetchAround();
     void paintCell(class QPainter& painter, std::size_t item, const QRectF& frame);
     void paintHeaders(QPainter& painter, const QRectF& visible);
@@ -206,6 +221,8 @@ private:
     /// is in view, since the source's memory tier may drop any entry at any time (its cost limit,
     /// memory pressure). Each belongs to the photo and recipe its item shows now.
     std::map<std::size_t, HeldPicture> m_pictures;
+    /// The photos of cells drawn while they still waited for their first own picture, by item.
+    std::map<std::size_t, library::Path> m_shownWaiting;
     QWidget* m_infoAnchor = nullptr; ///< an empty widget over the cell the information popover points at
     std::optional<std::size_t> m_infoItem;
     std::optional<std::size_t> m_lead; ///< where the keys last moved to: the moving end of a range

@@ -35,6 +35,11 @@ public:
     virtual std::unique_ptr<Handle> request(const core::Photo& photo, const std::optional<core::Adjustments>& edit,
                                             double pixels, int order, std::function<void(QImage)> done) = 0;
     virtual void prefetch(const std::vector<Pair>& pairs, double pixels) = 0;
+    /// What a cell newly showing `photo` shows while its picture at `pixels` loads: the memory
+    /// tier's picture of the same recipe at the size nearest `pixels` (of two equally near, the
+    /// smaller), else, for an edited photo, the unedited picture found the same way. Never waits.
+    std::optional<QImage> nearestCached(const core::Photo& photo, const std::optional<core::Adjustments>& edit,
+                                        double pixels);
     /// The photos whose thumbnails are worth rendering while nothing else waits, in this order;
     /// an equal list changes nothing. Sources without background warm-up ignore it.
     virtual void setWarmQueue(const std::vector<core::Photo>& photos) { (void)photos; }

@@ -26,12 +26,19 @@ void Canvas::loadPreview(const std::shared_ptr<core::Locked<CanvasInputs>>& inpu
                          const std::weak_ptr<CanvasFrames>& frames, const std::weak_ptr<Canvas>& owner,
                          const core::Photo& photo, std::uint64_t generation)
 {
-    const auto wanted = [&] {
-        return inputs->withLock([&](CanvasInputs& state) { return state.previewWanted(photo.url, generation); });
+    // The drawable as it is now: the session opens at the same size, and a resize meanwhile
+    // only rescales the preview.
+    const auto wanted = [&]() -> std::optional<canvas::Size> {
+        return inputs->withLock([&](CanvasInputs& state) -> std::optional<canvas::Size> {
+            if (!state.previewWanted(photo.url, generation))
+                return std::nullopt;
+            return state.layout.drawable;
+        });
     };
-    if (owner.expired() || !wanted())
+    const std::optional<canvas::Size> drawable = owner.expired() ? std::nullopt : wanted();
+    if (!drawable)
         return;
-    auto decoded = quickPreview(photo);
+    auto decoded = quickPreview(photo, *drawable);
     if (!decoded)
         return;
     const bool installed = inputs->withLock([&](CanvasInputs& state) {

@@ -2,6 +2,7 @@
 
 #include "canvas/MaskTint.h"
 #include "core/ExportError.h"
+#include "pipeline/engine/ColorFilters.h"
 #include "pipeline/engine/ColorKernel.h"
 #include "pipeline/engine/CommandBuffer.h"
 #include "pipeline/engine/Compositing.h"
@@ -10,6 +11,7 @@
 #include "pipeline/kernels/Marks.h"
 #include "pipeline/session/PhotoSession.h"
 #include "pipeline/session/Viewport.h"
+#include "pipeline/source/WhiteBalanceFilter.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -18,6 +20,16 @@
 namespace canvas {
 
 namespace {
+
+/// The light the quick preview takes as its as-shot white.
+constexpr double kPreviewAsShotKelvin = 5000;
+
+/// The neutral of the quick preview for a temperature edit (a mired shift): the shift from
+/// 5000 K (200 mired), kept at or below 50 000 K (20 mired).
+double previewNeutralKelvin(double temperature)
+{
+    return 1'000'000 / std::max(1'000'000 / kPreviewAsShotKelvin - temperature, 20.0);
+}
 
 [[noreturn]] void fail(core::ExportError error) { throw std::runtime_error(std::string(core::userText(error))); }
 
@@ -86,7 +98,15 @@ pipeline::Image FrameComposition::placed(const pipeline::Image& image, double so
 
 pipeline::Image FrameComposition::previewImage(const ScaledImage& preview) const
 {
-    const pipeline::Image edited = pipeline::Pipeline::apply(preview.image, m_adjustments, std::nullopt, false,
+    // The preview is an unedited bitmap: the development's exposure and white balance come
+    // first, the white balance from a stand-in as-shot light, as the preview knows no own one.
+    pipeline::Image developed = preview.image;
+    if (m_adjustments.exposure != 0)
+        developed = pipeline::exposureAdjusted(developed, static_cast<float>(m_adjustments.exposure));
+    if (m_adjustments.temperature != 0 || m_adjustments.tint != 0)
+        developed = pipeline::whiteBalanced(developed, previewNeutralKelvin(m_adjustments.temperature),
+                                            m_adjustments.tint, kPreviewAsShotKelvin, 0);
+    const pipeline::Image edited = pipeline::Pipeline::apply(developed, m_adjustments, std::nullopt, false,
                                                              preview.scale);
     return placed(pipeline::applyCropGeometry(edited, cropGeometry()), preview.scale);
 }

@@ -50,7 +50,8 @@ public:
     /// `lobes` for the Lanczos filter of a reduction.
     pipeline::Image placed(const pipeline::Image& image, double sourceScale,
                            pipeline::LanczosLobes lobes = pipeline::LanczosLobes::three) const;
-    /// The unedited quick preview through the edit's filter graph, cropped and placed.
+    /// The unedited quick preview with the edit's exposure and white balance, through its filter
+    /// graph, cropped and placed.
     pipeline::Image previewImage(const ScaledImage& preview) const;
     /// True when the zoom shows more detail than the session's base holds.
     bool wantsDetail(const pipeline::PhotoSession& session) const;

@@ -17,14 +17,22 @@ struct QuickPreview {
     pipeline::io::PixelSize pixelSize;
 };
 
-/// The longest side of a quick preview, in pixels.
+/// The longest side a quick preview needs to reach, in pixels (a decoder's native reduction may
+/// leave it somewhat longer).
 inline constexpr int kQuickPreviewMaxSide = 2560;
 
-/// Decodes `photo` for the canvas while its session opens: a bitmap reduced to at most 2560
-/// pixels a side (a RAW photo's embedded preview when it has a good one), upright. Nothing when
-/// the file cannot be read, its header size is beyond the decoders' caps, or it decodes to
-/// nothing. Any thread; slow (a decode): the canvas runs it on its preview queue.
-std::optional<QuickPreview> quickPreview(const core::Photo& photo);
+/// The long edge a quick preview of a photo of `photo` pixels is decoded to: the photo fitted to
+/// a canvas of `drawable` pixels (its session's display size), at most 2560; 2560 while the
+/// canvas has no size yet.
+int quickPreviewLongEdge(pipeline::io::PixelSize photo, Size drawable);
+
+/// Decodes `photo` for a canvas of `drawable` pixels while its session opens: in the working
+/// format at the smallest reduction its decoder makes natively (DCT scaling, block averaging, an
+/// embedded thumbnail or RAW preview that is large enough) whose long edge still reaches
+/// `quickPreviewLongEdge`, upright. Nothing when the file cannot be read, its header size is
+/// beyond the decoders' caps, or it decodes to nothing. Any thread; a decode: the canvas runs it
+/// on its preview queue.
+std::optional<QuickPreview> quickPreview(const core::Photo& photo, Size drawable);
 
 /// The preview of a decoded `bitmap` for a file of `pixelSize`: nothing when either has no
 /// width or height (a preview of zero width would scale the photo by zero or by infinity).

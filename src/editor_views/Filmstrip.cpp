@@ -307,7 +307,8 @@ void Filmstrip::mouseMoveEvent(QMouseEvent* event)
         return;
     const double dx = event->position().x() - m_press->at.x();
     if (!m_press->dragging) {
-        if (QLineF(m_press->at, event->position()).length() < kDragThreshold)
+        // Only sideways movement counts: a press that wanders up or down is still a click.
+        if (std::abs(dx) < kDragThreshold)
             return;
         m_press->dragging = true;
         setCursor(Qt::ClosedHandCursor);

@@ -22,12 +22,12 @@ namespace editor_views {
 /// opens it in the editor, or, on the photo already open, selects just that photo; a Ctrl-click
 /// toggles a photo in the library's selection and a Shift-click selects the range from the
 /// library's anchor, both leaving the open photo as it is; a right click gives the library's menu
-/// for the photo or for the selection it belongs to. A press acts when it is let go without
-/// having moved 4 pt; moved further, it drags the strip under a closed hand. A wheel or trackpad
-/// gesture is judged once, at its first movement: mostly vertical, it scrolls the strip
-/// sideways for its whole length. The open photo is centred: gliding for 0.32 s when it is
-/// less than three strip widths away, else at once. Only the items in view are painted and
-/// asked for thumbnails, at the grid's sizes, so both share cached pictures.
+/// for the photo or for the selection it belongs to. A press acts when it is let go without having
+/// moved 4 pt sideways; moved further, it drags the strip under a closed hand. A wheel or trackpad
+/// gesture is judged once, at its first movement: mostly vertical, it scrolls the strip sideways
+/// for its whole length. The open photo is centred: gliding for 0.32 s when it is less than three
+/// strip widths away, else at once. Only the items in view are painted and asked for thumbnails, at
+/// the grid's sizes, so both share cached pictures.
 ///
 /// Strip layout: 8 pt above and below, 12 pt at the ends, 6 pt between items; items are
 /// max(H − 16, 10) pt high and 1.5 times that (rounded) wide, H being the strip's height.

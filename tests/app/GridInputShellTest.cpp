@@ -54,7 +54,7 @@ TEST(GridInputShell, ArrowKeysInTheWindowMoveTheGridsAndTheLibrarysSelection)
     EXPECT_EQ(grid.selectedItems(), (std::set<std::size_t>{1, 2, 3}));
     EXPECT_EQ(store.selection(), urlsAt(store, {1, 2, 3}));
 
-    testing_support::drainUntil([&] { return grid.visibleCellsHavePictures(); });
+    s.waitForGridPictures();
     controls::testing::saveScreenshot(s.shell().window(), "grid-input-arrow-keys");
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);

@@ -97,7 +97,8 @@ TEST_P(GridPictures, CellsKeepTheirPicturesAfterTheMemoryTierDropsThem)
 {
     app_testing::ShellWindow w(kSamples);
     auto& grid = w.root().grid().grid();
-    ASSERT_TRUE(testing_support::drainUntil([&] { return !w.shell().library().isLoading() && grid.visibleCellsHavePictures(); }));
+    ASSERT_TRUE(testing_support::drainUntil([&] { return !w.shell().library().isLoading(); }));
+    ASSERT_TRUE(w.waitForGridPictures());
     // As a start over warm caches does: the library reads its folder again and merges the same
     // photos into the list once more, while the loader's memory tier holds their thumbnails.
     w.shell().library().reloadFolder(w.photos());

@@ -47,7 +47,14 @@ struct WindowHarness {
     {
         window.resize(1280, 800);
         window.show();
-        app_testing::drainUntil([&] { return grid().visibleCellsHavePictures(); });
+        // Pictures fade in on the process clock, which stands still here: move it along.
+        controls::testing::VirtualTime time;
+        app_testing::drainUntil([&] {
+            time.advance(0.02);
+            return grid().visibleCellsHavePictures();
+        });
+        grid().viewport()->repaint(); // looks changed meanwhile animate from here
+        time.advance(0.5);
     }
     void showSamples()
     {

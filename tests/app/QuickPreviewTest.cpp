@@ -60,7 +60,11 @@ struct PreviewShell {
     PreviewShell() : window({"pentax_ist_d.jpg", "sony_dsc_h9.jpg", "canon_sx60hs_rot90.jpg"})
     {
         QApplication::setActiveWindow(&window.shell().window());
-        drainUntil([&] { return grid().visibleCellsHavePictures(); });
+        // The pictures fade in on virtual time.
+        drainUntil([&] {
+            time.advance(0.02);
+            return grid().visibleCellsHavePictures();
+        });
     }
 
     library::LibraryStore& library() { return window.shell().library(); }

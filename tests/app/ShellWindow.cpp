@@ -1,4 +1,5 @@
 #include "ShellWindow.h"
+#include "controls/WidgetHarness.h"
 
 #include "ShellHarness.h"
 #include "app/MainWindow.h"
@@ -89,6 +90,20 @@ void ShellWindow::openInEditor(int index)
 bool ShellWindow::waitForGrid()
 {
     return drainUntil([&] { return showsGrid(); });
+}
+
+bool ShellWindow::waitForGridPictures()
+{
+    controls::testing::VirtualTime time;
+    const bool shown = drainUntil([&] {
+        time.advance(0.02);
+        return gridView().visibleCellsHavePictures();
+    });
+    // Time has moved: looks changed since the last drawing (a selection) now animate from the
+    // next one. Draw once and let them arrive, so the window shows its settled state.
+    gridView().viewport()->repaint();
+    time.advance(0.5);
+    return shown;
 }
 
 fs::path ShellWindow::trashFiles() const { return m_temp / "data" / "Trash" / "files"; }

@@ -66,6 +66,10 @@ public:
     void openInEditor(int index);
     /// Waits until the grid shows again.
     bool waitForGrid();
+    /// Waits until every cell of the grid in view shows its own picture, moving virtual time
+    /// along (the process clock of these tests stands still) so that pictures finish fading in,
+    /// then lets the cells' other looks (a selection made meanwhile) settle.
+    bool waitForGridPictures();
 
     /// The folder of the copied photos.
     const std::filesystem::path& photos() const { return m_photos; }
