@@ -19,6 +19,7 @@ constexpr std::array kTargets{
     FuzzTarget{"image_heif", fuzzHeif},
     FuzzTarget{"raw_dng", fuzzRawDng},
     FuzzTarget{"export_metadata", fuzzExportMetadata},
+    FuzzTarget{"photo_info", fuzzPhotoInfo},
 };
 
 } // namespace

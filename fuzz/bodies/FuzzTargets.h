@@ -24,6 +24,7 @@ int fuzzTiff(const std::uint8_t* data, std::size_t size);
 int fuzzHeif(const std::uint8_t* data, std::size_t size);
 int fuzzRawDng(const std::uint8_t* data, std::size_t size);
 int fuzzExportMetadata(const std::uint8_t* data, std::size_t size);
+int fuzzPhotoInfo(const std::uint8_t* data, std::size_t size);
 
 using FuzzBody = int (*)(const std::uint8_t* data, std::size_t size);
 

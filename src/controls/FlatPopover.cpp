@@ -10,8 +10,11 @@
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolBar>
 
 #include <cmath>
 
@@ -24,6 +27,8 @@ constexpr double kCornerRadiusPoints = 10;
 constexpr double kFadeInSeconds = 0.16;
 constexpr double kFadeOutSeconds = 0.1;
 constexpr double kSlidePoints = 4;
+// As `popoverFrame` keeps the panel inside the area.
+constexpr double kAreaMarginPoints = 8;
 
 QRectF widgetRectInWindow(const QWidget* widget)
 {
@@ -32,6 +37,23 @@ QRectF widgetRectInWindow(const QWidget* widget)
 }
 
 } // namespace
+
+QRectF popoverArea(const QWidget& window)
+{
+    QRectF area(window.rect());
+    const auto* main = qobject_cast<const QMainWindow*>(&window);
+    if (!main)
+        return area;
+    double top = area.top();
+    if (const QWidget* menu = main->menuWidget(); menu && menu->isVisible())
+        top = std::max(top, double(menu->geometry().bottom() + 1));
+    for (const QToolBar* bar : main->findChildren<QToolBar*>(Qt::FindDirectChildrenOnly)) {
+        if (bar->isVisible() && main->toolBarArea(const_cast<QToolBar*>(bar)) == Qt::TopToolBarArea)
+            top = std::max(top, double(bar->geometry().bottom() + 1));
+    }
+    area.setTop(std::min(top, area.bottom()));
+    return area;
+}
 
 FlatPopover::FlatPopover(QWidget* parent)
     : QWidget(parent)
@@ -74,14 +96,19 @@ std::optional<QRectF> FlatPopover::frameForContent() const
         return std::nullopt;
     // A layout's size hint ignores its widget's own bounds: a panel of fixed width would
     // otherwise overflow a card made to its natural width.
-    const QSize size = m_content->sizeHint()
-                           .expandedTo(m_content->minimumSizeHint())
-                           .expandedTo(m_content->minimumSize())
-                           .boundedTo(m_content->maximumSize());
+    QSize size = m_content->sizeHint()
+                     .expandedTo(m_content->minimumSizeHint())
+                     .expandedTo(m_content->minimumSize())
+                     .boundedTo(m_content->maximumSize());
     if (size.width() <= 0 || size.height() <= 0)
         return std::nullopt;
-    const QWidget* window = m_anchor->window();
-    return popoverFrame(widgetRectInWindow(m_anchor), QSizeF(size), m_edge, QRectF(window->rect()));
+    // Content taller than the window takes the window's height less the margins (and scrolls,
+    // if it can); the panel never covers the menu bar or the toolbar, as it would have to if it
+    // kept its full height.
+    const QRectF area = popoverArea(*m_anchor->window());
+    const int tallest = int(std::floor(area.height() - 2 * points(kAreaMarginPoints)));
+    size.setHeight(std::max(std::min(size.height(), tallest), m_content->minimumSizeHint().height()));
+    return popoverFrame(widgetRectInWindow(m_anchor), QSizeF(size), m_edge, area);
 }
 
 void FlatPopover::showAt(QWidget* anchor, PopoverEdge edge)
@@ -178,6 +205,11 @@ bool FlatPopover::eventFilter(QObject* watched, QEvent* event)
     if (!m_shown)
         return false;
     switch (event->type()) {
+    case QEvent::Resize:
+        // The window's height caps the panel's.
+        if (m_anchor && watched == m_anchor->window())
+            updateFrame();
+        return false;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
         auto* widget = qobject_cast<QWidget*>(watched);

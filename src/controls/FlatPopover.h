@@ -14,6 +14,10 @@ class QMouseEvent;
 
 namespace controls {
 
+/// Where popovers of `window` may lie, in its coordinates: the window below its menu bar and
+/// its top toolbar.
+QRectF popoverArea(const QWidget& window);
+
 /// The application's popover: a borderless rounded panel (`cardFill`, hairline border, shadow)
 /// laid over the anchor's window — an overlay child of it, since Wayland cannot place child
 /// windows — below or beside an anchor widget.
@@ -40,7 +44,9 @@ public:
 
     /// Re-fits a shown panel to its content's size hint and anchor.
     void updateFrame();
-    /// The panel rectangle (without the shadow margin) in the window's coordinates, if any.
+    /// The panel rectangle (without the shadow margin) in the window's coordinates, if any: the
+    /// content's size, no taller than `popoverArea` less 8 pt above and below unless the
+    /// content's minimum needs more, placed inside that area.
     std::optional<QRectF> frameForContent() const;
 
     /// True when `release` is the release of the very press that last closed the popover from

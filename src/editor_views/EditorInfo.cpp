@@ -3,7 +3,7 @@
 #include "editor/AdjustmentsModel.h"
 #include "editor/EditorModel.h"
 
-#include <QEvent>
+#include <QVBoxLayout>
 
 namespace editor_views {
 
@@ -11,29 +11,13 @@ EditorInfo::EditorInfo(editor::EditorModel& editor, QWidget* parent, PhotoInfoVi
     : QWidget(parent), m_editor(&editor), m_loader(std::move(loader))
 {
     setObjectName(QStringLiteral("editor-info"));
+    // A layout, not fixed geometry: the popover may give the view less than it asks for, and
+    // the view then scrolls.
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
     connect(&editor, &editor::EditorModel::photoChanged, this, &EditorInfo::onPhotoChanged);
     connect(&editor.adjust(), &editor::AdjustmentsModel::valueChanged, this, &EditorInfo::onEditChanged);
     onPhotoChanged();
-}
-
-QSize EditorInfo::sizeHint() const { return m_view ? m_view->sizeHint() : QSize(0, 0); }
-
-bool EditorInfo::event(QEvent* event)
-{
-    // The view asks for another size: take it, and let the popover around us know.
-    if (event->type() == QEvent::LayoutRequest) {
-        if (m_view)
-            m_view->setGeometry(QRect(QPoint(0, 0), m_view->sizeHint()));
-        updateGeometry();
-    }
-    return QWidget::event(event);
-}
-
-void EditorInfo::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    if (m_view)
-        m_view->setGeometry(rect());
 }
 
 void EditorInfo::onPhotoChanged()
@@ -46,7 +30,7 @@ void EditorInfo::onPhotoChanged()
     delete m_view;
     if (photo) {
         m_view = new PhotoInfoView(*photo, m_editor->adjust().value(), this, m_loader);
-        m_view->setGeometry(QRect(QPoint(0, 0), m_view->sizeHint()));
+        layout()->addWidget(m_view);
         m_view->show();
     }
     updateGeometry();

@@ -27,13 +27,6 @@ public:
     /// The view shown, or null while no photo is open.
     PhotoInfoView* view() const { return m_view; }
 
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    bool event(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     void onPhotoChanged();
     void onEditChanged();

@@ -13,16 +13,15 @@
 #include "editor_views/ToolIconButton.h"
 #include "library/LibrarySlice.h"
 #include "library/LibraryStore.h"
-#include "platform/Clock.h"
 
 #include <QHBoxLayout>
+
+#include <utility>
 
 namespace editor_views {
 
 namespace {
 
-/// A toggle that comes from the user's own click within this long animates the heart.
-constexpr double kFavoriteAnimationWindow = 0.5;
 
 controls::ToolbarQuietButton* iconButton(const QString& symbol, const QString& tip, QWidget* parent)
 {
@@ -158,16 +157,17 @@ void EditorTools::onCommandsChanged()
 
 void EditorTools::onFavoriteChanged()
 {
-    const bool favorite = m_library.editorTools().value().isFavorite;
+    const auto& state = m_library.editorTools().value();
+    const bool favorite = state.isFavorite;
     m_favorite->setToolTip(withShortcut(favorite ? tr("Remove from Favorites") : tr("Favorite"),
                                         QKeySequence(QStringLiteral("."))));
     m_favorite->setAccessibleName(favorite ? tr("Remove from Favorites") : tr("Favorite"));
+    const bool samePhoto = std::exchange(m_heartPhoto, state.photo) == state.photo;
     if (favorite == m_heart->isOn())
         return;
-    // Opening a photo that is (or is not) a favourite shows its heart as it is; only the user's
-    // own toggle animates.
-    const bool animate = platform::processClock().now() - m_favoriteClickedAt < kFavoriteAnimationWindow;
-    if (animate) {
+    // Opening a photo that is (or is not) a favourite shows its heart as it is; a toggle of the
+    // photo shown animates, whichever way it came (the button, the "." key, the menu).
+    if (samePhoto) {
         m_heart->setOn(favorite);
         return;
     }
@@ -181,7 +181,6 @@ void EditorTools::onFavoriteChanged()
 
 void EditorTools::toggleFavorite()
 {
-    m_favoriteClickedAt = platform::processClock().now();
     m_library.toggleFavorites(urlsOf(m_library.targetPhotos()));
 }
 

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include <filesystem>
 #include <memory>
 
 namespace controls {
@@ -76,7 +77,8 @@ private:
     controls::ExportToolbarButton* m_export = nullptr;
     controls::FlatButton* m_done = nullptr;
     std::unique_ptr<OpacityFade> m_doneFade;
-    double m_favoriteClickedAt = -1e9;
+    /// The photo the heart shows.
+    std::filesystem::path m_heartPhoto;
 };
 
 } // namespace editor_views

@@ -3,11 +3,15 @@
 #include "controls/PlainText.h"
 #include "controls/Points.h"
 
+#include <QClipboard>
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
@@ -29,6 +33,10 @@ constexpr double kTitleFont = 10;
 constexpr double kRowFont = 12;
 constexpr double kRowSpacing = 10;
 constexpr double kRowLabelWidth = 92;
+/// A tile's value shrinks down to this share of its size before it is cut.
+constexpr double kTileMinimumScale = 0.7;
+/// Characters of a long value that its tooltip shows.
+constexpr int kToolTipCharacters = 1000;
 
 QFont sizedFont(const QWidget* widget, double sizePoints, QFont::Weight weight)
 {
@@ -149,6 +157,29 @@ QString InfoHeadline::shownValue(std::size_t index) const
     return value ? *value : QStringLiteral("\u2014");
 }
 
+QFont InfoHeadline::tileValueFont(const QFont& font, const QString& text, double width)
+{
+    const double natural = QFontMetricsF(font).horizontalAdvance(text);
+    if (natural <= width || natural <= 0 || font.pixelSize() <= 0)
+        return font;
+    // Whole pixels: a size rounded up would overflow again.
+    const int minimum = int(std::ceil(font.pixelSize() * kTileMinimumScale));
+    int size = std::max(minimum, int(std::floor(font.pixelSize() * width / natural)));
+    QFont shrunk = font;
+    shrunk.setPixelSize(size);
+    while (size > minimum && QFontMetricsF(shrunk).horizontalAdvance(text) > width)
+        shrunk.setPixelSize(--size);
+    return shrunk;
+}
+
+QString InfoHeadline::paintedValue(std::size_t index) const
+{
+    const QFont valueFont = sizedFont(this, kTileValueFont, QFont::DemiBold);
+    const double width = double(this->width()) / double(m_tiles.size()) - 2 * controls::points(4);
+    const QFont shrunk = tileValueFont(valueFont, shownValue(index), width);
+    return QFontMetricsF(shrunk).elidedText(shownValue(index), Qt::ElideRight, width);
+}
+
 QSize InfoHeadline::sizeHint() const
 {
     const QFontMetricsF value(sizedFont(this, kTileValueFont, QFont::DemiBold));
@@ -185,10 +216,11 @@ void InfoHeadline::paintEvent(QPaintEvent*)
     for (std::size_t index = 0; index < m_tiles.size(); ++index) {
         const QRectF tile(share * double(index), 0, share, height());
         const QRectF text = tile.adjusted(inset, 0, -inset, 0);
-        painter.setFont(valueFont);
+        const QFont shrunk = tileValueFont(valueFont, shownValue(index), text.width());
+        painter.setFont(shrunk);
         painter.setPen(m_tiles[index].value ? primary : secondary);
         painter.drawText(QRectF(text.left(), top, text.width(), valueMetrics.height()), Qt::AlignCenter,
-                         valueMetrics.elidedText(shownValue(index), Qt::ElideRight, text.width()));
+                         QFontMetricsF(shrunk).elidedText(shownValue(index), Qt::ElideRight, text.width()));
         painter.setFont(labelFont);
         painter.setPen(secondary);
         painter.drawText(QRectF(text.left(), top + valueMetrics.height() + spacing, text.width(), labelMetrics.height()),
@@ -228,6 +260,50 @@ InfoColumns InfoColumns::fitting(const QStringList& labels, double contentWidth,
     return columns;
 }
 
+std::optional<QString> cappedValueText(const QString& value, const QFont& font, double width, int lines)
+{
+    // Line breaks as the label shows them: a text layout breaks only at line separators.
+    QString text = value;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    // A pixel of slack: the label lays each line out again on its own.
+    const double lineWidth = std::max(1.0, width - 1);
+    QStringList shown;
+    int lastStart = 0;
+    bool over = false;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(lineWidth);
+        if (int(shown.size()) == lines - 1)
+            lastStart = line.textStart();
+        if (int(shown.size()) == lines) {
+            over = true;
+            break;
+        }
+        shown << text.mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    if (!over)
+        return std::nullopt;
+    shown.resize(lines - 1);
+    for (QString& line : shown) {
+        while (!line.isEmpty() && line.back().isSpace())
+            line.chop(1);
+    }
+    // The last line takes what is left, on one line, cut by an ellipsis.
+    QString rest = text.mid(lastStart);
+    rest.replace(QChar::LineSeparator, u' ');
+    rest.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
+    // Lines cut off by line breaks alone could fit here whole: the ellipsis still marks the cut.
+    rest += QStringLiteral(" \u2026");
+    shown << QFontMetricsF(font).elidedText(rest, Qt::ElideRight, lineWidth);
+    return shown.join(u'\n');
+}
+
 void addInfoRow(QVBoxLayout& layout, const QString& label, const QString& value, const InfoColumns& columns)
 {
     auto* row = new QWidget;
@@ -243,6 +319,23 @@ void addInfoRow(QVBoxLayout& layout, const QString& label, const QString& value,
     shown->setWordWrap(true);
     shown->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     shown->makeSelectable();
+    shown->setProperty(kFullTextProperty, value);
+    if (const auto capped = cappedValueText(value, shown->font(), qFloor(columns.value), kMaxValueLines)) {
+        // A value of pages (a licence pasted into Copyright) keeps to a few lines; the whole text
+        // is in the tooltip's start and one Copy away.
+        controls::setPlainText(*shown, *capped);
+        QString tip = value.left(kToolTipCharacters);
+        if (tip.size() < value.size())
+            tip += QStringLiteral("\u2026");
+        shown->setToolTip(QStringLiteral("<p style='white-space:pre-wrap'>") + tip.toHtmlEscaped()
+                          + QStringLiteral("</p>"));
+        shown->setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(shown, &QWidget::customContextMenuRequested, shown, [shown, value](const QPoint& at) {
+            QMenu menu(shown);
+            menu.addAction(QObject::tr("Copy"), [value] { QGuiApplication::clipboard()->setText(value); });
+            menu.exec(shown->mapToGlobal(at));
+        });
+    }
     // A fixed width makes the wrapped height exact; both texts start on the row's first line.
     shown->setFixedWidth(qFloor(columns.value));
     line->addWidget(name);

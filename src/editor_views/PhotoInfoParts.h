@@ -87,6 +87,10 @@ public:
     explicit InfoHeadline(std::vector<Tile> tiles, QWidget* parent = nullptr);
     /// The text a tile shows: its value, or "—".
     QString shownValue(std::size_t index) const;
+    /// That text as painted at the current width: whole when it fits, after shrinking, else cut.
+    QString paintedValue(std::size_t index) const;
+    /// `font` shrunk as far as `text` needs to fit `width`, but never below 70 % of its size.
+    static QFont tileValueFont(const QFont& font, const QString& text, double width);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -109,8 +113,19 @@ struct InfoColumns {
     static InfoColumns fitting(const QStringList& labels, double contentWidth, const QWidget* reference);
 };
 
+/// A value row shows at most this many lines.
+inline constexpr int kMaxValueLines = 6;
+/// The property of a row's value label that holds its whole text.
+inline constexpr const char* kFullTextProperty = "fullText";
+
+/// The text a value of more than `lines` lines (wrapped at `width` pixels in `font`, long words
+/// broken anywhere) shows instead: its first lines, one per line break, the last cut by an
+/// ellipsis. Nothing when the value fits. Pure.
+std::optional<QString> cappedValueText(const QString& text, const QFont& font, double width, int lines);
+
 /// A titled section: the upper-cased title, then one row per pair that has a value (the label in
-/// the secondary colour, the value selectable and wrapping onto as many lines as it needs). Null
+/// the secondary colour, the value selectable and wrapping onto at most `kMaxValueLines` lines:
+/// a longer one is cut there, with its whole text in a tooltip and its context menu's Copy). Null
 /// when no pair has a value, so the section takes no place at all. Rows carry their label as
 /// object name.
 QWidget* makeInfoSection(const QString& title, const InfoRows& rows, const InfoColumns& columns);

@@ -3,6 +3,7 @@
 #include "controls/FlatButton.h"
 #include "controls/PlainText.h"
 #include "controls/Points.h"
+#include "controls/QuietScrollBar.h"
 #include "controls/StatusViews.h"
 #include "controls/WrappedText.h"
 #include "core/AdjustmentTable.h"
@@ -16,6 +17,7 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <charconv>
@@ -37,6 +39,8 @@ constexpr double kSpinnerSize = 12;
 constexpr double kLoadingPad = 40;
 constexpr double kButtonPadding = 10;
 constexpr double kButtonTopPad = 2;
+/// Under the header at least this much of the body shows, however short the window.
+constexpr double kMinimumBody = 120;
 
 /// Every row label of the panel but the Adjustments ones, which are shorter than these.
 const QStringList kRowLabels{
@@ -104,10 +108,30 @@ PhotoInfoView::PhotoInfoView(core::Photo photo, std::optional<core::Adjustments>
     setFixedWidth(qRound(controls::points(kWidth)));
     m_layout = new QVBoxLayout(this);
     const int padding = qRound(controls::points(kPadding));
-    m_layout->setContentsMargins(padding, padding, padding, padding);
+    // The right padding belongs to the header and the scroll area, whose bar lies in it.
+    m_layout->setContentsMargins(padding, padding, 0, padding);
     m_layout->setSpacing(qRound(controls::points(kSpacing)));
     m_layout->setSizeConstraint(QLayout::SetNoConstraint);
     m_columns = InfoColumns::fitting(kRowLabels, controls::points(kWidth - 2 * kPadding), this);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("body"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    controls::quietScrollBar(*m_scroll);
+    m_body = new QWidget;
+    m_body->setObjectName(QStringLiteral("bodyContent"));
+    m_body->setFixedWidth(qRound(controls::points(kWidth - 2 * kPadding)));
+    m_bodyLayout = new QVBoxLayout(m_body);
+    m_bodyLayout->setContentsMargins(0, 0, 0, 0);
+    m_bodyLayout->setSpacing(qRound(controls::points(kSpacing)));
+    m_scroll->setWidget(m_body);
+    m_body->setAutoFillBackground(false); // the scroll area fills its widget; the card shows through
+    m_layout->addWidget(m_scroll, 1);
     loadInfo();
 }
 
@@ -184,8 +208,9 @@ std::optional<QUrl> PhotoInfoView::mapLink(const library::PhotoInfo& info)
     const QString longitude = roundTripText(*info.longitude);
     if (latitude.isEmpty() || longitude.isEmpty() || !std::isfinite(*info.latitude) || !std::isfinite(*info.longitude))
         return std::nullopt;
-    const QUrl url(QString::fromLatin1(kMapSite) + QStringLiteral("?ll=") + latitude + u',' + longitude
-                       + QStringLiteral("&q=Photo"),
+    // A marker at the place, and the map centred on it at street level.
+    const QUrl url(QString::fromLatin1(kMapSite) + QStringLiteral("?mlat=") + latitude + QStringLiteral("&mlon=")
+                       + longitude + QStringLiteral("#map=16/") + latitude + u'/' + longitude,
                    QUrl::StrictMode);
     if (!url.isValid())
         return std::nullopt;
@@ -211,43 +236,68 @@ std::vector<std::pair<QString, QString>> PhotoInfoView::adjustmentRows(const cor
     return rows;
 }
 
+namespace {
+
+int layoutHeight(QLayout& layout, int width)
+{
+    return layout.hasHeightForWidth() ? layout.heightForWidth(width) : layout.sizeHint().height();
+}
+
+} // namespace
+
 QSize PhotoInfoView::sizeHint() const
 {
     const int width = qRound(controls::points(kWidth));
-    m_layout->activate();
-    const int height = m_layout->hasHeightForWidth() ? m_layout->heightForWidth(width) : m_layout->sizeHint().height();
-    return QSize(width, height);
+    const int content = qRound(controls::points(kWidth - 2 * kPadding));
+    const int header = m_header ? layoutHeight(*m_header->layout(), content + qRound(controls::points(kPadding))) : 0;
+    const int body = layoutHeight(*m_bodyLayout, content);
+    return QSize(width, qRound(controls::points(2 * kPadding + kSpacing)) + header + body);
+}
+
+QSize PhotoInfoView::minimumSizeHint() const
+{
+    const QSize whole = sizeHint();
+    const int content = qRound(controls::points(kWidth - 2 * kPadding));
+    const int body = layoutHeight(*m_bodyLayout, content);
+    const int shortened = whole.height() - body + std::min(body, qRound(controls::points(kMinimumBody)));
+    return QSize(whole.width(), shortened);
 }
 
 void PhotoInfoView::rebuild()
 {
-    while (QLayoutItem* item = m_layout->takeAt(0)) {
-        delete item->widget(); // never called from inside the panel's own widgets
+    // Never called from inside the panel's own widgets.
+    delete m_header;
+    m_header = nullptr;
+    while (QLayoutItem* item = m_bodyLayout->takeAt(0)) {
+        delete item->widget();
         delete item;
     }
     buildHeader();
     buildBody();
     // Children added to a shown panel would only show on a later turn, after the popover had
     // measured the panel without them.
-    for (int index = 0; index < m_layout->count(); ++index) {
-        if (QWidget* widget = m_layout->itemAt(index)->widget())
+    m_header->show();
+    for (int index = 0; index < m_bodyLayout->count(); ++index) {
+        if (QWidget* widget = m_bodyLayout->itemAt(index)->widget())
             widget->show();
     }
+    m_body->adjustSize();
     updateGeometry(); // the popover around the panel re-fits
 }
 
 void PhotoInfoView::addSection(QWidget* section)
 {
     if (section)
-        m_layout->addWidget(section);
+        m_bodyLayout->addWidget(section);
 }
 
 void PhotoInfoView::buildHeader()
 {
     auto* header = new QWidget(this);
     header->setObjectName(QStringLiteral("header"));
+    m_header = header;
     auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
+    row->setContentsMargins(0, 0, qRound(controls::points(kPadding)), 0);
     row->setSpacing(0);
 
     auto* titleBlock = new QVBoxLayout;
@@ -289,13 +339,13 @@ void PhotoInfoView::buildHeader()
     badges->setContentsMargins(0, std::max(0, (nameLine - badgeHeight) / 2), 0, 0);
     row->addLayout(badges, 0);
     row->setAlignment(badges, Qt::AlignTop);
-    m_layout->addWidget(header);
+    m_layout->insertWidget(0, header);
 }
 
 void PhotoInfoView::buildBody()
 {
     if (!m_info) {
-        auto* loading = new QWidget(this);
+        auto* loading = new QWidget(m_body);
         loading->setObjectName(QStringLiteral("loading"));
         auto* row = new QHBoxLayout(loading);
         const int pad = qRound(controls::points(kLoadingPad));
@@ -303,15 +353,16 @@ void PhotoInfoView::buildBody()
         row->addStretch(1);
         row->addWidget(new controls::FlatSpinner(kSpinnerSize, loading));
         row->addStretch(1);
-        m_layout->addWidget(loading);
+        m_bodyLayout->addWidget(loading);
+        m_bodyLayout->addStretch(1);
         return;
     }
     const library::PhotoInfo& info = *m_info;
-    m_layout->addWidget(new InfoHeadline({{QStringLiteral("Aperture"), info.aperture},
+    m_bodyLayout->addWidget(new InfoHeadline({{QStringLiteral("Aperture"), info.aperture},
                                           {QStringLiteral("Shutter"), info.shutter},
                                           {QStringLiteral("Sensitivity"), info.iso},
                                           {QStringLiteral("Focal length"), info.focal}},
-                                         this));
+                                         m_body));
 
     const std::optional<QString> focal35 =
         info.focal35 ? std::optional(u'(' + *info.focal35 + u')') : std::nullopt;
@@ -336,6 +387,7 @@ void PhotoInfoView::buildBody()
     addSection(buildLocationSection(info));
     addSection(buildAdjustmentsSection());
     addSection(buildFileSection(info));
+    m_bodyLayout->addStretch(1);
 }
 
 QWidget* PhotoInfoView::buildLocationSection(const library::PhotoInfo& info)
@@ -343,13 +395,13 @@ QWidget* PhotoInfoView::buildLocationSection(const library::PhotoInfo& info)
     const auto line = coordinateLine(info);
     if (!line)
         return nullptr;
-    auto* section = new QWidget(this);
+    auto* section = new QWidget(m_body);
     QVBoxLayout* layout = startInfoSection(*section, QStringLiteral("Location"));
     addInfoRow(*layout, QStringLiteral("Coordinates"), *line, m_columns);
     if (info.altitude)
         addInfoRow(*layout, QStringLiteral("Altitude"), *info.altitude, m_columns);
     if (const auto link = mapLink(info)) {
-        auto* open = actionButton(QStringLiteral("Open in Maps"), QStringLiteral("map"), section);
+        auto* open = actionButton(QString::fromLatin1(kShowOnMap), QStringLiteral("map"), section);
         connect(open, &QAbstractButton::clicked, this, [this, url = *link] {
             if (openLink)
                 openLink(url);
@@ -364,7 +416,7 @@ QWidget* PhotoInfoView::buildAdjustmentsSection()
 {
     if (!isEdited())
         return nullptr;
-    auto* section = new QWidget(this);
+    auto* section = new QWidget(m_body);
     QVBoxLayout* layout = startInfoSection(*section, QStringLiteral("Adjustments"));
     for (const auto& [label, value] : adjustmentRows(*m_edit))
         addInfoRow(*layout, label, value, m_columns);
@@ -373,13 +425,13 @@ QWidget* PhotoInfoView::buildAdjustmentsSection()
 
 QWidget* PhotoInfoView::buildFileSection(const library::PhotoInfo& info)
 {
-    auto* section = new QWidget(this);
+    auto* section = new QWidget(m_body);
     QVBoxLayout* layout = startInfoSection(*section, QStringLiteral("File"));
     addInfoRow(*layout, QStringLiteral("Format"), info.format, m_columns);
     addInfoRow(*layout, QStringLiteral("File size"), info.size, m_columns);
     addInfoRow(*layout, QStringLiteral("Modified"), info.modified, m_columns);
     addInfoRow(*layout, QStringLiteral("Created"), info.created, m_columns);
-    auto* show = actionButton(QStringLiteral("Show in Files"), QStringLiteral("folder"), section);
+    auto* show = actionButton(QString::fromLatin1(kShowInFileManager), QStringLiteral("folder"), section);
     connect(show, &QAbstractButton::clicked, this, [this] {
         if (showInFiles)
             showInFiles(m_photo.url);

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+class QScrollArea;
 class QVBoxLayout;
 
 namespace editor_views {
@@ -22,7 +23,9 @@ namespace editor_views {
 /// file name and folder with the "Edited" and kind badges, then (once loaded) the headline of
 /// aperture, shutter, sensitivity and focal length and the Camera, Image, Location, Adjustments
 /// and File sections. Missing values are never shown as empty rows: tiles show "—", rows and
-/// empty sections are left out.
+/// empty sections are left out. Given less height than it asks for (a popover keeps inside its
+/// window), the header stays and everything under it scrolls, so the File section and its
+/// button stay reachable whatever the file holds.
 ///
 /// The view loads its own record: it shows a spinner and runs the loader on a background queue
 /// of user-initiated priority; the result is stored on the main thread only while it is still
@@ -35,8 +38,12 @@ class PhotoInfoView final : public QWidget {
     Q_OBJECT
 public:
     static constexpr double kWidth = 340;
-    /// Where the map button sends the user: this site's root, then "?ll=…&q=Photo".
-    static constexpr const char* kMapSite = "https://maps.apple.com/";
+    /// Where the map button sends the user: OpenStreetMap, a marker at the place and the map
+    /// centred on it ("?mlat=…&mlon=…#map=16/…/…").
+    static constexpr const char* kMapSite = "https://www.openstreetmap.org/";
+    /// The two actions' button titles, also their object names.
+    static constexpr const char* kShowOnMap = "Show on Map";
+    static constexpr const char* kShowInFileManager = "Show in File Manager";
 
     /// Builds a photo's record; runs on a background thread. The default reads the file; an
     /// empty loader leaves the panel loading until `setInfo`.
@@ -59,7 +66,8 @@ public:
     static bool isEdited(const std::optional<core::Adjustments>& edit);
     /// "48° 51′ 30″ N  2° 17′ 40″ E" when both coordinates are present and in range.
     static std::optional<QString> coordinateLine(const library::PhotoInfo& info);
-    /// The web map address of the photo's place; coordinates in the shortest round-trip form.
+    /// The web map address of the photo's place; coordinates in the shortest round-trip form,
+    /// whatever the user's locale.
     static std::optional<QUrl> mapLink(const library::PhotoInfo& info);
     /// The Adjustments rows of an edit: every changed base control with its value text, then
     /// "Crop" when a crop edge or the straighten angle is set.
@@ -70,8 +78,13 @@ public:
     std::function<void(const QUrl&)> openLink;
     std::function<void(const std::filesystem::path&)> showInFiles;
 
+    /// The whole panel's height; the minimum keeps the header and a little of the body.
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override;
+    /// The width is fixed: the height is `sizeHint`'s, never the inner layout's guess.
+    bool hasHeightForWidth() const override { return false; }
+    /// The scrolling part under the header.
+    QScrollArea& body() const { return *m_scroll; }
 
 private:
     void loadInfo();
@@ -89,6 +102,10 @@ private:
     Loader m_loader;
     std::uint64_t m_loadGeneration = 0;
     QVBoxLayout* m_layout = nullptr;
+    QWidget* m_header = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_body = nullptr;
+    QVBoxLayout* m_bodyLayout = nullptr;
     InfoColumns m_columns;
 };
 

@@ -5,6 +5,7 @@
 #include "core/settings/SettingsStore.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace library {
 
@@ -71,8 +72,17 @@ bool LibraryStore::handleKeyUp(const KeyPress& key)
     // ends the hold.
     if (key.key != Qt::Key_Backslash || key.isAutoRepeat || !hasEditor() || !m_editor->showsOriginal())
         return false;
+    m_compareKeyHeld = false;
     m_editor->setShowsOriginal(false);
     return true;
+}
+
+void LibraryStore::endKeyHolds()
+{
+    if (!std::exchange(m_compareKeyHeld, false))
+        return;
+    if (hasEditor() && m_editor->showsOriginal())
+        m_editor->setShowsOriginal(false);
 }
 
 LibraryStore::KeyAction LibraryStore::editorKeyAction(const KeyPress& key)
@@ -80,8 +90,10 @@ LibraryStore::KeyAction LibraryStore::editorKeyAction(const KeyPress& key)
     if (key.key == Qt::Key_Backslash) {
         // Repeats and crop mode swallow the key too.
         return [this, repeat = key.isAutoRepeat] {
-            if (!repeat && !m_editor->isCropping())
+            if (!repeat && !m_editor->isCropping()) {
+                m_compareKeyHeld = true;
                 m_editor->setShowsOriginal(true);
+            }
         };
     }
     if (m_editor->isCropping()) {

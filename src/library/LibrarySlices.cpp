@@ -133,6 +133,8 @@ EditorToolsState LibraryStore::makeEditorToolsState(const LibraryStore& store)
     if (store.hasEditor()) {
         const auto shown = store.m_editor->shownPhoto();
         state.isFavorite = shown && store.m_favorites.contains(shown->url);
+        if (shown)
+            state.photo = shown->url;
     }
     return state;
 }

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -83,6 +84,8 @@ struct FilterState {
 struct EditorToolsState {
     bool hasClipboard = false;
     bool isFavorite = false;
+    /// The photo `isFavorite` is about (empty without one): a change of it alone is no toggle.
+    std::filesystem::path photo;
     friend bool operator==(const EditorToolsState&, const EditorToolsState&) = default;
 };
 

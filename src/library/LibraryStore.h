@@ -273,6 +273,9 @@ public:
     bool claimsKeyDown(const KeyPress& key);
     /// A key release; true when it ended holding the original (backslash).
     bool handleKeyUp(const KeyPress& key);
+    /// The keyboard went elsewhere (the window or the application lost the focus): a held
+    /// backslash, whose release this window will never see, ends.
+    void endKeyHolds();
     /// Whether something above the library holds the keys now (the profile's welcome or page).
     void setKeysHeldElsewhere(std::function<bool()> held) { m_keysHeldElsewhere = std::move(held); }
 
@@ -463,6 +466,8 @@ private:
     EditorFactory m_editorFactory;
     std::optional<Path> m_scrollTarget;
     std::function<bool()> m_keysHeldElsewhere;
+    /// The original shows because the backslash is down.
+    bool m_compareKeyHeld = false;
 
     std::shared_ptr<platform::WorkItem> m_dayChange;
     std::unique_ptr<platform::MountWatcher> m_mountWatcher;

@@ -6,11 +6,19 @@
 #include "app/MainWindow.h"
 #include "app/RootView.h"
 #include "canvas/CanvasView.h"
+#include "controls/AnimatedIcons.h"
 #include "controls/QuietSlider.h"
+#include "controls/ToolbarButtons.h"
+#include "controls/WidgetHarness.h"
 #include "editor/EditorModel.h"
 #include "editor/LibraryEditor.h"
 #include "editor_views/EditorScreen.h"
+#include "editor_views/EditorTools.h"
+#include "editor_views/Filmstrip.h"
+#include "editor_views/PhotoBar.h"
+#include "editor_views/StatusOverlay.h"
 #include "editor_views/ZoomControl.h"
+#include "library/LibrarySlice.h"
 #include "library/LibraryStore.h"
 #include "panels/AdjustmentColumn.h"
 #include "panels/MaskPanel.h"
@@ -19,7 +27,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialog>
+#include <QMenu>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -137,6 +147,106 @@ TEST(EditorKeys, DeleteAndBackspaceInMaskModeRemoveTheSelectedShapeAndNeverAskTo
         EXPECT_TRUE(fs::exists(e.opened.url));
     }
     EXPECT_FALSE(fs::exists(e.w.trashFiles()) && !fs::is_empty(e.w.trashFiles()));
+}
+
+// A backslash held while the window or the application loses the focus is released where this
+// window never sees it; the original must not stay shown.
+TEST(EditorKeys, AHeldBackslashEndsWhenTheWindowOrTheApplicationDeactivates)
+{
+    struct Leaving {
+        const char* name;
+        std::function<void(QWidget& window)> leave;
+    };
+    const Leaving ways[] = {
+        {"the window deactivates",
+         [](QWidget& window) {
+             QEvent deactivate(QEvent::WindowDeactivate);
+             QCoreApplication::sendEvent(&window, &deactivate);
+         }},
+        {"the application deactivates",
+         [](QWidget&) {
+             QApplicationStateChangeEvent inactive(Qt::ApplicationInactive);
+             QCoreApplication::sendEvent(qApp, &inactive);
+         }},
+    };
+    EditorWithKeys e;
+    auto& overlay = e.screen().statusOverlay();
+    for (const Leaving& way : ways) {
+        SCOPED_TRACE(way.name);
+        QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : &e.w.shell().window();
+        QTest::keyPress(focus, Qt::Key_Backslash);
+        platform::mainQueue().drain();
+        ASSERT_FALSE(overlay.originalRect().isEmpty()) << "the Original caption while held";
+        way.leave(e.w.shell().window());
+        platform::mainQueue().drain();
+        EXPECT_FALSE(e.editor().status().showOriginal());
+        EXPECT_TRUE(overlay.originalRect().isEmpty()) << "the caption goes with the hold";
+        // The release, wherever it lands later, changes nothing.
+        QTest::keyRelease(focus, Qt::Key_Backslash);
+        platform::mainQueue().drain();
+        EXPECT_FALSE(e.editor().status().showOriginal());
+    }
+}
+
+// The heart fills with its animation for every toggle of the open photo, whichever way it comes;
+// opening a photo that already is a favourite shows it full at once.
+TEST(EditorKeys, TheHeartAnimatesForEveryFavouriteToggle)
+{
+    EditorWithKeys e;
+    controls::testing::VirtualTime time;
+    auto& button = e.screen().tools().favoriteButton();
+    const auto heart = [&] { return button.findChild<controls::FillingHeart*>(); };
+    struct Route {
+        const char* name;
+        std::function<void()> toggle;
+    };
+    const Route routes[] = {
+        {"the . key",
+         [&] {
+             QWidget* focus = QApplication::focusWidget();
+             QTest::keyClick(focus ? focus : &e.w.shell().window(), '.');
+         }},
+        {"the button", [&] { QTest::mouseClick(&button, Qt::LeftButton); }},
+        {"the photo bar's menu",
+         [&] {
+             e.w.shell().library().setShowsFilmstrip(true);
+             ASSERT_TRUE(testing_support::drainUntil([&] { return e.screen().photoBar().strip() != nullptr; }));
+             editor_views::Filmstrip& strip = *e.screen().photoBar().strip();
+             const QPoint at = strip.itemFrame(0).center().toPoint();
+             QContextMenuEvent event(QContextMenuEvent::Mouse, at, strip.mapToGlobal(at));
+             QApplication::sendEvent(&strip, &event);
+             platform::mainQueue().drain();
+             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+             ASSERT_NE(menu, nullptr);
+             for (QAction* action : menu->actions()) {
+                 if (action->text() == QStringLiteral("Favorite") || action->text() == QStringLiteral("Remove from Favorites")) {
+                     menu->close();
+                     action->trigger();
+                 }
+             }
+         }},
+    };
+    for (const Route& route : routes) {
+        for (const bool on : {true, false}) {
+            SCOPED_TRACE(std::string(route.name) + (on ? " on" : " off"));
+            route.toggle();
+            platform::mainQueue().drain();
+            ASSERT_EQ(e.w.shell().library().editorTools().value().isFavorite, on);
+            ASSERT_NE(heart(), nullptr);
+            time.advance(0.1);
+            EXPECT_GT(heart()->fill(), 0.0);
+            EXPECT_LT(heart()->fill(), 1.0) << "on its way";
+            time.advance(1);
+            EXPECT_EQ(heart()->fill(), on ? 1.0 : 0.0);
+        }
+    }
+
+    // Another photo that is a favourite: its heart shows full, without the animation.
+    library::LibraryStore& library = e.w.shell().library();
+    library.toggleFavorites({library.visible().at(1).url});
+    e.type(Qt::Key_Right);
+    ASSERT_TRUE(testing_support::drainUntil([&] { return library.editorTools().value().isFavorite; }));
+    EXPECT_EQ(heart()->fill(), 1.0);
 }
 
 } // namespace

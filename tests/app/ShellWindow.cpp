@@ -35,6 +35,17 @@ ShellWindow::ShellWindow(const std::vector<std::string>& samples)
     start();
 }
 
+ShellWindow::ShellWindow(const std::vector<std::string>& samples,
+                         const std::function<void(const std::filesystem::path& folder)>& prepare)
+{
+    m_photos = m_temp / "Photos";
+    fs::create_directories(m_photos);
+    for (const std::string& name : samples)
+        fs::copy_file(fs::path(VELLOMARINE_TESTDATA) / "jpeg" / name, m_photos / name);
+    prepare(m_photos);
+    start();
+}
+
 ShellWindow::ShellWindow(const std::vector<MadePhoto>& photos)
 {
     m_photos = m_temp / "Photos";

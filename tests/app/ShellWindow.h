@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include <filesystem>
+#include <functional>
 #include <QStringList>
 
 #include <memory>
@@ -50,6 +51,10 @@ public:
     };
     /// The same program over photos the test made instead of samples.
     explicit ShellWindow(const std::vector<MadePhoto>& photos);
+    /// The samples copied, then changed by `prepare` (given the folder: metadata written into
+    /// the copies, say) before the program starts.
+    ShellWindow(const std::vector<std::string>& samples,
+                const std::function<void(const std::filesystem::path& folder)>& prepare);
     ~ShellWindow();
     ShellWindow(const ShellWindow&) = delete;
     ShellWindow& operator=(const ShellWindow&) = delete;

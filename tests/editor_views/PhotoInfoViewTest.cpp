@@ -186,18 +186,37 @@ core::Adjustments editWith(const std::function<void(core::Adjustments&)>& change
 
 TEST(PhotoInfoView, CoordinateLineAndMapLink)
 {
-    PhotoInfo paris = fullInfo();
-    EXPECT_EQ(PhotoInfoView::coordinateLine(paris), QStringLiteral("48° 51′ 30″ N  2° 17′ 40″ E"));
-    const auto link = PhotoInfoView::mapLink(paris);
-    ASSERT_TRUE(link);
-    EXPECT_TRUE(link->toString().endsWith(QStringLiteral("/?ll=48.8583,2.2945&q=Photo"))) << link->toString().toStdString();
-    EXPECT_EQ(link->scheme(), QStringLiteral("https"));
-
-    PhotoInfo sydney = fullInfo();
-    sydney.latitude = -33.8568;
-    sydney.longitude = -151.2153;
-    EXPECT_EQ(PhotoInfoView::coordinateLine(sydney), QStringLiteral("33° 51′ 24″ S  151° 12′ 55″ W"));
-    EXPECT_TRUE(PhotoInfoView::mapLink(sydney)->toString().endsWith(QStringLiteral("?ll=-33.8568,-151.2153&q=Photo")));
+    // OpenStreetMap: a marker at the place and the map centred on it; the numbers in their
+    // shortest round-trip form with a point, whatever the locale.
+    struct Place {
+        const char* name;
+        double latitude;
+        double longitude;
+        const char* line;
+        const char* link;
+    };
+    const Place places[] = {
+        {"north-east", 48.8583, 2.2945, "48° 51′ 30″ N  2° 17′ 40″ E",
+         "https://www.openstreetmap.org/?mlat=48.8583&mlon=2.2945#map=16/48.8583/2.2945"},
+        {"south-west", -22.9519, -43.2105, "22° 57′ 7″ S  43° 12′ 38″ W",
+         "https://www.openstreetmap.org/?mlat=-22.9519&mlon=-43.2105#map=16/-22.9519/-43.2105"},
+        {"on both zero lines", 0, -0.5, "0° 0′ 0″ N  0° 30′ 0″ W",
+         "https://www.openstreetmap.org/?mlat=0&mlon=-0.5#map=16/0/-0.5"},
+    };
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany)}) {
+        QLocale::setDefault(locale);
+        for (const Place& place : places) {
+            SCOPED_TRACE(std::string(place.name) + " in " + locale.name().toStdString());
+            PhotoInfo info = fullInfo();
+            info.latitude = place.latitude;
+            info.longitude = place.longitude;
+            EXPECT_EQ(PhotoInfoView::coordinateLine(info), QString::fromUtf8(place.line));
+            const auto link = PhotoInfoView::mapLink(info);
+            ASSERT_TRUE(link);
+            EXPECT_EQ(link->toString(), QString::fromLatin1(place.link));
+        }
+    }
+    QLocale::setDefault(QLocale::c());
 
     PhotoInfo outside = fullInfo();
     outside.latitude = 90.5;
@@ -205,10 +224,59 @@ TEST(PhotoInfoView, CoordinateLineAndMapLink)
     PhotoInfo nowhere = fileFieldsOnly();
     EXPECT_EQ(PhotoInfoView::coordinateLine(nowhere), std::nullopt);
     EXPECT_EQ(PhotoInfoView::mapLink(nowhere), std::nullopt);
-    // Not the user's locale: a point, never a comma.
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    EXPECT_TRUE(PhotoInfoView::mapLink(paris)->toString().contains(QStringLiteral("48.8583,2.2945")));
-    QLocale::setDefault(QLocale::c());
+}
+
+// A value of pages keeps to six lines, the last cut by an ellipsis; a word longer than the
+// column breaks anywhere; a value that fits is left as it is.
+TEST(PhotoInfoView, LongValuesAreCutAtSixLines)
+{
+    QWidget reference;
+    QFont font = reference.font();
+    font.setPixelSize(12);
+    const double width = 180;
+    EXPECT_EQ(editor_views::cappedValueText(QStringLiteral("© A. Photographer"), font, width, 6), std::nullopt);
+    const QString sixShortLines = QStringLiteral("one\ntwo\nthree\nfour\nfive\nsix");
+    EXPECT_EQ(editor_views::cappedValueText(sixShortLines, font, width, 6), std::nullopt);
+    struct Case {
+        const char* name;
+        QString text;
+    };
+    const Case cases[] = {
+        {"prose", QString(QStringLiteral("All rights reserved, no reuse without permission. ")).repeated(200)},
+        {"one long word", QString(QStringLiteral("x")).repeated(10'200)},
+        {"many short lines", sixShortLines + QStringLiteral("\nseven")},
+    };
+    const QFontMetricsF metrics(font);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto shown = editor_views::cappedValueText(c.text, font, width, 6);
+        ASSERT_TRUE(shown);
+        const QStringList lines = shown->split(u'\n');
+        EXPECT_EQ(lines.size(), 6);
+        for (const QString& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), width);
+        EXPECT_TRUE(lines.back().endsWith(QStringLiteral("\u2026")));
+    }
+}
+
+// A tile's value shrinks down to 70 % before it is cut: "1/28571 s" shows whole.
+TEST(PhotoInfoView, TileValuesShrinkBeforeTheyAreCut)
+{
+    auto* view = new PhotoInfoView(photoAt("/Photos/DSCF0042.JPG"), std::nullopt, nullptr, noLoad);
+    PhotoInfo info = fullInfo();
+    info.shutter = QStringLiteral("1/28571 s");
+    info.aperture = QStringLiteral("\u0192/2.8 and a good deal more");
+    view->setInfo(info);
+    PopoverHost host(view);
+    auto* headline = view->findChild<InfoHeadline*>();
+    ASSERT_TRUE(headline);
+    EXPECT_EQ(headline->paintedValue(1), QStringLiteral("1/28571 s"));
+    EXPECT_EQ(headline->paintedValue(2), QStringLiteral("ISO 400")) << "a value that fits keeps its size";
+    EXPECT_TRUE(headline->paintedValue(0).endsWith(QStringLiteral("\u2026"))) << "too long even at 70 %";
+    QFont font = headline->font();
+    font.setPixelSize(14);
+    EXPECT_EQ(InfoHeadline::tileValueFont(font, QStringLiteral("ISO 400"), 200).pixelSize(), 14);
+    EXPECT_EQ(InfoHeadline::tileValueFont(font, QString(200, u'x'), 60).pixelSize(), 10) << "70 % of 14";
 }
 
 TEST(PhotoInfoView, EditedAndAdjustmentRows)
@@ -280,7 +348,7 @@ TEST(PhotoInfoView, SparseRecordLeavesGapsOut)
     EXPECT_EQ(rowLabels(view, "Image"), std::vector<QString>{"Size"});
     EXPECT_EQ(rowLabels(view, "File"), (std::vector<QString>{"Format", "File size", "Modified", "Created"}));
     EXPECT_EQ(badges(view), std::vector<QString>{"RAW"});
-    EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("Open in Maps")), nullptr);
+    EXPECT_EQ(view.findChild<QWidget*>(QString::fromLatin1(PhotoInfoView::kShowOnMap)), nullptr);
 
     info.focal35.reset();
     view.setInfo(info);
@@ -316,8 +384,8 @@ TEST(PhotoInfoView, ButtonsOpenTheMapAndTheFolder)
     view->showInFiles = [&](const std::filesystem::path& file) { shown.push_back(file); };
     view->setInfo(fullInfo());
     PopoverHost host(view); // owns the view
-    auto* maps = view->findChild<controls::FlatButton*>(QStringLiteral("Open in Maps"));
-    auto* files = view->findChild<controls::FlatButton*>(QStringLiteral("Show in Files"));
+    auto* maps = view->findChild<controls::FlatButton*>(QString::fromLatin1(PhotoInfoView::kShowOnMap));
+    auto* files = view->findChild<controls::FlatButton*>(QString::fromLatin1(PhotoInfoView::kShowInFileManager));
     ASSERT_TRUE(maps && files);
     QTest::mouseClick(maps, Qt::LeftButton);
     QTest::mouseClick(files, Qt::LeftButton);

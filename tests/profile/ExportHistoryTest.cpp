@@ -1,6 +1,9 @@
 #include "profile/ExportHistory.h"
 
 #include "core/settings/SettingsStore.h"
+#include "profile/stats/PeriodStats.h"
+
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +90,40 @@ TEST_F(ExportHistory, TheExportersReportGoesIntoTheLog)
     report.appendExportLog(6, core::Date{20});
     ASSERT_EQ(readExportLog(*settings).size(), 1u);
     EXPECT_EQ(readExportLog(*settings)[0].photos, 6);
+}
+
+// A log edited by hand can hold counts no export wrote: far beyond the integer range, or large
+// enough that their sum overflows. They read as nothing and the period's sum stops at the
+// limit, never as a count that wrapped round to a negative or random figure.
+TEST_F(ExportHistory, HandEditedCountsNeverWrapRound)
+{
+    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    struct Case {
+        const char* stored;
+        std::vector<std::int64_t> photos;
+        std::int64_t exported;
+    };
+    const Case cases[] = {
+        {R"([[100, 1e300]])", {0}, 0},
+        {R"([[100, -1e300]])", {0}, 0},
+        {R"([[100, 9.3e18], [200, 3]])", {0, 3}, 3},
+        {R"([[100, 9e18], [200, 9e18]])", {9'000'000'000'000'000'000, 9'000'000'000'000'000'000}, most},
+        {R"([[100, 9e18], [200, 9e18], [300, 4]])", {9'000'000'000'000'000'000, 9'000'000'000'000'000'000, 4}, most},
+    };
+    const profile::StatsCalendar calendar{QTimeZone::utc(), Qt::Monday};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        settings->setObject("exportLog", nlohmann::json::parse(c.stored));
+        profile::ProfileInput input;
+        input.exports = readExportLog(*settings);
+        std::vector<std::int64_t> photos;
+        for (const auto& entry : input.exports)
+            photos.push_back(entry.photos);
+        EXPECT_EQ(photos, c.photos);
+        const auto stats = profile::PeriodStats::build(profile::StatsPeriod::allTime, input, core::Date{1000}, calendar);
+        EXPECT_EQ(stats.exported, c.exported);
+        EXPECT_EQ(stats.exportSessions, static_cast<std::int64_t>(c.photos.size()));
+    }
 }
 
 } // namespace

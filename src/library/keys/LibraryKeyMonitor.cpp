@@ -90,6 +90,15 @@ LibraryKeyMonitor::LibraryKeyMonitor(LibraryStore& store, QObject* parent) : QOb
 bool LibraryKeyMonitor::eventFilter(QObject* watched, QEvent* event)
 {
     const auto type = event->type();
+    // A key held while the focus leaves is released elsewhere, unseen here.
+    if (m_store
+        && ((type == QEvent::ApplicationStateChange
+             && static_cast<QApplicationStateChangeEvent*>(event)->applicationState() != Qt::ApplicationActive)
+            || (type == QEvent::WindowDeactivate && watched->isWidgetType()
+                && static_cast<QWidget*>(watched)->isWindow()))) {
+        m_store->endKeyHolds();
+        return false;
+    }
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
         return false;
     // The application sees a key once for every widget it travels through (and for the native
