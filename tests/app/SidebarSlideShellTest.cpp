@@ -91,10 +91,11 @@ struct SlideWindow {
         ASSERT_NE(button, nullptr);
         QTest::mouseClick(button, Qt::LeftButton);
     }
-    /// Runs the slide for `seconds`, calling `midway` once at `midwayAt`.
-    SlideRecord run(double seconds, double midwayAt = -1, const std::function<void()>& midway = {})
+    /// Clicks the toggle and runs the slide for `seconds`, calling `midway` once at `midwayAt`.
+    SlideRecord toggleAndRun(double seconds, double midwayAt = -1, const std::function<void()>& midway = {})
     {
         ResizeCounter resizes(grid());
+        clickToggle();
         SlideRecord record;
         bool gliding = grid().isGliding(); // a glide starts with the slide
         record.glides = gliding ? 1 : 0;
@@ -131,8 +132,7 @@ TEST_P(SidebarSlideShell, TheGridTakesItsNewWidthOnceAndGlidesThereOncePerSlide)
     const int columnsWithSidebar = w.grid().layout().columns();
     const QString name = QStringLiteral("app-sidebar-slide-%1").arg(QLatin1String(GetParam().name));
 
-    w.clickToggle();
-    const SlideRecord out = w.run(0.7, 0.2, [&] {
+    const SlideRecord out = w.toggleAndRun(0.7, 0.2, [&] {
         EXPECT_GT(w.root().slide().sidebarWidth(), 0) << "still sliding";
         EXPECT_EQ(w.grid().width(), w.root().findChild<QSplitter*>()->width())
             << "the grid already has the width it ends with";
@@ -148,8 +148,7 @@ TEST_P(SidebarSlideShell, TheGridTakesItsNewWidthOnceAndGlidesThereOncePerSlide)
     EXPECT_TRUE(controls::testing::hasContent(
         controls::testing::saveScreenshot(w.window.shell().window(), name + QStringLiteral("-out-after"))));
 
-    w.clickToggle();
-    const SlideRecord in = w.run(0.7, 0.2, [&] {
+    const SlideRecord in = w.toggleAndRun(0.7, 0.2, [&] {
         controls::testing::saveScreenshot(w.window.shell().window(), name + QStringLiteral("-in-midway"));
     });
     EXPECT_LE(in.gridResizes, 2);
