@@ -1,5 +1,6 @@
 #include "app/RootView.h"
 
+#include "app/PlaceFade.h"
 #include "app/Sidebar.h"
 #include "app/SidebarSlide.h"
 #include "app/WindowSubtitle.h"
@@ -124,6 +125,7 @@ void RootView::buildLayout()
     paintGridBackground();
     // The editor's place stays empty until the editor is first entered.
     m_places->addWidget(makePlace({}));
+    m_fade = new PlaceFade(*m_places, windowBackground());
     m_split->addWidget(m_sidebar);
     m_split->addWidget(m_places);
     m_split->setStretchFactor(1, 1);
@@ -246,11 +248,18 @@ void RootView::enterEditor()
     buildEditorScreen();
     m_leaving = false;
     const auto handOver = ++m_handOver;
+    // The sidebar collapses one turn later, and the editor fades in over the grid on the next.
     platform::mainQueue().async([self = QPointer<RootView>(this), handOver] {
         if (!self || self->m_handOver != handOver)
             return;
         self->setColumnsHidden(true);
-        self->m_places->setCurrentIndex(1);
+        platform::mainQueue().async([self, handOver] {
+            if (!self || self->m_handOver != handOver)
+                return;
+            QPixmap grid = self->m_places->currentWidget()->grab();
+            self->m_places->setCurrentIndex(1);
+            self->m_fade->enterEditor(std::move(grid));
+        });
     });
 }
 
@@ -258,7 +267,13 @@ void RootView::leaveEditor()
 {
     m_leaving = true;
     const auto handOver = ++m_handOver;
-    m_places->setCurrentIndex(0);
+    // The editor fades out as it was, pinned to the trailing edge, over the grid; a hand-over
+    // that never showed the editor has nothing of it to fade.
+    if (m_places->currentIndex() == 1) {
+        QPixmap editor = m_places->currentWidget()->grab();
+        m_places->setCurrentIndex(0);
+        m_fade->leaveEditor(std::move(editor));
+    }
     platform::mainQueue().async([self = QPointer<RootView>(this), handOver] {
         if (!self || self->m_handOver != handOver)
             return;

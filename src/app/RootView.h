@@ -47,6 +47,7 @@ class LibraryStore;
 
 namespace app {
 
+class PlaceFade;
 class Sidebar;
 class SidebarSlide;
 
@@ -57,9 +58,10 @@ class SidebarSlide;
 /// made at the first opening) and kept from then on.
 ///
 /// It owns the hand-over between library and editor: entering the editor collapses the sidebar
-/// one main-queue turn later; leaving restores it as "sidebarHidden" asks, sliding it in when it
-/// was shown. "sidebarHidden" is written whenever the columns change while the library is shown,
-/// never while editing.
+/// one main-queue turn later and cross-fades to the editor on the turn after; leaving fades the
+/// editor out over the grid at once and restores the sidebar on the next turn as "sidebarHidden"
+/// asks, sliding it in when it was shown. "sidebarHidden" is written whenever the columns change
+/// while the library is shown, never while editing.
 ///
 /// Main thread only. Owned by the main window; reads the store only through its slices.
 class RootView final : public QWidget {
@@ -100,6 +102,8 @@ public:
     void setEditorHeaderExtras(std::vector<QPointer<QWidget>> widgets) { m_headerExtras = std::move(widgets); }
     /// The editor screen; null until the editor was first entered.
     editor_views::EditorScreen* editorScreen() const { return m_editorScreen; }
+    /// The cross-fade between grid and editor.
+    const PlaceFade& placeFade() const { return *m_fade; }
 
 Q_SIGNALS:
     void titleChanged();
@@ -126,6 +130,7 @@ private:
     QStackedWidget* m_places = nullptr;
     browser::GridScreen* m_grid = nullptr;
     SidebarSlide* m_slide = nullptr;
+    PlaceFade* m_fade = nullptr; ///< over the detail column while grid and editor cross-fade
     controls::NoticePill* m_notice = nullptr;
     QPointer<export_views::ExportOverlay> m_exportOverlay; ///< a child of the window, not of the view
     export_views::ExportStatus* m_exportStatus = nullptr;

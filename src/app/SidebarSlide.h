@@ -6,8 +6,16 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QSplitter;
+
+namespace browser {
+class PhotoGridView;
+}
+namespace canvas {
+class CanvasView;
+}
 
 namespace app {
 
@@ -20,6 +28,12 @@ namespace app {
 /// was ever remembered. Toggling during a slide reverses it from where the handle is. At the end
 /// of a slide out the column is collapsed and `setColumnsHidden(true)` is called; a slide in
 /// calls `setColumnsHidden(false)` when it starts.
+///
+/// Beside the sidebar only the handle moves per frame. Each photo grid shown in the detail
+/// column (not frozen under the editor) is held for the slide: it takes its final width once, at
+/// the start, its cells gliding there over the slide, and any size it is offered meanwhile waits
+/// for the end. Each editor canvas shown there with a photo keeps one frame, widened once at the
+/// start, until the end. A reversal carries the held grids and canvases into the new slide.
 ///
 /// Main thread only; owned by the root view, works on its splitter (index 0 is the sidebar).
 class SidebarSlide final : public QObject {
@@ -55,6 +69,8 @@ private:
     bool step();
     void moveHandle(int width);
     void finish();
+    void holdCanvases();
+    void holdGrids();
 
     QPointer<QSplitter> m_splitter;
     std::function<void(bool)> m_setColumnsHidden;
@@ -67,6 +83,10 @@ private:
     int m_to = 0;
     std::optional<int> m_remembered;
     std::optional<int> m_layoutWidth;
+    std::vector<QPointer<canvas::CanvasView>> m_canvases;
+    std::vector<QPointer<browser::PhotoGridView>> m_grids;
+    /// The detail column's width that the held grids' widths were last computed for.
+    int m_gridBase = 0;
 };
 
 } // namespace app

@@ -37,6 +37,33 @@ protected:
     }
 };
 
+/// The grid's place in the screen: it offers the grid its own size rather than imposing it,
+/// so that the grid's size holds can keep the frame it has (see `PhotoGridView::offerSize`).
+/// A held grid narrower than its place leaves the screen's background beside it; a wider one
+/// is cut off at the place's edge.
+class GridPlace final : public QWidget {
+public:
+    explicit GridPlace(QWidget* parent) : QWidget(parent) {}
+    /// `grid` is a child of this place.
+    void setGrid(PhotoGridView* grid)
+    {
+        m_grid = grid;
+        grid->move(0, 0);
+        grid->offerSize(size());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        if (m_grid)
+            m_grid->offerSize(size());
+    }
+
+private:
+    PhotoGridView* m_grid = nullptr;
+};
+
 QVBoxLayout* centredColumn(QWidget* page, int spacing)
 {
     auto* column = new QVBoxLayout(page);
@@ -50,7 +77,9 @@ QVBoxLayout* centredColumn(QWidget* page, int spacing)
 GridScreen::GridScreen(library::LibraryStore& store, std::unique_ptr<ThumbnailSource> thumbnails, QWidget* parent)
     : QWidget(parent), m_store(store)
 {
-    m_grid = new PhotoGridView(thumbnails ? std::move(thumbnails) : ThumbnailSource::fromLoader(), this);
+    auto* place = new GridPlace(this);
+    m_grid = new PhotoGridView(thumbnails ? std::move(thumbnails) : ThumbnailSource::fromLoader(), place);
+    place->setGrid(m_grid);
     m_grid->onSelectionChange = [this](const library::PathSet& urls, std::optional<library::Path> anchor) {
         m_store.select(urls, std::move(anchor));
     };
@@ -59,7 +88,7 @@ GridScreen::GridScreen(library::LibraryStore& store, std::unique_ptr<ThumbnailSo
 
     m_stack = new QStackedLayout(this);
     m_stack->addWidget(makeNoFolders());
-    m_stack->addWidget(m_grid);
+    m_stack->addWidget(place);
     m_stack->addWidget(makeNoResults());
     connect(&m_store, &library::LibraryStore::changed, this, &GridScreen::refresh);
     refresh();

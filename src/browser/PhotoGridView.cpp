@@ -291,11 +291,17 @@ void PhotoGridView::updateScrollBar()
 void PhotoGridView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    relayout();
+}
+
+void PhotoGridView::offerSize(QSize size)
+{
     if (m_frozen || m_held) {
-        m_resizePending = true;
+        m_pendingSize = size;
         return;
     }
-    relayout();
+    m_pendingSize.reset();
+    resize(size);
 }
 
 void PhotoGridView::setFrozen(bool frozen)
@@ -312,10 +318,11 @@ void PhotoGridView::setHeld(bool held)
 
 void PhotoGridView::releaseHold()
 {
-    if (m_frozen || m_held || !m_resizePending)
+    if (m_frozen || m_held || !m_pendingSize)
         return;
-    m_resizePending = false;
-    relayout();
+    const QSize size = *std::exchange(m_pendingSize, std::nullopt);
+    if (size != this->size())
+        resize(size);
 }
 
 void PhotoGridView::scrollContentsBy(int, int)

@@ -85,11 +85,16 @@ public:
     const std::set<std::size_t>& selectedItems() const { return m_selection.items; }
     std::optional<std::size_t> anchorItem() const { return m_selection.anchor; }
     void setItemSize(double points);
-    /// Size holds: while the grid is `frozen` (the editor covers it) or `held` (a sidebar slide
-    /// runs) a resize is not laid out; releasing the last hold lays out the latest size once.
+    /// Size holds. The grid's container offers it its size through `offerSize`, taken at once
+    /// unless the grid is `frozen` (the editor covers it) or `held` (a sidebar slide runs): then
+    /// the offer waits, a later one replacing it, and releasing the last hold applies the latest
+    /// once (nothing when the grid already has that size). A plain `resize` is never held: that
+    /// is how a sidebar slide gives a held grid its final width at the start.
+    void offerSize(QSize size);
     void setFrozen(bool frozen);
     void setHeld(bool held);
     bool isFrozen() const { return m_frozen; }
+    bool isHeld() const { return m_held; }
     /// The next layout that changes the item size glides the cells on screen from their old
     /// places for `seconds` (a sidebar slide asks for this before it resizes the grid). Any
     /// change of the column count glides for 0.32 s by itself.
@@ -239,7 +244,7 @@ private:
     std::uint64_t m_autoscrollId = controls::FrameScheduler::makeId();
     bool m_frozen = false;
     bool m_held = false;
-    bool m_resizePending = false;
+    std::optional<QSize> m_pendingSize; ///< the container's latest offer while a hold was on
     double m_lastOffset = 0;
     bool m_forward = true;
 };

@@ -132,7 +132,7 @@ void CanvasView::setMaskOverlay(QWidget* overlay)
         return;
     overlay->setParent(this);
     overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
-    overlay->setGeometry(rect());
+    placeOverlays();
     overlay->stackUnder(m_cropOverlay);
     overlay->show();
 }
@@ -199,23 +199,48 @@ void CanvasView::reportSize()
 {
     const double ratio = devicePixelRatioF();
     // Whole pixels, at least one; halves round away from zero.
-    m_canvas->setDrawableSize(std::max(std::round(width() * ratio), 1.0), std::max(std::round(height() * ratio), 1.0),
-                              ratio);
+    double width = std::max(std::round(this->width() * ratio), 1.0);
+    if (m_sidebarDrawableWidth)
+        width = std::max(width, std::ceil(*m_sidebarDrawableWidth));
+    m_reportedWidth = width;
+    m_canvas->setDrawableSize(width, std::max(std::round(height() * ratio), 1.0), ratio);
     if (const QScreen* display = screen(); display && display->refreshRate() > 0)
         m_canvas->setRefreshRate(display->refreshRate());
 }
 
-void CanvasView::beginSidebarResize()
+double CanvasView::frameLeft() const
 {
-    m_pinnedRight = true;
+    if (!m_sidebarDrawableWidth)
+        return 0;
+    return std::min(0.0, width() - m_reportedWidth / devicePixelRatioF());
+}
+
+void CanvasView::placeOverlays()
+{
+    const int left = int(std::floor(frameLeft()));
+    const QRect frame(left, 0, width() - left, height());
+    if (m_maskOverlay)
+        m_maskOverlay->setGeometry(frame);
+    m_cropOverlay->setGeometry(frame);
+}
+
+void CanvasView::beginSidebarResize(double extraWidth)
+{
+    const double wanted = (std::max(extraWidth, 0.0) + width()) * devicePixelRatioF();
+    m_sidebarDrawableWidth = std::max(m_sidebarDrawableWidth.value_or(0), wanted);
+    // Resizing first, so that the widening itself schedules no size check.
     m_canvas->setSidebarResizing(true);
     reportSize();
+    placeOverlays();
 }
 
 void CanvasView::endSidebarResize()
 {
-    m_pinnedRight = false;
+    if (!m_sidebarDrawableWidth)
+        return;
+    m_sidebarDrawableWidth.reset();
     reportSize();
+    placeOverlays();
     m_canvas->setSidebarResizing(false);
     update();
 }
@@ -239,10 +264,8 @@ void CanvasView::hideEvent(QHideEvent* event)
 void CanvasView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (m_maskOverlay)
-        m_maskOverlay->setGeometry(rect());
-    m_cropOverlay->setGeometry(rect());
     reportSize();
+    placeOverlays();
 }
 
 void CanvasView::paintEvent(QPaintEvent*)
@@ -257,7 +280,7 @@ void CanvasView::paintEvent(QPaintEvent*)
     // the sidebar slides it is pinned right, where the photo's side of the window stays put.
     QImage image = frame->image;
     image.setDevicePixelRatio(devicePixelRatioF());
-    const double left = m_pinnedRight ? width() - image.deviceIndependentSize().width() : 0;
+    const double left = m_sidebarDrawableWidth ? width() - image.deviceIndependentSize().width() : 0;
     if (left > 0)
         painter.fillRect(QRectF(0, 0, left, height()), QColor::fromRgbF(kBackgroundGrey, kBackgroundGrey, kBackgroundGrey));
     painter.drawImage(QPointF(left, 0), image);

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace editor {
@@ -38,6 +39,8 @@ public:
     /// this view's canvas.
     void attach(editor::EditorModel* editor);
     editor::EditorModel* editor() const { return m_pointer.editor(); }
+    /// The canvas this view shows.
+    const Canvas& canvas() const { return *m_canvas; }
     /// Gives the view the eyedropper's magnifier, which it owns from now on (deleting an
     /// earlier one) and drives while the eyedropper is on over the photo. Without one the
     /// eyedropper works unmagnified, under Qt's crosshair.
@@ -49,11 +52,16 @@ public:
     /// deletes a previous overlay.
     void setMaskOverlay(QWidget* overlay);
 
-    /// The window's sidebar starts to slide: frames stay pinned to the right edge instead of
-    /// being laid out again at every step, and size-dependent work waits for the end.
-    void beginSidebarResize();
-    /// The sidebar came to rest: the canvas takes its size and checks it once.
+    /// The window's sidebar starts to slide, and this view will be `extraWidth` wider at its
+    /// end (a negative value counts as 0). Until `endSidebarResize` the canvas keeps one frame
+    /// as wide as the widest the view gets, pinned to the view's right edge where the photo's
+    /// side of the window stays put, instead of being laid out and rendered again at every
+    /// step; size-dependent work waits for the end. A second call during the same slide (a
+    /// reversal) keeps the wider frame.
+    void beginSidebarResize(double extraWidth);
+    /// The sidebar came to rest: the canvas takes the view's size and checks it once.
     void endSidebarResize();
+    bool isSidebarResizing() const { return m_sidebarDrawableWidth.has_value(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -82,7 +90,12 @@ private:
     /// A click at `widget` with the eyedropper on: the loupe's press feedback over the photo.
     void pressLoupe(QPointF widget);
     /// Widget coordinates to view points (origin bottom-left, y up).
-    QPointF viewPoint(QPointF widget) const { return {widget.x(), height() - widget.y()}; }
+    QPointF viewPoint(QPointF widget) const { return {widget.x() - frameLeft(), height() - widget.y()}; }
+    /// Where the frame's left edge is in the view: left of it (negative) while a sidebar slide
+    /// keeps a frame wider than the view, else 0.
+    double frameLeft() const;
+    /// The overlays cover the frame, so that they stay over the photo while it is pinned.
+    void placeOverlays();
     PointerEvent pointerEvent(const QMouseEvent& event, int clickCount) const;
 
     std::shared_ptr<Canvas> m_canvas;
@@ -95,7 +108,9 @@ private:
     std::vector<QMetaObject::Connection> m_editorConnections;
     QMetaObject::Connection m_screenWatch;
     bool m_leftPressed = false;
-    bool m_pinnedRight = false; ///< a sidebar animation runs
+    /// While a sidebar slide runs: the frame's width in pixels, at least the view's.
+    std::optional<double> m_sidebarDrawableWidth;
+    double m_reportedWidth = 0; ///< the drawable width last given to the canvas, in pixels
 };
 
 } // namespace canvas
