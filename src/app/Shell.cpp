@@ -16,6 +16,7 @@
 #include "canvas/EditorRenderer.h"
 #include "controls/AppearanceStyle.h"
 #include "controls/FlatButton.h"
+#include "controls/FolderChooser.h"
 #include "controls/ReduceMotion.h"
 #include "core/AppInfo.h"
 #include "core/settings/SettingsStore.h"
@@ -32,7 +33,6 @@
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSessionManager>
@@ -40,6 +40,9 @@
 namespace app {
 
 namespace {
+
+/// Where Add Folder last chose from, so that the next one starts there.
+constexpr const char* kAddFolderMemoryKey = "addFolderLocation";
 
 bool askToQuitAnyway(const QString& failures)
 {
@@ -206,19 +209,18 @@ void Shell::showAbout()
 void Shell::addFolder()
 {
     // Window-modal without a nested event loop: main-queue work (folder loads, saves) goes on.
-    auto* dialog = new QFileDialog(m_window.get(), tr("Add"));
-    dialog->setObjectName("addFolder");
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setOption(QFileDialog::ShowDirsOnly);
-    dialog->setLabelText(QFileDialog::Accept, tr("Add"));
-    dialog->setLabelText(QFileDialog::LookIn, tr("Choose a folder of photos. Vellomarine never modifies your originals."));
-    connect(dialog, &QFileDialog::filesSelected, this, [this](const QStringList& folders) {
+    controls::FolderRequest request{
+        .objectName = QStringLiteral("addFolder"),
+        .title = tr("Choose a folder of photos. Vellomarine never modifies your originals."),
+        .acceptLabel = tr("Add"),
+        .several = true,
+        .preferred = {},
+        .memoryKey = kAddFolderMemoryKey,
+    };
+    controls::chooseFolders(m_window.get(), m_settings, request, [this](const QStringList& folders) {
         for (const QString& folder : folders)
             m_library->addFolder(folder.toStdString());
     });
-    dialog->open();
 }
 
 } // namespace app

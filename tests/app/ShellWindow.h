@@ -55,7 +55,7 @@ public:
     ShellWindow& operator=(const ShellWindow&) = delete;
 
     app::Shell& shell() { return *m_shell; }
-    /// The settings store the program runs on (in memory).
+    /// The program's settings store (in memory, empty at the start).
     core::SettingsStore& settings() { return *m_settings; }
     app::RootView& root();
     /// The root view's current place: the grid screen or the editor screen.
