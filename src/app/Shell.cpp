@@ -133,8 +133,9 @@ Shell::~Shell()
 void Shell::installEditor()
 {
     m_canvas = canvas::Canvas::make();
-    // The settings store lives as long as the process; the editor only borrows it.
+    // The settings store lives as long as the process; the editor and its canvas only borrow it.
     std::shared_ptr<core::SettingsStore> settings(&m_settings, [](core::SettingsStore*) {});
+    m_canvas->setSettings(settings); // the canvas remembers its size for the next run
     editor::LibraryEditor::install(*m_library, [canvas = m_canvas, settings] {
         editor::EditorModel::Services services;
         services.renderer = canvas::makeEditorRenderer(canvas);
