@@ -5,6 +5,7 @@
 #include "controls/NeutralToggles.h"
 #include "controls/Palette.h"
 #include "controls/Points.h"
+#include "controls/ReduceMotion.h"
 #include "core/settings/SettingsStore.h"
 #include "library/LibrarySlice.h"
 #include "library/LibraryStore.h"
@@ -62,6 +63,17 @@ void SettingsWindow::buildLayout(bool hasAnalyticsID)
     m_photoBar = new controls::NeutralCheckbox(tr("Show the photo bar in the editor"));
     connect(m_photoBar, &QAbstractButton::toggled, this, [this](bool on) { m_library.setShowsFilmstrip(on); });
     form->addRow(QString(), m_photoBar);
+
+    m_reduceMotion = new controls::NeutralCheckbox(tr("Reduce motion"));
+    m_reduceMotion->setChecked(m_settings.boolean(controls::kReduceMotionKey).value_or(false));
+    if (controls::reduceMotionForcedByEnvironment()) {
+        m_reduceMotion->setChecked(true);
+        m_reduceMotion->setEnabled(false);
+        m_reduceMotion->setToolTip(tr("Turned on by VELLOMARINE_REDUCE_MOTION=1"));
+    }
+    connect(m_reduceMotion, &QAbstractButton::toggled, this,
+            [this](bool on) { m_settings.setBoolean(controls::kReduceMotionKey, on); });
+    form->addRow(QString(), m_reduceMotion);
 
     if (m_updates.hasUpdater()) {
         m_automaticUpdates = new controls::NeutralCheckbox(tr("Check for updates automatically"));

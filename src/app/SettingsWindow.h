@@ -21,7 +21,9 @@ namespace app {
 
 class Updates;
 
-/// The settings window: the user's profile (avatar and first name), the appearance, the photo bar in the editor, automatic update checks
+/// The settings window: the user's profile (avatar and first name), the appearance, the photo bar
+/// in the editor, Reduce Motion (stored under its settings key; shown on and locked while the
+/// environment turns it on), automatic update checks
 /// (only with an updater) and the anonymous usage counts (only when the build names an analytics
 /// identifier). Each control edits a value another part owns and shows the store's command
 /// state, so changes made from the menus appear here at once. The avatar opens the icon chooser
@@ -37,6 +39,7 @@ public:
 
     controls::FlatSegmented& appearance() { return *m_appearance; }
     QAbstractButton& photoBar() { return *m_photoBar; }
+    QAbstractButton& reduceMotion() { return *m_reduceMotion; }
     /// Null when the row is absent.
     QAbstractButton* automaticUpdates() { return m_automaticUpdates; }
     QAbstractButton* shareUsage() { return m_shareUsage; }
@@ -61,6 +64,7 @@ private:
     core::SettingsStore& m_settings;
     controls::FlatSegmented* m_appearance = nullptr;
     QAbstractButton* m_photoBar = nullptr;
+    QAbstractButton* m_reduceMotion = nullptr;
     QAbstractButton* m_automaticUpdates = nullptr;
     QAbstractButton* m_shareUsage = nullptr;
     QLabel* m_usageCaption = nullptr;

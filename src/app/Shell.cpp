@@ -17,6 +17,7 @@
 #include "controls/AppearanceStyle.h"
 #include "controls/FlatButton.h"
 #include "controls/FolderChooser.h"
+#include "controls/ReduceMotion.h"
 #include "core/AppInfo.h"
 #include "core/settings/SettingsStore.h"
 #include "editor/CachedThumbnail.h"
@@ -74,6 +75,7 @@ Shell::Shell(core::SettingsStore& settings, QObject* parent)
 {
     // Before the library reads its settings and the caches are first used.
     runStartupMigrations(m_settings);
+    controls::bindReduceMotionSettings(&m_settings);
     m_library = std::make_unique<library::LibraryStore>();
     m_usage = std::make_shared<UsageSignalSender>(UsageSignalConfig::standard(), m_settings);
     m_exporter = std::make_unique<exporting::Exporter>(std::make_shared<profile::SettingsExportLog>(m_settings), m_usage);
@@ -124,6 +126,8 @@ Shell::~Shell()
     m_preview.reset();
     m_window.reset();
     delete m_settingsWindow;
+    if (controls::boundReduceMotionSettings() == &m_settings)
+        controls::bindReduceMotionSettings(nullptr);
 }
 
 void Shell::installEditor()

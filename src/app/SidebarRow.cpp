@@ -33,6 +33,24 @@ SidebarRow::SidebarRow(library::Scope scope, QString title, QString symbol, std:
     , m_title(std::move(title))
     , m_symbol(std::move(symbol))
 {
+    // Assistive technologies read the row by its title; the row paints it itself.
+    setAccessibleName(m_title);
+}
+
+QAccessible::Role SidebarRow::accessibleRole() const
+{
+    return m_header ? QAccessible::StaticText : ChoiceRow::accessibleRole();
+}
+
+void SidebarRow::addAccessibleState(QAccessible::State& state) const
+{
+    if (!m_header)
+        ChoiceRow::addAccessibleState(state);
+}
+
+QStringList SidebarRow::accessibleActionNames() const
+{
+    return m_header ? QStringList() : ChoiceRow::accessibleActionNames();
 }
 
 SidebarRow* SidebarRow::header(const QString& title, bool first)
@@ -41,7 +59,6 @@ SidebarRow* SidebarRow::header(const QString& title, bool first)
     row->m_header = true;
     row->m_firstHeader = first;
     row->setAttribute(Qt::WA_TransparentForMouseEvents);
-    row->setAccessibleName(title);
     return row;
 }
 

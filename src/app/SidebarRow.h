@@ -12,7 +12,8 @@ namespace app {
 /// One sidebar row: an 18 pt glyph, the title (13 pt, shortened in the middle, medium while
 /// selected) and the count (11 pt, tabular digits). On the accent highlight glyph and text turn
 /// to the fixed ink. A header row ("Library", "Folders") shows only its small title and takes no
-/// clicks. Main thread only; titles are plain text.
+/// clicks; assistive technologies read it as text, not as a button. Main thread only; titles are
+/// plain text.
 class SidebarRow final : public controls::ChoiceRow {
     Q_OBJECT
 public:
@@ -29,6 +30,10 @@ public:
     bool isHeader() const { return m_header; }
     std::size_t count() const { return m_count; }
     void setCount(std::size_t count);
+
+    QAccessible::Role accessibleRole() const override;
+    void addAccessibleState(QAccessible::State& state) const override;
+    QStringList accessibleActionNames() const override;
 
 protected:
     void paintContent(QPainter& painter, const QRectF& rect) override;

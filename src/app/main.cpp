@@ -4,6 +4,7 @@
 #include "app/Shell.h"
 #include "app/ShortRunMemory.h"
 #include "core/settings/RunMode.h"
+#include "platform/DesktopColorScheme.h"
 #include "platform/MainQueue.h"
 
 #include <QApplication>
@@ -40,6 +41,9 @@ int main(int argc, char* argv[])
     platform::mainQueue().bindToEventLoop();
     // Settings writes are coalesced; whatever is pending goes to disk before the process ends.
     QObject::connect(&application, &QCoreApplication::aboutToQuit, [] { core::appDefaults().flush(); });
+
+    // "System" appearance follows the desktop's colour scheme; read before the first window.
+    platform::DesktopColorScheme::shared().setSource(platform::makePortalColorSchemeSource());
 
     // Quitting goes through the shell's quit controller, which saves first.
     application.setQuitOnLastWindowClosed(false);

@@ -1,5 +1,7 @@
 #include "controls/AppearanceStyle.h"
 
+#include "platform/DesktopColorScheme.h"
+
 #include <QApplication>
 #include <QStyleFactory>
 
@@ -29,6 +31,32 @@ QPalette paletteFrom(Appearance appearance, QColor window, QColor base, QColor t
     return palette;
 }
 
+AppearanceMode g_mode = AppearanceMode::system;
+
+QPalette systemPalette()
+{
+    static const QPalette desktopPalette = QApplication::palette();
+    switch (platform::DesktopColorScheme::shared().colorScheme()) {
+    case platform::ColorScheme::dark: return darkPalette();
+    case platform::ColorScheme::light: return lightPalette();
+    case platform::ColorScheme::noPreference: break;
+    }
+    return desktopPalette;
+}
+
+void followDesktopOnce()
+{
+    static const bool following = [] {
+        QObject::connect(&platform::DesktopColorScheme::shared(), &platform::DesktopColorScheme::colorSchemeChanged,
+                         qApp, [] {
+                             if (g_mode == AppearanceMode::system)
+                                 QApplication::setPalette(systemPalette());
+                         });
+        return true;
+    }();
+    (void)following;
+}
+
 } // namespace
 
 QPalette lightPalette()
@@ -50,12 +78,15 @@ QPalette paletteFor(Appearance appearance)
 
 void applyAppearance(AppearanceMode mode)
 {
-    static const QPalette desktopPalette = QApplication::palette();
+    // Read before the first palette of ours replaces the desktop's.
+    const QPalette system = systemPalette();
+    followDesktopOnce();
+    g_mode = mode;
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     switch (mode) {
     case AppearanceMode::light: QApplication::setPalette(lightPalette()); return;
     case AppearanceMode::dark: QApplication::setPalette(darkPalette()); return;
-    case AppearanceMode::system: QApplication::setPalette(desktopPalette); return;
+    case AppearanceMode::system: QApplication::setPalette(system); return;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "controls/ReduceMotion.h"
 #include "controls/Symbols.h"
 
+#include <QAccessibleActionInterface>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -52,7 +53,26 @@ void ChoiceRow::setSelected(bool selected)
     m_selected = selected;
     onSelectedChanged();
     update();
+    announceSelectionChange(this);
     Q_EMIT selectedChanged(selected);
+}
+
+void ChoiceRow::addAccessibleState(QAccessible::State& state) const
+{
+    state.selectable = true;
+    state.selected = m_selected;
+}
+
+QStringList ChoiceRow::accessibleActionNames() const
+{
+    if (!isEnabled())
+        return {};
+    return {QAccessibleActionInterface::pressAction()};
+}
+
+void ChoiceRow::doAccessibleAction(const QString&)
+{
+    m_action();
 }
 
 void ChoiceRow::mousePressEvent(QMouseEvent* event)
@@ -104,6 +124,7 @@ TickChoice::TickChoice(const QString& title, std::function<void()> action, QWidg
     : ChoiceRow(std::move(action), parent), m_title(title), m_checkScale(reduceMotion() ? 1 : 0.4, [this] { update(); }),
       m_checkOpacity(0, [this] { update(); })
 {
+    setAccessibleName(m_title);
 }
 
 void TickChoice::setTitle(const QString& title)
@@ -111,6 +132,7 @@ void TickChoice::setTitle(const QString& title)
     if (title == m_title)
         return;
     m_title = title;
+    setAccessibleName(m_title);
     updateGeometry();
     update();
 }

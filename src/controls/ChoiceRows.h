@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/AccessibleControl.h"
 #include "controls/AnimatedValue.h"
 #include "controls/Palette.h"
 
@@ -17,8 +18,11 @@ namespace controls {
 /// selected), a small shrink while pressed, and `action` called on the press itself (a drag off
 /// the row before release does not cancel it). The caller owns the selection: `action` changes
 /// it and the caller calls `setSelected`. At least 28 pt high, content padded 8 pt. Subclasses
-/// paint the content. Main thread only.
-class ChoiceRow : public QWidget {
+/// paint the content.
+///
+/// Assistive technologies see one button, selected when chosen, whose press action calls
+/// `action` as a click does, without the press look. Main thread only.
+class ChoiceRow : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     explicit ChoiceRow(std::function<void()> action, QWidget* parent = nullptr);
@@ -33,6 +37,11 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
+    void addAccessibleState(QAccessible::State& state) const override;
+    QStringList accessibleActionNames() const override;
+    void doAccessibleAction(const QString& name) override;
 
 Q_SIGNALS:
     void selectedChanged(bool selected);

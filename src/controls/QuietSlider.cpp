@@ -5,6 +5,7 @@
 #include "controls/ReduceMotion.h"
 #include "library/LibraryKeys.h"
 
+#include <QAccessibleActionInterface>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -46,6 +47,7 @@ void QuietSlider::setValue(double value)
         return;
     m_value = clamped;
     update();
+    announceValueChange(this, m_value);
     Q_EMIT valueChanged(m_value);
 }
 
@@ -229,6 +231,38 @@ void QuietSlider::stepBy(int steps)
     if (before == m_value)
         Q_EMIT valueChanged(m_value); // the action is sent even at a bound
     endEditing();
+}
+
+QString QuietSlider::accessibleValueText() const
+{
+    return QString::number(m_value, 'g', 6);
+}
+
+std::optional<AccessibleControl::Range> QuietSlider::accessibleRange() const
+{
+    return Range{m_value, m_minimum, m_maximum, (m_maximum - m_minimum) / 100.0};
+}
+
+void QuietSlider::setAccessibleValue(double value)
+{
+    if (!isEnabled())
+        return;
+    cancelGlide();
+    beginEditing();
+    applyUserValue(std::clamp(value, m_minimum, m_maximum));
+    endEditing();
+}
+
+QStringList QuietSlider::accessibleActionNames() const
+{
+    if (!isEnabled())
+        return {};
+    return {QAccessibleActionInterface::increaseAction(), QAccessibleActionInterface::decreaseAction()};
+}
+
+void QuietSlider::doAccessibleAction(const QString& name)
+{
+    stepBy(name == QAccessibleActionInterface::increaseAction() ? 1 : -1);
 }
 
 void QuietSlider::keyPressEvent(QKeyEvent* event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/AccessibleControl.h"
 #include "controls/AnimatedValue.h"
 
 #include <QWidget>
@@ -17,8 +18,10 @@ namespace controls {
 /// double-click glides to `neutral`; arrow keys step 1 % of the range, and while the slider has
 /// the focus the library's photo keys leave the arrows to it. A disabled slider ignores all of
 /// it. `editingChanged(true/false)` frames each interaction; a glide ends it when it settles.
-/// Main thread only.
-class QuietSlider : public QWidget {
+///
+/// Assistive technologies see a slider with the value interface and increase and decrease
+/// actions that step as the arrow keys do; a disabled slider offers no steps. Main thread only.
+class QuietSlider : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     explicit QuietSlider(QWidget* parent = nullptr);
@@ -45,6 +48,13 @@ public:
     bool isGliding() const { return m_gliding; }
 
     QSize sizeHint() const override;
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::Slider; }
+    QString accessibleValueText() const override;
+    std::optional<Range> accessibleRange() const override;
+    void setAccessibleValue(double value) override;
+    QStringList accessibleActionNames() const override;
+    void doAccessibleAction(const QString& name) override;
 
 Q_SIGNALS:
     void valueChanged(double value);

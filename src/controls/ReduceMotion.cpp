@@ -1,5 +1,7 @@
 #include "controls/ReduceMotion.h"
 
+#include "core/settings/SettingsStore.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -7,12 +9,30 @@ namespace controls {
 namespace {
 
 bool g_setting = false;
+const core::SettingsStore* g_settings = nullptr;
 
 } // namespace
 
+bool reduceMotionForcedByEnvironment()
+{
+    return qEnvironmentVariable("VELLOMARINE_REDUCE_MOTION") == QLatin1String("1");
+}
+
 bool reduceMotion()
 {
-    return g_setting || qEnvironmentVariable("VELLOMARINE_REDUCE_MOTION") == QLatin1String("1");
+    if (g_setting || reduceMotionForcedByEnvironment())
+        return true;
+    return g_settings && g_settings->boolean(kReduceMotionKey).value_or(false);
+}
+
+void bindReduceMotionSettings(const core::SettingsStore* settings)
+{
+    g_settings = settings;
+}
+
+const core::SettingsStore* boundReduceMotionSettings()
+{
+    return g_settings;
 }
 
 void setReduceMotionSetting(bool on)

@@ -1,13 +1,30 @@
 #pragma once
 
+namespace core {
+class SettingsStore;
+}
+
 namespace controls {
 
-/// Whether animated controls skip springs, pops, bursts, press shrinking and repeating sweeps.
-/// On when the user's setting says so or the environment has VELLOMARINE_REDUCE_MOTION=1 (Qt
-/// exposes no system flag). Main thread only.
-bool reduceMotion();
+/// The settings key of the user's Reduce Motion choice (a Boolean; absent means off).
+inline constexpr const char* kReduceMotionKey = "reduceMotion";
 
-/// The user's setting; the application shell sets it from its settings at start and on change.
+/// Whether animated controls skip springs, pops, bursts, press shrinking and repeating sweeps.
+/// On when the bound settings say so under `kReduceMotionKey`, when `setReduceMotionSetting`
+/// turned it on, or when the environment has VELLOMARINE_REDUCE_MOTION=1 (an override for
+/// scripted runs: Linux desktops publish no such flag). Read at each call, so a change applies to
+/// the next motion that starts. Main thread only.
+bool reduceMotion();
+/// Whether the environment variable alone turns it on (the settings cannot turn it off).
+bool reduceMotionForcedByEnvironment();
+
+/// Reads the user's choice from `settings` from now on; null reads none. The shell binds its
+/// store for as long as it lives and unbinds it before the store goes.
+void bindReduceMotionSettings(const core::SettingsStore* settings);
+/// The store bound now, or null.
+const core::SettingsStore* boundReduceMotionSettings();
+
+/// Turns it on for the process without a settings store: for pictures and tests of one control.
 void setReduceMotionSetting(bool on);
 
 } // namespace controls

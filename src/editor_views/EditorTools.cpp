@@ -14,8 +14,10 @@
 #include "library/LibrarySlice.h"
 #include "library/LibraryStore.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace editor_views {
@@ -30,6 +32,22 @@ controls::ToolbarQuietButton* iconButton(const QString& symbol, const QString& t
     button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
+
+/// Holds a widget's place in a layout, sized as the widget asks, while the widget itself sits
+/// elsewhere; the layout squeezes the slot exactly as it would squeeze the widget.
+class LayoutSlot final : public QWidget {
+public:
+    LayoutSlot(const QWidget& stand, QWidget* parent) : QWidget(parent), m_stand(stand)
+    {
+        setSizePolicy(stand.sizePolicy());
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    QSize sizeHint() const override { return m_stand.sizeHint(); }
+    QSize minimumSizeHint() const override { return m_stand.minimumSizeHint(); }
+
+private:
+    const QWidget& m_stand;
+};
 
 std::vector<library::Path> urlsOf(const std::vector<core::Photo>& photos)
 {
@@ -97,14 +115,18 @@ void EditorTools::buildLayout()
     m_done = new controls::FlatButton(tr("Done"), false, 8, this);
     m_done->setToolTip(withShortcut(tr("Back to the adjustments"), QKeySequence(Qt::Key_Enter)));
     m_done->setFocusPolicy(Qt::NoFocus);
+    // The layout places the slot; the button slides over it, which a layout would undo.
+    m_doneSlot = new LayoutSlot(*m_done, this);
+    m_doneSlot->installEventFilter(this);
     for (QWidget* part : {static_cast<QWidget*>(m_crop), static_cast<QWidget*>(m_mask),
                           static_cast<QWidget*>(m_favorite), static_cast<QWidget*>(m_copy),
-                          static_cast<QWidget*>(m_paste), static_cast<QWidget*>(m_export),
-                          static_cast<QWidget*>(m_done)})
+                          static_cast<QWidget*>(m_paste), static_cast<QWidget*>(m_export), m_doneSlot})
         row->addWidget(part, 0, Qt::AlignVCenter);
     row->addStretch(1);
     m_doneFade = std::make_unique<OpacityFade>(*m_done, 0.0);
     m_done->hide();
+    m_done->raise();
+    m_doneSlide.setOnChange([this] { placeDone(); });
     // The heart sits centred in its button.
     const QSize heart = m_heart->sizeHint();
     m_heart->setGeometry((m_favorite->width() - heart.width()) / 2, (m_favorite->height() - heart.height()) / 2,
@@ -144,8 +166,36 @@ void EditorTools::onStatusChanged()
     if (status.masking() == m_doneFade->isShown())
         return;
     const bool reduced = controls::reduceMotion();
-    m_doneFade->fadeTo(status.masking(), reduced ? controls::standardEaseOut : controls::easeOut.curve,
-                       reduced ? 0.12 : controls::easeOut.durationSeconds);
+    const controls::EaseCurve curve = reduced ? controls::standardEaseOut : controls::easeOut.curve;
+    const double seconds = reduced ? 0.12 : controls::easeOut.durationSeconds;
+    if (reduced)
+        m_doneSlide.set(0);
+    else if (status.masking() && m_done->isHidden())
+        m_doneSlide.set(1); // enters from beyond the edge, wherever a previous exit left it
+    if (!reduced)
+        m_doneSlide.animateTo(status.masking() ? 0 : 1, controls::Motion::curve(curve, seconds));
+    placeDone();
+    m_doneFade->fadeTo(status.masking(), curve, seconds);
+}
+
+QRect EditorTools::doneRestingGeometry() const
+{
+    return m_doneSlot->geometry();
+}
+
+void EditorTools::placeDone()
+{
+    const QRect rest = doneRestingGeometry();
+    // Fully out, its leading edge sits on the row's trailing edge, where the row clips it.
+    const double outside = std::max(0, width() - rest.x());
+    m_done->setGeometry(rest.translated(qRound(m_doneSlide.value() * outside), 0));
+}
+
+bool EditorTools::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_doneSlot && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        placeDone();
+    return QWidget::eventFilter(watched, event);
 }
 
 void EditorTools::onCommandsChanged()

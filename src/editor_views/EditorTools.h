@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor_views/EditorActions.h"
+#include "controls/AnimatedValue.h"
 #include "editor_views/OpacityFade.h"
 
 #include <QWidget>
@@ -31,7 +32,9 @@ class ToolIconButton;
 /// crop, masks, favourite, copy and paste adjustments, export and, while masking, "Done". It is
 /// exactly 272 × 30 pt and clips what does not fit.
 ///
-/// "Done" fades in and out with mask mode (0.32 s, or 0.12 s with reduce-motion).
+/// "Done" enters and leaves with mask mode, fading while it slides in from beyond the row's
+/// trailing edge and back out there (0.32 s, cut at the row's edge); with reduce-motion it only
+/// fades, over 0.12 s.
 ///
 /// The crop and mask toggles follow the status and are disabled until the photo's size is
 /// known; copy and paste follow the library's command state; favourite and export are always
@@ -55,8 +58,14 @@ public:
     controls::PasteToolbarButton& pasteButton() { return *m_paste; }
     controls::ExportToolbarButton& exportButton() { return *m_export; }
     controls::FlatButton& doneButton() { return *m_done; }
+    /// Where "Done" rests in the row (its slot in the layout).
+    QRect doneRestingGeometry() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void placeDone();
     void buildLayout();
     void connectModels();
     void onStatusChanged();
@@ -76,7 +85,11 @@ private:
     controls::PasteToolbarButton* m_paste = nullptr;
     controls::ExportToolbarButton* m_export = nullptr;
     controls::FlatButton* m_done = nullptr;
+    /// Holds "Done"'s place in the layout; the button itself sits over it, moved by the slide.
+    QWidget* m_doneSlot = nullptr;
     std::unique_ptr<OpacityFade> m_doneFade;
+    /// 0 at rest in its slot, 1 just beyond the row's trailing edge.
+    controls::AnimatedValue m_doneSlide{0};
     /// The photo the heart shows.
     std::filesystem::path m_heartPhoto;
 };

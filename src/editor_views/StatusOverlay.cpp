@@ -21,7 +21,7 @@ constexpr double kSpacing = 6;
 QFont captionFont(const QWidget* widget, QFont::Weight weight)
 {
     QFont font = widget->font();
-    font.setPointSizeF(11);
+    font.setPixelSize(qRound(controls::points(11)));
     font.setWeight(weight);
     return font;
 }

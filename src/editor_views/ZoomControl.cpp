@@ -36,7 +36,7 @@ protected:
     QFont labelFont() const override
     {
         QFont font = controls::TouchButton::labelFont();
-        font.setPointSizeF(12);
+        font.setPixelSize(qRound(controls::points(12)));
         return font;
     }
 };
@@ -54,7 +54,7 @@ protected:
     QFont labelFont() const override
     {
         QFont font = controls::TouchButton::labelFont();
-        font.setPointSizeF(11);
+        font.setPixelSize(qRound(controls::points(11)));
         font.setWeight(QFont::Normal);
         return font;
     }

@@ -13,6 +13,7 @@
 #include "panels/SliderTrack.h"
 #include "platform/Clock.h"
 
+#include <QAccessibleActionInterface>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -50,11 +51,24 @@ QFont rowFont(const QWidget& widget)
     return font;
 }
 
+/// The value text's button as assistive technologies see it; the row draws and clicks it itself.
+class EntryAnchor final : public QWidget, public controls::AccessibleControl {
+public:
+    EntryAnchor(std::function<void()> open, QWidget* parent) : QWidget(parent), m_open(std::move(open)) {}
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
+    QStringList accessibleActionNames() const override { return {QAccessibleActionInterface::pressAction()}; }
+    void doAccessibleAction(const QString&) override { m_open(); }
+
+private:
+    std::function<void()> m_open;
+};
+
 } // namespace
 
 SliderRow::SliderRow(core::AdjustmentSpec spec, Actions actions, QWidget* parent)
     : QWidget(parent), m_spec(std::move(spec)), m_actions(std::move(actions)), m_shownPosition(0.5, [this] { update(); }),
-      m_colour(1, [this] { update(); }), m_entryAnchor(new QWidget(this))
+      m_colour(1, [this] { update(); }), m_entryAnchor(new EntryAnchor([this] { setShowingEntry(true); }, this))
 {
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
@@ -102,7 +116,8 @@ void SliderRow::setDisplay(Display display)
     if (entryChanged && !m_display.entry)
         setShowingEntry(false);
     m_entryAnchor->setGeometry(valueTextRect().toAlignedRect());
-    setAccessibleDescription(m_display.label);
+    if (valueChanged)
+        controls::announceValueChange(this, m_display.value);
     update();
 }
 
@@ -316,15 +331,54 @@ void SliderRow::cancelPress()
         m_actions.end();
 }
 
+double SliderRow::accessibleStep() const
+{
+    return m_spec.format == core::AdjustmentSpec::Format::ev ? 0.1 : 1.0;
+}
+
 void SliderRow::stepBy(int direction)
 {
-    if (m_actions.begin)
-        m_actions.begin();
-    const double step = m_spec.format == core::AdjustmentSpec::Format::ev ? 0.1 : 1.0;
-    if (direction != 0 && m_actions.set)
-        m_actions.set(m_spec.range.clamp(m_display.value + (direction > 0 ? step : -step)));
+    if (direction != 0) {
+        if (m_actions.begin)
+            m_actions.begin();
+        if (m_actions.set)
+            m_actions.set(m_spec.range.clamp(m_display.value + (direction > 0 ? accessibleStep() : -accessibleStep())));
+    }
     if (m_actions.end)
         m_actions.end();
+}
+
+std::optional<controls::AccessibleControl::Range> SliderRow::accessibleRange() const
+{
+    return Range{m_display.value, m_spec.range.lower, m_spec.range.upper, accessibleStep()};
+}
+
+void SliderRow::setAccessibleValue(double value)
+{
+    // One whole gesture: one undo step, as a drag records.
+    if (m_actions.begin)
+        m_actions.begin();
+    if (m_actions.set)
+        m_actions.set(m_spec.range.clamp(value));
+    if (m_actions.end)
+        m_actions.end();
+}
+
+QStringList SliderRow::accessibleActionNames() const
+{
+    return {QAccessibleActionInterface::increaseAction(), QAccessibleActionInterface::decreaseAction()};
+}
+
+void SliderRow::doAccessibleAction(const QString& name)
+{
+    stepBy(name == QAccessibleActionInterface::increaseAction() ? 1 : -1);
+}
+
+std::optional<QList<QWidget*>> SliderRow::accessibleChildren() const
+{
+    if (!m_display.entry)
+        return QList<QWidget*>();
+    return QList<QWidget*>{m_entryAnchor};
 }
 
 void SliderRow::keyPressEvent(QKeyEvent* event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/AccessibleControl.h"
 #include "controls/AnimatedValue.h"
 #include "core/AdjustmentTable.h"
 #include "panels/SliderValueEntry.h"
@@ -26,8 +27,11 @@ namespace panels {
 /// The row changes nothing itself: per gesture it calls `begin` once, `set` with each value
 /// (always inside the range, or exactly neutral), and `end` once when the press is released,
 /// or when the row is hidden or destroyed while pressed (Qt sends a hidden grabber no release).
-/// Main thread only.
-class SliderRow : public QWidget {
+///
+/// Assistive technologies see one slider named by the title, whose value text is the label,
+/// with the value interface and increase and decrease actions (`stepBy`); its one child, the
+/// button that opens typed entry, is exposed only while the row has an entry. Main thread only.
+class SliderRow : public QWidget, public controls::AccessibleControl {
     Q_OBJECT
 public:
     static constexpr double kUpperLinePoints = 15;
@@ -80,8 +84,20 @@ public:
     double knobCenterX() const;
     /// The value-text pill's rectangle in row coordinates.
     QRectF valueTextRect() const;
-    /// Accessibility's adjustable action: one step (0.1 on EV rows, else 1) up or down.
+    /// Accessibility's adjustable action: `begin`, one step (0.1 on EV rows, else 1) up for a
+    /// positive direction or down for a negative one, clamped to the range, then `end`. A zero
+    /// direction calls only `end`.
     void stepBy(int direction);
+    /// One step of `stepBy`.
+    double accessibleStep() const;
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::Slider; }
+    QString accessibleValueText() const override { return m_display.label; }
+    std::optional<Range> accessibleRange() const override;
+    void setAccessibleValue(double value) override;
+    QStringList accessibleActionNames() const override;
+    void doAccessibleAction(const QString& name) override;
+    std::optional<QList<QWidget*>> accessibleChildren() const override;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -5,6 +5,7 @@
 #include "controls/Symbols.h"
 #include "panels/PanelFont.h"
 
+#include <QAccessibleActionInterface>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -81,6 +82,24 @@ void Tile::setSelected(bool selected)
         return;
     m_style.selected = selected;
     follow(controls::Motion::curve(controls::standardEaseOut, kSelectSeconds));
+}
+
+void Tile::addAccessibleState(QAccessible::State& state) const
+{
+    state.selectable = true;
+    state.selected = m_style.selected;
+}
+
+QStringList Tile::accessibleActionNames() const
+{
+    if (!isEnabled())
+        return {};
+    return {QAccessibleActionInterface::pressAction()};
+}
+
+void Tile::doAccessibleAction(const QString&)
+{
+    click();
 }
 
 void Tile::follow(const controls::Motion& motion)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/AccessibleControl.h"
 #include "controls/AnimatedValue.h"
 #include "controls/ControlTouch.h"
 #include "controls/Palette.h"
@@ -38,8 +39,11 @@ struct TileLabel {
 
 /// A tile button drawn in `TileStyle`, spanning its whole frame, with the shared touch feedback.
 /// Selection changes ease out over 0.14 s, hover changes over 0.1 s; a press shows at once.
-/// Stretches to the width it is given; its height is the layout's. Main thread only.
-class Tile : public QAbstractButton {
+/// Stretches to the width it is given; its height is the layout's.
+///
+/// Assistive technologies see a button (selected when on) whose press action clicks it at once
+/// (Qt's own press action would hold the button down on a timer first). Main thread only.
+class Tile : public QAbstractButton, public controls::AccessibleControl {
     Q_OBJECT
 public:
     explicit Tile(TileLabel label, TileStyle style = {}, QWidget* parent = nullptr);
@@ -53,6 +57,11 @@ public:
     double fillOpacity() const { return m_fill.value(); }
     double strokeOpacity() const { return m_stroke.value(); }
     controls::ControlTouch::Pose touchPose() const { return m_touch.pose(); }
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
+    void addAccessibleState(QAccessible::State& state) const override;
+    QStringList accessibleActionNames() const override;
+    void doAccessibleAction(const QString& name) override;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -14,7 +14,8 @@ TEST(Gallery, WritesEveryPictureWithContent)
     gallery.start(QStringLiteral(VELLOMARINE_GALLERY), {folder});
     ASSERT_TRUE(gallery.waitForFinished(60000));
     ASSERT_EQ(gallery.exitCode(), 0) << gallery.readAllStandardError().toStdString();
-    for (const char* name : {"controls-light.png", "controls-dark.png"}) {
+    for (const char* name : {"controls-light.png", "controls-dark.png", "controls-reduced-motion-light.png",
+                             "controls-reduced-motion-dark.png"}) {
         SCOPED_TRACE(name);
         const QImage picture(QDir(folder).filePath(QString::fromLatin1(name)));
         ASSERT_FALSE(picture.isNull());

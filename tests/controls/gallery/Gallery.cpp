@@ -15,6 +15,7 @@
 #include "controls/NoticePill.h"
 #include "controls/Points.h"
 #include "controls/QuietSlider.h"
+#include "controls/ReduceMotion.h"
 #include "controls/StatusViews.h"
 #include "controls/Symbols.h"
 
@@ -337,9 +338,19 @@ QStringList renderGallery(const QString& folder)
     applyAppearance(AppearanceMode::light);
     QDir().mkpath(folder);
     QStringList written;
-    for (auto [appearance, name] : {std::pair{Appearance::light, "controls-light"}, std::pair{Appearance::dark, "controls-dark"}}) {
+    struct Picture {
+        Appearance appearance;
+        bool reduceMotion;
+        const char* name;
+    };
+    // With Reduce Motion the poses land at once: no knob overshoot, full-size (hidden) ticks.
+    for (const Picture picture : {Picture{Appearance::light, false, "controls-light"},
+                                  Picture{Appearance::dark, false, "controls-dark"},
+                                  Picture{Appearance::light, true, "controls-reduced-motion-light"},
+                                  Picture{Appearance::dark, true, "controls-reduced-motion-dark"}}) {
+        setReduceMotionSetting(picture.reduceMotion);
         library::Notice notice;
-        Sheet sheet(appearance, notice);
+        Sheet sheet(picture.appearance, notice);
         sheet.resize(sheet.sizeHint());
         sheet.show();
         sheet.pose();
@@ -351,10 +362,11 @@ QStringList renderGallery(const QString& folder)
             platform::mainQueue().drain();
             QThread::msleep(10);
         }
-        const QString file = QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
+        const QString file = QDir(folder).filePath(QString::fromLatin1(picture.name) + QStringLiteral(".png"));
         if (sheet.grab().save(file))
             written << file;
     }
+    setReduceMotionSetting(false);
     return written;
 }
 

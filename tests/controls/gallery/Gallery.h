@@ -5,7 +5,8 @@
 
 namespace gallery {
 
-/// Renders every control of the kit in its states, in light and dark, as PNG files in `folder`;
+/// Renders every control of the kit in its states, in light and dark, with and without Reduce
+/// Motion, as PNG files in `folder`;
 /// returns the files written. Needs a QApplication.
 QStringList renderGallery(const QString& folder);
 
