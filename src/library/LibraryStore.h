@@ -292,7 +292,9 @@ public:
     void onMountTableChanged(const platform::MountPoints& mounted, const platform::MountPoints& unmounted);
 
     // ---- Edits and favourites ----------------------------------------------------------------
-    /// Commits recipes: memory at once, files later on the sidecar queue.
+    /// Commits recipes: memory at once, files later on the sidecar queue. In the grid the
+    /// visible list is rebuilt in the Edited scope or while a search is active; while the editor
+    /// is in front it is left alone until the editor closes.
     void commitEdit(const std::vector<std::pair<Path, core::Adjustments>>& changes);
     /// Turns favourites on or off and queues their folders' files.
     void setFavorite(const std::vector<Path>& photos, bool favorite);
