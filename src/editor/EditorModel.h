@@ -249,7 +249,11 @@ private:
     MaskState m_masks;
     std::function<void()> m_onMaskDisplayChange;
     std::optional<core::Adjustments> m_cropSnapshot;
-    std::size_t m_cropUndoLength = 0; ///< the undo list's length when the crop session began
+    /// Steps the crop session appended to the open photo's undo list, and the oldest steps the
+    /// cap pushed out meanwhile (oldest first): cancelling takes the first off the end and puts
+    /// the second back at the front, whatever the list's length.
+    std::size_t m_cropSessionSteps = 0;
+    std::vector<core::Adjustments> m_cropDroppedSteps;
     std::vector<core::Adjustments> m_cropRedo; ///< the redo list when the crop session began
     CropState m_crop;
     std::unique_ptr<CropTool> m_cropTool;
