@@ -151,8 +151,9 @@ public:
     /// back for the same photo and load.
     void pickWhitePoint(double x, double y);
     /// Sets temperature (a mired shift, clamped to ±150) and tint (clamped to ±100) as one undo
-    /// step and disarms the eyedropper. Nothing when failed, or when `photo` or `loadGeneration`
-    /// is no longer the open one.
+    /// step and disarms the eyedropper. Nothing when `photo` or `loadGeneration` is no longer
+    /// the open one. A failed pick keeps the eyedropper armed; on a RAW photo (the patch was too
+    /// dark or too bright to measure) the library's notice says so.
     void applyWhitePoint(double temperatureShift, double tintShift, bool failed, const std::optional<core::Photo>& photo,
                          std::uint64_t loadGeneration);
 
