@@ -67,6 +67,10 @@ TEST(EditsInTheList, RightAfterAnAutosaveInTheEditedScopeOpensThePhotoAfterTheOp
     QTest::keyClick(&canvas, Qt::Key_Right);
     ASSERT_TRUE(testing_support::drainUntil([&] { return editor.photo() && editor.photo()->url != opened; }));
     EXPECT_EQ(editor.photo()->url.filename().string(), order[2]) << "the photo after the open one, not one before it";
+    ASSERT_TRUE(testing_support::drainUntil([&] {
+        time.advance(1.0 / 60);
+        return !editor.status().isLoading();
+    })) << "the next photo is shown before the editor closes";
 
     // Back in the grid the list follows the edit dates again: the photo edited last comes first.
     QTest::keyClick(&canvas, Qt::Key_Escape);

@@ -31,6 +31,19 @@ testing_support::DngSpec greyWithBlackMiddle()
     return spec;
 }
 
+/// Moves virtual time on until the canvas shows the photo's black middle at its centre and its
+/// grey background at its right edge (a frame laid out for the view's present size): frames
+/// render on real threads, so the clock alone does not bring them.
+bool waitForThePhoto(controls::testing::VirtualTime& time, QWidget& canvas)
+{
+    return testing_support::drainUntil([&] {
+        time.advance(1.0 / 60);
+        const QImage shot = canvas.grab().toImage();
+        const QPoint centre = shot.rect().center();
+        return qGray(shot.pixel(centre)) < 30 && qGray(shot.pixel(shot.width() - 4, centre.y())) > 60;
+    });
+}
+
 TEST(WhitePointNotice, APickOnABlackPatchSaysSoAndKeepsTheBalanceAndTheEyedropper)
 {
     controls::testing::VirtualTime time;
@@ -38,9 +51,10 @@ TEST(WhitePointNotice, APickOnABlackPatchSaysSoAndKeepsTheBalanceAndTheEyedroppe
     w.openInEditor(0);
     editor::EditorModel& editor = *editor::LibraryEditor::modelOf(w.shell().library());
     ASSERT_TRUE(testing_support::drainUntil([&] { return editor.status().imageSize()[0] > 0; }));
-    time.advance(1.0); // the photo settles on the canvas
-
     auto& screen = *w.root().editorScreen();
+    ASSERT_TRUE(waitForThePhoto(time, screen.canvasView()));
+    time.advance(1.0); // the columns finish sliding
+    ASSERT_TRUE(waitForThePhoto(time, screen.canvasView()));
     auto* inspector = qobject_cast<panels::Inspector*>(screen.inspector());
     ASSERT_NE(inspector, nullptr);
     QTest::mouseClick(&inspector->whitePointButton(), Qt::LeftButton);
@@ -61,6 +75,14 @@ TEST(WhitePointNotice, APickOnABlackPatchSaysSoAndKeepsTheBalanceAndTheEyedroppe
     EXPECT_TRUE(controls::testing::hasContent(controls::testing::saveScreenshot(w.shell().window(), "app-white-point-too-dark")));
     time.advance(2.0);
     EXPECT_FALSE(pill.isPresenting()) << "the notice clears itself";
+
+    // The same in the dark appearance, with a second try of the still armed eyedropper.
+    w.useAppearance(true);
+    ASSERT_TRUE(waitForThePhoto(time, canvas));
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, canvas.rect().center());
+    ASSERT_TRUE(testing_support::drainUntil([&] { return pill.isPresenting(); }));
+    time.advance(0.3);
+    EXPECT_TRUE(controls::testing::hasContent(controls::testing::saveScreenshot(w.shell().window(), "app-white-point-too-dark-dark")));
 }
 
 } // namespace
