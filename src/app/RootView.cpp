@@ -21,12 +21,10 @@
 #include "platform/MainQueue.h"
 #include "profile/page/ProfilePage.h"
 
-#include <QDesktopServices>
 #include <QEvent>
 #include <QLabel>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace app {
@@ -77,6 +75,16 @@ RootView::RootView(library::LibraryStore& library, core::SettingsStore& settings
 
 RootView::~RootView() = default;
 
+void RootView::revealFolder(const std::filesystem::path& folder) const
+{
+    // The folder itself is the item shown, selected in its parent, as photos are in theirs.
+    // "/photos/Trip/" names the same folder, but its parent would be the folder itself.
+    std::filesystem::path item = folder.lexically_normal();
+    if (!item.has_filename() && item != item.root_path())
+        item = item.parent_path();
+    library::revealInFileManager({item}, m_reveal);
+}
+
 void RootView::buildLayout()
 {
     auto* layout = new QVBoxLayout(this);
@@ -94,9 +102,7 @@ void RootView::buildLayout()
             if (m_addFolder)
                 m_addFolder();
         },
-        .reveal = [](const std::filesystem::path& folder) {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
-        },
+        .reveal = [this](const std::filesystem::path& folder) { revealFolder(folder); },
         .reload = [this](const std::filesystem::path& folder) { m_library.reloadFolder(folder); },
         .remove = [this](const std::filesystem::path& folder) { m_library.removeFolder(folder); },
         .showProfile = [this] { profile::ProfilePage::shared().open(m_library); },

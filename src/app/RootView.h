@@ -1,10 +1,12 @@
 #pragma once
 
 #include "editor_views/EditorActions.h"
+#include "library/FileManagerReveal.h"
 
 #include <QPointer>
 #include <QWidget>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -83,6 +85,8 @@ public:
     void setEditorStatus(editor::EditorStatus* status);
     /// What the sidebar's and the empty grid's Add Folder buttons run.
     void setAddFolder(std::function<void()> addFolder) { m_addFolder = std::move(addFolder); }
+    /// How the sidebar's "Show in File Manager" reaches the file manager; for tests.
+    void setRevealServices(library::RevealServices services) { m_reveal = std::move(services); }
     /// Shows the export sheet over the window while the store holds an export request, and the
     /// export's progress and result under the notice pill. `exporter` must outlive the view.
     void showExports(exporting::Exporter& exporter);
@@ -106,6 +110,7 @@ protected:
 
 private:
     void buildLayout();
+    void revealFolder(const std::filesystem::path& folder) const;
     void paintGridBackground();
     void placeNotice();
     void onRootStateChanged();
@@ -130,6 +135,7 @@ private:
     editor_views::EditorScreen* m_editorScreen = nullptr;
     std::vector<QPointer<QWidget>> m_headerExtras;
     std::function<void()> m_addFolder;
+    library::RevealServices m_reveal = library::RevealServices::standard();
     bool m_columnsHidden = false;
     bool m_editing = false;
     bool m_leaving = false;

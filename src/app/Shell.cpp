@@ -16,6 +16,7 @@
 #include "canvas/EditorRenderer.h"
 #include "controls/AppearanceStyle.h"
 #include "controls/FlatButton.h"
+#include "controls/FolderChooser.h"
 #include "core/AppInfo.h"
 #include "core/settings/SettingsStore.h"
 #include "editor/CachedThumbnail.h"
@@ -31,7 +32,6 @@
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSessionManager>
@@ -39,6 +39,9 @@
 namespace app {
 
 namespace {
+
+/// Where Add Folder last chose from, so that the next one starts there.
+constexpr const char* kAddFolderMemoryKey = "addFolderLocation";
 
 bool askToQuitAnyway(const QString& failures)
 {
@@ -126,8 +129,9 @@ Shell::~Shell()
 void Shell::installEditor()
 {
     m_canvas = canvas::Canvas::make();
-    // The settings store lives as long as the process; the editor only borrows it.
+    // The settings store lives as long as the process; the editor and its canvas only borrow it.
     std::shared_ptr<core::SettingsStore> settings(&m_settings, [](core::SettingsStore*) {});
+    m_canvas->setSettings(settings); // the canvas remembers its size for the next run
     editor::LibraryEditor::install(*m_library, [canvas = m_canvas, settings] {
         editor::EditorModel::Services services;
         services.renderer = canvas::makeEditorRenderer(canvas);
@@ -202,19 +206,18 @@ void Shell::showAbout()
 void Shell::addFolder()
 {
     // Window-modal without a nested event loop: main-queue work (folder loads, saves) goes on.
-    auto* dialog = new QFileDialog(m_window.get(), tr("Add"));
-    dialog->setObjectName("addFolder");
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setOption(QFileDialog::ShowDirsOnly);
-    dialog->setLabelText(QFileDialog::Accept, tr("Add"));
-    dialog->setLabelText(QFileDialog::LookIn, tr("Choose a folder of photos. Vellomarine never modifies your originals."));
-    connect(dialog, &QFileDialog::filesSelected, this, [this](const QStringList& folders) {
+    controls::FolderRequest request{
+        .objectName = QStringLiteral("addFolder"),
+        .title = tr("Choose a folder of photos. Vellomarine never modifies your originals."),
+        .acceptLabel = tr("Add"),
+        .several = true,
+        .preferred = {},
+        .memoryKey = kAddFolderMemoryKey,
+    };
+    controls::chooseFolders(m_window.get(), m_settings, request, [this](const QStringList& folders) {
         for (const QString& folder : folders)
             m_library->addFolder(folder.toStdString());
     });
-    dialog->open();
 }
 
 } // namespace app

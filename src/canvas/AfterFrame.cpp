@@ -232,6 +232,7 @@ void AfterFrame::photoSwitched()
 
 void AfterFrame::deactivated()
 {
+    m_refinement->reset();
     m_histogramKey.reset();
     serviceThumbnails();
 }

@@ -78,7 +78,7 @@ public:
                             bool detail) const;
     /// The canvas shows another session (or none): refinement starts over.
     void photoSwitched();
-    /// The canvas stopped showing photos.
+    /// The canvas stopped showing photos: the refinement worker drops its renderer.
     void deactivated();
 
     /// Asks for a thumbnail of `edit` from `session`'s exact base; `completion` is called

@@ -113,23 +113,34 @@ void Canvas::publishViewport()
 
 void Canvas::setAdjustments(const core::Adjustments& edit)
 {
-    const bool geometryChanged = m_inputs->withLock([&](CanvasInputs& inputs) {
+    struct Change {
+        bool geometry = false;
+        bool refinementRenderer = false;
+    };
+    const Change change = m_inputs->withLock([&](CanvasInputs& inputs) {
         const CanvasLayout& layout = inputs.layout;
-        const bool geometry = !layout.cropEditing &&
-                              (fittedCrop(edit, layout.imageSize) != fittedCrop(inputs.adjustments, layout.imageSize) ||
-                               edit.straighten != inputs.adjustments.straighten);
-        if (edit.rawParams() != inputs.adjustments.rawParams())
+        const core::Adjustments& old = inputs.adjustments;
+        Change c;
+        // The refinement renderer keeps a development made with these three.
+        c.refinementRenderer = edit.temperature != old.temperature || edit.tint != old.tint
+                               || edit.sharpness != old.sharpness;
+        c.geometry = !layout.cropEditing && (fittedCrop(edit, layout.imageSize) != fittedCrop(old, layout.imageSize)
+                                             || edit.straighten != old.straighten);
+        if (edit.rawParams() != old.rawParams())
             ++inputs.rawEditGeneration;
         inputs.adjustments = edit;
         inputs.layout.shown = inputs.showOriginal ? core::Adjustments{} : edit;
         const double t = now();
         inputs.requestedAt = t;
         inputs.adjustmentsChangedAt = t;
-        if (geometry)
+        pipeline::RenderWork::shared().noteInput(t); // background renders yield while a slider moves
+        if (c.geometry)
             inputs.layout.clampCenter();
-        return geometry;
+        return c;
     });
-    if (geometryChanged)
+    if (change.refinementRenderer)
+        m_frames->afterFrame().refinement()->reset();
+    if (change.geometry)
         publishViewport();
     m_frames->requestFrame();
 }
@@ -216,7 +227,9 @@ void Canvas::pan(double dx, double dy)
         const Point c = layout.effectiveCenter();
         layout.center = Point{c.x - dx / *layout.zoom, c.y - dy / *layout.zoom};
         layout.clampCenter();
-        inputs.requestedAt = now();
+        const double t = now();
+        inputs.requestedAt = t;
+        pipeline::RenderWork::shared().noteInput(t);
         return true;
     });
     if (zoomed)
@@ -342,6 +355,7 @@ std::uint64_t Canvas::showPhoto(const core::Photo& photo, const core::Adjustment
         inputs.preview.reset();
         inputs.standIn.reset();
         inputs.switchedAt = now();
+        pipeline::RenderWork::shared().noteInput(inputs.switchedAt);
         inputs.firstImageAt.reset();
         inputs.layout.imageSize = session ? canvas::Size{session->size[0], session->size[1]} : canvas::Size{};
         inputs.layout.zoom.reset();

@@ -10,6 +10,7 @@
 #include "pipeline/engine/Compositing.h"
 #include "pipeline/engine/Event.h"
 #include "pipeline/engine/RenderEngine.h"
+#include "pipeline/session/DisplayState.h"
 #include "pipeline/session/PhotoSession.h"
 #include "pipeline/session/Viewport.h"
 #include "platform/Clock.h"
@@ -319,6 +320,10 @@ void CanvasFrames::renderFrame()
     const auto [width, height] = *size;
     publishPlacement(state, width, height);
     if (m_state->renderedSession != state.session) {
+        // The photo that left keeps only its base: a cached session must not hold its zoomed
+        // full resolution for as long as the store keeps it.
+        if (m_state->renderedSession)
+            pipeline::releaseDisplayState(*m_state->renderedSession);
         m_state->renderedSession = state.session;
         m_afterFrame->photoSwitched();
     }
@@ -527,8 +532,12 @@ void CanvasFrames::deactivate()
         state.lastPlaced = {};
         state.lastShown = {};
         state.transitions.reset();
-        state.showingPreview = false;
+        state.zoomedSession.reset();
+        if (state.renderedSession)
+            pipeline::releaseDisplayState(*state.renderedSession);
         state.renderedSession.reset();
+        state.showingPreview = false;
+        state.finished.reset();
         frames.m_afterFrame->deactivated();
     });
 }
@@ -683,6 +692,7 @@ void CanvasFrames::endZoomedView(const CanvasInputs& state, bool detail)
     if (!zoomed || (zoomed == state.session && detail))
         return;
     m_state->zoomedSession.reset();
+    zoomed->zoomTexture.reset();
     if (zoomed != state.session)
         return;
     // The full-resolution data stays a while in case the user zooms in again.

@@ -62,7 +62,8 @@ public:
     void requestFrame();
     /// Starts a cross-fade from the image on screen (render queue work, posted).
     void crossFade();
-    /// The canvas stopped showing a photo: the last image lingers 0.4 s.
+    /// The canvas stopped showing a photo: the last image lingers 0.4 s, the session last drawn
+    /// releases its display state and the refinement worker its renderer.
     void deactivate();
     /// Follows a display of another refresh rate.
     void setRefreshRate(double hertz);

@@ -27,9 +27,12 @@ void SessionStoreLink::loadFullResolution(std::shared_ptr<pipeline::PhotoSession
     m_store.loadFull(std::move(session), edit, std::move(completion));
 }
 
-void SessionStoreLink::releaseDisplayStates(const std::shared_ptr<platform::DispatchQueue>&)
+void SessionStoreLink::releaseDisplayStates(const std::shared_ptr<platform::DispatchQueue>& renderQueue)
 {
-    m_store.cancelFullLoads();
+    if (renderQueue)
+        m_store.releaseDisplayStates(*renderQueue);
+    else
+        m_store.cancelFullLoads();
 }
 
 } // namespace editor

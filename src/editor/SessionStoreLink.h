@@ -22,8 +22,8 @@ public:
     void setProtectedURL(std::optional<Url> url) override;
     void loadFullResolution(std::shared_ptr<pipeline::PhotoSession> session, const core::Adjustments& edit,
                             FullCompletion completion) override;
-    /// Cancels the full-resolution loads. Sessions keep their display state until they can
-    /// release it themselves.
+    /// Cancels the full-resolution loads and has every cached session release its display
+    /// state on `renderQueue`.
     void releaseDisplayStates(const std::shared_ptr<platform::DispatchQueue>& renderQueue) override;
 
 private:

@@ -4,6 +4,7 @@
 #include "controls/EaseCurve.h"
 #include "controls/FlatButton.h"
 #include "controls/FlatSegmented.h"
+#include "controls/FolderChooser.h"
 #include "controls/NeutralToggles.h"
 #include "controls/Palette.h"
 #include "controls/Points.h"
@@ -15,7 +16,6 @@
 #include "library/LibraryStore.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -95,18 +95,25 @@ int wholePercent(double value)
     return static_cast<int>(std::lround(value)); // halves away from zero
 }
 
-void chooseWithDialog(QWidget* parent, const QString& start, std::function<void(const QString&)> chosen)
+/// Where "Choose…" last chose from; the next one starts there when the destination is gone.
+constexpr const char* kExportFolderMemoryKey = "exportFolderLocation";
+
+ExportSheet::FolderChooser desktopFolderChooser(core::SettingsStore& store)
 {
-    auto* dialog = new QFileDialog(parent, QObject::tr("Choose"), start);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setOption(QFileDialog::ShowDirsOnly);
-    dialog->setLabelText(QFileDialog::Accept, QObject::tr("Choose"));
-    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [chosen = std::move(chosen)](const QString& folder) {
-        if (!folder.isEmpty())
-            chosen(folder);
-    });
-    dialog->open();
+    return [&store](QWidget* parent, const QString& destination, std::function<void(const QString&)> chosen) {
+        controls::FolderRequest request{
+            .objectName = QStringLiteral("chooseExportFolder"),
+            .title = QObject::tr("Choose"),
+            .acceptLabel = QObject::tr("Choose"),
+            .several = false,
+            .preferred = destination,
+            .memoryKey = kExportFolderMemoryKey,
+        };
+        controls::chooseFolders(parent, store, request, [chosen = std::move(chosen)](const QStringList& folders) {
+            if (!folders.front().isEmpty())
+                chosen(folders.front());
+        });
+    };
 }
 
 } // namespace
@@ -129,7 +136,7 @@ ExportSheet::ExportSheet(std::vector<core::Photo> photos, library::LibraryStore&
     , m_exporter(exporter)
     , m_store(settings)
     , m_settings(exporting::ExportSettings::load(settings))
-    , m_chooseFolder(chooseWithDialog)
+    , m_chooseFolder(desktopFolderChooser(settings))
 {
     setFixedWidth(qRound(points(kWidthPoints)));
     buildLayout();

@@ -44,10 +44,11 @@ class BoltExportButton;
 class ExportSheet final : public QWidget {
     Q_OBJECT
 public:
-    /// Asks the user for a folder, starting at `start`; calls `chosen` with its path only when
-    /// one was chosen.
+    /// Asks the user for a folder, starting in the current `destination` (or, when that is
+    /// missing, where the application's folder choosers start); calls `chosen` with its path
+    /// only when one was chosen.
     using FolderChooser =
-        std::function<void(QWidget* parent, const QString& start, std::function<void(const QString&)> chosen)>;
+        std::function<void(QWidget* parent, const QString& destination, std::function<void(const QString&)> chosen)>;
 
     static constexpr double kWidthPoints = 470;
 

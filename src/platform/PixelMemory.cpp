@@ -1,8 +1,11 @@
 #include "platform/PixelMemory.h"
 
+#include "platform/LivePixelMemory.h"
+
 #include <malloc.h>
 #include <sys/mman.h>
 
+#include <atomic>
 #include <new>
 
 namespace platform {
@@ -13,12 +16,15 @@ constexpr std::size_t kMappedFrom = std::size_t{4} << 20;
 
 bool isMapped(std::size_t bytes) { return bytes >= kMappedFrom; }
 
+std::atomic<std::size_t> g_liveBytes{0};
+
 } // namespace
 
 void PixelMemoryRelease::operator()(std::byte* block) const
 {
     if (!block)
         return;
+    g_liveBytes.fetch_sub(bytes, std::memory_order_relaxed);
     if (isMapped(bytes))
         ::munmap(block, bytes);
     else
@@ -27,15 +33,22 @@ void PixelMemoryRelease::operator()(std::byte* block) const
 
 PixelMemory allocatePixelMemory(std::size_t bytes)
 {
-    if (!isMapped(bytes))
-        return PixelMemory(static_cast<std::byte*>(::operator new[](bytes, std::align_val_t{64})), {bytes});
-    void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED)
-        throw std::bad_alloc();
-    // Advice only: where huge pages are off or unavailable the mapping works with small ones.
-    ::madvise(block, bytes, MADV_HUGEPAGE);
-    return PixelMemory(static_cast<std::byte*>(block), {bytes});
+    std::byte* block = nullptr;
+    if (!isMapped(bytes)) {
+        block = static_cast<std::byte*>(::operator new[](bytes, std::align_val_t{64}));
+    } else {
+        void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            throw std::bad_alloc();
+        // Advice only: where huge pages are off or unavailable the mapping works with small ones.
+        ::madvise(mapped, bytes, MADV_HUGEPAGE);
+        block = static_cast<std::byte*>(mapped);
+    }
+    g_liveBytes.fetch_add(bytes, std::memory_order_relaxed);
+    return PixelMemory(block, {bytes});
 }
+
+std::size_t livePixelBytes() { return g_liveBytes.load(std::memory_order_relaxed); }
 
 void keepRenderBuffersInHeap()
 {

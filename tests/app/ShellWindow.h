@@ -63,6 +63,8 @@ public:
     ShellWindow& operator=(const ShellWindow&) = delete;
 
     app::Shell& shell() { return *m_shell; }
+    /// The program's settings store (in memory, empty at the start).
+    core::SettingsStore& settings() { return *m_settings; }
     app::RootView& root();
     /// The root view's current place: the grid screen or the editor screen.
     QWidget* shownPlace();

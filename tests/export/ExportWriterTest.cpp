@@ -276,7 +276,7 @@ TEST(ExportWriter, TheQualityReachesTheLossyEncoders)
     for (const int i : {0, 1}) {
         ExportJob job = jobFor(temp / (i == 0 ? "low.heic" : "high.heic"), ExportFormat::heic);
         job.quality = i == 0 ? 0.2 : 0.95;
-        ASSERT_TRUE(exporting::writeExport(export_test::gradientPhoto(256, 192), job));
+        ASSERT_TRUE(exporting::writeExport(export_test::gradientPhoto(512, 384), job));
         sizes[i] = fs::file_size(job.output);
     }
     EXPECT_LT(sizes[0] * 2, sizes[1]) << "a low HEIC quality makes a much smaller file";

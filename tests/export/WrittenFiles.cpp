@@ -157,6 +157,27 @@ std::optional<FileFacts> readHeic(const std::filesystem::path& file)
     return result;
 }
 
+QImage heicPixels(const std::filesystem::path& file)
+{
+    heif_context* context = heif_context_alloc();
+    heif_image_handle* handle = nullptr;
+    heif_image* image = nullptr;
+    QImage pixels;
+    if (heif_context_read_from_file(context, file.c_str(), nullptr).code == heif_error_Ok
+        && heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok
+        && heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr).code == heif_error_Ok) {
+        int stride = 0;
+        const std::uint8_t* plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+        const int width = heif_image_get_width(image, heif_channel_interleaved);
+        const int height = heif_image_get_height(image, heif_channel_interleaved);
+        pixels = QImage(plane, width, height, stride, QImage::Format_RGB888).copy();
+    }
+    heif_image_release(image);
+    heif_image_handle_release(handle);
+    heif_context_free(context);
+    return pixels;
+}
+
 std::vector<std::string> pngChunkTypes(const std::filesystem::path& file)
 {
     const auto bytes = fileBytes(file);

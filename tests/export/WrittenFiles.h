@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QImage>
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -24,6 +26,10 @@ std::optional<FileFacts> readPng(const std::filesystem::path& file);
 std::optional<FileFacts> readTiff(const std::filesystem::path& file);
 /// The primary image of a HEIF file.
 std::optional<FileFacts> readHeic(const std::filesystem::path& file);
+
+/// The pixels of a HEIF file's primary image as 8-bit RGB, decoded by libheif; null when it
+/// cannot be decoded.
+QImage heicPixels(const std::filesystem::path& file);
 
 /// The types of a PNG file's chunks in file order ("IHDR", "iCCP", …); empty when it is no PNG.
 std::vector<std::string> pngChunkTypes(const std::filesystem::path& file);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace exporting::detail {
@@ -28,9 +29,28 @@ using EncodedFile = std::vector<std::uint8_t>;
 
 /// 8-bit baseline JPEG through TurboJPEG, with EXIF (APP1), ICC (APP2) and IPTC (APP13) segments.
 std::expected<EncodedFile, std::string> encodeJpeg(const EncodeInput& input);
+/// How x265 encodes one HEIC file.
+struct HeicTuning {
+    /// libheif's quality scale, 0…100; its x265 plugin turns it into the constant rate factor
+    /// (100 − quality) / 2, so it does not mean what the same number means to a JPEG encoder.
+    int quality = 50;
+    std::string preset = "medium"; ///< an x265 preset, "ultrafast" … "placebo"
+    bool fullChroma = false;       ///< 4:4:4 instead of 4:2:0
+    /// Further x265 options (name without the "x265:" prefix, value), applied last.
+    std::vector<std::pair<std::string, std::string>> options;
+};
+
+/// The tuning for a lossy quality 0…1 on the JPEG encoder's scale (not finite: 0.85): at each
+/// quality the HEIC is smaller than the JPEG and about as close to the pixels (luma SSIM),
+/// measured on the sample photos with bench/export/heic_quality. The encoder quality never falls
+/// as `quality` rises.
+HeicTuning heicTuning(double quality);
+
 /// 8-bit HEIC (HEVC through x265) with the ICC profile, an EXIF block and, since HEIF has no place
-/// for IPTC, the XMP that mirrors it.
+/// for IPTC, the XMP that mirrors it; encoded with `heicTuning(input.quality)`.
 std::expected<EncodedFile, std::string> encodeHeic(const EncodeInput& input);
+/// The same with the given tuning (`input.quality` is not read), for measuring candidates.
+std::expected<EncodedFile, std::string> encodeHeic(const EncodeInput& input, const HeicTuning& tuning);
 /// 16-bit RGB PNG with iCCP, one eXIf chunk, and the IPTC as a compressed "Raw profile type iptc"
 /// text chunk (the form exiv2, ExifTool and ImageMagick read).
 std::expected<EncodedFile, std::string> encodePng(const EncodeInput& input);

@@ -5,7 +5,9 @@
 #include "pipeline/engine/WorkEstimate.h"
 #include "pipeline/io/ImageProbe.h"
 #include "pipeline/session/DisplayScale.h"
+#include "pipeline/session/DisplayState.h"
 #include "pipeline/session/SessionOperation.h"
+#include "platform/DispatchQueue.h"
 #include "platform/MainQueue.h"
 #include "platform/MemoryPressure.h"
 
@@ -411,6 +413,22 @@ void SessionStore::cancelFullLoads()
     // The entries leave through their completions, which still run.
     for (const auto& [id, load] : m_fullLoads)
         load->op->cancel();
+}
+
+void SessionStore::releaseDisplayStates(platform::DispatchQueue& renderQueue)
+{
+    cancelFullLoads();
+    if (m_sessions.empty())
+        return;
+    auto sessions = std::make_shared<std::vector<std::shared_ptr<PhotoSession>>>();
+    for (const auto& [url, session] : m_sessions)
+        sessions->push_back(session);
+    renderQueue.async([sessions]() mutable {
+        for (const auto& session : *sessions)
+            releaseDisplayState(*session);
+        // A session the store let go of meanwhile must not end on the render queue.
+        core::deferRelease(std::move(sessions));
+    });
 }
 
 void SessionStore::finishFullLoad(const std::shared_ptr<FullLoad>& load, std::uint64_t id,

@@ -15,6 +15,10 @@
 #include <optional>
 #include <set>
 
+namespace platform {
+class DispatchQueue;
+}
+
 namespace pipeline {
 
 class OperationQueue;
@@ -85,6 +89,10 @@ public:
                   FullCompletion completion);
     /// Cancels every full-resolution load (the editor closed); each answers with nothing.
     void cancelFullLoads();
+    /// The editor closed: cancels every full-resolution load, then posts to `renderQueue`, where
+    /// sessions change their display state, one job that releases the display state of every
+    /// session cached now. The sessions stay cached, holding their current base only.
+    void releaseDisplayStates(platform::DispatchQueue& renderQueue);
 
     const std::optional<Url>& protectedURL() const { return m_protectedURL; }
     void setProtectedURL(std::optional<Url> url) { m_protectedURL = std::move(url); }

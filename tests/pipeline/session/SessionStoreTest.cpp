@@ -1,8 +1,10 @@
 #include "pipeline/session/SessionStore.h"
 
+#include "pipeline/engine/Texture.h"
 #include "pipeline/session/SessionOperation.h"
 #include "pipeline/session/SessionTestSupport.h"
 #include "platform/MainQueue.h"
+#include "platform/SerialQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -350,4 +352,39 @@ TEST(SessionStoreWithRealSessions, OpensAndCachesTheShownPhoto)
     EXPECT_EQ(results["missing"], nullptr) << "an unreadable photo ends its open with nothing";
     EXPECT_EQ(store->cachedSession(shown, 0.25), results["pentax_ist_d"]);
     EXPECT_EQ(services.gate->counters().urgent, 0);
+}
+
+TEST_F(SessionStoreTest, LeavingTheEditorReleasesTheDisplayStateOfEveryCachedSessionOnTheRenderQueue)
+{
+    openUrgently("a");
+    openUrgently("b");
+    const auto texture = [] { return Texture::make(4, 4); };
+    for (const char* name : {"a", "b"}) {
+        PhotoSession& session = *tally.results[name];
+        session.slots = {PhotoSession::Slot{texture(), {}}, PhotoSession::Slot{texture(), {}}};
+        session.fullStage = FullStage{texture(), {}, {}};
+        session.fullRequested = true;
+        session.zoomTexture = texture();
+        session.developedTexture = texture();
+    }
+    std::vector<std::optional<PhotoSession::Full>> loads;
+    store->loadFull(tally.results["a"], {},
+                    [&](std::optional<PhotoSession::Full> full) { loads.push_back(std::move(full)); });
+
+    const auto render = platform::SerialQueue::make("test.render", platform::QualityOfService::userInteractive);
+    store->releaseDisplayStates(*render);
+    render->sync([] {});
+    pumpUntil([&] { return loads.size() == 1; });
+    EXPECT_FALSE(loads.front().has_value()) << "the full-resolution load was cancelled";
+    for (const char* name : {"a", "b"}) {
+        SCOPED_TRACE(name);
+        const PhotoSession& session = *tally.results[name];
+        EXPECT_TRUE(session.slots[0]) << "the current base stays";
+        EXPECT_FALSE(session.slots[1]);
+        EXPECT_FALSE(session.fullStage);
+        EXPECT_FALSE(session.fullRequested);
+        EXPECT_FALSE(session.zoomTexture);
+        EXPECT_FALSE(session.developedTexture);
+    }
+    EXPECT_EQ(store->cachedURLs().size(), 2u) << "the sessions stay cached";
 }
