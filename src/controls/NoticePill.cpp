@@ -17,8 +17,9 @@ constexpr double kSpacingPoints = 8;
 constexpr double kEntryOffsetPoints = 6;
 constexpr double kTransitionSeconds = 0.18;
 
-// The system green, which the check mark keeps in both appearances.
+// The system green and orange, which the symbols keep in both appearances.
 const QColor kNoticeGreen = QColor::fromRgbF(0.20, 0.78, 0.35);
+const QColor kNoticeOrange = QColor::fromRgbF(1.0, 0.58, 0.0);
 
 } // namespace
 
@@ -39,8 +40,10 @@ void NoticePill::onTextChanged()
 {
     const auto& text = m_notice ? m_notice->text() : std::optional<QString>();
     m_presenting = text.has_value();
-    if (m_presenting)
+    if (m_presenting) {
         m_text = *text;
+        m_warning = m_notice->kind() == library::Notice::Kind::warning;
+    }
     // The short fade runs whatever reduce-motion says, as the design's state fades do.
     m_presence.animateTo(m_presenting ? 1 : 0, Motion::curve(standardEaseOut, kTransitionSeconds));
     if (m_presence.value() == 0 && !m_presenting)
@@ -75,7 +78,10 @@ void NoticePill::paintEvent(QPaintEvent*)
     const QRectF inner = StatusPill::paint(painter, pill, this);
     const QRectF icon(inner.left(), inner.center().y() - points(kIconPoints) / 2, points(kIconPoints),
                       points(kIconPoints));
-    paintSymbol(painter, QStringLiteral("checkmark.circle.fill"), icon, kNoticeGreen);
+    if (m_warning)
+        paintSymbol(painter, QStringLiteral("exclamationmark.triangle.fill"), icon, kNoticeOrange);
+    else
+        paintSymbol(painter, QStringLiteral("checkmark.circle.fill"), icon, kNoticeGreen);
     painter.setFont(StatusPill::font());
     painter.setPen(palette().color(QPalette::WindowText));
     const QRectF textRect = inner.adjusted(points(kIconPoints) + points(kSpacingPoints), 0, 0, 0);

@@ -13,7 +13,8 @@ class Notice;
 namespace controls {
 
 /// Shows the library's current notice ("Adjustments copied") as a status pill with a green
-/// check mark; draws nothing while there is none. It comes in sliding up 6 pt while fading in
+/// check mark, or an orange warning triangle for something that could not be done; draws
+/// nothing while there is none. It comes in sliding up 6 pt while fading in
 /// over 0.18 s and leaves the same way; clicks pass through it. The text is outside input, drawn
 /// as plain text. Main thread only; observes the notice, which must outlive it or be a QObject
 /// that goes first (a destroyed notice reads as no text).
@@ -26,6 +27,8 @@ public:
     QString shownText() const { return m_text; }
     /// True while the notice has a text.
     bool isPresenting() const { return m_presenting; }
+    /// Whether the text shown is a warning.
+    bool showsWarning() const { return m_warning; }
     double presence() const { return m_presence.value(); }
 
     QSize sizeHint() const override;
@@ -38,6 +41,7 @@ private:
 
     QPointer<library::Notice> m_notice;
     QString m_text;
+    bool m_warning = false; ///< the shown text's kind, kept while it fades out
     bool m_presenting = false;
     AnimatedValue m_presence;
 };

@@ -123,7 +123,8 @@ void addSidecar(const fs::path& entry, const fs::path& photoFolder, Sidecar::Fol
         edits.editDates[photo] = *date;
 }
 
-/// The process version an existing file was written for; 1 when it names none.
+/// The process version an existing file was written for; 1 when it names none. A whole number
+/// spelt as a float (12.0) is that version, as the recipe reader takes it.
 std::int64_t writtenProcessVersion(const std::string& bytes)
 {
     const auto object = parseJsonText(bytes);
@@ -134,7 +135,14 @@ std::int64_t writtenProcessVersion(const std::string& bytes)
         return 1;
     if (found->is_number_integer())
         return found->get<std::int64_t>();
-    return 1;
+    if (!found->is_number_float())
+        return 1;
+    // Anything the reader let through is at most the current version; the bound keeps the
+    // conversion defined for the rest.
+    const double number = found->get<double>();
+    if (!std::isfinite(number) || std::trunc(number) != number || std::abs(number) > 1e15)
+        return 1;
+    return static_cast<std::int64_t>(number);
 }
 
 fs::path backupFileFor(const fs::path& sidecarFile, std::int64_t processVersion)

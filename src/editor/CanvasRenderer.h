@@ -54,7 +54,8 @@ public:
     };
 
     /// Answers a white-point pick: the temperature shift in mired and the tint offset, both
-    /// from as-shot, or failed (a photo that is not RAW).
+    /// from as-shot, or failed when nothing was measured (a photo that is not RAW, or a patch
+    /// too dark or too bright).
     using WhitePointCompletion = std::function<void(double temperatureShift, double tintShift, bool failed)>;
 
     virtual ~CanvasRenderer() = default;

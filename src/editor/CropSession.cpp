@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace editor {
 
@@ -59,7 +60,8 @@ void EditorModel::beginCropping()
         endMasking();
     const core::Adjustments& edit = m_adjust.value();
     m_cropSnapshot = edit;
-    m_cropUndoLength = undoStack(m_photo->url).size();
+    m_cropSessionSteps = 0;
+    m_cropDroppedSteps.clear();
     m_cropRedo = redoStack(m_photo->url);
 
     const core::Rect crop = core::cropRect(edit, size[0], size[1]);
@@ -103,6 +105,8 @@ void EditorModel::endCropping(bool keep)
         return;
     const std::optional<core::Adjustments> snapshot = std::exchange(m_cropSnapshot, std::nullopt);
     std::vector<core::Adjustments> redoAtStart = std::exchange(m_cropRedo, {});
+    const std::size_t sessionSteps = std::exchange(m_cropSessionSteps, 0);
+    std::vector<core::Adjustments> droppedSteps = std::exchange(m_cropDroppedSteps, {});
     m_status.setCropping(false);
     m_crop.setDragging(false);
     m_renderer->setCropEditing(false);
@@ -117,9 +121,11 @@ void EditorModel::endCropping(bool keep)
         return;
     }
     // The session's presses recorded steps of their own; left in place, the next Undo would
-    // bring back a crop the user just cancelled.
-    if (undoSteps.size() > m_cropUndoLength)
-        undoSteps.resize(m_cropUndoLength);
+    // bring back a crop the user just cancelled. At the cap each of them also pushed out an old
+    // step, which comes back.
+    undoSteps.resize(undoSteps.size() - std::min(sessionSteps, undoSteps.size()));
+    undoSteps.insert(undoSteps.begin(), std::make_move_iterator(droppedSteps.begin()),
+                     std::make_move_iterator(droppedSteps.end()));
     m_redoStacks[m_photo->url] = std::move(redoAtStart);
     core::Adjustments restored = m_adjust.value();
     for (const core::AdjustmentSpec& row : core::AdjustmentSpec::all()) {

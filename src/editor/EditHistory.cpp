@@ -14,10 +14,17 @@ void EditorModel::recordUndo()
         return;
     auto& steps = m_undoStacks[m_photo->url];
     const core::Adjustments& current = m_adjust.value();
-    if (steps.empty() || steps.back() != current)
+    const bool cropping = m_status.cropping();
+    if (steps.empty() || steps.back() != current) {
         steps.push_back(current);
-    if (steps.size() > kUndoLimit)
+        if (cropping)
+            ++m_cropSessionSteps;
+    }
+    if (steps.size() > kUndoLimit) {
+        if (cropping)
+            m_cropDroppedSteps.push_back(std::move(steps.front()));
         steps.erase(steps.begin());
+    }
     // A new change makes the undone steps unreachable, even when nothing was appended.
     m_redoStacks[m_photo->url].clear();
 }
@@ -49,6 +56,8 @@ void EditorModel::redo()
     core::Adjustments next = std::move(steps.back());
     steps.pop_back();
     m_undoStacks[m_photo->url].push_back(m_adjust.value());
+    if (m_status.cropping())
+        ++m_cropSessionSteps; // cancelling the session takes it back off with the redo list
     m_adjust.setValue(std::move(next));
 }
 

@@ -3,6 +3,8 @@
 #include "core/Adjustments.h"
 #include "core/Photo.h"
 
+#include <QString>
+
 #include <array>
 #include <cstddef>
 #include <filesystem>
@@ -13,7 +15,7 @@
 namespace editor {
 
 /// What the editor model needs of the photo library: stored edits and pixel sizes, the commit
-/// of an edit, positions in the visible list and the error line. The editor holds it weakly: a
+/// of an edit, positions in the visible list, the error line and the notice pill. The editor holds it weakly: a
 /// library that is gone means default edits, no neighbours and no commits.
 ///
 /// Main thread only.
@@ -36,6 +38,9 @@ public:
     /// the one a step back, each only where it exists.
     virtual std::vector<core::Photo> neighbours(const core::Photo& photo, int direction) const = 0;
     virtual void setErrorMessage(const std::string& message) = 0;
+    /// A short message in the window's notice pill, which clears itself, telling the user that
+    /// something could not be done.
+    virtual void showWarning(const QString& text) = 0;
 };
 
 } // namespace editor

@@ -151,8 +151,9 @@ public:
     /// back for the same photo and load.
     void pickWhitePoint(double x, double y);
     /// Sets temperature (a mired shift, clamped to ±150) and tint (clamped to ±100) as one undo
-    /// step and disarms the eyedropper. Nothing when failed, or when `photo` or `loadGeneration`
-    /// is no longer the open one.
+    /// step and disarms the eyedropper. Nothing when `photo` or `loadGeneration` is no longer
+    /// the open one. A failed pick keeps the eyedropper armed; on a RAW photo (the patch was too
+    /// dark or too bright to measure) the library's notice says so.
     void applyWhitePoint(double temperatureShift, double tintShift, bool failed, const std::optional<core::Photo>& photo,
                          std::uint64_t loadGeneration);
 
@@ -249,7 +250,11 @@ private:
     MaskState m_masks;
     std::function<void()> m_onMaskDisplayChange;
     std::optional<core::Adjustments> m_cropSnapshot;
-    std::size_t m_cropUndoLength = 0; ///< the undo list's length when the crop session began
+    /// Steps the crop session appended to the open photo's undo list, and the oldest steps the
+    /// cap pushed out meanwhile (oldest first): cancelling takes the first off the end and puts
+    /// the second back at the front, whatever the list's length.
+    std::size_t m_cropSessionSteps = 0;
+    std::vector<core::Adjustments> m_cropDroppedSteps;
     std::vector<core::Adjustments> m_cropRedo; ///< the redo list when the crop session began
     CropState m_crop;
     std::unique_ptr<CropTool> m_cropTool;

@@ -50,4 +50,10 @@ void LibraryStoreLink::setErrorMessage(const std::string& message)
         m_store->setErrorMessage(message);
 }
 
+void LibraryStoreLink::showWarning(const QString& text)
+{
+    if (m_store)
+        m_store->notice().show(text, library::Notice::Kind::warning);
+}
+
 } // namespace editor

@@ -24,6 +24,7 @@ public:
     std::optional<std::size_t> visibleIndex(const Url& photo) const override;
     std::vector<core::Photo> neighbours(const core::Photo& photo, int direction) const override;
     void setErrorMessage(const std::string& message) override;
+    void showWarning(const QString& text) override;
 
 private:
     QPointer<library::LibraryStore> m_store;

@@ -2,6 +2,7 @@
 #include "editor/EditorModel.h"
 
 #include "editor/CanvasRenderer.h"
+#include "editor/EditorLibrary.h"
 
 #include <QPointer>
 
@@ -24,13 +25,19 @@ void EditorModel::pickWhitePoint(double x, double y)
 void EditorModel::applyWhitePoint(double temperatureShift, double tintShift, bool failed,
                                   const std::optional<core::Photo>& photo, std::uint64_t loadGeneration)
 {
-    // A failed pick (not a RAW photo), or one without numbers, keeps the eyedropper armed.
-    if (failed)
-        return;
-    if (!std::isfinite(temperatureShift) || !std::isfinite(tintShift))
-        return;
+    // A pick for a photo or load no longer shown is dropped silently.
     if (photo != m_photo || loadGeneration != m_loadGeneration)
         return;
+    // A failed pick, or one without numbers, keeps the eyedropper armed for another try. On a
+    // RAW photo it failed on the patch itself; the old balance staying put would look like a
+    // pick that did nothing, so the user is told.
+    if (failed || !std::isfinite(temperatureShift) || !std::isfinite(tintShift)) {
+        if (m_photo && m_photo->isRaw) {
+            if (const auto held = library())
+                held->showWarning(tr("That spot is too dark or too bright to measure. Try a mid grey."));
+        }
+        return;
+    }
     recordUndo();
     core::Adjustments edit = m_adjust.value();
     // The pick replaces the white balance; it does not add to it.

@@ -136,7 +136,12 @@ void LibraryStore::prewarm(const core::Photo& photo)
     std::optional<pipeline::SessionStore::PixelSize> pixels;
     if (const auto record = m_meta.find(photo.url); record != m_meta.end())
         pixels = pipeline::SessionStore::PixelSize{double(record->second.width), double(record->second.height)};
-    const auto canvas = storedCanvasPixelSize(m_settings);
+    // Before the editor has ever stored its canvas size, the window tells what it would be.
+    auto canvas = storedCanvasPixelSize(m_settings);
+    if (!canvas && m_estimatedCanvas) {
+        if (const auto estimate = m_estimatedCanvas())
+            canvas = std::array{double(estimate->width), double(estimate->height)};
+    }
     double scale = kUnknownPrewarmScale;
     if (pixels && (*pixels)[0] > 0 && (*pixels)[1] > 0 && canvas && (*canvas)[0] > 1)
         scale = std::min({(*canvas)[0] / (*pixels)[0], (*canvas)[1] / (*pixels)[1], 1.0});

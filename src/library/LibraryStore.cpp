@@ -59,6 +59,7 @@ LibraryStore::LibraryStore(Setup setup, QObject* parent)
     , m_names(std::make_unique<NameOrder>())
     , m_makeSessions(setup.makeSessions)
     , m_throttleForEditing(setup.throttleForEditing)
+    , m_estimatedCanvas(setup.estimatedCanvas)
 {
     m_services.io = platform::SerialQueue::make("vellomarine.sidecars", platform::QualityOfService::utility);
     m_services.sidecar = setup.sidecar;

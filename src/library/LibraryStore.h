@@ -3,6 +3,7 @@
 #include "core/Adjustments.h"
 #include "core/Cancellation.h"
 #include "core/Date.h"
+#include "core/Estimates.h"
 #include "core/Photo.h"
 #include "core/PhotoMeta.h"
 #include "core/SortOrder.h"
@@ -91,6 +92,9 @@ public:
         /// Background rendering gives way while the editor is open; the default tells the
         /// process's render gate and thumbnail loader.
         std::function<void(bool editing)> throttleForEditing;
+        /// The canvas size in pixels the window would give the editor, for warming a selected
+        /// photo before the canvas ever stored its size; nothing when no window shows.
+        std::function<std::optional<core::PixelSize>()> estimatedCanvas = [] { return core::estimatedCanvasPixelSize(); };
 
         static Setup standard();
     };
@@ -291,7 +295,9 @@ public:
     void onMountTableChanged(const platform::MountPoints& mounted, const platform::MountPoints& unmounted);
 
     // ---- Edits and favourites ----------------------------------------------------------------
-    /// Commits recipes: memory at once, files later on the sidecar queue.
+    /// Commits recipes: memory at once, files later on the sidecar queue. In the grid the
+    /// visible list is rebuilt in the Edited scope or while a search is active; while the editor
+    /// is in front it is left alone until the editor closes.
     void commitEdit(const std::vector<std::pair<Path, core::Adjustments>>& changes);
     /// Turns favourites on or off and queues their folders' files.
     void setFavorite(const std::vector<Path>& photos, bool favorite);
@@ -461,6 +467,7 @@ private:
     std::function<std::shared_ptr<pipeline::SessionStore>(std::int64_t)> m_makeSessions;
     std::shared_ptr<pipeline::SessionStore> m_sessions;
     std::function<void(bool)> m_throttleForEditing;
+    std::function<std::optional<core::PixelSize>()> m_estimatedCanvas;
     std::shared_ptr<platform::WorkItem> m_selectionPrewarm;
     std::unique_ptr<EditorAccess> m_editor;
     EditorFactory m_editorFactory;

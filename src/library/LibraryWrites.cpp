@@ -73,7 +73,12 @@ void LibraryStore::commitEdit(const std::vector<std::pair<Path, core::Adjustment
                 self->finishEditWrites(outcomes);
         });
     });
-    if (m_scope.kind == Scope::Kind::edited)
+    // While the editor is in front the list stays as it is, so that stepping moves from the open
+    // photo's place; closing the editor rebuilds it. In the grid an edit can change what the
+    // Edited scope holds, its order, and what a search finds (a query can ask for "edited").
+    if (hasEditor())
+        return;
+    if (m_scope.kind == Scope::Kind::edited || !parseQuery(m_searchText).isEmpty())
         rebuildVisible();
 }
 

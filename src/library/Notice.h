@@ -15,18 +15,24 @@ class Notice final : public QObject {
 public:
     static constexpr double kShownSeconds = 1.6;
 
+    /// What the message reports: something done, or something that could not be done.
+    enum class Kind { done, warning };
+
     explicit Notice(QObject* parent = nullptr) : QObject(parent) {}
 
     const std::optional<QString>& text() const { return m_text; }
+    /// The kind of the current text (of the last one while there is none).
+    Kind kind() const { return m_kind; }
     int shown() const { return m_shown; }
 
-    void show(const QString& text);
+    void show(const QString& text, Kind kind = Kind::done);
 
 Q_SIGNALS:
     void textChanged();
 
 private:
     std::optional<QString> m_text;
+    Kind m_kind = Kind::done;
     int m_shown = 0;
 };
 

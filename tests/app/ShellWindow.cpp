@@ -57,6 +57,17 @@ ShellWindow::ShellWindow(const std::vector<MadePhoto>& photos)
     start();
 }
 
+ShellWindow::ShellWindow(const std::vector<MadeRaw>& raws)
+{
+    m_photos = m_temp / "Photos";
+    fs::create_directories(m_photos);
+    for (const MadeRaw& raw : raws) {
+        if (!testing_support::writeBayerDng(m_photos / raw.name, raw.spec))
+            throw std::runtime_error("ShellWindow: could not write " + raw.name);
+    }
+    start();
+}
+
 void ShellWindow::start()
 {
     if (const char* previous = std::getenv("XDG_DATA_HOME"))

@@ -2,6 +2,7 @@
 
 #include "app/Shell.h"
 #include "core/settings/SettingsStore.h"
+#include "support/DngWriter.h"
 #include "support/DrainUntil.h"
 #include "support/TempFolder.h"
 
@@ -55,6 +56,13 @@ public:
     /// the copies, say) before the program starts.
     ShellWindow(const std::vector<std::string>& samples,
                 const std::function<void(const std::filesystem::path& folder)>& prepare);
+    /// A RAW photo a test generates: a DNG written from `spec` into the folder as `name`.
+    struct MadeRaw {
+        std::string name;
+        testing_support::DngSpec spec;
+    };
+    /// The same program over RAW photos the test made.
+    explicit ShellWindow(const std::vector<MadeRaw>& raws);
     ~ShellWindow();
     ShellWindow(const ShellWindow&) = delete;
     ShellWindow& operator=(const ShellWindow&) = delete;

@@ -46,6 +46,20 @@ TEST(NoticePill, ShowsOutsideTextAsPlainTextAndLetsClicksThrough)
     EXPECT_TRUE(pill.testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
+TEST(NoticePill, AWarningKeepsItsTriangleWhileItFadesOutAndTheNextNoticeDecidesAgain)
+{
+    VirtualTime time;
+    library::Notice notice;
+    NoticePill pill(notice);
+    notice.show(QStringLiteral("That spot is too dark or too bright to measure."), library::Notice::Kind::warning);
+    EXPECT_TRUE(pill.showsWarning());
+    time.advance(library::Notice::kShownSeconds + 0.05);
+    EXPECT_FALSE(pill.isPresenting());
+    EXPECT_TRUE(pill.showsWarning()) << "fading out as it came";
+    notice.show(QStringLiteral("Adjustments copied"));
+    EXPECT_FALSE(pill.showsWarning());
+}
+
 TEST(FlatSpinner, SixteenPointsDrawAFourteenPointRingTurningEveryPointEightSeconds)
 {
     VirtualTime time;

@@ -9,6 +9,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
 using core::Adjustments;
 using core::Date;
 using core::Sidecar;
@@ -86,6 +91,36 @@ TEST_F(SidecarFiles, OlderVersionsAreBackedUpOnceBeforeBeingReplaced)
     ASSERT_TRUE(m_sidecar.write(exposureEdit(2), m_photo, Date{2}));
     EXPECT_EQ(readText(backup), v11) << "the file is now version 12: no second backup";
     EXPECT_EQ(std::distance(fs::directory_iterator(m_photos / ".quorvane"), fs::directory_iterator{}), 2);
+}
+
+TEST_F(SidecarFiles, AWholeVersionWrittenAsAFloatCountsAsThatVersion)
+{
+    struct Case {
+        const char* name;
+        const char* version;
+        std::optional<std::string> backup;
+    };
+    const Case cases[] = {
+        {"the current version", "12.0", std::nullopt},
+        {"an older one", "11.0", "IMG_0042.CR3.json.v11-backup"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_photos / ".quorvane");
+        const std::string old = std::string(R"({"processVersion": )") + c.version + R"(, "exposure": 0.5})";
+        writeText(m_file, old);
+        ASSERT_TRUE(m_sidecar.write(exposureEdit(1), m_photo, Date{1}));
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_photos / ".quorvane"))
+            names.push_back(entry.path().filename().string());
+        std::ranges::sort(names);
+        std::vector<std::string> expected{"IMG_0042.CR3.json"};
+        if (c.backup) {
+            expected.push_back(*c.backup);
+            EXPECT_EQ(readText(m_photos / ".quorvane" / *c.backup), old);
+        }
+        EXPECT_EQ(names, expected);
+    }
 }
 
 TEST_F(SidecarFiles, AFileWithoutVersionIsBackedUpAsVersionOneEvenWhenReset)

@@ -176,6 +176,32 @@ TEST(CropSession, UndoWhileCroppingRestoresOnlyTheCropAndKeepsTheHistory)
     EXPECT_EQ(h.model->redoStack(h.at(0).url), redoBefore) << "the redo list is as it was";
 }
 
+TEST(CropSession, CancellingAtTheUndoCapRestoresTheWholeHistory)
+{
+    CropHarness h;
+    for (int i = 1; i <= static_cast<int>(editor::EditorModel::kUndoLimit); ++i) {
+        h.model->recordUndo();
+        h.model->adjust().setValue(EditorHarness::exposed(0.01 * i));
+    }
+    const auto undoBefore = h.model->undoStack(h.at(0).url);
+    ASSERT_EQ(undoBefore.size(), editor::EditorModel::kUndoLimit);
+
+    // Two presses, each a step that pushes the oldest one out of the full list.
+    h.model->beginCropping();
+    for (const double x : {450.0, 420.0}) {
+        h.model->cropTool().mouseDown({500, 250});
+        h.model->cropTool().mouseDragged({x, 250});
+        h.model->cropTool().mouseUp();
+    }
+    ASSERT_EQ(h.model->undoStack(h.at(0).url).size(), editor::EditorModel::kUndoLimit);
+    h.model->endCropping(false);
+
+    EXPECT_EQ(h.model->adjust().value().cropRight, 0);
+    EXPECT_EQ(h.model->undoStack(h.at(0).url), undoBefore) << "no crop step left, no old step lost";
+    h.model->undo();
+    EXPECT_EQ(h.model->adjust().value(), undoBefore.back()) << "Undo goes to the step before the session";
+}
+
 TEST(CropSession, KeepingPushesThePreSessionEditOnceAndOnlyWhenChanged)
 {
     CropHarness h;

@@ -145,12 +145,14 @@ public:
     std::optional<std::size_t> visibleIndex(const Url& photo) const override;
     std::vector<core::Photo> neighbours(const core::Photo& photo, int direction) const override;
     void setErrorMessage(const std::string& message) override { errorMessage = message; }
+    void showWarning(const QString& text) override { warnings.push_back(text); }
 
     std::vector<core::Photo> visible;
     std::map<Url, core::Adjustments> edits;
     std::map<Url, Size> sizes;
     std::vector<Commit> commits;
     std::optional<std::string> errorMessage;
+    std::vector<QString> warnings;
 };
 
 /// A session of `photo` with a pixel size, made without opening anything.

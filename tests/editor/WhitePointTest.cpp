@@ -50,11 +50,19 @@ TEST(WhitePoint, FailedAndStalePicksChangeNothing)
     h.canvas->pendingPick(10, 10, true);
     EXPECT_EQ(h.model->adjust().value(), core::Adjustments{});
     EXPECT_TRUE(h.model->status().eyedropper()) << "a failed pick keeps the eyedropper";
+    EXPECT_EQ(h.library->warnings.size(), 1u) << "on a RAW photo the patch could not be measured: the user is told";
 
     h.model->pickWhitePoint(1, 1);
     auto late = h.canvas->pendingPick;
     h.model->showPhoto(h.at(0));
+    late(10, 10, true);
     late(10, 10, false);
     EXPECT_EQ(h.model->adjust().value(), core::Adjustments{});
     EXPECT_TRUE(h.model->undoStack(h.at(0).url).empty());
+    EXPECT_EQ(h.library->warnings.size(), 1u) << "a stale pick is dropped silently";
+
+    h.model->status().setEyedropper(true);
+    h.model->pickWhitePoint(1, 1);
+    h.canvas->pendingPick(0, 0, true);
+    EXPECT_EQ(h.library->warnings.size(), 1u) << "a photo that is not RAW has nothing to measure; no notice";
 }

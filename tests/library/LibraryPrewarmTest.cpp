@@ -36,9 +36,11 @@ protected:
     platform::ScopedClockOverride m_override{m_clock};
     std::shared_ptr<OpenLog> m_opens = std::make_shared<OpenLog>();
 
-    std::unique_ptr<library::LibraryStore> makeStore(const StoreHarness& harness)
+    std::unique_ptr<library::LibraryStore> makeStore(const StoreHarness& harness,
+                                                     std::optional<core::PixelSize> windowCanvas = std::nullopt)
     {
         auto setup = harness.setup();
+        setup.estimatedCanvas = [windowCanvas] { return windowCanvas; };
         setup.makeSessions = [opens = m_opens](std::int64_t budget) {
             pipeline::SessionStore::Services services = pipeline::SessionStore::defaultServices();
             services.open = [opens](const core::Photo& photo, const core::Adjustments&, bool,
@@ -92,6 +94,23 @@ TEST_F(SelectionPrewarm, OnlyASelectionThatRestsOpensItsPhotoInTheBackground)
     advance(1.0);
     platform::mainQueue().drain();
     EXPECT_EQ(m_opens->count(), 1u) << "two selected, then editing: nothing more is warmed";
+}
+
+TEST_F(SelectionPrewarm, WithoutAStoredCanvasSizeTheWindowsEstimateSetsTheScale)
+{
+    // No canvas size was ever stored: the photos (32 × 24) fit a canvas of 8 × 12 pixels at a
+    // quarter, not at the half used when nothing is known.
+    StoreHarness harness;
+    const fs::path folder = harness.makePhotoFolder("Estimate", 1);
+    auto store = makeStore(harness, core::PixelSize{8, 12});
+    store->addFolder(folder);
+    ASSERT_TRUE(StoreHarness::waitForLoads(*store));
+    ASSERT_TRUE(store->meta().contains(store->visible()[0].url));
+
+    store->select({store->visible()[0].url});
+    advance(0.4);
+    ASSERT_TRUE(drainUntil([&] { return m_opens->count() == 1; }));
+    EXPECT_DOUBLE_EQ(m_opens->scales[0], 0.25);
 }
 
 } // namespace

@@ -123,11 +123,11 @@ void RawDecoder::setSharpnessAmount(float amount)
     invalidate();
 }
 
-void RawDecoder::setNeutralLocation(Vec2 point)
+bool RawDecoder::setNeutralLocation(Vec2 point)
 {
     const PixelSize size = outputSize();
     if (!(point.x >= 0 && point.y >= 0 && point.x < size.width && point.y < size.height))
-        return;
+        return false;
     // Output point → upright pixel counted from the top → stored pixel → photosites.
     const int k = reduction();
     const RawMosaic& mosaic = *m_mosaic;
@@ -152,11 +152,12 @@ void RawDecoder::setNeutralLocation(Vec2 point)
     for (int c = 0; c < 3; ++c) {
         mean[c] = count[c] ? sum[c] / count[c] : 0.0;
         if (mean[c] < kPickFloor || mean[c] > kPickCeiling)
-            return;
+            return false;
     }
     const TemperatureTint light = mosaic.colour().lightOfNeutral({mean[0] / mean[1], 1.0, mean[2] / mean[1]});
     setNeutralTemperature(static_cast<float>(light.kelvin));
     setNeutralTint(static_cast<float>(light.tint));
+    return true;
 }
 
 PixelSize RawDecoder::nativeSize() const

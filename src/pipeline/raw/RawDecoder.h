@@ -79,9 +79,9 @@ public:
     void setNeutralTemperature(float kelvin);
     void setNeutralTint(float tint);
     /// Balances for the grey at `point` of the output image (upright, origin lower left, output
-    /// pixels): sets neutral temperature and tint. A point outside, or one too dark or clipped
-    /// to measure, leaves them as they were.
-    void setNeutralLocation(Vec2 point);
+    /// pixels): sets neutral temperature and tint and returns true. A point outside, or one too
+    /// dark or clipped to measure, leaves them as they were and returns false.
+    [[nodiscard]] bool setNeutralLocation(Vec2 point);
 
     float sharpnessAmount() const { return m_sharpnessAmount; }
     void setSharpnessAmount(float amount);

@@ -441,8 +441,9 @@ std::optional<std::array<double, 2>> ImageSource::pickWhiteBalance(Vec2 point)
 {
     if (!isRaw())
         return std::nullopt;
-    m_raw->setNeutralLocation(Vec2{static_cast<float>(point.x / m_rawOutputScale[0]),
-                                   static_cast<float>(point.y / m_rawOutputScale[1])});
+    if (!m_raw->setNeutralLocation(Vec2{static_cast<float>(point.x / m_rawOutputScale[0]),
+                                        static_cast<float>(point.y / m_rawOutputScale[1])}))
+        return std::nullopt;
     const double temperatureShift = 1'000'000.0 / m_asShot.temperature - 1'000'000.0 / m_raw->neutralTemperature();
     const double tintOffset = m_raw->neutralTint() - m_asShot.tint;
     return std::array{temperatureShift, tintOffset};

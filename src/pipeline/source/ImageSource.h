@@ -119,7 +119,8 @@ public:
     PhotoAnalysis& analysis();
 
     /// The (temperature shift, tint offset) that balances for the grey at `point` of the
-    /// developed image; none for bitmaps.
+    /// developed image; none for bitmaps and where nothing can be measured (outside the image,
+    /// or a patch too dark or clipped), which leaves the decoder's white balance as it was.
     std::optional<std::array<double, 2>> pickWhiteBalance(Vec2 point);
 
 private:

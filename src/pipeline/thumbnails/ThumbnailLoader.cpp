@@ -149,7 +149,12 @@ ThumbnailLoader::Load ThumbnailLoader::load(const core::Photo& photo, const std:
     // The waiter is in the table before the handle exists, so a cancellation always finds it.
     std::uint64_t id = 0;
     {
-        std::lock_guard lock(m_lock);
+        std::unique_lock lock(m_lock);
+        if (m_closing) {
+            lock.unlock();
+            completion(std::nullopt); // nothing starts any more
+            return {};
+        }
         id = ++m_nextID;
         auto [found, isNew] = m_requests.try_emplace(key);
         Request& request = found->second;
@@ -363,8 +368,24 @@ void ThumbnailLoader::pump()
 
 bool ThumbnailLoader::finishJobs(double seconds)
 {
+    // Requests no job serves are answered here; the running jobs answer theirs as they end.
+    std::vector<Completion> unserved;
+    {
+        std::lock_guard lock(m_lock);
+        m_closing = true;
+        for (auto it = m_requests.begin(); it != m_requests.end();) {
+            if (it->second.started) {
+                ++it;
+                continue;
+            }
+            for (auto& [id, completion] : it->second.waiters)
+                unserved.push_back(std::move(completion));
+            it = m_requests.erase(it);
+        }
+    }
+    for (Completion& completion : unserved)
+        completion(std::nullopt);
     std::unique_lock lock(m_lock);
-    m_closing = true;
     return m_jobEnded.wait_for(lock, std::chrono::duration<double>(seconds), [this] {
         return m_running[0] == 0 && m_running[1] == 0 && m_warmRunning == 0;
     });
@@ -399,7 +420,7 @@ void ThumbnailLoader::renderJob(const std::string& key, const Request& copy)
         {
             std::lock_guard lock(m_lock);
             const auto found = m_requests.find(key);
-            if (!cancellation.isCancelled() && found != m_requests.end()) {
+            if (!cancellation.isCancelled() && !m_closing && found != m_requests.end()) {
                 found->second.rendered = true;
                 found->second.started = false;
                 --m_running[copy.rendered];
@@ -427,7 +448,7 @@ void ThumbnailLoader::renderJob(const std::string& key, const Request& copy)
         const auto found = m_requests.find(key);
         const bool askedAgain = found != m_requests.end()
             && (!found->second.waiters.empty() || found->second.prefetch);
-        if (cancellation.isCancelled() && askedAgain) {
+        if (cancellation.isCancelled() && askedAgain && !m_closing) {
             found->second.started = false;
         } else if (found != m_requests.end()) {
             waiters = std::move(found->second.waiters);

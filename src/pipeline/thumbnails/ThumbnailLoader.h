@@ -41,9 +41,11 @@ class EditorSnapshotJob;
 /// under pressure or while editing) fill ahead of scrolling.
 ///
 /// Guarantees: each load's completion is called exactly once, with a thumbnail or nothing
-/// (cancelled, unreadable); on the caller's thread for a memory hit, else on a worker thread
-/// (callers hop to the main queue themselves). Cancelling the last waiter of a request drops it
-/// or makes its running job give up at its next check.
+/// (cancelled, unreadable, closing); on the caller's thread for a memory hit, else on a worker
+/// thread (callers hop to the main queue themselves). Cancelling the last waiter of a request
+/// drops it or makes its running job give up at its next check. Once `finishJobs` has begun,
+/// the loads no job serves are answered with nothing on its thread, the running jobs' loads as
+/// those end, and a new load with nothing at once.
 ///
 /// Thread safety: every method may be called from any thread. `m_lock` is held only for table
 /// changes, never while a job runs, a completion is called or work is dispatched. Lock order:
@@ -107,9 +109,10 @@ public:
     void setEditing(bool editing);
     /// Starts what the lanes and the warm-up allow.
     void pump();
-    /// Starts nothing more, gives up on queued requests and waits (at most `seconds`) until the
-    /// running jobs have ended. For process exit: a render still running while the threading
-    /// library's globals are torn down would crash. Returns whether every job ended in time.
+    /// Starts nothing more, answers the queued loads with nothing and waits (at most `seconds`)
+    /// until the running jobs have ended, each answering its loads. For process exit: a render
+    /// still running while the threading library's globals are torn down would crash. Returns
+    /// whether every job ended in time.
     bool finishJobs(double seconds);
     /// The memory-pressure notification's handler: empties the memory tier (on a utility worker)
     /// under pressure, restarts the warm-up without.

@@ -142,12 +142,36 @@ TEST(RawWhiteBalance, PickingAGreyRestoresItsBalance)
     const float asShotTint = decoder->neutralTint();
     decoder->setNeutralTemperature(9000);
     decoder->setNeutralTint(40);
-    decoder->setNeutralLocation({20.5f, 30.5f});
+    EXPECT_TRUE(decoder->setNeutralLocation({20.5f, 30.5f}));
     EXPECT_NEAR(decoder->neutralTemperature(), asShotTemperature, 5.0);
     EXPECT_NEAR(decoder->neutralTint(), asShotTint, 0.5);
 
-    decoder->setNeutralLocation({-1, 10}); // outside: nothing changes
+    EXPECT_FALSE(decoder->setNeutralLocation({-1, 10})) << "outside";
     EXPECT_NEAR(decoder->neutralTemperature(), asShotTemperature, 5.0);
+}
+
+TEST(RawWhiteBalance, APatchTooDarkOrClippedToMeasureIsRefusedAndChangesNothing)
+{
+    // Black on the left, blown on the right; a grey strip in the middle.
+    TempFolder folder;
+    DngSpec spec;
+    spec.scene = [](int x, int) {
+        if (x < 20)
+            return testing_support::SceneColour{0, 0, 0};
+        if (x >= 44)
+            return testing_support::SceneColour{8, 8, 8};
+        return testing_support::SceneColour{};
+    };
+    auto decoder = openGenerated(folder, spec);
+    ASSERT_TRUE(decoder);
+    decoder->setNeutralTemperature(9000);
+    decoder->setNeutralTint(40);
+    EXPECT_FALSE(decoder->setNeutralLocation({6.5f, 24.5f})) << "too dark";
+    EXPECT_FALSE(decoder->setNeutralLocation({58.5f, 24.5f})) << "clipped";
+    EXPECT_FLOAT_EQ(decoder->neutralTemperature(), 9000);
+    EXPECT_FLOAT_EQ(decoder->neutralTint(), 40);
+    EXPECT_TRUE(decoder->setNeutralLocation({32.5f, 24.5f})) << "the grey";
+    EXPECT_NE(decoder->neutralTemperature(), 9000);
 }
 
 TEST(ColourTemperature, KelvinAndTintRoundTripThroughChromaticity)

@@ -63,6 +63,20 @@ public:
         m_open = true;
         m_changed.notify_all();
     }
+    /// Lets `count` of the held calls end, whichever they are.
+    void allow(int count)
+    {
+        std::lock_guard lock(m_mutex);
+        m_permits += count;
+        m_changed.notify_all();
+    }
+    bool waitForCalls(int count)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_calls >= count; });
+    }
+    /// The photos' names in the order their calls began.
+    std::vector<std::string> started() const { std::lock_guard lock(m_mutex); return m_started; }
     bool waitForRunning(int lane, int count)
     {
         std::unique_lock lock(m_mutex);
@@ -73,13 +87,16 @@ public:
     bool sawAbandonment() const { return m_sawAbandonment; }
 
 private:
-    std::optional<Thumb> run(int lane, const core::Photo&, const std::function<bool()>& isAbandoned)
+    std::optional<Thumb> run(int lane, const core::Photo& photo, const std::function<bool()>& isAbandoned)
     {
         std::unique_lock lock(m_mutex);
         ++m_calls;
+        m_started.push_back(photo.name);
         m_peak[lane] = std::max(m_peak[lane], ++m_running[lane]);
         m_changed.notify_all();
-        m_changed.wait(lock, [&] { return m_open; });
+        m_changed.wait(lock, [&] { return m_open || m_permits > 0; });
+        if (!m_open)
+            --m_permits;
         --m_running[lane];
         m_changed.notify_all();
         lock.unlock();
@@ -91,6 +108,8 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_open = false;
+    int m_permits = 0;
+    std::vector<std::string> m_started;
     int m_running[2] = {0, 0};
     int m_peak[2] = {0, 0};
     int m_calls = 0;
@@ -386,4 +405,85 @@ TEST_F(ThumbnailLoaderTest, FinishingJobsWaitsForTheRunningOnesAndStartsNoMore)
     EXPECT_TRUE(loader->finishJobs(10));
     release.join();
     EXPECT_EQ(m_maker->calls(), 8) << "the queued twelve never started";
+}
+
+TEST_F(ThumbnailLoaderTest, FinishingJobsAnswersEveryLoadOnceQueuedAndRunningAndLaterAlike)
+{
+    auto loader = makeLoader();
+    Completions done(21);
+    for (int i = 0; i < 20; ++i)
+        loader->load(photoNumber(i), std::nullopt, 320, i, done.completion(i));
+    ASSERT_TRUE(m_maker->waitForRunning(0, 8));
+    EXPECT_FALSE(loader->finishJobs(0.01));
+    EXPECT_EQ(done.total(), 12) << "the queued loads are answered at once";
+    for (int i = 8; i < 20; ++i)
+        EXPECT_FALSE(done.hadThumb[i]) << i;
+
+    loader->load(photoNumber(99), std::nullopt, 320, 0, done.completion(20));
+    EXPECT_EQ(done.calls[20], 1) << "a load after closing is answered at once";
+    EXPECT_FALSE(done.hadThumb[20]);
+
+    m_maker->open();
+    EXPECT_TRUE(loader->finishJobs(10));
+    // Each job answers its loads right after it counts itself out.
+    ASSERT_TRUE(waitUntil([&] { return done.total() == 21; })) << "the running jobs answered theirs as they ended";
+    for (int i = 0; i < 21; ++i)
+        EXPECT_EQ(done.calls[i], 1) << i;
+    EXPECT_EQ(m_maker->calls(), 8);
+}
+
+TEST_F(ThumbnailLoaderTest, AWaitedRequestStartsBeforeAPrefetchOfSmallerOrder)
+{
+    auto loader = makeLoader();
+    Completions done(9);
+    for (int i = 0; i < 8; ++i)
+        loader->load(photoNumber(i), std::nullopt, 320, i, done.completion(i));
+    ASSERT_TRUE(m_maker->waitForRunning(0, 8));
+    loader->setPrefetch({{photoNumber(50), std::nullopt}}, 320); // order 0
+    loader->load(photoNumber(60), std::nullopt, 320, 40, done.completion(8));
+
+    m_maker->allow(1);
+    ASSERT_TRUE(m_maker->waitForCalls(9));
+    EXPECT_EQ(m_maker->started().at(8), "60") << "a request someone waits for goes first";
+    m_maker->allow(1);
+    ASSERT_TRUE(m_maker->waitForCalls(10));
+    EXPECT_EQ(m_maker->started().at(9), "50");
+    m_maker->open();
+    ASSERT_TRUE(waitUntil([&] { return loader->pendingRequests() == 0; }));
+}
+
+TEST_F(ThumbnailLoaderTest, APrefetchDroppedBeforeItStartsLeavesTheTable)
+{
+    auto loader = makeLoader();
+    Completions done(8);
+    for (int i = 0; i < 8; ++i)
+        loader->load(photoNumber(i), std::nullopt, 320, i, done.completion(i));
+    ASSERT_TRUE(m_maker->waitForRunning(0, 8));
+    loader->setPrefetch({{photoNumber(50), std::nullopt}, {photoNumber(51), std::nullopt}}, 320);
+    EXPECT_EQ(loader->pendingRequests(), 10u);
+    loader->setPrefetch({{photoNumber(51), std::nullopt}}, 320);
+    EXPECT_EQ(loader->pendingRequests(), 9u);
+    loader->setPrefetch({}, 320);
+    EXPECT_EQ(loader->pendingRequests(), 8u) << "only the running loads remain";
+    m_maker->open();
+    ASSERT_TRUE(waitUntil([&] { return done.total() == 8 && loader->pendingRequests() == 0; }));
+    EXPECT_EQ(m_maker->calls(), 8) << "no dropped prefetch ever ran";
+}
+
+TEST_F(ThumbnailLoaderTest, APrefetchOnlyRenderRunsToTheEndUnlessThePrefetchIsDropped)
+{
+    for (const bool dropped : {false, true}) {
+        SCOPED_TRACE(dropped ? "dropped while rendering" : "kept");
+        m_maker = std::make_shared<HeldMaker>();
+        auto loader = makeLoader();
+        const std::vector<std::pair<core::Photo, std::optional<core::Adjustments>>> items{{photoNumber(1), editedBy(1)}};
+        loader->setPrefetch(items, 320);
+        ASSERT_TRUE(m_maker->waitForRunning(1, 1)) << "no waiter, yet rendered";
+        if (dropped)
+            loader->setPrefetch({}, 320);
+        m_maker->open();
+        ASSERT_TRUE(waitUntil([&] { return loader->pendingRequests() == 0; }));
+        EXPECT_EQ(m_maker->sawAbandonment(), dropped);
+        EXPECT_EQ(loader->cachedThumb(loader->memoryKey(photoNumber(1), editedBy(1), 320)).has_value(), !dropped);
+    }
 }

@@ -1,0 +1,69 @@
+// The favourites file of a photo folder: a sorted list of the folder's own names, no file for no
+// favourites, and a file it cannot read back is never replaced.
+#include "library/FavoritesFile.h"
+
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::readText;
+using testing_support::writeText;
+
+class FavoritesFiles : public ::testing::Test {
+protected:
+    void SetUp() override { fs::create_directories(m_folder); }
+
+    std::vector<std::string> namesInFile() const
+    {
+        return nlohmann::json::parse(readText(m_file)).get<std::vector<std::string>>();
+    }
+
+    testing_support::TempFolder m_temp;
+    fs::path m_folder = m_temp / "Photos";
+    library::FavoritesFile m_favorites{core::Sidecar(std::nullopt)};
+    fs::path m_file = m_folder / ".quorvane" / "favorites.json";
+};
+
+} // namespace
+
+TEST_F(FavoritesFiles, WritesTheFoldersOwnNamesSortedByCharacterAndReadsThemBack)
+{
+    const library::PhotoSet favorites{m_folder / "b.jpg", m_folder / "A.jpg", m_folder / "a.jpg",
+                                      m_temp / "Elsewhere" / "c.jpg", m_folder / "Sub" / "d.jpg"};
+    ASSERT_TRUE(m_favorites.write(favorites, m_folder));
+    EXPECT_EQ(m_favorites.fileFor(m_folder), m_file);
+    EXPECT_EQ(namesInFile(), (std::vector<std::string>{"A.jpg", "a.jpg", "b.jpg"}))
+        << "other folders' photos (and those of folders inside) are left out";
+    const auto read = m_favorites.read(m_folder);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(*read, (library::PhotoSet{m_folder / "A.jpg", m_folder / "a.jpg", m_folder / "b.jpg"}));
+}
+
+TEST_F(FavoritesFiles, NoFavouritesMeansNoFile)
+{
+    ASSERT_TRUE(m_favorites.write({m_folder / "a.jpg"}, m_folder));
+    ASSERT_TRUE(fs::exists(m_file));
+    ASSERT_TRUE(m_favorites.write({m_temp / "Elsewhere" / "a.jpg"}, m_folder)) << "none of them lies in the folder";
+    EXPECT_FALSE(fs::exists(m_file));
+    EXPECT_TRUE(m_favorites.write({}, m_folder)) << "deleting a missing file succeeds";
+    const auto read = m_favorites.read(m_folder);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_TRUE(read->empty());
+}
+
+TEST_F(FavoritesFiles, AFileThatIsNotAListFailsReadingAndWritingAndStaysAsItWas)
+{
+    for (const std::string content : {R"({"names": ["a.jpg"]})", R"(["a.jpg", 3])", "not json"}) {
+        SCOPED_TRACE(content);
+        writeText(m_file, content);
+        EXPECT_FALSE(m_favorites.read(m_folder).has_value());
+        EXPECT_FALSE(m_favorites.write({m_folder / "b.jpg"}, m_folder).has_value());
+        EXPECT_FALSE(m_favorites.write({}, m_folder).has_value()) << "not even deleted";
+        EXPECT_EQ(readText(m_file), content);
+    }
+}
