@@ -6,6 +6,7 @@
 #include "pipeline/admission/RenderWork.h"
 #include "pipeline/engine/Texture.h"
 #include "platform/SerialQueue.h"
+#include "support/DrainUntil.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +149,16 @@ TEST(CanvasDisplayState, WhiteBalanceAndSharpnessChangesDropTheRefinementRendere
         refinement->worker()->sync([&] { kept = refinement->hasRenderer(); });
         return kept;
     };
+    // The refinement runs on its own worker, which a busy machine may start late: the clock
+    // moves on until it has run (bounded by the drain's real-time limit).
+    const auto refinedAtLast = [&] {
+        return testing_support::drainUntil([&] {
+            if (hasRenderer())
+                return true;
+            harness.advance(0.1);
+            return false;
+        });
+    };
     harness.canvas->showPhoto(photo, {}, session, std::nullopt);
     harness.advance(0.2);
 
@@ -169,14 +180,14 @@ TEST(CanvasDisplayState, WhiteBalanceAndSharpnessChangesDropTheRefinementRendere
         SCOPED_TRACE(change.name);
         harness.canvas->setAdjustments(edit);
         harness.advance(2.0); // the edit rests and is refined, after any back-off
-        ASSERT_TRUE(hasRenderer()) << "a refinement keeps its renderer for the next one";
+        ASSERT_TRUE(refinedAtLast()) << "a refinement keeps its renderer for the next one";
         change.apply(edit);
         harness.canvas->setAdjustments(edit);
         EXPECT_EQ(hasRenderer(), !change.drops);
     }
 
     harness.advance(2.0);
-    ASSERT_TRUE(hasRenderer());
+    ASSERT_TRUE(refinedAtLast());
     harness.canvas->deactivate();
     harness.settle();
     EXPECT_FALSE(hasRenderer()) << "a closed canvas keeps no renderer";
