@@ -15,30 +15,34 @@ SerialQueue::SerialQueue(std::string label, QualityOfService qos)
     : DispatchQueue(std::move(label))
     , m_qos(qos)
 {
-    m_thread = std::thread([this] {
+    m_thread = std::thread([this, pending = m_pending] {
         configureCurrentThread(this->label().c_str(), m_qos);
-        run();
+        run(this, pending);
     });
 }
 
 SerialQueue::~SerialQueue()
 {
-    Q_ASSERT_X(!isCurrent(), "SerialQueue", "destroyed from its own work");
+    const bool fromItsOwnWork = isCurrent();
     {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
+        std::lock_guard lock(m_pending->mutex);
+        m_pending->stopping = true;
+        m_pending->orphaned = fromItsOwnWork;
     }
-    m_wake.notify_one();
-    m_thread.join();
+    m_pending->wake.notify_one();
+    if (fromItsOwnWork)
+        m_thread.detach();
+    else
+        m_thread.join();
 }
 
 void SerialQueue::async(std::function<void()> work)
 {
     {
-        std::lock_guard lock(m_mutex);
-        m_work.push_back(std::move(work));
+        std::lock_guard lock(m_pending->mutex);
+        m_pending->work.push_back(std::move(work));
     }
-    m_wake.notify_one();
+    m_pending->wake.notify_one();
 }
 
 void SerialQueue::sync(const std::function<void()>& work)
@@ -52,19 +56,25 @@ void SerialQueue::sync(const std::function<void()>& work)
     done.get_future().wait();
 }
 
-void SerialQueue::run()
+// Static, and reaching the queue only while it exists: its destructor may run inside `work`.
+void SerialQueue::run(SerialQueue* queue, const std::shared_ptr<Pending>& pending)
 {
     for (;;) {
         std::function<void()> work;
+        bool orphaned = false;
         {
-            std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stopping || !m_work.empty(); });
-            if (m_work.empty())
+            std::unique_lock lock(pending->mutex);
+            pending->wake.wait(lock, [&] { return pending->stopping || !pending->work.empty(); });
+            if (pending->work.empty())
                 return; // stopping, and everything queued has run
-            work = std::move(m_work.front());
-            m_work.pop_front();
+            work = std::move(pending->work.front());
+            pending->work.pop_front();
+            orphaned = pending->orphaned;
         }
-        runAsCurrent(work);
+        if (orphaned)
+            work();
+        else
+            queue->runAsCurrent(work);
     }
 }
 

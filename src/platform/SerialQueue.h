@@ -14,8 +14,9 @@ namespace platform {
 /// label ("vellomarine.sidecars" runs on the thread "sidecars"). State that a serial queue owns
 /// is touched only from its work; methods that need it call `assertOnQueue()`.
 ///
-/// Destruction lets the queued work finish, then joins the thread; it must not happen on the
-/// queue itself. Delayed work not yet due when the queue goes is dropped.
+/// Destruction lets the queued work finish, then joins the thread. Destroyed from its own work
+/// (the last owner let go inside a job), it cannot join itself: the thread then finishes the
+/// queued work on its own and ends. Delayed work not yet due when the queue goes is dropped.
 class SerialQueue final : public DispatchQueue {
 public:
     static std::shared_ptr<SerialQueue> make(std::string label, QualityOfService qos);
@@ -30,15 +31,21 @@ public:
     QualityOfService qualityOfService() const { return m_qos; }
 
 private:
+    // Kept alive by the thread too, so that it can outlive a queue destroyed by its own work.
+    struct Pending {
+        // mutex guards work, stopping and orphaned.
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::deque<std::function<void()>> work;
+        bool stopping = false;
+        bool orphaned = false;
+    };
+
     SerialQueue(std::string label, QualityOfService qos);
-    void run();
+    static void run(SerialQueue* queue, const std::shared_ptr<Pending>& pending);
 
     const QualityOfService m_qos;
-    // m_mutex guards m_work and m_stopping.
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_work;
-    bool m_stopping = false;
+    const std::shared_ptr<Pending> m_pending = std::make_shared<Pending>();
     std::thread m_thread;
 };
 

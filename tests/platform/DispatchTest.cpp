@@ -76,6 +76,27 @@ TEST(SerialQueue, DestructionFinishesQueuedWork)
     EXPECT_EQ(ran.load(), 50);
 }
 
+TEST(SerialQueue, ReleasedByItsOwnWorkFinishesWhatWasQueuedInsteadOfAborting)
+{
+    std::atomic<int> ran{0};
+    std::promise<void> lastRan;
+    auto queue = SerialQueue::make("vellomarine.test-orphan", QualityOfService::background);
+    std::promise<void> released;
+    // The job holds the only reference once the caller lets go, as a job capturing its owner can.
+    queue->async([held = queue, go = released.get_future().share()]() mutable {
+        go.wait();
+        held.reset();
+    });
+    for (int i = 0; i < 20; ++i)
+        queue->async([&] { ++ran; });
+    queue->async([&] { lastRan.set_value(); });
+    queue.reset();
+    released.set_value();
+
+    EXPECT_EQ(lastRan.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(ran.load(), 20);
+}
+
 TEST(WorkItem, CancelledBeforeItStartsNeverRuns)
 {
     auto queue = SerialQueue::make("vellomarine.test-cancel", QualityOfService::utility);
