@@ -1,0 +1,318 @@
+#include "pipeline/raw/LinearDevelopment.h"
+#include "pipeline/raw/detail/MosaicApron.h"
+#include "pipeline/engine/detail/HalfConversion.h"
+#include "pipeline/engine/detail/SpanVariants.h"
+
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+// Reduced development (1/2, 1/4 …). Averaging each colour over the output pixel's block of
+// photosites (binning) leaves red and blue half a photosite off the greens' centre, in opposite
+// directions: orange and blue fringes on every neutral edge. Here the three colours are brought
+// to the block's centre:
+//
+//   1. At each red and blue photosite, green is estimated from its four green neighbours, each
+//      weighed by how little the image changes towards it, and the photosite keeps only its
+//      difference to that green.
+//   2. Greens are filtered with a tent two output pixels wide, colour differences with one four
+//      wide, each centred on the block and sampled at the colour's own photosites. On any of the
+//      pattern's lattices (spacing 2, any phase) a sampled tent keeps the centre and adds up to
+//      the same sum; the narrow one is the reduction's anti-aliasing filter as well.
+//   3. Red and blue are the centre's green plus their filtered differences. Neutral detail along
+//      rows or columns has no colour difference, so it stays neutral however it falls on the
+//      pattern, where filtering red and blue themselves would still see a step edge at different
+//      phases. Across a slanted edge the green estimate errs, by as much on one side as on the
+//      other; the wide tent spans both sides, so the errors cancel (colour, as in most photo
+//      formats, is kept at a lower resolution than brightness).
+//
+// Separable: each mosaic row's greens and differences are filtered across into two half rows
+// (its even and its odd photosites), then the rows are filtered down into the four cells of the
+// pattern. Photosites are normalised, white-balanced and clipped before anything else, so a
+// partly blown area stays as neutral as its parts; red and blue are kept within [0, clip].
+// Edges repeat the nearest photosites of the same colour.
+
+namespace pipeline::detail {
+
+namespace {
+
+/// Output rows developed together: their mosaic rows are filtered across once.
+constexpr int kRowsPerBatch = 16;
+/// How far the green estimate reads around a photosite.
+constexpr int kGreenReach = 3;
+/// Keeps the neighbours' weights finite where nothing changes; far below one raw unit.
+constexpr float kEpsilon = 1e-4f;
+
+/// A tent filter over photosites for reduction k, `span` output pixels wide (2: greens, 4: colour
+/// differences): `span`·k taps from (span − 1)·k/2 photosites before the block, scaled so that
+/// the taps of either parity add up to 1.
+struct Tent {
+    std::vector<float> taps;
+    int before = 0;
+
+    Tent(int k, int span)
+        : taps(static_cast<std::size_t>(span * k))
+        , before((span - 1) * k / 2)
+    {
+        const float radius = static_cast<float>(span * k) / 2.0f;
+        for (int i = 0; i < span * k; ++i)
+            taps[i] = (1.0f - std::abs(static_cast<float>(i) + 0.5f - radius) / radius) * (4.0f / static_cast<float>(span * k));
+    }
+    int count() const { return static_cast<int>(taps.size()); }
+};
+
+/// The two tents of a reduction.
+struct Tents {
+    Tent green;
+    Tent difference;
+};
+
+/// What turns the four filtered cells into linear sRGB.
+struct CellMix {
+    /// Per camera channel, each cell's weight in it (cells [y & 1][x & 1], top row first): 1 for
+    /// the red and the blue cell (which hold differences to green), 1/2 for either green, 0 where
+    /// the cell holds another colour.
+    float weight[3][4];
+    float clip;
+    float srgbFromCamera[3][3];
+};
+
+CellMix cellMix(const RawMosaic& mosaic, const LinearDevelopSettings& s)
+{
+    CellMix mix{};
+    for (int cell = 0; cell < 4; ++cell) {
+        const int colour = mosaic.colourAt(cell & 1, cell >> 1);
+        mix.weight[colour][cell] = colour == 1 ? 0.5f : 1.0f;
+    }
+    mix.clip = s.clipLevel;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            mix.srgbFromCamera[i][j] = s.srgbFromCamera[i][j];
+    return mix;
+}
+
+/// The taps down the columns for one output row, over the rows of the wide tent: each tap's
+/// row filtered across (even photosites, then odd: 2 × width values), the half that holds
+/// greens, the parity of its mosaic row, and its weights in the green and the wide tent.
+struct RowTaps {
+    const float* const* rows;
+    const int* greenHalf;
+    const int* parity;
+    const float* greenWeight;
+    const float* differenceWeight;
+    int count;
+};
+
+/// Filters the taps' rows down into the four cells (`cells`: 4 × width scratch) and mixes them
+/// into RGBA `out`. Run through the exact span variants: every lane rounds as the scalar code
+/// would, so each instruction set gives the same pixels.
+void filterDownSpan(const RowTaps* taps, const CellMix* mixing, int width, float* cells, float* out)
+{
+    std::fill(cells, cells + 4 * static_cast<std::size_t>(width), 0.0f);
+    for (int t = 0; t < taps->count; ++t) {
+        const int greenHalf = taps->greenHalf[t];
+        const float* greens = taps->rows[t] + static_cast<std::size_t>(greenHalf) * width;
+        const float* differences = taps->rows[t] + static_cast<std::size_t>(1 - greenHalf) * width;
+        float* row = cells + 2 * static_cast<std::size_t>(taps->parity[t]) * width;
+        float* greenCell = row + static_cast<std::size_t>(greenHalf) * width;
+        float* differenceCell = row + static_cast<std::size_t>(1 - greenHalf) * width;
+        const float wg = taps->greenWeight[t];
+        const float wd = taps->differenceWeight[t];
+#pragma omp simd
+        for (int i = 0; i < width; ++i) {
+            greenCell[i] += wg * greens[i];
+            differenceCell[i] += wd * differences[i];
+        }
+    }
+    const CellMix k = *mixing;
+    const auto& w = k.weight;
+    const auto& m = k.srgbFromCamera;
+    const float* c0 = cells;
+    const float* c1 = cells + width;
+    const float* c2 = cells + 2 * static_cast<std::size_t>(width);
+    const float* c3 = cells + 3 * static_cast<std::size_t>(width);
+#pragma omp simd
+    for (int x = 0; x < width; ++x) {
+        const float v0 = c0[x], v1 = c1[x], v2 = c2[x], v3 = c3[x];
+        const float g = w[1][0] * v0 + w[1][1] * v1 + w[1][2] * v2 + w[1][3] * v3;
+        const float r = std::clamp(g + (w[0][0] * v0 + w[0][1] * v1 + w[0][2] * v2 + w[0][3] * v3), 0.0f, k.clip);
+        const float b = std::clamp(g + (w[2][0] * v0 + w[2][1] * v1 + w[2][2] * v2 + w[2][3] * v3), 0.0f, k.clip);
+        float* pixel = out + 4 * static_cast<std::size_t>(x);
+        pixel[0] = m[0][0] * r + m[0][1] * g + m[0][2] * b;
+        pixel[1] = m[1][0] * r + m[1][1] * g + m[1][2] * b;
+        pixel[2] = m[2][0] * r + m[2][1] * g + m[2][2] * b;
+        pixel[3] = 1.0f;
+    }
+}
+
+/// Step 1 on one mosaic row: `out[i]` is photosite x = i − k/2 as it is where green, else its
+/// difference to the green estimated there. `rows[j]` is the developed row y − 3 + j, indexed
+/// by x + k/2 + kGreenReach; `green` is the parity of the row's green photosites.
+void colourDifferencesSpan(const float* const* rows, int green, int offset, int count, float* out)
+{
+    const float* up3 = rows[0] + kGreenReach;
+    const float* up2 = rows[1] + kGreenReach;
+    const float* up1 = rows[2] + kGreenReach;
+    const float* here = rows[3] + kGreenReach;
+    const float* down1 = rows[4] + kGreenReach;
+    const float* down2 = rows[5] + kGreenReach;
+    const float* down3 = rows[6] + kGreenReach;
+#pragma omp simd
+    for (int i = 0; i < count; ++i) {
+        const float v = here[i];
+        // Each neighbour's weight falls with the change towards it: the same colour two
+        // photosites away, and green from one to three away.
+        const float west = here[i - 1], east = here[i + 1], north = up1[i], south = down1[i];
+        const float eWest = std::abs(v - here[i - 2]) + std::abs(west - here[i - 3]) + kEpsilon;
+        const float eEast = std::abs(v - here[i + 2]) + std::abs(east - here[i + 3]) + kEpsilon;
+        const float eNorth = std::abs(v - up2[i]) + std::abs(north - up3[i]) + kEpsilon;
+        const float eSouth = std::abs(v - down2[i]) + std::abs(south - down3[i]) + kEpsilon;
+        const float wWest = 1.0f / (eWest * eWest), wEast = 1.0f / (eEast * eEast);
+        const float wNorth = 1.0f / (eNorth * eNorth), wSouth = 1.0f / (eSouth * eSouth);
+        const float estimate = (wWest * west + wEast * east + wNorth * north + wSouth * south)
+                               / (wWest + wEast + wNorth + wSouth);
+        out[i] = ((i - offset) & 1) == green ? v : v - estimate;
+    }
+}
+
+/// The tent across one row of greens and differences (`row[0]` is photosite −`apron`): output
+/// pixel x of parity p sums tap i times photosite x·k − before + i over the photosites of that
+/// parity, into half[p][x].
+void filterAcross(const float* row, int apron, int k, const Tent& tent, int width, float* even, float* odd)
+{
+    const int first = apron - tent.before;
+    const int n = tent.count();
+    for (int x = 0; x < width; ++x) {
+        const float* in = row + first + static_cast<std::size_t>(x) * k;
+        float sum[2] = {};
+        for (int i = 0; i < n; ++i)
+            sum[(i - tent.before) & 1] += tent.taps[i] * in[i];
+        even[x] = sum[0];
+        odd[x] = sum[1];
+    }
+}
+
+/// At 1/2, the same for both tents at once, the greens' half from the narrow tent and the other
+/// from the wide one: `row[x + 3]` is photosite x.
+void filterAcrossHalfSpan(const float* row, int greenHalf, int width, float* even, float* odd)
+{
+#pragma omp simd
+    for (int x = 0; x < width; ++x) {
+        const float* in = row + 2 * x;
+        // Photosites 2x − 3 … 2x + 4 are in[0] … in[7].
+        const float narrowEven = 0.75f * in[3] + 0.25f * in[5];
+        const float narrowOdd = 0.25f * in[2] + 0.75f * in[4];
+        const float wideEven = 0.1875f * in[1] + 0.4375f * in[3] + 0.3125f * in[5] + 0.0625f * in[7];
+        const float wideOdd = 0.0625f * in[0] + 0.3125f * in[2] + 0.4375f * in[4] + 0.1875f * in[6];
+        even[x] = greenHalf == 0 ? narrowEven : wideEven;
+        odd[x] = greenHalf == 1 ? narrowOdd : wideOdd;
+    }
+}
+
+/// Per-thread scratch, kept between batches: fresh pages cost more than the filtering.
+struct Scratch {
+    std::vector<float> developed; ///< the batch's mosaic rows with their aprons
+    std::vector<float> differences;
+    std::vector<float> across; ///< the batch's rows filtered across, 2 × width each
+    std::vector<float> cells;
+    std::vector<float> pixels;
+    std::vector<float> wide;
+    std::vector<float> weights;
+    std::vector<const float*> rows;
+    std::vector<int> parity;
+    std::vector<int> greenHalf;
+};
+thread_local Scratch t_scratch;
+
+/// Develops output rows [first, last) into `target`.
+void developRows(const RawMosaic& mosaic, const LinearDevelopSettings& s, const CellMix& mix, const Tents& tents,
+                 int first, int last, Texture& target)
+{
+    const int k = s.reduction;
+    const int width = target.width();
+    const int height = target.height();
+    const int apron = tents.difference.before; // the wide tent reaches furthest
+    // Mosaic rows [top, top + count) feed the batch; the green estimate reads three more each side.
+    const int top = first * k - apron;
+    const int count = (last - first) * k + 2 * apron + k;
+    const int filteredWidth = width * k + 2 * apron + k;
+    const int developedWidth = filteredWidth + 2 * kGreenReach;
+    const int developedRows = count + 2 * kGreenReach;
+    Scratch& scratch = t_scratch;
+    scratch.developed.resize(static_cast<std::size_t>(developedWidth) * developedRows);
+    scratch.differences.resize(static_cast<std::size_t>(filteredWidth));
+    scratch.across.resize(2 * static_cast<std::size_t>(width) * count);
+    scratch.cells.resize(4 * static_cast<std::size_t>(width));
+    scratch.pixels.resize(4 * static_cast<std::size_t>(width));
+    const int taps = tents.difference.count();
+    scratch.rows.resize(std::max(taps, 2 * kGreenReach + 1));
+    scratch.parity.resize(2 * static_cast<std::size_t>(taps));
+    scratch.weights.resize(2 * static_cast<std::size_t>(taps));
+    std::vector<int>& greenHalfOfRow = scratch.greenHalf;
+    greenHalfOfRow.resize(static_cast<std::size_t>(count));
+    const auto developedRow = [&](int r) { return scratch.developed.data() + static_cast<std::size_t>(developedWidth) * r; };
+    for (int r = 0; r < developedRows; ++r)
+        loadApronRow(mosaic, s, top - kGreenReach + r, -apron - kGreenReach, developedWidth, developedRow(r));
+    for (int r = 0; r < count; ++r) {
+        const int y = mirrored(top + r, mosaic.height());
+        const int green = mosaic.colourAt(0, y) == 1 ? 0 : 1;
+        greenHalfOfRow[r] = green;
+        for (int j = 0; j <= 2 * kGreenReach; ++j)
+            scratch.rows[j] = developedRow(r + j);
+        runExactSpanVariant<&colourDifferencesSpan>(static_cast<const float* const*>(scratch.rows.data()), green,
+                                                    apron, filteredWidth, scratch.differences.data());
+        float* even = scratch.across.data() + 2 * static_cast<std::size_t>(width) * r;
+        if (k == 2) {
+            runExactSpanVariant<&filterAcrossHalfSpan>(static_cast<const float*>(scratch.differences.data()), green,
+                                                       width, even, even + width);
+        } else {
+            // The greens' half from the narrow tent, the other from the wide one.
+            float* half[2] = {even, even + width};
+            filterAcross(scratch.differences.data(), apron, k, tents.green, width, half[0], half[1]);
+            std::vector<float>& wide = scratch.wide;
+            wide.resize(2 * static_cast<std::size_t>(width));
+            filterAcross(scratch.differences.data(), apron, k, tents.difference, width, wide.data(),
+                         wide.data() + width);
+            std::copy_n(wide.data() + static_cast<std::size_t>(1 - green) * width, width, half[1 - green]);
+        }
+    }
+    const int narrowFrom = tents.difference.before - tents.green.before;
+    float* greenWeight = scratch.weights.data();
+    float* differenceWeight = scratch.weights.data() + taps;
+    for (int j = 0; j < taps; ++j) {
+        const int i = j - narrowFrom;
+        greenWeight[j] = i >= 0 && i < tents.green.count() ? tents.green.taps[i] : 0.0f;
+        differenceWeight[j] = tents.difference.taps[j];
+    }
+    int* greenHalf = scratch.parity.data() + taps;
+    for (int row = first; row < last; ++row) {
+        for (int j = 0; j < taps; ++j) {
+            const int r = (row - first) * k + j; // mosaic row row·k − apron + j
+            scratch.rows[j] = scratch.across.data() + 2 * static_cast<std::size_t>(width) * r;
+            scratch.parity[j] = mirrored(top + r, mosaic.height()) & 1;
+            greenHalf[j] = greenHalfOfRow[r];
+        }
+        const RowTaps rowTaps{scratch.rows.data(), greenHalf, scratch.parity.data(), greenWeight, differenceWeight, taps};
+        runExactSpanVariant<&filterDownSpan>(&rowTaps, &mix, width, scratch.cells.data(), scratch.pixels.data());
+        // The texture's row 0 is the image's bottom row.
+        floatToHalf(scratch.pixels.data(), target.row(height - 1 - row), scratch.pixels.size());
+    }
+}
+
+} // namespace
+
+void developReduced(const RawMosaic& mosaic, const LinearDevelopSettings& settings, Texture& target)
+{
+    const int k = settings.reduction;
+    const Tents tents{Tent(k, 2), Tent(k, 4)};
+    const CellMix mix = cellMix(mosaic, settings);
+    const int height = target.height();
+    tbb::parallel_for(tbb::blocked_range<int>(0, height, kRowsPerBatch), [&](const tbb::blocked_range<int>& rows) {
+        for (int first = rows.begin(); first < rows.end(); first += kRowsPerBatch)
+            developRows(mosaic, settings, mix, tents, first, std::min(first + kRowsPerBatch, rows.end()), target);
+    });
+}
+
+} // namespace pipeline::detail
