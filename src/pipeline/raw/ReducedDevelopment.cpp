@@ -30,7 +30,8 @@
 //
 // Separable: each mosaic row's greens and differences are filtered across into two half rows
 // (its even and its odd photosites), then the rows are filtered down into the four cells of the
-// pattern. Photosites are normalised, white-balanced and clipped before anything else, so a
+// pattern. A thread takes a band of output rows from the top, keeping only the rows the
+// filters still reach. Photosites are normalised, white-balanced and clipped before anything else, so a
 // partly blown area stays as neutral as its parts; red and blue are kept within [0, clip].
 // Edges repeat the nearest photosites of the same colour.
 
@@ -38,8 +39,9 @@ namespace pipeline::detail {
 
 namespace {
 
-/// Output rows developed together: their mosaic rows are filtered across once.
-constexpr int kRowsPerBatch = 16;
+/// Output rows a thread develops in one band; the rows its filters share with the next band are
+/// developed twice.
+constexpr int kRowsPerBand = 64;
 /// How far the green estimate reads around a photosite.
 constexpr int kGreenReach = 3;
 /// Keeps the neighbours' weights finite where nothing changes; far below one raw unit.
@@ -120,11 +122,14 @@ void filterDownSpan(const RowTaps* taps, const CellMix* mixing, int width, float
         float* differenceCell = row + static_cast<std::size_t>(1 - greenHalf) * width;
         const float wg = taps->greenWeight[t];
         const float wd = taps->differenceWeight[t];
+        if (wg != 0.0f) {
 #pragma omp simd
-        for (int i = 0; i < width; ++i) {
-            greenCell[i] += wg * greens[i];
-            differenceCell[i] += wd * differences[i];
+            for (int i = 0; i < width; ++i)
+                greenCell[i] += wg * greens[i];
         }
+#pragma omp simd
+        for (int i = 0; i < width; ++i)
+            differenceCell[i] += wd * differences[i];
     }
     const CellMix k = *mixing;
     const auto& w = k.weight;
@@ -149,8 +154,8 @@ void filterDownSpan(const RowTaps* taps, const CellMix* mixing, int width, float
 
 /// Step 1 on one mosaic row: `out[i]` is photosite x = i − k/2 as it is where green, else its
 /// difference to the green estimated there. `rows[j]` is the developed row y − 3 + j, indexed
-/// by x + k/2 + kGreenReach; `green` is the parity of the row's green photosites.
-void colourDifferencesSpan(const float* const* rows, int green, int offset, int count, float* out)
+/// by x + k/2 + kGreenReach; `first` is the first i that is not green.
+void colourDifferencesSpan(const float* const* rows, int first, int count, float* out)
 {
     const float* up3 = rows[0] + kGreenReach;
     const float* up2 = rows[1] + kGreenReach;
@@ -159,21 +164,26 @@ void colourDifferencesSpan(const float* const* rows, int green, int offset, int 
     const float* down1 = rows[4] + kGreenReach;
     const float* down2 = rows[5] + kGreenReach;
     const float* down3 = rows[6] + kGreenReach;
+    const int greens = 1 - first;
 #pragma omp simd
-    for (int i = 0; i < count; ++i) {
+    for (int j = 0; j < (count - greens + 1) / 2; ++j)
+        out[2 * j + greens] = here[2 * j + greens];
+#pragma omp simd
+    for (int j = 0; j < (count - first + 1) / 2; ++j) {
+        const int i = 2 * j + first;
         const float v = here[i];
-        // Each neighbour's weight falls with the change towards it: the same colour two
-        // photosites away, and green from one to three away.
+        // Each neighbour weighs 1 / e², e the change towards it: the same colour two photosites
+        // away, and green from one to three away. Written with one division.
         const float west = here[i - 1], east = here[i + 1], north = up1[i], south = down1[i];
         const float eWest = std::abs(v - here[i - 2]) + std::abs(west - here[i - 3]) + kEpsilon;
         const float eEast = std::abs(v - here[i + 2]) + std::abs(east - here[i + 3]) + kEpsilon;
         const float eNorth = std::abs(v - up2[i]) + std::abs(north - up3[i]) + kEpsilon;
         const float eSouth = std::abs(v - down2[i]) + std::abs(south - down3[i]) + kEpsilon;
-        const float wWest = 1.0f / (eWest * eWest), wEast = 1.0f / (eEast * eEast);
-        const float wNorth = 1.0f / (eNorth * eNorth), wSouth = 1.0f / (eSouth * eSouth);
-        const float estimate = (wWest * west + wEast * east + wNorth * north + wSouth * south)
-                               / (wWest + wEast + wNorth + wSouth);
-        out[i] = ((i - offset) & 1) == green ? v : v - estimate;
+        const float sWest = eWest * eWest, sEast = eEast * eEast, sNorth = eNorth * eNorth, sSouth = eSouth * eSouth;
+        const float acrossPair = sWest * sEast, downPair = sNorth * sSouth;
+        const float wWest = sEast * downPair, wEast = sWest * downPair;
+        const float wNorth = sSouth * acrossPair, wSouth = sNorth * acrossPair;
+        out[i] = v - (wWest * west + wEast * east + wNorth * north + wSouth * south) / (wWest + wEast + wNorth + wSouth);
     }
 }
 
@@ -194,28 +204,57 @@ void filterAcross(const float* row, int apron, int k, const Tent& tent, int widt
     }
 }
 
-/// At 1/2, the same for both tents at once, the greens' half from the narrow tent and the other
-/// from the wide one: `row[x + 3]` is photosite x.
-void filterAcrossHalfSpan(const float* row, int greenHalf, int width, float* even, float* odd)
+/// At 1/2, the greens' half through the narrow tent and the other half through the wide one:
+/// `row[x + 3]` is photosite x, and photosites 2x − 3 … 2x + 4 are in[0] … in[7].
+template <int kGreenHalf>
+void filterAcrossHalfSpan(const float* row, int width, float* even, float* odd)
 {
 #pragma omp simd
     for (int x = 0; x < width; ++x) {
         const float* in = row + 2 * x;
-        // Photosites 2x − 3 … 2x + 4 are in[0] … in[7].
-        const float narrowEven = 0.75f * in[3] + 0.25f * in[5];
-        const float narrowOdd = 0.25f * in[2] + 0.75f * in[4];
-        const float wideEven = 0.1875f * in[1] + 0.4375f * in[3] + 0.3125f * in[5] + 0.0625f * in[7];
-        const float wideOdd = 0.0625f * in[0] + 0.3125f * in[2] + 0.4375f * in[4] + 0.1875f * in[6];
-        even[x] = greenHalf == 0 ? narrowEven : wideEven;
-        odd[x] = greenHalf == 1 ? narrowOdd : wideOdd;
+        if constexpr (kGreenHalf == 0) {
+            even[x] = 0.75f * in[3] + 0.25f * in[5];
+            odd[x] = 0.0625f * in[0] + 0.3125f * in[2] + 0.4375f * in[4] + 0.1875f * in[6];
+        } else {
+            even[x] = 0.1875f * in[1] + 0.4375f * in[3] + 0.3125f * in[5] + 0.0625f * in[7];
+            odd[x] = 0.25f * in[2] + 0.75f * in[4];
+        }
     }
 }
 
-/// Per-thread scratch, kept between batches: fresh pages cost more than the filtering.
+/// Normalised, white-balanced, clipped photosites `in[0, count)` of one row, the first on cell
+/// column 0 (constants `*0`) and alternating: `developedPhotosite` as a vector loop.
+void developRowSpan(const std::uint16_t* in, int count, float black0, float gain0, float black1, float gain1, float clip,
+                    float* out)
+{
+#pragma omp simd
+    for (int i = 0; i < count; ++i) {
+        const bool odd = (i & 1) != 0;
+        out[i] = std::clamp((static_cast<float>(in[i]) - (odd ? black1 : black0)) * (odd ? gain1 : gain0), 0.0f, clip);
+    }
+}
+
+/// Mosaic row y (any integer; mirrored) from photosite x0 < 0 to x0 + count > width, developed.
+void developRow(const RawMosaic& mosaic, const LinearDevelopSettings& s, int y, int x0, int count, float* out)
+{
+    const int width = mosaic.width();
+    const int before = std::min(-x0, count);
+    const int inside = std::clamp(count - before, 0, width);
+    loadApronRow(mosaic, s, y, x0, before, out);
+    const int sy = mirrored(y, mosaic.height());
+    const int cy = sy & 1;
+    runExactSpanVariant<&developRowSpan>(mosaic.row(sy), inside, s.black[cy][0], s.cellGain[cy][0], s.black[cy][1],
+                                         s.cellGain[cy][1], s.clipLevel, out + before);
+    loadApronRow(mosaic, s, y, width, count - before - inside, out + before + inside);
+}
+
+/// Per-thread scratch, kept between bands: fresh pages cost more than the filtering.
 struct Scratch {
-    std::vector<float> developed; ///< the batch's mosaic rows with their aprons
+    std::vector<float> developed; ///< a ring of developed mosaic rows with their aprons
     std::vector<float> differences;
-    std::vector<float> across; ///< the batch's rows filtered across, 2 × width each
+    std::vector<float> across; ///< a ring of rows filtered across, 2 × width each
+    std::vector<int> acrossParity;
+    std::vector<int> acrossGreenHalf;
     std::vector<float> cells;
     std::vector<float> pixels;
     std::vector<float> wide;
@@ -226,58 +265,47 @@ struct Scratch {
 };
 thread_local Scratch t_scratch;
 
-/// Develops output rows [first, last) into `target`.
-void developRows(const RawMosaic& mosaic, const LinearDevelopSettings& s, const CellMix& mix, const Tents& tents,
+/// The smallest power of two at or above n.
+int ringSize(int n)
+{
+    int size = 1;
+    while (size < n)
+        size *= 2;
+    return size;
+}
+
+/// Develops output rows [first, last) into `target`, top to bottom: each mosaic row is developed
+/// and filtered across once, into rings as deep as the filters down reach.
+void developBand(const RawMosaic& mosaic, const LinearDevelopSettings& s, const CellMix& mix, const Tents& tents,
                  int first, int last, Texture& target)
 {
     const int k = s.reduction;
     const int width = target.width();
     const int height = target.height();
     const int apron = tents.difference.before; // the wide tent reaches furthest
-    // Mosaic rows [top, top + count) feed the batch; the green estimate reads three more each side.
-    const int top = first * k - apron;
-    const int count = (last - first) * k + 2 * apron + k;
-    const int filteredWidth = width * k + 2 * apron + k;
+    const int taps = tents.difference.count();
+    const int filteredWidth = width * k + 2 * apron + k; // photosites −apron … width·k + apron + k
     const int developedWidth = filteredWidth + 2 * kGreenReach;
-    const int developedRows = count + 2 * kGreenReach;
+    const int developedRing = ringSize(2 * kGreenReach + 1);
+    const int acrossRing = ringSize(taps);
     Scratch& scratch = t_scratch;
-    scratch.developed.resize(static_cast<std::size_t>(developedWidth) * developedRows);
+    scratch.developed.resize(static_cast<std::size_t>(developedWidth) * developedRing);
     scratch.differences.resize(static_cast<std::size_t>(filteredWidth));
-    scratch.across.resize(2 * static_cast<std::size_t>(width) * count);
+    scratch.across.resize(2 * static_cast<std::size_t>(width) * acrossRing);
+    scratch.acrossParity.resize(static_cast<std::size_t>(acrossRing));
+    scratch.acrossGreenHalf.resize(static_cast<std::size_t>(acrossRing));
     scratch.cells.resize(4 * static_cast<std::size_t>(width));
     scratch.pixels.resize(4 * static_cast<std::size_t>(width));
-    const int taps = tents.difference.count();
     scratch.rows.resize(std::max(taps, 2 * kGreenReach + 1));
     scratch.parity.resize(2 * static_cast<std::size_t>(taps));
     scratch.weights.resize(2 * static_cast<std::size_t>(taps));
-    std::vector<int>& greenHalfOfRow = scratch.greenHalf;
-    greenHalfOfRow.resize(static_cast<std::size_t>(count));
-    const auto developedRow = [&](int r) { return scratch.developed.data() + static_cast<std::size_t>(developedWidth) * r; };
-    for (int r = 0; r < developedRows; ++r)
-        loadApronRow(mosaic, s, top - kGreenReach + r, -apron - kGreenReach, developedWidth, developedRow(r));
-    for (int r = 0; r < count; ++r) {
-        const int y = mirrored(top + r, mosaic.height());
-        const int green = mosaic.colourAt(0, y) == 1 ? 0 : 1;
-        greenHalfOfRow[r] = green;
-        for (int j = 0; j <= 2 * kGreenReach; ++j)
-            scratch.rows[j] = developedRow(r + j);
-        runExactSpanVariant<&colourDifferencesSpan>(static_cast<const float* const*>(scratch.rows.data()), green,
-                                                    apron, filteredWidth, scratch.differences.data());
-        float* even = scratch.across.data() + 2 * static_cast<std::size_t>(width) * r;
-        if (k == 2) {
-            runExactSpanVariant<&filterAcrossHalfSpan>(static_cast<const float*>(scratch.differences.data()), green,
-                                                       width, even, even + width);
-        } else {
-            // The greens' half from the narrow tent, the other from the wide one.
-            float* half[2] = {even, even + width};
-            filterAcross(scratch.differences.data(), apron, k, tents.green, width, half[0], half[1]);
-            std::vector<float>& wide = scratch.wide;
-            wide.resize(2 * static_cast<std::size_t>(width));
-            filterAcross(scratch.differences.data(), apron, k, tents.difference, width, wide.data(),
-                         wide.data() + width);
-            std::copy_n(wide.data() + static_cast<std::size_t>(1 - green) * width, width, half[1 - green]);
-        }
-    }
+    // Ring slots by mosaic row; the masks work for rows above the image too.
+    const auto developedRow = [&](int y) {
+        return scratch.developed.data() + static_cast<std::size_t>(developedWidth) * (y & (developedRing - 1));
+    };
+    const auto acrossSlot = [&](int y) { return y & (acrossRing - 1); };
+    const auto acrossRow = [&](int y) { return scratch.across.data() + 2 * static_cast<std::size_t>(width) * acrossSlot(y); };
+
     const int narrowFrom = tents.difference.before - tents.green.before;
     float* greenWeight = scratch.weights.data();
     float* differenceWeight = scratch.weights.data() + taps;
@@ -287,12 +315,44 @@ void developRows(const RawMosaic& mosaic, const LinearDevelopSettings& s, const 
         differenceWeight[j] = tents.difference.taps[j];
     }
     int* greenHalf = scratch.parity.data() + taps;
+
+    int nextDeveloped = first * k - apron - kGreenReach;
+    int nextAcross = first * k - apron;
     for (int row = first; row < last; ++row) {
+        for (const int lastNeeded = row * k - apron + taps - 1; nextAcross <= lastNeeded; ++nextAcross) {
+            for (; nextDeveloped <= nextAcross + kGreenReach; ++nextDeveloped)
+                developRow(mosaic, s, nextDeveloped, -apron - kGreenReach, developedWidth, developedRow(nextDeveloped));
+            const int y = mirrored(nextAcross, mosaic.height());
+            const int green = mosaic.colourAt(0, y) == 1 ? 0 : 1;
+            for (int j = 0; j <= 2 * kGreenReach; ++j)
+                scratch.rows[j] = developedRow(nextAcross - kGreenReach + j);
+            // Photosite x = i − apron is green where i has the parity of green + apron.
+            const int firstOther = (1 - green + apron) & 1;
+            runExactSpanVariant<&colourDifferencesSpan>(static_cast<const float* const*>(scratch.rows.data()),
+                                                        firstOther, filteredWidth, scratch.differences.data());
+            float* even = acrossRow(nextAcross);
+            const float* differences = scratch.differences.data();
+            if (k == 2 && green == 0) {
+                runExactSpanVariant<&filterAcrossHalfSpan<0>>(differences, width, even, even + width);
+            } else if (k == 2) {
+                runExactSpanVariant<&filterAcrossHalfSpan<1>>(differences, width, even, even + width);
+            } else {
+                // The greens' half from the narrow tent, the other from the wide one.
+                float* half[2] = {even, even + width};
+                filterAcross(differences, apron, k, tents.green, width, half[0], half[1]);
+                std::vector<float>& wide = scratch.wide;
+                wide.resize(2 * static_cast<std::size_t>(width));
+                filterAcross(differences, apron, k, tents.difference, width, wide.data(), wide.data() + width);
+                std::copy_n(wide.data() + static_cast<std::size_t>(1 - green) * width, width, half[1 - green]);
+            }
+            scratch.acrossParity[acrossSlot(nextAcross)] = y & 1;
+            scratch.acrossGreenHalf[acrossSlot(nextAcross)] = green;
+        }
         for (int j = 0; j < taps; ++j) {
-            const int r = (row - first) * k + j; // mosaic row row·k − apron + j
-            scratch.rows[j] = scratch.across.data() + 2 * static_cast<std::size_t>(width) * r;
-            scratch.parity[j] = mirrored(top + r, mosaic.height()) & 1;
-            greenHalf[j] = greenHalfOfRow[r];
+            const int y = row * k - apron + j;
+            scratch.rows[j] = acrossRow(y);
+            scratch.parity[j] = scratch.acrossParity[acrossSlot(y)];
+            greenHalf[j] = scratch.acrossGreenHalf[acrossSlot(y)];
         }
         const RowTaps rowTaps{scratch.rows.data(), greenHalf, scratch.parity.data(), greenWeight, differenceWeight, taps};
         runExactSpanVariant<&filterDownSpan>(&rowTaps, &mix, width, scratch.cells.data(), scratch.pixels.data());
@@ -309,9 +369,8 @@ void developReduced(const RawMosaic& mosaic, const LinearDevelopSettings& settin
     const Tents tents{Tent(k, 2), Tent(k, 4)};
     const CellMix mix = cellMix(mosaic, settings);
     const int height = target.height();
-    tbb::parallel_for(tbb::blocked_range<int>(0, height, kRowsPerBatch), [&](const tbb::blocked_range<int>& rows) {
-        for (int first = rows.begin(); first < rows.end(); first += kRowsPerBatch)
-            developRows(mosaic, settings, mix, tents, first, std::min(first + kRowsPerBatch, rows.end()), target);
+    tbb::parallel_for(tbb::blocked_range<int>(0, height, kRowsPerBand), [&](const tbb::blocked_range<int>& rows) {
+        developBand(mosaic, settings, mix, tents, rows.begin(), rows.end(), target);
     });
 }
 
