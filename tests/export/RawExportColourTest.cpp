@@ -205,12 +205,21 @@ TEST(RawExportColour, ReducedExportsKeepNeutralEdgesAndGratingsNeutral)
     std::printf("[ measure  ] grating pixels above chroma 6: %.2f %%, neutral-edge chroma p99 %.2f\n",
                 100 * colouredShare, p99);
 
-    // The light grey of the bars as exported, against the scene's, sets the crops' exposure.
+    // Each crop beside the scene, brought to the crop's mean green.
     const QRect gratingCrop(inExport(300, 300, 2700, 1800).topLeft(), QSize(96, 72));
-    const QRect edgeCrop(int((1500 - 700) * scale) - 24, int(2900 * scale) - 36, 96, 72);
-    const double gain = linearOfCode(qGreen(image.pixel(gratingCrop.x() + 1, gratingCrop.y()))) / 0.5;
-    for (const auto& [name, crop] : {std::pair{"reduced-grating", gratingCrop}, std::pair{"reduced-edge", edgeCrop}})
-        saveMontage(name, image.copy(crop), idealCrop(scene, crop, scale, std::max(gain, 0.1)));
+    const QRect edgeCrop(int((1500 - 700 * 0.707) * scale) - 48, int((2900 - 700 * 0.707) * scale) - 36, 96, 72);
+    const auto meanGreen = [](const QImage& picture) {
+        double sum = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                sum += linearOfCode(qGreen(picture.pixel(x, y)));
+        return sum / (picture.width() * picture.height());
+    };
+    for (const auto& [name, crop] : {std::pair{"reduced-grating", gratingCrop}, std::pair{"reduced-edge", edgeCrop}}) {
+        const QImage ours = image.copy(crop);
+        const double gain = meanGreen(ours) / std::max(meanGreen(idealCrop(scene, crop, scale, 1)), 1e-6);
+        saveMontage(name, ours, idealCrop(scene, crop, scale, gain));
+    }
 }
 
 TEST(RawExportColour, SaturatedPatchesStayFlatUnderShotNoise)
