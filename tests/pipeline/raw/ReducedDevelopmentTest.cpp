@@ -1,3 +1,4 @@
+#include "ColourDifference.h"
 #include "RawTestFiles.h"
 
 #include <cmath>
@@ -61,5 +62,35 @@ TEST(ReducedDevelopment, NeutralEdgesAndLinesStayNeutral)
             ASSERT_EQ((*linear)->width(), int(256 * scale));
             EXPECT_LE(worstColourDifference(**linear), c.bound);
         }
+    }
+}
+
+TEST(ReducedDevelopment, HueTurnsSmoothlyWhereAChannelBeginsToClip)
+{
+    // An orange ramp brightening left to right until red, then green, clips.
+    TempFolder folder;
+    DngSpec spec{.width = 512, .height = 64};
+    spec.scene = [](int x, int) {
+        const double t = 0.1 + 2.9 * x / 512.0;
+        return SceneColour{0.9 * t, 0.4 * t, 0.1 * t};
+    };
+    auto decoder = openGenerated(folder, spec);
+    ASSERT_TRUE(decoder);
+    for (const float scale : {0.5f, 0.25f}) {
+        SCOPED_TRACE(scale);
+        decoder->setScaleFactor(scale);
+        auto linear = decoder->linearTexture();
+        ASSERT_TRUE(linear.has_value());
+        const Texture& image = **linear;
+        const int y = image.height() / 2;
+        const auto hue = [&](int x) {
+            const auto lab = raw_tests::labOf(image.pixel(x, y));
+            return std::atan2(lab[2], lab[1]) * 180 / 3.14159265358979;
+        };
+        double worst = 0;
+        for (int x = 2; x + 3 < image.width(); ++x)
+            worst = std::max(worst, std::abs(hue(x + 1) - hue(x)));
+        EXPECT_LE(worst, 2) << "degrees between neighbouring pixels";
+        std::printf("[ measure  ] largest hue step at %.2f: %.2f°\n", scale, worst);
     }
 }
