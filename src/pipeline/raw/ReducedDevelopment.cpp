@@ -152,6 +152,57 @@ void filterDownSpan(const RowTaps* taps, const CellMix* mixing, int width, float
     }
 }
 
+/// At 1/2 the taps down are eight rows, of alternating parity: the rows' halves each cell reads,
+/// by tap (green cells: taps 2 … 5 of the narrow tent; difference cells: all eight of the wide
+/// one, split by row parity), and which difference cell is red.
+struct HalfRowTaps {
+    const float* greenA[2]; ///< taps 2 and 4
+    const float* greenB[2]; ///< taps 3 and 5
+    const float* differenceA[4]; ///< taps 0, 2, 4, 6
+    const float* differenceB[4]; ///< taps 1, 3, 5, 7
+    bool redIsA;
+};
+
+/// `filterDownSpan` at 1/2, with the taps in registers rather than accumulated through memory.
+void filterDownHalfSpan(const HalfRowTaps* taps, const CellMix* mixing, int width, float* out)
+{
+    const HalfRowTaps t = *taps;
+    const float* red0 = t.redIsA ? t.differenceA[0] : t.differenceB[0];
+    const float* red1 = t.redIsA ? t.differenceA[1] : t.differenceB[1];
+    const float* red2 = t.redIsA ? t.differenceA[2] : t.differenceB[2];
+    const float* red3 = t.redIsA ? t.differenceA[3] : t.differenceB[3];
+    const float* blue0 = t.redIsA ? t.differenceB[0] : t.differenceA[0];
+    const float* blue1 = t.redIsA ? t.differenceB[1] : t.differenceA[1];
+    const float* blue2 = t.redIsA ? t.differenceB[2] : t.differenceA[2];
+    const float* blue3 = t.redIsA ? t.differenceB[3] : t.differenceA[3];
+    // The wide tent's taps on even rows (0, 2, 4, 6) and on odd ones (1, 3, 5, 7).
+    const float redTaps[4] = {t.redIsA ? 0.0625f : 0.1875f, t.redIsA ? 0.3125f : 0.4375f,
+                              t.redIsA ? 0.4375f : 0.3125f, t.redIsA ? 0.1875f : 0.0625f};
+    const float blueTaps[4] = {t.redIsA ? 0.1875f : 0.0625f, t.redIsA ? 0.4375f : 0.3125f,
+                               t.redIsA ? 0.3125f : 0.4375f, t.redIsA ? 0.0625f : 0.1875f};
+    const float ra = redTaps[0], rb = redTaps[1], rc = redTaps[2], rd = redTaps[3];
+    const float ba = blueTaps[0], bb = blueTaps[1], bc = blueTaps[2], bd = blueTaps[3];
+    const float* greenA0 = t.greenA[0];
+    const float* greenA1 = t.greenA[1];
+    const float* greenB0 = t.greenB[0];
+    const float* greenB1 = t.greenB[1];
+    const CellMix k = *mixing;
+    const auto& m = k.srgbFromCamera;
+#pragma omp simd
+    for (int x = 0; x < width; ++x) {
+        const float g = 0.5f * ((0.25f * greenA0[x] + 0.75f * greenA1[x]) + (0.75f * greenB0[x] + 0.25f * greenB1[x]));
+        const float dr = ra * red0[x] + rb * red1[x] + rc * red2[x] + rd * red3[x];
+        const float db = ba * blue0[x] + bb * blue1[x] + bc * blue2[x] + bd * blue3[x];
+        const float r = std::clamp(g + dr, 0.0f, k.clip);
+        const float b = std::clamp(g + db, 0.0f, k.clip);
+        float* pixel = out + 4 * static_cast<std::size_t>(x);
+        pixel[0] = m[0][0] * r + m[0][1] * g + m[0][2] * b;
+        pixel[1] = m[1][0] * r + m[1][1] * g + m[1][2] * b;
+        pixel[2] = m[2][0] * r + m[2][1] * g + m[2][2] * b;
+        pixel[3] = 1.0f;
+    }
+}
+
 /// Step 1 on one mosaic row: `out[i]` is photosite x = i − k/2 as it is where green, else its
 /// difference to the green estimated there. `rows[j]` is the developed row y − 3 + j, indexed
 /// by x + k/2 + kGreenReach; `first` is the first i that is not green.
@@ -354,8 +405,21 @@ void developBand(const RawMosaic& mosaic, const LinearDevelopSettings& s, const 
             scratch.parity[j] = scratch.acrossParity[acrossSlot(y)];
             greenHalf[j] = scratch.acrossGreenHalf[acrossSlot(y)];
         }
-        const RowTaps rowTaps{scratch.rows.data(), greenHalf, scratch.parity.data(), greenWeight, differenceWeight, taps};
-        runExactSpanVariant<&filterDownSpan>(&rowTaps, &mix, width, scratch.cells.data(), scratch.pixels.data());
+        if (k == 2) {
+            // Taps 0, 2, 4, 6 share a row parity (A), as do 1, 3, 5, 7 (B).
+            const auto half = [&](int j, bool green) {
+                return scratch.rows[j] + static_cast<std::size_t>(green ? greenHalf[j] : 1 - greenHalf[j]) * width;
+            };
+            const HalfRowTaps halfTaps{{half(2, true), half(4, true)},
+                                       {half(3, true), half(5, true)},
+                                       {half(0, false), half(2, false), half(4, false), half(6, false)},
+                                       {half(1, false), half(3, false), half(5, false), half(7, false)},
+                                       mosaic.colourAt(1 - greenHalf[0], scratch.parity[0]) == 0};
+            runExactSpanVariant<&filterDownHalfSpan>(&halfTaps, &mix, width, scratch.pixels.data());
+        } else {
+            const RowTaps rowTaps{scratch.rows.data(), greenHalf, scratch.parity.data(), greenWeight, differenceWeight, taps};
+            runExactSpanVariant<&filterDownSpan>(&rowTaps, &mix, width, scratch.cells.data(), scratch.pixels.data());
+        }
         // The texture's row 0 is the image's bottom row.
         floatToHalf(scratch.pixels.data(), target.row(height - 1 - row), scratch.pixels.size());
     }
