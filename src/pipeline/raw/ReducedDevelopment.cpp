@@ -238,20 +238,19 @@ void colourDifferencesSpan(const float* const* rows, int first, int count, float
     }
 }
 
-/// The tent across one row of greens and differences (`row[0]` is photosite −`apron`): output
-/// pixel x of parity p sums tap i times photosite x·k − before + i over the photosites of that
-/// parity, into half[p][x].
-void filterAcross(const float* row, int apron, int k, const Tent& tent, int width, float* even, float* odd)
+/// The tent across one row of greens and differences (`row[0]` is photosite −`apron`), over
+/// the photosites of one parity: output pixel x sums tap i times photosite x·k − before + i.
+void filterAcross(const float* row, int apron, int k, const Tent& tent, int parity, int width, float* out)
 {
     const int first = apron - tent.before;
     const int n = tent.count();
+    const int i0 = (parity + tent.before) & 1;
     for (int x = 0; x < width; ++x) {
         const float* in = row + first + static_cast<std::size_t>(x) * k;
-        float sum[2] = {};
-        for (int i = 0; i < n; ++i)
-            sum[(i - tent.before) & 1] += tent.taps[i] * in[i];
-        even[x] = sum[0];
-        odd[x] = sum[1];
+        float sum = 0.0f;
+        for (int i = i0; i < n; i += 2)
+            sum += tent.taps[i] * in[i];
+        out[x] = sum;
     }
 }
 
@@ -308,7 +307,6 @@ struct Scratch {
     std::vector<int> acrossGreenHalf;
     std::vector<float> cells;
     std::vector<float> pixels;
-    std::vector<float> wide;
     std::vector<float> weights;
     std::vector<const float*> rows;
     std::vector<int> parity;
@@ -388,13 +386,10 @@ void developBand(const RawMosaic& mosaic, const LinearDevelopSettings& s, const 
             } else if (k == 2) {
                 runExactSpanVariant<&filterAcrossHalfSpan<1>>(differences, width, even, even + width);
             } else {
-                // The greens' half from the narrow tent, the other from the wide one.
+                // The greens' half through the narrow tent, the other through the wide one.
                 float* half[2] = {even, even + width};
-                filterAcross(differences, apron, k, tents.green, width, half[0], half[1]);
-                std::vector<float>& wide = scratch.wide;
-                wide.resize(2 * static_cast<std::size_t>(width));
-                filterAcross(differences, apron, k, tents.difference, width, wide.data(), wide.data() + width);
-                std::copy_n(wide.data() + static_cast<std::size_t>(1 - green) * width, width, half[1 - green]);
+                filterAcross(differences, apron, k, tents.green, green, width, half[green]);
+                filterAcross(differences, apron, k, tents.difference, 1 - green, width, half[1 - green]);
             }
             scratch.acrossParity[acrossSlot(nextAcross)] = y & 1;
             scratch.acrossGreenHalf[acrossSlot(nextAcross)] = green;
