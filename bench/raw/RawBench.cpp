@@ -1,7 +1,7 @@
 // RAW development of a generated 24 MP (6000 × 4000) Bayer DNG, each stage on its own:
 //
 //   OpenAndUnpack         LibRaw reads and unpacks the file (once per opened photo)
-//   HalfSizeDevelop       first development of an opened photo, binned to 3000 × 2000 upright
+//   HalfSizeDevelop       first development of an opened photo, developed reduced to 3000 × 2000 upright
 //                         (includes allocating its textures)
 //   FullSizeLinear        full-size demosaic to the linear texture (the filter's input)
 //   TemperatureChange/…   re-development to the upright output after a temperature change,

@@ -1,10 +1,10 @@
 // Opening a photo in the editor, fitted to a 2560 × 1600 canvas:
 //
 //   DngFirstBase      a generated 24 MP (6000 × 4000) Bayer DNG opened as a session: file read
-//                     and unpacked, first base developed from the half-size binning and fitted
-//                     to the display scale, linear copy reduced
+//                     and unpacked, first base developed reduced to half size and fitted to
+//                     the display scale, linear copy reduced
 //   DngRefinedBase    the refinement of that session's base at the fitted size, full decoder
-//                     quality (a full demosaic: the session's binned linear copy does not serve
+//                     quality (a full demosaic: the session's reduced linear copy does not serve
 //                     it), on the mosaic the open session holds (a new renderer each time, as
 //                     after a photo switch)
 //   JpegFirstBase     the largest test JPEG (5184 × 3456) opened as a session

@@ -10,7 +10,7 @@ namespace exporting {
 
 namespace {
 
-/// JPEG's DCT scaling stops at 1/8; RAW binning would go further, but a smaller base would only
+/// JPEG's DCT scaling stops at 1/8; RAW reduced development would go further, but a smaller base would only
 /// save work on photos that are already tiny to develop.
 constexpr double kSmallestScale = 1.0 / 8.0;
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <vector>
 
 namespace testing_support {
@@ -163,12 +164,17 @@ std::vector<std::uint8_t> mosaicOf(const DngSpec& spec)
     const double range = spec.whiteLevel - spec.blackLevel;
     const double saturation = spec.saturationLevel ? (*spec.saturationLevel - spec.blackLevel) / range : 1.0;
     std::vector<std::uint8_t> strip(static_cast<std::size_t>(spec.width) * spec.height * 2);
+    std::mt19937 random(20261215u);
+    std::normal_distribution<double> normal;
     for (int y = 0; y < spec.height; ++y) {
         for (int x = 0; x < spec.width; ++x) {
             const SceneColour c = spec.scene ? spec.scene(x, y) : SceneColour{};
             const auto camera = multiply(toCamera, {c.r, c.g, c.b});
             const int channel = (y & 1) + (x & 1); // R G / G B
-            const double level = std::clamp(camera[channel] * neutral[channel] / brightest * spec.exposureScale, 0.0, saturation);
+            double mean = camera[channel] * neutral[channel] / brightest * spec.exposureScale;
+            if (spec.electronsAtWhite)
+                mean += std::sqrt(std::max(mean, 0.0) / *spec.electronsAtWhite) * normal(random);
+            const double level = std::clamp(mean, 0.0, saturation);
             const auto value = static_cast<std::uint16_t>(std::lround(spec.blackLevel + level * range));
             const std::size_t at = (static_cast<std::size_t>(y) * spec.width + x) * 2;
             strip[at] = static_cast<std::uint8_t>(value);

@@ -37,6 +37,10 @@ struct DngSpec {
     /// The raw level the sensor saturates at, when below `whiteLevel`: the data clip there while
     /// the file still declares `whiteLevel`, as many cameras' files do.
     std::optional<std::uint16_t> saturationLevel;
+    /// Shot noise: the electrons a photosite collects at the white level. Each photosite then
+    /// reads its mean level plus the Poisson spread of its count (Gaussian, from a fixed seed,
+    /// so a spec always writes the same file). None: noiseless.
+    std::optional<double> electronsAtWhite;
     /// Photosites (x, y) stuck at the white level, as a sensor's hot pixels read.
     std::vector<std::array<int, 2>> stuckPhotosites;
     /// Written as AsShotNeutral instead of the illuminant's neutral, as signed rationals so that

@@ -7,6 +7,7 @@
 #include "pipeline/graph/SceneToneStages.h"
 #include "pipeline/kernels/Colour.h"
 #include "pipeline/kernels/Gamut.h"
+#include "pipeline/kernels/GamutEdge.h"
 #include "pipeline/kernels/Grain.h"
 #include "pipeline/kernels/Mono.h"
 #include "pipeline/kernels/OutputGamut.h"
@@ -185,13 +186,17 @@ Image Pipeline::apply(const Image& input, const Adjustments& given, const std::o
 
 Image Pipeline::convertOutput(const Image& image, OutputSpace space, OutputPrecision precision)
 {
-    const kernels::Mat3& rows =
-        space == OutputSpace::displayP3 ? kernels::detail::kP3FromSrgb : kernels::detail::kIdentity;
+    const bool p3 = space == OutputSpace::displayP3;
+    const kernels::Mat3& rows = p3 ? kernels::detail::kP3FromSrgb : kernels::detail::kIdentity;
+    const kernels::Mat3& back = p3 ? kernels::detail::kSrgbFromP3 : kernels::detail::kIdentity;
     using Gamut = kernels::qvOutputGamut;
     const int steps = precision == OutputPrecision::draft      ? Gamut::kDraftSteps
                       : precision == OutputPrecision::eightBit ? Gamut::kEightBitSteps
                                                                : Gamut::kFullSteps;
-    return applyToImage(image, kernels::qvOutputGamut(rows.r0, rows.r1, rows.r2, steps));
+    // Colours just outside are clipped onto the box first: mapped one by one at their own
+    // lightness and hue, the noise of a saturated area would mottle it.
+    const Image edged = applyToImage(image, kernels::gamutEdge(rows, back));
+    return applyToImage(edged, kernels::qvOutputGamut(rows.r0, rows.r1, rows.r2, steps));
 }
 
 } // namespace pipeline

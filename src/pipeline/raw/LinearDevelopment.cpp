@@ -45,7 +45,7 @@ void developLinear(const RawMosaic& mosaic, const LinearDevelopSettings& setting
     if (settings.reduction == 1)
         detail::demosaicFullSize(mosaic, settings, target);
     else
-        detail::binMosaic(mosaic, settings, target);
+        detail::developReduced(mosaic, settings, target);
 }
 
 } // namespace pipeline

@@ -17,7 +17,8 @@ namespace pipeline {
 /// highlights neutral. Then the demosaiced camera RGB goes through `srgbFromCamera`, which
 /// already carries the exposure gain.
 struct LinearDevelopSettings {
-    /// 1 demosaics at full size; 2, 4, 8 … average reduction × reduction blocks of photosites.
+    /// 1 demosaics at full size; 2, 4, 8 … develop reduced: one pixel per reduction × reduction
+    /// block of photosites, each colour filtered to the block's centre.
     int reduction = 1;
     /// At full size: bilinear instead of the ratio-corrected demosaic.
     bool draft = false;
@@ -46,10 +47,10 @@ void developLinear(const RawMosaic& mosaic, const LinearDevelopSettings& setting
 
 namespace detail {
 // The paths of developLinear, one file each: full size (draft bilinear, otherwise
-// ratio-corrected) and binned.
+// ratio-corrected) and reduced.
 void demosaicFullSize(const RawMosaic& mosaic, const LinearDevelopSettings& settings, Texture& target);
 void demosaicRatioCorrected(const RawMosaic& mosaic, const LinearDevelopSettings& settings, Texture& target);
-void binMosaic(const RawMosaic& mosaic, const LinearDevelopSettings& settings, Texture& target);
+void developReduced(const RawMosaic& mosaic, const LinearDevelopSettings& settings, Texture& target);
 } // namespace detail
 
 } // namespace pipeline

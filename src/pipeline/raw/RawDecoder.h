@@ -22,7 +22,7 @@ class Texture;
 /// makes an output image from them on request:
 ///
 ///   black and white levels → white balance (from the neutral temperature and tint), clipped
-///   at the least-boosted channel's saturation → demosaic (full size) or binning (reduced) →
+///   at the least-boosted channel's saturation → demosaic (full size) or reduced development →
 ///   camera → linear sRGB → exposure gain → the linear-space filter → sharpening → DNG baseline
 ///   exposure → `sceneToBitmap` → turned upright.
 ///

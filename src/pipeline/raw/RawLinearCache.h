@@ -47,7 +47,7 @@ public:
     };
 
     /// The reduced copy: the extent it was made for, its texture and an image over it, and the
-    /// decoder's reduction it was fitted from (a binned linear image is softer than a demosaiced
+    /// decoder's reduction it was fitted from (a reduced linear image is softer than a demosaiced
     /// one, so a copy serves only developments at the same reduction).
     struct Reduced {
         Rect extent;

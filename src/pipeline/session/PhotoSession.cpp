@@ -47,9 +47,9 @@ ImageSource::OpenOptions sourceOptions(const core::Photo& photo, double scale)
     return options;
 }
 
-/// The display source's options: a RAW file develops at the largest binning that still reaches
+/// The display source's options: a RAW file develops at the largest reduction that still reaches
 /// the display size, so that the first base costs a fraction of a full demosaic. Refinements,
-/// full-resolution loads and exports develop at full size and never take a binned linear copy.
+/// full-resolution loads and exports develop at full size and never take a reduced linear copy.
 ImageSource::OpenOptions displayOptions(const core::Photo& photo, double scale, const std::array<double, 2>& size)
 {
     ImageSource::OpenOptions options = sourceOptions(photo, scale);

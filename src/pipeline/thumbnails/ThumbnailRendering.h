@@ -30,7 +30,7 @@ Image fittedToLongEdge(const Image& image, int largestSize);
 
 /// An unedited photo's thumbnail. The embedded preview (RAW: LibRaw's thumbnail; JPEG: the EXIF
 /// thumbnail; HEIC: libheif's thumbnail) is used only when it covers the wanted size and has the
-/// photo's shape; otherwise the file is decoded reduced (DCT scaling for JPEG, binning for RAW).
+/// photo's shape; otherwise the file is decoded reduced (DCT scaling for JPEG, reduced development for RAW).
 /// The wanted size is `largestSize`, or the photo's own long side when that is smaller. Nothing
 /// when the file cannot be probed or decoded.
 std::optional<Thumb> decodeUneditedThumbnail(const core::Photo& photo, int largestSize);

@@ -3,6 +3,7 @@
 
 #include "pipeline/kernels/Colour.h"
 #include "pipeline/kernels/Gamut.h"
+#include "pipeline/kernels/GamutEdge.h"
 #include "pipeline/kernels/Mono.h"
 #include "pipeline/kernels/OutputGamut.h"
 #include "pipeline/kernels/detail/VectorMath.h"
@@ -338,6 +339,44 @@ TEST(QvOutputGamut, TheDraftSearchStaysInsideAndLosesAtMostA128thOfTheChroma)
             EXPECT_LE(chroma(b), chroma(a) + 1e-5);
             EXPECT_GE(chroma(b), chroma(a) - chroma(sample) / 128 - 1e-5);
         }
+    }
+}
+
+TEST(GamutEdge, ClipsColoursJustOutsideAndLeavesTheRestAsTheyAre)
+{
+    const k::gamutEdge srgb(pipeline::kernels::detail::kIdentity, pipeline::kernels::detail::kIdentity);
+    const k::gamutEdge p3(pipeline::kernels::detail::kP3FromSrgb, pipeline::kernels::detail::kSrgbFromP3);
+    // Display P3's green at 0.3 and a noisy sRGB blue: inside P3, outside sRGB.
+    const Rgba p3Green{-0.0674f, 0.3126f, -0.0236f, 1};
+    const Rgba noisyBlue{-0.01f, -0.006f, 0.5f, 1};
+    EXPECT_TRUE(isBitIdentical(p3(p3Green), p3Green)) << "inside the output's own box";
+    EXPECT_TRUE(isBitIdentical(srgb({0.5f, 0.2f, 0.9f, 1}), Rgba{0.5f, 0.2f, 0.9f, 1}));
+    EXPECT_TRUE(isBitIdentical(srgb({1.0004f, -0.0004f, 0.5f, 0.6f}), Rgba{1.0004f, -0.0004f, 0.5f, 0.6f}))
+        << "within the tolerance";
+    EXPECT_EQ(srgb(noisyBlue), (Rgba{0, 0, 0.5f, 1})) << "a small excess is clipped";
+    EXPECT_EQ(srgb({0, 0.2f, 1.05f, 0.5f}), (Rgba{0, 0.2f, 1, 0.5f})) << "above one too, alpha kept";
+    const Rgba vivid{-0.3f, 0.6f, 0.1f, 1};
+    EXPECT_TRUE(isBitIdentical(srgb(vivid), vivid)) << "far outside: left to the hue-keeping mapping";
+
+    // Between the two, the excess shrinks steadily as it grows: no colour overtakes another.
+    float previous = 0;
+    for (int i = 1; i <= 60; ++i) {
+        const float red = -0.01f * float(i);
+        const float moved = srgb({red, 0.3f, 0.5f, 1}).r;
+        EXPECT_LE(moved, previous + 1e-6f) << red;
+        EXPECT_GE(moved, red);
+        previous = moved;
+    }
+}
+
+TEST(GamutEdge, SpanFormAgreesAndKeepsColoursInsideBitForBit)
+{
+    const std::vector<Rgba> samples = colourSpanSamples();
+    for (const bool p3 : {false, true}) {
+        namespace d = pipeline::kernels::detail;
+        const k::gamutEdge kernel(p3 ? d::kP3FromSrgb : d::kIdentity, p3 ? d::kSrgbFromP3 : d::kIdentity);
+        expectSpanAgrees(kernel, {samples}, [&](std::size_t i, pipeline::Vec2) { return kernel(samples[i]); }, 0.0f);
+        expectSpanKeepsUnchangedColours(kernel, samples);
     }
 }
 

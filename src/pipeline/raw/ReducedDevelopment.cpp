@@ -1,0 +1,436 @@
+#include "pipeline/raw/LinearDevelopment.h"
+#include "pipeline/raw/detail/MosaicApron.h"
+#include "pipeline/engine/detail/HalfConversion.h"
+#include "pipeline/engine/detail/SpanVariants.h"
+
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+// Reduced development (1/2, 1/4 …). Averaging each colour over the output pixel's block of
+// photosites (binning) leaves red and blue half a photosite off the greens' centre, in opposite
+// directions: orange and blue fringes on every neutral edge. Here the three colours are brought
+// to the block's centre:
+//
+//   1. At each red and blue photosite, green is estimated from its four green neighbours, each
+//      weighed by how little the image changes towards it, and the photosite keeps only its
+//      difference to that green.
+//   2. Greens are filtered with a tent two output pixels wide, colour differences with one four
+//      wide, each centred on the block and sampled at the colour's own photosites. On any of the
+//      pattern's lattices (spacing 2, any phase) a sampled tent keeps the centre and adds up to
+//      the same sum; the narrow one is the reduction's anti-aliasing filter as well.
+//   3. Red and blue are the centre's green plus their filtered differences. Neutral detail along
+//      rows or columns has no colour difference, so it stays neutral however it falls on the
+//      pattern, where filtering red and blue themselves would still see a step edge at different
+//      phases. Across a slanted edge the green estimate errs, by as much on one side as on the
+//      other; the wide tent spans both sides, so the errors cancel (colour, as in most photo
+//      formats, is kept at a lower resolution than brightness).
+//
+// Separable: each mosaic row's greens and differences are filtered across into two half rows
+// (its even and its odd photosites), then the rows are filtered down into the four cells of the
+// pattern. A thread takes a band of output rows from the top, keeping only the rows the
+// filters still reach. Photosites are normalised, white-balanced and clipped before anything else, so a
+// partly blown area stays as neutral as its parts; red and blue are kept within [0, clip].
+// Edges repeat the nearest photosites of the same colour.
+
+namespace pipeline::detail {
+
+namespace {
+
+/// Output rows a thread develops in one band; the rows its filters share with the next band are
+/// developed twice.
+constexpr int kRowsPerBand = 64;
+/// How far the green estimate reads around a photosite.
+constexpr int kGreenReach = 3;
+/// Keeps the neighbours' weights finite where nothing changes; far below one raw unit.
+constexpr float kEpsilon = 1e-4f;
+
+/// A tent filter over photosites for reduction k, `span` output pixels wide (2: greens, 4: colour
+/// differences): `span`·k taps from (span − 1)·k/2 photosites before the block, scaled so that
+/// the taps of either parity add up to 1.
+struct Tent {
+    std::vector<float> taps;
+    int before = 0;
+
+    Tent(int k, int span)
+        : taps(static_cast<std::size_t>(span * k))
+        , before((span - 1) * k / 2)
+    {
+        const float radius = static_cast<float>(span * k) / 2.0f;
+        for (int i = 0; i < span * k; ++i)
+            taps[i] = (1.0f - std::abs(static_cast<float>(i) + 0.5f - radius) / radius) * (4.0f / static_cast<float>(span * k));
+    }
+    int count() const { return static_cast<int>(taps.size()); }
+};
+
+/// The two tents of a reduction.
+struct Tents {
+    Tent green;
+    Tent difference;
+};
+
+/// What turns the four filtered cells into linear sRGB.
+struct CellMix {
+    /// Per camera channel, each cell's weight in it (cells [y & 1][x & 1], top row first): 1 for
+    /// the red and the blue cell (which hold differences to green), 1/2 for either green, 0 where
+    /// the cell holds another colour.
+    float weight[3][4];
+    float clip;
+    float srgbFromCamera[3][3];
+};
+
+CellMix cellMix(const RawMosaic& mosaic, const LinearDevelopSettings& s)
+{
+    CellMix mix{};
+    for (int cell = 0; cell < 4; ++cell) {
+        const int colour = mosaic.colourAt(cell & 1, cell >> 1);
+        mix.weight[colour][cell] = colour == 1 ? 0.5f : 1.0f;
+    }
+    mix.clip = s.clipLevel;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            mix.srgbFromCamera[i][j] = s.srgbFromCamera[i][j];
+    return mix;
+}
+
+/// The taps down the columns for one output row, over the rows of the wide tent: each tap's
+/// row filtered across (even photosites, then odd: 2 × width values), the half that holds
+/// greens, the parity of its mosaic row, and its weights in the green and the wide tent.
+struct RowTaps {
+    const float* const* rows;
+    const int* greenHalf;
+    const int* parity;
+    const float* greenWeight;
+    const float* differenceWeight;
+    int count;
+};
+
+/// Filters the taps' rows down into the four cells (`cells`: 4 × width scratch) and mixes them
+/// into RGBA `out`. Run through the exact span variants: every lane rounds as the scalar code
+/// would, so each instruction set gives the same pixels.
+void filterDownSpan(const RowTaps* taps, const CellMix* mixing, int width, float* cells, float* out)
+{
+    std::fill(cells, cells + 4 * static_cast<std::size_t>(width), 0.0f);
+    for (int t = 0; t < taps->count; ++t) {
+        const int greenHalf = taps->greenHalf[t];
+        const float* greens = taps->rows[t] + static_cast<std::size_t>(greenHalf) * width;
+        const float* differences = taps->rows[t] + static_cast<std::size_t>(1 - greenHalf) * width;
+        float* row = cells + 2 * static_cast<std::size_t>(taps->parity[t]) * width;
+        float* greenCell = row + static_cast<std::size_t>(greenHalf) * width;
+        float* differenceCell = row + static_cast<std::size_t>(1 - greenHalf) * width;
+        const float wg = taps->greenWeight[t];
+        const float wd = taps->differenceWeight[t];
+        if (wg != 0.0f) {
+#pragma omp simd
+            for (int i = 0; i < width; ++i)
+                greenCell[i] += wg * greens[i];
+        }
+#pragma omp simd
+        for (int i = 0; i < width; ++i)
+            differenceCell[i] += wd * differences[i];
+    }
+    const CellMix k = *mixing;
+    const auto& w = k.weight;
+    const auto& m = k.srgbFromCamera;
+    const float* c0 = cells;
+    const float* c1 = cells + width;
+    const float* c2 = cells + 2 * static_cast<std::size_t>(width);
+    const float* c3 = cells + 3 * static_cast<std::size_t>(width);
+#pragma omp simd
+    for (int x = 0; x < width; ++x) {
+        const float v0 = c0[x], v1 = c1[x], v2 = c2[x], v3 = c3[x];
+        const float g = w[1][0] * v0 + w[1][1] * v1 + w[1][2] * v2 + w[1][3] * v3;
+        const float r = std::clamp(g + (w[0][0] * v0 + w[0][1] * v1 + w[0][2] * v2 + w[0][3] * v3), 0.0f, k.clip);
+        const float b = std::clamp(g + (w[2][0] * v0 + w[2][1] * v1 + w[2][2] * v2 + w[2][3] * v3), 0.0f, k.clip);
+        float* pixel = out + 4 * static_cast<std::size_t>(x);
+        pixel[0] = m[0][0] * r + m[0][1] * g + m[0][2] * b;
+        pixel[1] = m[1][0] * r + m[1][1] * g + m[1][2] * b;
+        pixel[2] = m[2][0] * r + m[2][1] * g + m[2][2] * b;
+        pixel[3] = 1.0f;
+    }
+}
+
+/// At 1/2 the taps down are eight rows, of alternating parity: the rows' halves each cell reads,
+/// by tap (green cells: taps 2 … 5 of the narrow tent; difference cells: all eight of the wide
+/// one, split by row parity), and which difference cell is red.
+struct HalfRowTaps {
+    const float* greenA[2]; ///< taps 2 and 4
+    const float* greenB[2]; ///< taps 3 and 5
+    const float* differenceA[4]; ///< taps 0, 2, 4, 6
+    const float* differenceB[4]; ///< taps 1, 3, 5, 7
+    bool redIsA;
+};
+
+/// `filterDownSpan` at 1/2, with the taps in registers rather than accumulated through memory.
+void filterDownHalfSpan(const HalfRowTaps* taps, const CellMix* mixing, int width, float* out)
+{
+    const HalfRowTaps t = *taps;
+    const float* red0 = t.redIsA ? t.differenceA[0] : t.differenceB[0];
+    const float* red1 = t.redIsA ? t.differenceA[1] : t.differenceB[1];
+    const float* red2 = t.redIsA ? t.differenceA[2] : t.differenceB[2];
+    const float* red3 = t.redIsA ? t.differenceA[3] : t.differenceB[3];
+    const float* blue0 = t.redIsA ? t.differenceB[0] : t.differenceA[0];
+    const float* blue1 = t.redIsA ? t.differenceB[1] : t.differenceA[1];
+    const float* blue2 = t.redIsA ? t.differenceB[2] : t.differenceA[2];
+    const float* blue3 = t.redIsA ? t.differenceB[3] : t.differenceA[3];
+    // The wide tent's taps on even rows (0, 2, 4, 6) and on odd ones (1, 3, 5, 7).
+    const float redTaps[4] = {t.redIsA ? 0.0625f : 0.1875f, t.redIsA ? 0.3125f : 0.4375f,
+                              t.redIsA ? 0.4375f : 0.3125f, t.redIsA ? 0.1875f : 0.0625f};
+    const float blueTaps[4] = {t.redIsA ? 0.1875f : 0.0625f, t.redIsA ? 0.4375f : 0.3125f,
+                               t.redIsA ? 0.3125f : 0.4375f, t.redIsA ? 0.0625f : 0.1875f};
+    const float ra = redTaps[0], rb = redTaps[1], rc = redTaps[2], rd = redTaps[3];
+    const float ba = blueTaps[0], bb = blueTaps[1], bc = blueTaps[2], bd = blueTaps[3];
+    const float* greenA0 = t.greenA[0];
+    const float* greenA1 = t.greenA[1];
+    const float* greenB0 = t.greenB[0];
+    const float* greenB1 = t.greenB[1];
+    const CellMix k = *mixing;
+    const auto& m = k.srgbFromCamera;
+#pragma omp simd
+    for (int x = 0; x < width; ++x) {
+        const float g = 0.5f * ((0.25f * greenA0[x] + 0.75f * greenA1[x]) + (0.75f * greenB0[x] + 0.25f * greenB1[x]));
+        const float dr = ra * red0[x] + rb * red1[x] + rc * red2[x] + rd * red3[x];
+        const float db = ba * blue0[x] + bb * blue1[x] + bc * blue2[x] + bd * blue3[x];
+        const float r = std::clamp(g + dr, 0.0f, k.clip);
+        const float b = std::clamp(g + db, 0.0f, k.clip);
+        float* pixel = out + 4 * static_cast<std::size_t>(x);
+        pixel[0] = m[0][0] * r + m[0][1] * g + m[0][2] * b;
+        pixel[1] = m[1][0] * r + m[1][1] * g + m[1][2] * b;
+        pixel[2] = m[2][0] * r + m[2][1] * g + m[2][2] * b;
+        pixel[3] = 1.0f;
+    }
+}
+
+/// Step 1 on one mosaic row: `out[i]` is photosite x = i − k/2 as it is where green, else its
+/// difference to the green estimated there. `rows[j]` is the developed row y − 3 + j, indexed
+/// by x + k/2 + kGreenReach; `first` is the first i that is not green.
+void colourDifferencesSpan(const float* const* rows, int first, int count, float* out)
+{
+    const float* up3 = rows[0] + kGreenReach;
+    const float* up2 = rows[1] + kGreenReach;
+    const float* up1 = rows[2] + kGreenReach;
+    const float* here = rows[3] + kGreenReach;
+    const float* down1 = rows[4] + kGreenReach;
+    const float* down2 = rows[5] + kGreenReach;
+    const float* down3 = rows[6] + kGreenReach;
+    const int greens = 1 - first;
+#pragma omp simd
+    for (int j = 0; j < (count - greens + 1) / 2; ++j)
+        out[2 * j + greens] = here[2 * j + greens];
+#pragma omp simd
+    for (int j = 0; j < (count - first + 1) / 2; ++j) {
+        const int i = 2 * j + first;
+        const float v = here[i];
+        // Each neighbour weighs 1 / e², e the change towards it: the same colour two photosites
+        // away, and green from one to three away. Written with one division.
+        const float west = here[i - 1], east = here[i + 1], north = up1[i], south = down1[i];
+        const float eWest = std::abs(v - here[i - 2]) + std::abs(west - here[i - 3]) + kEpsilon;
+        const float eEast = std::abs(v - here[i + 2]) + std::abs(east - here[i + 3]) + kEpsilon;
+        const float eNorth = std::abs(v - up2[i]) + std::abs(north - up3[i]) + kEpsilon;
+        const float eSouth = std::abs(v - down2[i]) + std::abs(south - down3[i]) + kEpsilon;
+        const float sWest = eWest * eWest, sEast = eEast * eEast, sNorth = eNorth * eNorth, sSouth = eSouth * eSouth;
+        const float acrossPair = sWest * sEast, downPair = sNorth * sSouth;
+        const float wWest = sEast * downPair, wEast = sWest * downPair;
+        const float wNorth = sSouth * acrossPair, wSouth = sNorth * acrossPair;
+        out[i] = v - (wWest * west + wEast * east + wNorth * north + wSouth * south) / (wWest + wEast + wNorth + wSouth);
+    }
+}
+
+/// The tent across one row of greens and differences (`row[0]` is photosite −`apron`), over
+/// the photosites of one parity: output pixel x sums tap i times photosite x·k − before + i.
+void filterAcross(const float* row, int apron, int k, const Tent& tent, int parity, int width, float* out)
+{
+    const int first = apron - tent.before;
+    const int n = tent.count();
+    const int i0 = (parity + tent.before) & 1;
+    for (int x = 0; x < width; ++x) {
+        const float* in = row + first + static_cast<std::size_t>(x) * k;
+        float sum = 0.0f;
+        for (int i = i0; i < n; i += 2)
+            sum += tent.taps[i] * in[i];
+        out[x] = sum;
+    }
+}
+
+/// At 1/2, the greens' half through the narrow tent and the other half through the wide one:
+/// `row[x + 3]` is photosite x, and photosites 2x − 3 … 2x + 4 are in[0] … in[7].
+template <int kGreenHalf>
+void filterAcrossHalfSpan(const float* row, int width, float* even, float* odd)
+{
+#pragma omp simd
+    for (int x = 0; x < width; ++x) {
+        const float* in = row + 2 * x;
+        if constexpr (kGreenHalf == 0) {
+            even[x] = 0.75f * in[3] + 0.25f * in[5];
+            odd[x] = 0.0625f * in[0] + 0.3125f * in[2] + 0.4375f * in[4] + 0.1875f * in[6];
+        } else {
+            even[x] = 0.1875f * in[1] + 0.4375f * in[3] + 0.3125f * in[5] + 0.0625f * in[7];
+            odd[x] = 0.25f * in[2] + 0.75f * in[4];
+        }
+    }
+}
+
+/// Normalised, white-balanced, clipped photosites `in[0, count)` of one row, the first on cell
+/// column 0 (constants `*0`) and alternating: `developedPhotosite` as a vector loop.
+void developRowSpan(const std::uint16_t* in, int count, float black0, float gain0, float black1, float gain1, float clip,
+                    float* out)
+{
+#pragma omp simd
+    for (int i = 0; i < count; ++i) {
+        const bool odd = (i & 1) != 0;
+        out[i] = std::clamp((static_cast<float>(in[i]) - (odd ? black1 : black0)) * (odd ? gain1 : gain0), 0.0f, clip);
+    }
+}
+
+/// Mosaic row y (any integer; mirrored) from photosite x0 < 0 to x0 + count > width, developed.
+void developRow(const RawMosaic& mosaic, const LinearDevelopSettings& s, int y, int x0, int count, float* out)
+{
+    const int width = mosaic.width();
+    const int before = std::min(-x0, count);
+    const int inside = std::clamp(count - before, 0, width);
+    loadApronRow(mosaic, s, y, x0, before, out);
+    const int sy = mirrored(y, mosaic.height());
+    const int cy = sy & 1;
+    runExactSpanVariant<&developRowSpan>(mosaic.row(sy), inside, s.black[cy][0], s.cellGain[cy][0], s.black[cy][1],
+                                         s.cellGain[cy][1], s.clipLevel, out + before);
+    loadApronRow(mosaic, s, y, width, count - before - inside, out + before + inside);
+}
+
+/// Per-thread scratch, kept between bands: fresh pages cost more than the filtering.
+struct Scratch {
+    std::vector<float> developed; ///< a ring of developed mosaic rows with their aprons
+    std::vector<float> differences;
+    std::vector<float> across; ///< a ring of rows filtered across, 2 × width each
+    std::vector<int> acrossParity;
+    std::vector<int> acrossGreenHalf;
+    std::vector<float> cells;
+    std::vector<float> pixels;
+    std::vector<float> weights;
+    std::vector<const float*> rows;
+    std::vector<int> parity;
+    std::vector<int> greenHalf;
+};
+thread_local Scratch t_scratch;
+
+/// The smallest power of two at or above n.
+int ringSize(int n)
+{
+    int size = 1;
+    while (size < n)
+        size *= 2;
+    return size;
+}
+
+/// Develops output rows [first, last) into `target`, top to bottom: each mosaic row is developed
+/// and filtered across once, into rings as deep as the filters down reach.
+void developBand(const RawMosaic& mosaic, const LinearDevelopSettings& s, const CellMix& mix, const Tents& tents,
+                 int first, int last, Texture& target)
+{
+    const int k = s.reduction;
+    const int width = target.width();
+    const int height = target.height();
+    const int apron = tents.difference.before; // the wide tent reaches furthest
+    const int taps = tents.difference.count();
+    const int filteredWidth = width * k + 2 * apron + k; // photosites −apron … width·k + apron + k
+    const int developedWidth = filteredWidth + 2 * kGreenReach;
+    const int developedRing = ringSize(2 * kGreenReach + 1);
+    const int acrossRing = ringSize(taps);
+    Scratch& scratch = t_scratch;
+    scratch.developed.resize(static_cast<std::size_t>(developedWidth) * developedRing);
+    scratch.differences.resize(static_cast<std::size_t>(filteredWidth));
+    scratch.across.resize(2 * static_cast<std::size_t>(width) * acrossRing);
+    scratch.acrossParity.resize(static_cast<std::size_t>(acrossRing));
+    scratch.acrossGreenHalf.resize(static_cast<std::size_t>(acrossRing));
+    scratch.cells.resize(4 * static_cast<std::size_t>(width));
+    scratch.pixels.resize(4 * static_cast<std::size_t>(width));
+    scratch.rows.resize(std::max(taps, 2 * kGreenReach + 1));
+    scratch.parity.resize(2 * static_cast<std::size_t>(taps));
+    scratch.weights.resize(2 * static_cast<std::size_t>(taps));
+    // Ring slots by mosaic row; the masks work for rows above the image too.
+    const auto developedRow = [&](int y) {
+        return scratch.developed.data() + static_cast<std::size_t>(developedWidth) * (y & (developedRing - 1));
+    };
+    const auto acrossSlot = [&](int y) { return y & (acrossRing - 1); };
+    const auto acrossRow = [&](int y) { return scratch.across.data() + 2 * static_cast<std::size_t>(width) * acrossSlot(y); };
+
+    const int narrowFrom = tents.difference.before - tents.green.before;
+    float* greenWeight = scratch.weights.data();
+    float* differenceWeight = scratch.weights.data() + taps;
+    for (int j = 0; j < taps; ++j) {
+        const int i = j - narrowFrom;
+        greenWeight[j] = i >= 0 && i < tents.green.count() ? tents.green.taps[i] : 0.0f;
+        differenceWeight[j] = tents.difference.taps[j];
+    }
+    int* greenHalf = scratch.parity.data() + taps;
+
+    int nextDeveloped = first * k - apron - kGreenReach;
+    int nextAcross = first * k - apron;
+    for (int row = first; row < last; ++row) {
+        for (const int lastNeeded = row * k - apron + taps - 1; nextAcross <= lastNeeded; ++nextAcross) {
+            for (; nextDeveloped <= nextAcross + kGreenReach; ++nextDeveloped)
+                developRow(mosaic, s, nextDeveloped, -apron - kGreenReach, developedWidth, developedRow(nextDeveloped));
+            const int y = mirrored(nextAcross, mosaic.height());
+            const int green = mosaic.colourAt(0, y) == 1 ? 0 : 1;
+            for (int j = 0; j <= 2 * kGreenReach; ++j)
+                scratch.rows[j] = developedRow(nextAcross - kGreenReach + j);
+            // Photosite x = i − apron is green where i has the parity of green + apron.
+            const int firstOther = (1 - green + apron) & 1;
+            runExactSpanVariant<&colourDifferencesSpan>(static_cast<const float* const*>(scratch.rows.data()),
+                                                        firstOther, filteredWidth, scratch.differences.data());
+            float* even = acrossRow(nextAcross);
+            const float* differences = scratch.differences.data();
+            if (k == 2 && green == 0) {
+                runExactSpanVariant<&filterAcrossHalfSpan<0>>(differences, width, even, even + width);
+            } else if (k == 2) {
+                runExactSpanVariant<&filterAcrossHalfSpan<1>>(differences, width, even, even + width);
+            } else {
+                // The greens' half through the narrow tent, the other through the wide one.
+                float* half[2] = {even, even + width};
+                filterAcross(differences, apron, k, tents.green, green, width, half[green]);
+                filterAcross(differences, apron, k, tents.difference, 1 - green, width, half[1 - green]);
+            }
+            scratch.acrossParity[acrossSlot(nextAcross)] = y & 1;
+            scratch.acrossGreenHalf[acrossSlot(nextAcross)] = green;
+        }
+        for (int j = 0; j < taps; ++j) {
+            const int y = row * k - apron + j;
+            scratch.rows[j] = acrossRow(y);
+            scratch.parity[j] = scratch.acrossParity[acrossSlot(y)];
+            greenHalf[j] = scratch.acrossGreenHalf[acrossSlot(y)];
+        }
+        if (k == 2) {
+            // Taps 0, 2, 4, 6 share a row parity (A), as do 1, 3, 5, 7 (B).
+            const auto half = [&](int j, bool green) {
+                return scratch.rows[j] + static_cast<std::size_t>(green ? greenHalf[j] : 1 - greenHalf[j]) * width;
+            };
+            const HalfRowTaps halfTaps{{half(2, true), half(4, true)},
+                                       {half(3, true), half(5, true)},
+                                       {half(0, false), half(2, false), half(4, false), half(6, false)},
+                                       {half(1, false), half(3, false), half(5, false), half(7, false)},
+                                       mosaic.colourAt(1 - greenHalf[0], scratch.parity[0]) == 0};
+            runExactSpanVariant<&filterDownHalfSpan>(&halfTaps, &mix, width, scratch.pixels.data());
+        } else {
+            const RowTaps rowTaps{scratch.rows.data(), greenHalf, scratch.parity.data(), greenWeight, differenceWeight, taps};
+            runExactSpanVariant<&filterDownSpan>(&rowTaps, &mix, width, scratch.cells.data(), scratch.pixels.data());
+        }
+        // The texture's row 0 is the image's bottom row.
+        floatToHalf(scratch.pixels.data(), target.row(height - 1 - row), scratch.pixels.size());
+    }
+}
+
+} // namespace
+
+void developReduced(const RawMosaic& mosaic, const LinearDevelopSettings& settings, Texture& target)
+{
+    const int k = settings.reduction;
+    const Tents tents{Tent(k, 2), Tent(k, 4)};
+    const CellMix mix = cellMix(mosaic, settings);
+    const int height = target.height();
+    tbb::parallel_for(tbb::blocked_range<int>(0, height, kRowsPerBand), [&](const tbb::blocked_range<int>& rows) {
+        developBand(mosaic, settings, mix, tents, rows.begin(), rows.end(), target);
+    });
+}
+
+} // namespace pipeline::detail

@@ -1,0 +1,278 @@
+#include "export/PhotoExport.h"
+
+#include "support/DngWriter.h"
+#include "support/TempFolder.h"
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+// Colour of RAW exports against generated DNGs: reduced developments keep neutral detail
+// neutral, and saturated colours stay flat under sensor noise. Crops of what was measured go to
+// the build's artifacts folder, beside the scene they were made from.
+
+namespace {
+
+namespace fs = std::filesystem;
+using exporting::PhotoExport;
+using testing_support::DngSpec;
+using testing_support::SceneColour;
+using testing_support::TempFolder;
+
+/// Exports `dng` as a PNG with the default recipe, at `longEdge` (none: full size).
+QImage exported(const fs::path& dng, const fs::path& output, std::optional<int> longEdge)
+{
+    PhotoExport request;
+    request.photo.url = fs::absolute(dng);
+    request.photo.name = dng.stem().string();
+    request.photo.isRaw = true;
+    request.job.output = output;
+    request.job.format = exporting::ExportFormat::png;
+    request.job.longEdge = longEdge;
+    request.job.isCancelled = exporting::neverCancelled;
+    EXPECT_TRUE(exporting::admitAndExport(request));
+    return QImage(QString::fromStdString(output.string())).convertToFormat(QImage::Format_RGB32);
+}
+
+double linearOfCode(int code)
+{
+    const double v = code / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+int codeOfLinear(double linear)
+{
+    const double v = std::clamp(linear, 0.0, 1.0);
+    return int(std::lround(255 * (v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055)));
+}
+
+/// CIE L*a*b* (D65) of an 8-bit sRGB pixel.
+std::array<double, 3> labOf(QRgb pixel)
+{
+    const double r = linearOfCode(qRed(pixel)), g = linearOfCode(qGreen(pixel)), b = linearOfCode(qBlue(pixel));
+    const double x = (0.412453 * r + 0.357580 * g + 0.180423 * b) / 0.950456;
+    const double y = 0.212671 * r + 0.715160 * g + 0.072169 * b;
+    const double z = (0.019334 * r + 0.119193 * g + 0.950227 * b) / 1.088754;
+    const auto f = [](double t) { return t > 216.0 / 24389 ? std::cbrt(t) : (24389.0 / 27 * t + 16) / 116; };
+    return {116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
+}
+
+double chromaOf(QRgb pixel)
+{
+    const auto lab = labOf(pixel);
+    return std::hypot(lab[1], lab[2]);
+}
+
+double percentile(std::vector<double> values, double share)
+{
+    if (values.empty())
+        return 0;
+    const auto at = values.begin() + std::ptrdiff_t(share * double(values.size() - 1));
+    std::nth_element(values.begin(), at, values.end());
+    return *at;
+}
+
+/// Saves `ours` beside `source` (both 100 %), and the pair enlarged four times, as
+/// artifacts/<name>.png and artifacts/<name>-x4.png.
+void saveMontage(const QString& name, const QImage& ours, const QImage& source)
+{
+    QImage montage(ours.width() + source.width() + 4, std::max(ours.height(), source.height()), QImage::Format_RGB32);
+    montage.fill(Qt::white);
+    {
+        QPainter painter(&montage);
+        painter.drawImage(0, 0, ours);
+        painter.drawImage(ours.width() + 4, 0, source);
+    }
+    QDir().mkpath(VELLOMARINE_ARTIFACTS_DIR);
+    const QString base = QStringLiteral(VELLOMARINE_ARTIFACTS_DIR "/") + name;
+    EXPECT_TRUE(montage.save(base + ".png"));
+    EXPECT_TRUE(montage.scaled(montage.size() * 4, Qt::IgnoreAspectRatio, Qt::FastTransformation).save(base + "-x4.png"));
+}
+
+/// The scene as an ideal camera would show it at `scale`: each pixel the mean of 4 × 4 samples
+/// of its footprint, times `gain`, sRGB-encoded.
+QImage idealCrop(const testing_support::DngScene& scene, QRect crop, double scale, double gain)
+{
+    QImage image(crop.size(), QImage::Format_RGB32);
+    for (int y = 0; y < crop.height(); ++y) {
+        for (int x = 0; x < crop.width(); ++x) {
+            double sum[3] = {};
+            for (int j = 0; j < 4; ++j) {
+                for (int i = 0; i < 4; ++i) {
+                    const SceneColour c = scene(int((crop.x() + x + (i + 0.5) / 4) / scale),
+                                                int((crop.y() + y + (j + 0.5) / 4) / scale));
+                    sum[0] += c.r;
+                    sum[1] += c.g;
+                    sum[2] += c.b;
+                }
+            }
+            image.setPixel(x, y, qRgb(codeOfLinear(gain * sum[0] / 16), codeOfLinear(gain * sum[1] / 16),
+                                      codeOfLinear(gain * sum[2] / 16)));
+        }
+    }
+    return image;
+}
+
+/// A lens draws no step: an edge at signed distance d (photosites, positive inside) ramps from
+/// dark to light over about two photosites.
+SceneColour acrossEdge(double d)
+{
+    const double t = std::clamp(0.5 + d / 2, 0.0, 1.0);
+    const double v = 0.04 + (0.5 - 0.04) * t * t * (3 - 2 * t);
+    return {v, v, v};
+}
+
+/// Light bars of half the period on dark, `along` counted across them.
+SceneColour bars(double along, int period)
+{
+    const double phase = std::fmod(along, period);
+    return acrossEdge(std::min(phase, period / 2.0 - phase));
+}
+
+} // namespace
+
+TEST(RawExportColour, ReducedExportsKeepNeutralEdgesAndGratingsNeutral)
+{
+    // A 24 MP frame exported at 1600 px develops at half size. Top: gratings of 30 photosites
+    // (8 pixels at 1600), upright on the left and lying on the right. Bottom: a disc and a
+    // square turned by 10°, light on dark, whose every edge angle occurs. Binning put colour
+    // on a quarter of the grating's pixels and took the edges' chroma p99 to 55.
+    constexpr int kWidth = 6000, kHeight = 4000, kLongEdge = 1600;
+    const testing_support::DngScene scene = [](int x, int y) -> SceneColour {
+        if (y >= 300 && y < 1800 && x >= 300 && x < 2700)
+            return bars(x, 30);
+        if (y >= 300 && y < 1800 && x >= 3300 && x < 5700)
+            return bars(y, 30);
+        const double disc = 700 - std::hypot(x - 1500.0, y - 2900.0);
+        const double u = 0.985 * (x - 4500.0) + 0.174 * (y - 2900.0), v = -0.174 * (x - 4500.0) + 0.985 * (y - 2900.0);
+        const double square = 700 - std::max(std::abs(u), std::abs(v));
+        return acrossEdge(std::max(disc, square));
+    };
+    TempFolder temp;
+    DngSpec spec;
+    spec.width = kWidth;
+    spec.height = kHeight;
+    spec.scene = scene;
+    ASSERT_TRUE(testing_support::writeBayerDng(temp / "neutral.dng", spec));
+    const QImage image = exported(temp / "neutral.dng", temp / "neutral.png", kLongEdge);
+    ASSERT_EQ(image.width(), kLongEdge);
+    const double scale = double(kLongEdge) / kWidth;
+    const auto inExport = [&](int x0, int y0, int x1, int y1) {
+        return QRect(QPoint(int(std::ceil(x0 * scale)) + 3, int(std::ceil(y0 * scale)) + 3),
+                     QPoint(int(x1 * scale) - 4, int(y1 * scale) - 4));
+    };
+
+    int gratingPixels = 0, colouredGratingPixels = 0;
+    for (const QRect area : {inExport(300, 300, 2700, 1800), inExport(3300, 300, 5700, 1800)}) {
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                ++gratingPixels;
+                colouredGratingPixels += chromaOf(image.pixel(x, y)) > 6;
+            }
+        }
+    }
+    const double colouredShare = double(colouredGratingPixels) / gratingPixels;
+    EXPECT_LE(colouredShare, 0.01) << "grating pixels above chroma 6";
+
+    // Edge pixels: those whose 3 × 3 neighbourhood spans more than 20 grey levels.
+    std::vector<double> edgeChroma;
+    const QRect shapes = inExport(0, 2000, kWidth, kHeight - 100);
+    for (int y = shapes.top(); y <= shapes.bottom(); ++y) {
+        for (int x = std::max(shapes.left(), 1); x <= std::min(shapes.right(), image.width() - 2); ++x) {
+            int lo = 255, hi = 0;
+            for (int j = -1; j <= 1; ++j) {
+                for (int i = -1; i <= 1; ++i) {
+                    const int grey = qGray(image.pixel(x + i, y + j));
+                    lo = std::min(lo, grey);
+                    hi = std::max(hi, grey);
+                }
+            }
+            if (hi - lo > 20)
+                edgeChroma.push_back(chromaOf(image.pixel(x, y)));
+        }
+    }
+    ASSERT_GT(edgeChroma.size(), 1000u);
+    // Bound: the full-size development of this scene, resampled to the same size, measures 14.
+    // What colour is left sits on the disc's slanted edges, mostly on their dark side.
+    const double p99 = percentile(edgeChroma, 0.99);
+    EXPECT_LE(p99, 14) << "chroma p99 on neutral edges";
+    std::printf("[ measure  ] grating pixels above chroma 6: %.2f %%, neutral-edge chroma p99 %.2f\n",
+                100 * colouredShare, p99);
+
+    // Each crop beside the scene, brought to the crop's mean green.
+    const QRect gratingCrop(inExport(300, 300, 2700, 1800).topLeft(), QSize(96, 72));
+    const QRect edgeCrop(int((1500 - 700 * 0.707) * scale) - 48, int((2900 - 700 * 0.707) * scale) - 36, 96, 72);
+    const auto meanGreen = [](const QImage& picture) {
+        double sum = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                sum += linearOfCode(qGreen(picture.pixel(x, y)));
+        return sum / (picture.width() * picture.height());
+    };
+    for (const auto& [name, crop] : {std::pair{"reduced-grating", gratingCrop}, std::pair{"reduced-edge", edgeCrop}}) {
+        const QImage ours = image.copy(crop);
+        const double gain = meanGreen(ours) / std::max(meanGreen(idealCrop(scene, crop, scale, 1)), 1e-6);
+        saveMontage(name, ours, idealCrop(scene, crop, scale, gain));
+    }
+}
+
+TEST(RawExportColour, SaturatedPatchesStayFlatUnderShotNoise)
+{
+    // Flat patches of the sRGB primaries, bright enough to reach the output's gamut boundary,
+    // with the shot noise of a full-frame sensor at its base sensitivity.
+    struct Case {
+        const char* name;
+        SceneColour colour;
+    };
+    for (const Case& c : {Case{"blue", {0.0, 0.0, 0.5}}, Case{"red", {0.5, 0.0, 0.0}}, Case{"green", {0.0, 0.5, 0.0}}}) {
+        for (const std::optional<int> longEdge : {std::optional<int>{}, std::optional<int>{128}}) {
+            SCOPED_TRACE(testing::Message() << c.name << (longEdge ? " reduced" : " full size"));
+            TempFolder temp;
+            DngSpec spec;
+            spec.width = 256;
+            spec.height = 256;
+            spec.electronsAtWhite = 20000;
+            spec.scene = [&](int, int) { return c.colour; };
+            ASSERT_TRUE(testing_support::writeBayerDng(temp / "patch.dng", spec));
+            const QImage image = exported(temp / "patch.dng", temp / "patch.png", longEdge);
+            ASSERT_FALSE(image.isNull());
+            double sum = 0, squares = 0;
+            int count = 0;
+            for (int y = image.height() / 4; y < 3 * image.height() / 4; ++y) {
+                for (int x = image.width() / 4; x < 3 * image.width() / 4; ++x) {
+                    const double chroma = chromaOf(image.pixel(x, y));
+                    sum += chroma;
+                    squares += chroma * chroma;
+                    ++count;
+                }
+            }
+            const double mean = sum / count;
+            const double sigma = std::sqrt(std::max(squares / count - mean * mean, 0.0));
+            EXPECT_LE(sigma, 2) << "chroma σ around " << mean;
+            std::printf("[ measure  ] %s %s: chroma %.1f, σ %.2f\n", c.name, longEdge ? "reduced" : "full size", mean,
+                        sigma);
+            if (!longEdge) {
+                // Beside the patch: its mean colour, as a noiseless patch would look.
+                const QRect crop(image.width() / 2 - 48, image.height() / 2 - 36, 96, 72);
+                double r = 0, g = 0, b = 0;
+                for (int y = crop.top(); y <= crop.bottom(); ++y) {
+                    for (int x = crop.left(); x <= crop.right(); ++x) {
+                        r += linearOfCode(qRed(image.pixel(x, y)));
+                        g += linearOfCode(qGreen(image.pixel(x, y)));
+                        b += linearOfCode(qBlue(image.pixel(x, y)));
+                    }
+                }
+                const double n = double(crop.width()) * crop.height();
+                QImage flat(crop.size(), QImage::Format_RGB32);
+                flat.fill(QColor(codeOfLinear(r / n), codeOfLinear(g / n), codeOfLinear(b / n)));
+                saveMontage(QStringLiteral("noisy-%1").arg(c.name), image.copy(crop), flat);
+            }
+        }
+    }
+}
