@@ -161,14 +161,18 @@ std::vector<std::uint8_t> mosaicOf(const DngSpec& spec)
     const double brightest = std::max({neutral[0], neutral[1], neutral[2]});
     const Matrix toCamera = balancedCameraFromSrgb(spec.colorMatrix);
     const double range = spec.whiteLevel - spec.blackLevel;
-    const double saturation = spec.saturationLevel ? (*spec.saturationLevel - spec.blackLevel) / range : 1.0;
+    const double saturationAll = spec.saturationLevel ? (*spec.saturationLevel - spec.blackLevel) / range : 1.0;
+    std::array<double, 3> saturation{saturationAll, saturationAll, saturationAll};
+    if (spec.channelSaturation)
+        for (int c = 0; c < 3; ++c)
+            saturation[c] = ((*spec.channelSaturation)[c] - spec.blackLevel) / range;
     std::vector<std::uint8_t> strip(static_cast<std::size_t>(spec.width) * spec.height * 2);
     for (int y = 0; y < spec.height; ++y) {
         for (int x = 0; x < spec.width; ++x) {
             const SceneColour c = spec.scene ? spec.scene(x, y) : SceneColour{};
             const auto camera = multiply(toCamera, {c.r, c.g, c.b});
             const int channel = (y & 1) + (x & 1); // R G / G B
-            const double level = std::clamp(camera[channel] * neutral[channel] / brightest * spec.exposureScale, 0.0, saturation);
+            const double level = std::clamp(camera[channel] * neutral[channel] / brightest * spec.exposureScale, 0.0, saturation[channel]);
             const auto value = static_cast<std::uint16_t>(std::lround(spec.blackLevel + level * range));
             const std::size_t at = (static_cast<std::size_t>(y) * spec.width + x) * 2;
             strip[at] = static_cast<std::uint8_t>(value);

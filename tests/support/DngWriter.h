@@ -37,6 +37,9 @@ struct DngSpec {
     /// The raw level the sensor saturates at, when below `whiteLevel`: the data clip there while
     /// the file still declares `whiteLevel`, as many cameras' files do.
     std::optional<std::uint16_t> saturationLevel;
+    /// Per colour (red, green, blue): the level each channel saturates at, as sensors whose
+    /// channels clip apart; overrides `saturationLevel`.
+    std::optional<std::array<std::uint16_t, 3>> channelSaturation;
     /// Photosites (x, y) stuck at the white level, as a sensor's hot pixels read.
     std::vector<std::array<int, 2>> stuckPhotosites;
     /// Written as AsShotNeutral instead of the illuminant's neutral, as signed rationals so that

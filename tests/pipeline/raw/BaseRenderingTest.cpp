@@ -1,6 +1,6 @@
 // The decoder's base rendering against the formulas it follows, pixel by pixel.
 
-#include "pipeline/kernels/SceneShoulder.h"
+#include "pipeline/kernels/RawDisplayTone.h"
 #include "pipeline/raw/BaseRendering.h"
 
 #include <gtest/gtest.h>
@@ -18,25 +18,43 @@ float lumaAt(const Texture& t, int x, int y)
     return 0.2126f * p.r + 0.7152f * p.g + 0.0722f * p.b;
 }
 
-/// One pixel as the settings describe it: luminance high-pass (edges repeated) added to each
-/// channel without taking it below zero, the baseline gain, then the shoulder.
+/// One pixel as the settings describe it: luminance high-pass (edges repeated), cored by 2 % of
+/// the local blur and kept within the 3 × 3 luminance range (widened by 2 % of the range and
+/// of the nearer extreme), added to each channel without taking it below zero, the baseline
+/// gain, then the display tone.
 Rgba expectedPixel(const Texture& linear, int x, int y, const BaseRenderSettings& s)
 {
     float blurred = 0;
-    for (int j = -1; j <= 1; ++j)
-        for (int i = -1; i <= 1; ++i)
-            blurred += lumaAt(linear, x + i, y + j) * float((2 - std::abs(i)) * (2 - std::abs(j)));
-    const float detail = s.sharpnessAmount * (lumaAt(linear, x, y) - blurred / 16);
+    float lo = lumaAt(linear, x, y);
+    float hi = lo;
+    for (int j = -1; j <= 1; ++j) {
+        for (int i = -1; i <= 1; ++i) {
+            const float v = lumaAt(linear, x + i, y + j);
+            blurred += v * float((2 - std::abs(i)) * (2 - std::abs(j)));
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    }
+    blurred /= 16;
+    const float centre = lumaAt(linear, x, y);
+    const float raw = s.sharpnessAmount * (centre - blurred);
+    const float floor = 0.02f * std::max(blurred, 0.0f);
+    const float cored = raw > floor ? raw - floor : raw < -floor ? raw + floor : 0.0f;
+    const float above = std::max(0.02f * std::min(hi - lo, hi), 0.0f);
+    const float below = std::max(0.02f * std::min(hi - lo, lo), 0.0f);
+    const float detail = std::clamp(centre + cored, lo - below, hi + above) - centre;
     const Rgba p = linear.pixel(x, y);
     const auto sharp = [&](float c) { return std::max(c + detail, std::min(c, 0.0f)) * s.baselineGain; };
-    return kernels::sceneToBitmap{}(Rgba{sharp(p.r), sharp(p.g), sharp(p.b), 1});
+    float r = sharp(p.r), g = sharp(p.g), b = sharp(p.b);
+    kernels::rawDisplayTone(r, g, b);
+    return Rgba{r, g, b, 1};
 }
 
 } // namespace
 
 /// Every column, the two edges included, and rows longer than any span run follow the formulas;
 /// the values are kept as the half-float target stores them.
-TEST(BaseRendering, EveryPixelFollowsTheSharpeningGainAndShoulder)
+TEST(BaseRendering, EveryPixelFollowsTheSharpeningGainAndDisplayTone)
 {
     for (const int width : {1, 2, 3, 17, 301}) {
         SCOPED_TRACE(width);

@@ -1,0 +1,349 @@
+#include "pipeline/raw/HighlightReconstruction.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace pipeline {
+
+namespace {
+
+// A photosite counts as clipping from kClipStart of its colour's saturation level and as
+// fully clipped from kClipFull (sensors flatten just below the level, and a soft start leaves
+// no edge where rebuilding begins). A cell turns neutral as its least clipped colour goes from
+// kNeutralStart to kClipFull. Our choices.
+constexpr float kClipStart = 0.90f;
+constexpr float kClipFull = 0.985f;
+constexpr float kNeutralStart = 0.85f;
+// The ratio map: blocks of kBlock × kBlock cells, sampled every kSampleStep cells; cells below
+// kDimmest of their clip are too dark (and too noisy) to tell a highlight's colour, and
+// brighter ones weigh more (to the kBrightnessPower), being closer to the highlights in tone.
+// A blown region looks at most kLongestLook blocks away for its border's colour.
+constexpr int kBlock = 4;
+constexpr int kSampleStep = 1;
+constexpr float kDimmest = 0.1f;
+constexpr int kLongestLook = 96;
+constexpr float kRawCeiling = 65535.0f;
+
+float smoothstep(float e0, float e1, float x)
+{
+    const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
+    return t * t * (3 - 2 * t);
+}
+
+/// Per cell of the 2 × 2 pattern [y & 1][x & 1]: how a raw value becomes a balanced value and a
+/// fraction of its colour's saturation.
+struct CellConstants {
+    int colour[2][2];
+    float black[2][2];
+    float gain[2][2];     ///< balanced value per raw unit above black
+    float toFraction[2][2]; ///< fraction of saturation per raw unit above black
+    float ceiling[2][2];  ///< the balanced value of the 16-bit ceiling
+};
+
+CellConstants constantsOf(const RawMosaic& mosaic, CameraRgb multipliers)
+{
+    CellConstants k{};
+    const double perChannel[3] = {multipliers.r, multipliers.g, multipliers.b};
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 2; ++x) {
+            const int colour = mosaic.colourAt(x, y);
+            const float black = mosaic.blackAt(x, y);
+            k.colour[y][x] = colour;
+            k.black[y][x] = black;
+            k.gain[y][x] = static_cast<float>(perChannel[colour] / std::max(mosaic.whiteLevel() - black, 1.0f));
+            k.toFraction[y][x] = 1.0f / std::max(mosaic.saturationLevel(colour) - black, 1.0f);
+            k.ceiling[y][x] = (kRawCeiling - black) * k.gain[y][x];
+        }
+    }
+    return k;
+}
+
+/// One 2 × 2 cell: balanced values and fractions of saturation of its four photosites, top row
+/// first, and its colours (green the mean of both, its fraction the larger).
+struct Cell {
+    float value[4];
+    float fraction[4];
+    int colour[4];
+    float rgb[3];
+    float rgbFraction[3];
+};
+
+Cell readCell(const std::uint16_t* top, const std::uint16_t* bottom, int x, const CellConstants& k)
+{
+    Cell cell{};
+    const std::uint16_t raw[4] = {top[x], top[x + 1], bottom[x], bottom[x + 1]};
+    float greens = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int cy = i >> 1;
+        const int cx = i & 1;
+        const float above = std::max(static_cast<float>(raw[i]) - k.black[cy][cx], 0.0f);
+        cell.value[i] = above * k.gain[cy][cx];
+        cell.fraction[i] = above * k.toFraction[cy][cx];
+        const int colour = k.colour[cy][cx];
+        cell.colour[i] = colour;
+        if (colour == 1) {
+            greens += cell.value[i];
+            cell.rgbFraction[1] = std::max(cell.rgbFraction[1], cell.fraction[i]);
+        } else {
+            cell.rgb[colour] = cell.value[i];
+            cell.rgbFraction[colour] = cell.fraction[i];
+        }
+    }
+    cell.rgb[1] = 0.5f * greens;
+    return cell;
+}
+
+/// Log colour ratios (red / green, blue / green) over blocks of cells: first the weighted sums
+/// of their bright unclipped cells, then (`resolveRatios`) the ratios themselves.
+struct RatioMap {
+    int width = 0;
+    int height = 0;
+    std::vector<float> red, blue, weight;
+    std::vector<std::uint8_t> clipped; ///< whether any cell of the block clips
+
+    RatioMap(int w, int h)
+        : width(w), height(h), red(static_cast<std::size_t>(w) * h), blue(red.size()), weight(red.size()),
+          clipped(red.size(), 0)
+    {
+    }
+    std::size_t at(int x, int y) const { return static_cast<std::size_t>(y) * width + x; }
+
+    /// Bilinear value of (red, blue) at block coordinates (x, y) over the blocks that have one
+    /// (weight > 0), edges held; neutral where none near has.
+    std::array<float, 2> sample(float x, float y) const
+    {
+        x = std::clamp(x, 0.0f, static_cast<float>(width - 1));
+        y = std::clamp(y, 0.0f, static_cast<float>(height - 1));
+        const int x0 = std::min(static_cast<int>(x), width - 1);
+        const int y0 = std::min(static_cast<int>(y), height - 1);
+        const int xs[2] = {x0, std::min(x0 + 1, width - 1)};
+        const int ys[2] = {y0, std::min(y0 + 1, height - 1)};
+        const float fx[2] = {1 - (x - x0), x - x0};
+        const float fy[2] = {1 - (y - y0), y - y0};
+        float r = 0, b = 0, w = 0;
+        for (int j = 0; j < 2; ++j) {
+            for (int i = 0; i < 2; ++i) {
+                const std::size_t k = at(xs[i], ys[j]);
+                const float share = weight[k] > 0 ? fx[i] * fy[j] : 0.0f;
+                r += share * red[k];
+                b += share * blue[k];
+                w += share;
+            }
+        }
+        return w > 0 ? std::array<float, 2>{r / w, b / w} : std::array<float, 2>{0.0f, 0.0f};
+    }
+};
+
+/// Turns the sums into ratios. A clipping block without samples of its own takes those of the
+/// nearest blocks with samples in eight directions, by inverse distance, looking across
+/// clipping blocks only: a region that clips gets the colour of its own bright border, not of
+/// what lies beyond a dark one. Blocks that reach none stay neutral (weight 1, ratios 0).
+void resolveRatios(RatioMap& map)
+{
+    const RatioMap sums = map;
+    constexpr int kDirections[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, -1}, {1, -1}, {-1, 1}};
+    tbb::parallel_for(tbb::blocked_range<int>(0, map.height), [&](const tbb::blocked_range<int>& rows) {
+        for (int y = rows.begin(); y != rows.end(); ++y) {
+            for (int x = 0; x < map.width; ++x) {
+                const std::size_t i = map.at(x, y);
+                if (sums.weight[i] > 0) {
+                    map.red[i] = sums.red[i] / sums.weight[i];
+                    map.blue[i] = sums.blue[i] / sums.weight[i];
+                    continue;
+                }
+                if (!sums.clipped[i])
+                    continue; // weight stays 0: no value
+                float r = 0, b = 0, w = 0;
+                for (const auto& d : kDirections) {
+                    const float step = d[0] != 0 && d[1] != 0 ? 1.41421356f : 1.0f;
+                    for (int n = 1; n <= kLongestLook; ++n) {
+                        const int bx = x + n * d[0];
+                        const int by = y + n * d[1];
+                        if (bx < 0 || by < 0 || bx >= map.width || by >= map.height)
+                            break;
+                        const std::size_t k = map.at(bx, by);
+                        if (sums.weight[k] > 0) {
+                            const float share = 1.0f / (n * step);
+                            r += share * sums.red[k] / sums.weight[k];
+                            b += share * sums.blue[k] / sums.weight[k];
+                            w += share;
+                            break;
+                        }
+                        if (!sums.clipped[k])
+                            break;
+                    }
+                }
+                map.red[i] = w > 0 ? r / w : 0.0f;
+                map.blue[i] = w > 0 ? b / w : 0.0f;
+                map.weight[i] = 1;
+            }
+        }
+    });
+}
+
+/// The colour ratios of one bright, unclipped cell and its weight; weight 0 for any other.
+float ratioSample(const Cell& cell, float& logRed, float& logBlue)
+{
+    const float brightest = std::max({cell.rgbFraction[0], cell.rgbFraction[1], cell.rgbFraction[2]});
+    const float largest = std::max({cell.fraction[0], cell.fraction[1], cell.fraction[2], cell.fraction[3]});
+    if (!(brightest >= kDimmest) || largest >= kClipStart || !(cell.rgb[0] > 0 && cell.rgb[1] > 0 && cell.rgb[2] > 0))
+        return 0.0f;
+    logRed = std::log(cell.rgb[0] / cell.rgb[1]);
+    logBlue = std::log(cell.rgb[2] / cell.rgb[1]);
+    const float b2 = brightest * brightest;
+    return b2 * b2;
+}
+
+/// Rebuilds the clipping photosites of one cell in place (balanced values).
+void rebuildCell(Cell& cell, std::array<float, 2> logRatios, const float (&ceiling)[4])
+{
+    const float ratio[3] = {std::exp(logRatios[0]), 1.0f, std::exp(logRatios[1])};
+    // Each colour's value over its ratio estimates the cell's green. The unclipped ones are
+    // averaged in logs: where two disagree (the map's colour is not quite the cell's), that
+    // meets them halfway, as if the ratios were bent to the cell's own. Every colour also tells
+    // that the truth is at least its value (over its ratio): that bound decides only as the
+    // last unclipped colour clips, since a ratio a little off would otherwise push the others
+    // far up, and it takes over smoothly from that colour's own estimate.
+    float unclipped = 0;
+    float logEstimate = 0;
+    float lowest = 0;
+    for (int c = 0; c < 3; ++c) {
+        const float weight = smoothstep(kClipStart, kClipFull, cell.rgbFraction[c]);
+        const float green = cell.rgb[c] / ratio[c];
+        unclipped += 1 - weight;
+        logEstimate += (1 - weight) * std::log(std::max(green, 1e-6f));
+        lowest = std::max(lowest, green);
+    }
+    const float known = std::min(unclipped, 1.0f);
+    const float green = unclipped > 1e-6f ? known * std::exp(logEstimate / unclipped) + (1 - known) * lowest : lowest;
+    float ceilingLow = ceiling[0];
+    for (int i = 0; i < 4; ++i) {
+        const int c = cell.colour[i];
+        const float own = smoothstep(kClipStart, kClipFull, cell.fraction[i]);
+        const float rebuilt = std::min(green * ratio[c], ceiling[i]);
+        cell.value[i] += own * std::max(rebuilt - cell.value[i], 0.0f);
+        ceilingLow = std::min(ceilingLow, ceiling[i]);
+    }
+    // Towards a neutral as every colour nears its clip: as bright as the brightest rebuilt
+    // photosite and at least sensor white, within what all four can hold.
+    const float least = std::min({cell.rgbFraction[0], cell.rgbFraction[1], cell.rgbFraction[2]});
+    const float toNeutral = smoothstep(kNeutralStart, kClipFull, least);
+    if (toNeutral <= 0)
+        return;
+    float neutral = 1.0f;
+    for (float v : cell.value)
+        neutral = std::max(neutral, v);
+    neutral = std::min(neutral, ceilingLow);
+    for (float& v : cell.value)
+        v += toNeutral * (neutral - v);
+}
+
+} // namespace
+
+std::shared_ptr<const RawMosaic> reconstructHighlights(std::shared_ptr<const RawMosaic> mosaic, CameraRgb multipliers)
+{
+    const RawMosaic& m = *mosaic;
+    const int cellColumns = m.width() / 2;
+    const int cellRows = m.height() / 2;
+    if (cellColumns < 1 || cellRows < 1)
+        return mosaic;
+    const CellConstants k = constantsOf(m, multipliers);
+    std::uint16_t threshold[2][2];
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            threshold[y][x] = static_cast<std::uint16_t>(
+                std::clamp(std::ceil(k.black[y][x] + kClipStart / k.toFraction[y][x]), 0.0f, kRawCeiling));
+
+    // Which cell rows clip anywhere, and the ratio map's sums, in one pass over the mosaic.
+    RatioMap map((cellColumns + kBlock - 1) / kBlock, (cellRows + kBlock - 1) / kBlock);
+    std::vector<std::uint8_t> clipping(static_cast<std::size_t>(cellRows), 0);
+    tbb::parallel_for(tbb::blocked_range<int>(0, map.height), [&](const tbb::blocked_range<int>& blocks) {
+        for (int by = blocks.begin(); by != blocks.end(); ++by) {
+            for (int cy = by * kBlock; cy < std::min((by + 1) * kBlock, cellRows); ++cy) {
+                const std::uint16_t* top = m.row(2 * cy);
+                const std::uint16_t* bottom = m.row(2 * cy + 1);
+                bool clips = false;
+                for (int cx = 0; cx < cellColumns; ++cx) {
+                    const int x = 2 * cx;
+                    clips |= top[x] >= threshold[0][0] || top[x + 1] >= threshold[0][1]
+                             || bottom[x] >= threshold[1][0] || bottom[x + 1] >= threshold[1][1];
+                }
+                clipping[static_cast<std::size_t>(cy)] = clips;
+                if (clips) {
+                    for (int cx = 0; cx < cellColumns; ++cx) {
+                        const int x = 2 * cx;
+                        if (top[x] >= threshold[0][0] || top[x + 1] >= threshold[0][1]
+                            || bottom[x] >= threshold[1][0] || bottom[x + 1] >= threshold[1][1])
+                            map.clipped[map.at(cx / kBlock, by)] = 1;
+                    }
+                }
+                if (cy % kSampleStep != 0)
+                    continue;
+                for (int cx = 0; cx < cellColumns; cx += kSampleStep) {
+                    const Cell cell = readCell(top, bottom, 2 * cx, k);
+                    float logRed = 0;
+                    float logBlue = 0;
+                    const float w = ratioSample(cell, logRed, logBlue);
+                    if (w <= 0)
+                        continue;
+                    const std::size_t i = map.at(cx / kBlock, by);
+                    map.red[i] += w * logRed;
+                    map.blue[i] += w * logBlue;
+                    map.weight[i] += w;
+                }
+            }
+        }
+    });
+    if (std::find(clipping.begin(), clipping.end(), 1) == clipping.end())
+        return mosaic;
+    resolveRatios(map);
+
+    std::vector<RawMosaic::ReplacedRow> rows(2 * static_cast<std::size_t>(cellRows));
+    std::vector<float> peaks(static_cast<std::size_t>(cellRows), 0.0f);
+    const float ceiling[4] = {k.ceiling[0][0], k.ceiling[0][1], k.ceiling[1][0], k.ceiling[1][1]};
+    tbb::parallel_for(tbb::blocked_range<int>(0, cellRows, 4), [&](const tbb::blocked_range<int>& range) {
+        for (int cy = range.begin(); cy != range.end(); ++cy) {
+            if (!clipping[static_cast<std::size_t>(cy)])
+                continue;
+            const std::uint16_t* top = m.row(2 * cy);
+            const std::uint16_t* bottom = m.row(2 * cy + 1);
+            RawMosaic::ReplacedRow& newTop = rows[2 * static_cast<std::size_t>(cy)];
+            RawMosaic::ReplacedRow& newBottom = rows[2 * static_cast<std::size_t>(cy) + 1];
+            newTop = {2 * cy, std::vector<std::uint16_t>(top, top + m.width())};
+            newBottom = {2 * cy + 1, std::vector<std::uint16_t>(bottom, bottom + m.width())};
+            std::uint16_t* out[2] = {newTop.values.data(), newBottom.values.data()};
+            float peak = 0;
+            for (int cx = 0; cx < cellColumns; ++cx) {
+                const int x = 2 * cx;
+                if (top[x] < threshold[0][0] && top[x + 1] < threshold[0][1] && bottom[x] < threshold[1][0]
+                    && bottom[x + 1] < threshold[1][1])
+                    continue;
+                Cell cell = readCell(top, bottom, x, k);
+                const auto ratios = map.sample((cx + 0.5f) / kBlock - 0.5f, (cy + 0.5f) / kBlock - 0.5f);
+                rebuildCell(cell, ratios, ceiling);
+                for (int i = 0; i < 4; ++i) {
+                    const int py = i >> 1;
+                    const int px = i & 1;
+                    const float raw = std::clamp(k.black[py][px] + cell.value[i] / k.gain[py][px], 0.0f, kRawCeiling);
+                    out[py][x + px] = static_cast<std::uint16_t>(std::lround(raw));
+                    peak = std::max(peak, raw);
+                }
+            }
+            peaks[static_cast<std::size_t>(cy)] = peak;
+        }
+    });
+    std::vector<RawMosaic::ReplacedRow> replaced;
+    for (RawMosaic::ReplacedRow& row : rows)
+        if (!row.values.empty())
+            replaced.push_back(std::move(row));
+    const float peak = *std::max_element(peaks.begin(), peaks.end());
+    return RawMosaic::withReplacedRows(std::move(mosaic), std::move(replaced), peak);
+}
+
+} // namespace pipeline
