@@ -81,3 +81,88 @@ TEST(BaseRendering, EveryPixelFollowsTheSharpeningGainAndDisplayTone)
         }
     }
 }
+
+namespace {
+
+/// 8-bit sRGB of a display value.
+double encoded(float linear)
+{
+    const double v = std::clamp(static_cast<double>(linear), 0.0, 1.0);
+    return 255 * (v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055);
+}
+
+Texture rendered(const Texture& linear, float amount)
+{
+    BaseRenderSettings settings;
+    settings.sharpnessAmount = amount;
+    Texture target(linear.width(), linear.height());
+    renderBase(linear, settings, target);
+    return target;
+}
+
+} // namespace
+
+/// A hard edge, dark to light and light to dark, at the default amount and the largest the
+/// sharpness control reaches: the sides stay within 3 % of the step of their flat levels.
+TEST(BaseRendering, SharpenedEdgesHaveNoHalos)
+{
+    for (const auto [dark, light] : {std::pair{0.03f, 0.5f}, {0.1f, 0.9f}, {0.005f, 0.2f}}) {
+        Texture edge(40, 8);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 40; ++x)
+                edge.setPixel(x, y, x < 20 ? Rgba{dark, dark, dark, 1} : Rgba{light, light, light, 1});
+        for (const float amount : {0.5f, 1.5f}) {
+            SCOPED_TRACE(testing::Message() << dark << " to " << light << ", amount " << amount);
+            const Texture out = rendered(edge, amount);
+            const double low = encoded(out.pixel(2, 4).g);
+            const double high = encoded(out.pixel(37, 4).g);
+            double under = 0;
+            double over = 0;
+            for (int x = 0; x < 40; ++x) {
+                const double v = encoded(out.pixel(x, 4).g);
+                under = std::max(under, low - v);
+                over = std::max(over, v - high);
+            }
+            EXPECT_LE(under, 0.03 * (high - low));
+            EXPECT_LE(over, 0.03 * (high - low));
+        }
+    }
+}
+
+/// Noise of a high-ISO grey: sharpening at the default amount adds almost no isolated dark
+/// pixels (darker than all eight neighbours by 3 levels of 255) to the unsharpened rendering.
+TEST(BaseRendering, SharpeningLeavesNoiseAlone)
+{
+    Texture noisy(200, 200);
+    unsigned state = 12345;
+    const auto uniform = [&] {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) / float(1u << 24);
+    };
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            // About 8 % noise on a dark grey, as a high ISO leaves it.
+            const float v = 0.05f * (1 + 0.14f * (uniform() + uniform() + uniform() - 1.5f));
+            noisy.setPixel(x, y, {v, v, v, 1});
+        }
+    }
+    const auto isolatedDark = [](const Texture& t) {
+        int count = 0;
+        for (int y = 1; y < t.height() - 1; ++y) {
+            for (int x = 1; x < t.width() - 1; ++x) {
+                const double centre = encoded(t.pixel(x, y).g);
+                bool isolated = true;
+                for (int j = -1; j <= 1 && isolated; ++j)
+                    for (int i = -1; i <= 1 && isolated; ++i)
+                        if (i != 0 || j != 0)
+                            isolated = encoded(t.pixel(x + i, y + j).g) - centre > 3;
+                count += isolated;
+            }
+        }
+        return count;
+    };
+    const int plain = isolatedDark(rendered(noisy, 0));
+    const int sharpened = isolatedDark(rendered(noisy, 0.5f));
+    EXPECT_GT(plain, 0);
+    EXPECT_LE(sharpened, plain + plain / 4) << "unsharpened " << plain;
+}
