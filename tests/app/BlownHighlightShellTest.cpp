@@ -1,12 +1,14 @@
 // A RAW photo with a blown highlight opened in the real window: the blown area shows white on
 // the canvas, not the flat grey of a highlight clipped at the least sensitive channel.
 #include "ShellWindow.h"
+#include "app/MainWindow.h"
 #include "app/RootView.h"
 #include "canvas/CanvasView.h"
 #include "controls/WidgetHarness.h"
 #include "editor/EditorModel.h"
 #include "editor/LibraryEditor.h"
 #include "editor_views/EditorScreen.h"
+#include "library/LibraryStore.h"
 
 #include <gtest/gtest.h>
 

@@ -20,14 +20,16 @@ namespace {
 constexpr float kClipStart = 0.90f;
 constexpr float kClipFull = 0.985f;
 constexpr float kNeutralStart = 0.85f;
-// The ratio map: blocks of kBlock × kBlock cells, sampled every kSampleStep cells; cells below
-// kDimmest of their clip are too dark (and too noisy) to tell a highlight's colour, and
-// brighter ones weigh more (to the kBrightnessPower), being closer to the highlights in tone.
-// A blown region looks at most kLongestLook blocks away for its border's colour.
+// The ratio map: blocks of kBlock × kBlock cells; cells below kDimmest of their clip are too
+// dark (and too noisy) to tell a highlight's colour, and brighter ones weigh more (to the
+// fourth power), being closer to the highlights in tone. A blown region looks at most
+// kLongestLook blocks away for its border's colour; neutral counts as a border
+// 24 blocks away everywhere in it (kNeutralShare), so colour fades far inside.
 constexpr int kBlock = 4;
-constexpr int kSampleStep = 1;
 constexpr float kDimmest = 0.1f;
 constexpr int kLongestLook = 96;
+constexpr float kNeutralShare = 1.0f / 24;
+constexpr int kSmoothing = 2;
 constexpr float kRawCeiling = 65535.0f;
 
 float smoothstep(float e0, float e1, float x)
@@ -143,7 +145,7 @@ struct RatioMap {
 /// Turns the sums into ratios. A clipping block without samples of its own takes those of the
 /// nearest blocks with samples in eight directions, by inverse distance, looking across
 /// clipping blocks only: a region that clips gets the colour of its own bright border, not of
-/// what lies beyond a dark one. Blocks that reach none stay neutral (weight 1, ratios 0).
+/// what lies beyond a dark one, fading to neutral far inside it.
 void resolveRatios(RatioMap& map)
 {
     const RatioMap sums = map;
@@ -179,8 +181,10 @@ void resolveRatios(RatioMap& map)
                             break;
                     }
                 }
-                map.red[i] = w > 0 ? r / w : 0.0f;
-                map.blue[i] = w > 0 ? b / w : 0.0f;
+                // Far from any border the colour is a guess: lean towards neutral.
+                w += kNeutralShare;
+                map.red[i] = r / w;
+                map.blue[i] = b / w;
                 map.weight[i] = 1;
             }
         }
@@ -244,6 +248,36 @@ void rebuildCell(Cell& cell, std::array<float, 2> logRatios, const float (&ceili
         v += toNeutral * (neutral - v);
 }
 
+/// Evens out the borrowed ratios of blown blocks over their neighbours (a box of kSmoothing
+/// blocks around each), so that blocks reaching different parts of a border do not show as
+/// blotches; blocks with samples of their own keep them.
+void smoothBorrowedRatios(RatioMap& map, const RatioMap& sums)
+{
+    const RatioMap resolved = map;
+    tbb::parallel_for(tbb::blocked_range<int>(0, map.height), [&](const tbb::blocked_range<int>& rows) {
+        for (int y = rows.begin(); y != rows.end(); ++y) {
+            for (int x = 0; x < map.width; ++x) {
+                const std::size_t i = map.at(x, y);
+                if (sums.weight[i] > 0 || resolved.weight[i] <= 0)
+                    continue;
+                float r = 0, b = 0, w = 0;
+                for (int by = std::max(y - kSmoothing, 0); by <= std::min(y + kSmoothing, map.height - 1); ++by) {
+                    for (int bx = std::max(x - kSmoothing, 0); bx <= std::min(x + kSmoothing, map.width - 1); ++bx) {
+                        const std::size_t k = map.at(bx, by);
+                        if (resolved.weight[k] <= 0)
+                            continue;
+                        r += resolved.red[k];
+                        b += resolved.blue[k];
+                        w += 1;
+                    }
+                }
+                map.red[i] = r / w;
+                map.blue[i] = b / w;
+            }
+        }
+    });
+}
+
 } // namespace
 
 std::shared_ptr<const RawMosaic> reconstructHighlights(std::shared_ptr<const RawMosaic> mosaic, CameraRgb multipliers)
@@ -283,9 +317,7 @@ std::shared_ptr<const RawMosaic> reconstructHighlights(std::shared_ptr<const Raw
                             map.clipped[map.at(cx / kBlock, by)] = 1;
                     }
                 }
-                if (cy % kSampleStep != 0)
-                    continue;
-                for (int cx = 0; cx < cellColumns; cx += kSampleStep) {
+                for (int cx = 0; cx < cellColumns; ++cx) {
                     const Cell cell = readCell(top, bottom, 2 * cx, k);
                     float logRed = 0;
                     float logBlue = 0;
@@ -302,7 +334,9 @@ std::shared_ptr<const RawMosaic> reconstructHighlights(std::shared_ptr<const Raw
     });
     if (std::find(clipping.begin(), clipping.end(), 1) == clipping.end())
         return mosaic;
+    const RatioMap sums = map;
     resolveRatios(map);
+    smoothBorrowedRatios(map, sums);
 
     std::vector<RawMosaic::ReplacedRow> rows(2 * static_cast<std::size_t>(cellRows));
     std::vector<float> peaks(static_cast<std::size_t>(cellRows), 0.0f);
