@@ -294,30 +294,38 @@ std::shared_ptr<const RawMosaic> reconstructHighlights(std::shared_ptr<const Raw
             threshold[y][x] = static_cast<std::uint16_t>(
                 std::clamp(std::ceil(k.black[y][x] + kClipStart / k.toFraction[y][x]), 0.0f, kRawCeiling));
 
-    // Which cell rows clip anywhere, and the ratio map's sums, in one pass over the mosaic.
-    RatioMap map((cellColumns + kBlock - 1) / kBlock, (cellRows + kBlock - 1) / kBlock);
+    // Which cell rows clip anywhere: most photos have none, and cost only this pass.
     std::vector<std::uint8_t> clipping(static_cast<std::size_t>(cellRows), 0);
+    const auto cellClips = [&](const std::uint16_t* top, const std::uint16_t* bottom, int x) {
+        return top[x] >= threshold[0][0] || top[x + 1] >= threshold[0][1] || bottom[x] >= threshold[1][0]
+               || bottom[x + 1] >= threshold[1][1];
+    };
+    tbb::parallel_for(tbb::blocked_range<int>(0, cellRows, 16), [&](const tbb::blocked_range<int>& range) {
+        for (int cy = range.begin(); cy != range.end(); ++cy) {
+            const std::uint16_t* top = m.row(2 * cy);
+            const std::uint16_t* bottom = m.row(2 * cy + 1);
+            bool clips = false;
+            for (int cx = 0; cx < cellColumns; ++cx)
+                clips |= cellClips(top, bottom, 2 * cx);
+            clipping[static_cast<std::size_t>(cy)] = clips;
+        }
+    });
+    if (std::find(clipping.begin(), clipping.end(), 1) == clipping.end())
+        return mosaic;
+
+    // The ratio map's sums and which of its blocks clip.
+    RatioMap map((cellColumns + kBlock - 1) / kBlock, (cellRows + kBlock - 1) / kBlock);
     tbb::parallel_for(tbb::blocked_range<int>(0, map.height), [&](const tbb::blocked_range<int>& blocks) {
         for (int by = blocks.begin(); by != blocks.end(); ++by) {
             for (int cy = by * kBlock; cy < std::min((by + 1) * kBlock, cellRows); ++cy) {
                 const std::uint16_t* top = m.row(2 * cy);
                 const std::uint16_t* bottom = m.row(2 * cy + 1);
-                bool clips = false;
+                const bool clips = clipping[static_cast<std::size_t>(cy)];
                 for (int cx = 0; cx < cellColumns; ++cx) {
-                    const int x = 2 * cx;
-                    clips |= top[x] >= threshold[0][0] || top[x + 1] >= threshold[0][1]
-                             || bottom[x] >= threshold[1][0] || bottom[x + 1] >= threshold[1][1];
-                }
-                clipping[static_cast<std::size_t>(cy)] = clips;
-                if (clips) {
-                    for (int cx = 0; cx < cellColumns; ++cx) {
-                        const int x = 2 * cx;
-                        if (top[x] >= threshold[0][0] || top[x + 1] >= threshold[0][1]
-                            || bottom[x] >= threshold[1][0] || bottom[x + 1] >= threshold[1][1])
-                            map.clipped[map.at(cx / kBlock, by)] = 1;
+                    if (clips && cellClips(top, bottom, 2 * cx)) {
+                        map.clipped[map.at(cx / kBlock, by)] = 1;
+                        continue;
                     }
-                }
-                for (int cx = 0; cx < cellColumns; ++cx) {
                     const Cell cell = readCell(top, bottom, 2 * cx, k);
                     float logRed = 0;
                     float logBlue = 0;
@@ -332,8 +340,6 @@ std::shared_ptr<const RawMosaic> reconstructHighlights(std::shared_ptr<const Raw
             }
         }
     });
-    if (std::find(clipping.begin(), clipping.end(), 1) == clipping.end())
-        return mosaic;
     const RatioMap sums = map;
     resolveRatios(map);
     smoothBorrowedRatios(map, sums);
@@ -355,8 +361,7 @@ std::shared_ptr<const RawMosaic> reconstructHighlights(std::shared_ptr<const Raw
             float peak = 0;
             for (int cx = 0; cx < cellColumns; ++cx) {
                 const int x = 2 * cx;
-                if (top[x] < threshold[0][0] && top[x + 1] < threshold[0][1] && bottom[x] < threshold[1][0]
-                    && bottom[x + 1] < threshold[1][1])
+                if (!cellClips(top, bottom, x))
                     continue;
                 Cell cell = readCell(top, bottom, x, k);
                 const auto ratios = map.sample((cx + 0.5f) / kBlock - 0.5f, (cy + 0.5f) / kBlock - 0.5f);
