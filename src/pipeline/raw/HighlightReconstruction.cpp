@@ -27,7 +27,7 @@ constexpr float kNeutralStart = 0.85f;
 // 24 blocks away everywhere in it (kNeutralShare), so colour fades far inside.
 constexpr int kBlock = 4;
 constexpr float kDimmest = 0.1f;
-constexpr int kLongestLook = 96;
+constexpr int kLongestLook = 48;
 constexpr float kNeutralShare = 1.0f / 24;
 constexpr int kSmoothing = 2;
 constexpr float kRawCeiling = 65535.0f;
@@ -326,6 +326,8 @@ std::shared_ptr<const RawMosaic> reconstructHighlights(std::shared_ptr<const Raw
                         map.clipped[map.at(cx / kBlock, by)] = 1;
                         continue;
                     }
+                    if ((cx | cy) & 1)
+                        continue; // a quarter of the cells tell a block's colour well enough
                     const Cell cell = readCell(top, bottom, 2 * cx, k);
                     float logRed = 0;
                     float logBlue = 0;
