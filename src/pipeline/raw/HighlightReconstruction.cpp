@@ -107,18 +107,21 @@ struct RatioMap {
     int width = 0;
     int height = 0;
     std::vector<float> red, blue, weight;
+    /// How much of the ratios is known from the photo, the rest being neutral: white balance
+    /// then shifts them by that share of its own log ratios (the map is made unbalanced).
+    std::vector<float> known;
     std::vector<std::uint8_t> clipped; ///< whether any cell of the block clips
 
     RatioMap(int w, int h)
         : width(w), height(h), red(static_cast<std::size_t>(w) * h), blue(red.size()), weight(red.size()),
-          clipped(red.size(), 0)
+          known(red.size()), clipped(red.size(), 0)
     {
     }
     std::size_t at(int x, int y) const { return static_cast<std::size_t>(y) * width + x; }
 
-    /// Bilinear value of (red, blue) at block coordinates (x, y) over the blocks that have one
-    /// (weight > 0), edges held; neutral where none near has.
-    std::array<float, 2> sample(float x, float y) const
+    /// Bilinear value of (red, blue, known) at block coordinates (x, y) over the blocks that
+    /// have one (weight > 0), edges held; unknown where none near has.
+    std::array<float, 3> sample(float x, float y) const
     {
         x = std::clamp(x, 0.0f, static_cast<float>(width - 1));
         y = std::clamp(y, 0.0f, static_cast<float>(height - 1));
@@ -128,17 +131,18 @@ struct RatioMap {
         const int ys[2] = {y0, std::min(y0 + 1, height - 1)};
         const float fx[2] = {1 - (x - x0), x - x0};
         const float fy[2] = {1 - (y - y0), y - y0};
-        float r = 0, b = 0, w = 0;
+        float r = 0, b = 0, f = 0, w = 0;
         for (int j = 0; j < 2; ++j) {
             for (int i = 0; i < 2; ++i) {
                 const std::size_t k = at(xs[i], ys[j]);
                 const float share = weight[k] > 0 ? fx[i] * fy[j] : 0.0f;
                 r += share * red[k];
                 b += share * blue[k];
+                f += share * known[k];
                 w += share;
             }
         }
-        return w > 0 ? std::array<float, 2>{r / w, b / w} : std::array<float, 2>{0.0f, 0.0f};
+        return w > 0 ? std::array<float, 3>{r / w, b / w, f / w} : std::array<float, 3>{0.0f, 0.0f, 0.0f};
     }
 };
 
@@ -157,6 +161,7 @@ void resolveRatios(RatioMap& map)
                 if (sums.weight[i] > 0) {
                     map.red[i] = sums.red[i] / sums.weight[i];
                     map.blue[i] = sums.blue[i] / sums.weight[i];
+                    map.known[i] = 1;
                     continue;
                 }
                 if (!sums.clipped[i])
@@ -182,6 +187,7 @@ void resolveRatios(RatioMap& map)
                     }
                 }
                 // Far from any border the colour is a guess: lean towards neutral.
+                map.known[i] = w / (w + kNeutralShare);
                 w += kNeutralShare;
                 map.red[i] = r / w;
                 map.blue[i] = b / w;
@@ -260,7 +266,7 @@ void smoothBorrowedRatios(RatioMap& map, const RatioMap& sums)
                 const std::size_t i = map.at(x, y);
                 if (sums.weight[i] > 0 || resolved.weight[i] <= 0)
                     continue;
-                float r = 0, b = 0, w = 0;
+                float r = 0, b = 0, f = 0, w = 0;
                 for (int by = std::max(y - kSmoothing, 0); by <= std::min(y + kSmoothing, map.height - 1); ++by) {
                     for (int bx = std::max(x - kSmoothing, 0); bx <= std::min(x + kSmoothing, map.width - 1); ++bx) {
                         const std::size_t k = map.at(bx, by);
@@ -268,53 +274,73 @@ void smoothBorrowedRatios(RatioMap& map, const RatioMap& sums)
                             continue;
                         r += resolved.red[k];
                         b += resolved.blue[k];
+                        f += resolved.known[k];
                         w += 1;
                     }
                 }
                 map.red[i] = r / w;
                 map.blue[i] = b / w;
+                map.known[i] = f / w;
             }
         }
     });
 }
 
+/// Which photosite thresholds count as clipping, per pattern cell.
+struct ClipThresholds {
+    std::uint16_t level[2][2];
+
+    explicit ClipThresholds(const CellConstants& k)
+    {
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x)
+                level[y][x] = static_cast<std::uint16_t>(
+                    std::clamp(std::ceil(k.black[y][x] + kClipStart / k.toFraction[y][x]), 0.0f, kRawCeiling));
+    }
+    bool cellClips(const std::uint16_t* top, const std::uint16_t* bottom, int x) const
+    {
+        return top[x] >= level[0][0] || top[x + 1] >= level[0][1] || bottom[x] >= level[1][0]
+               || bottom[x + 1] >= level[1][1];
+    }
+};
+
 } // namespace
 
-std::shared_ptr<const RawMosaic> reconstructHighlights(std::shared_ptr<const RawMosaic> mosaic, CameraRgb multipliers)
+struct HighlightMap {
+    std::vector<std::uint8_t> clipping; ///< per cell row
+    RatioMap ratios{0, 0};              ///< log ratios of the unbalanced photosites
+};
+
+std::shared_ptr<const HighlightMap> mapHighlights(const RawMosaic& m)
 {
-    const RawMosaic& m = *mosaic;
     const int cellColumns = m.width() / 2;
     const int cellRows = m.height() / 2;
     if (cellColumns < 1 || cellRows < 1)
-        return mosaic;
-    const CellConstants k = constantsOf(m, multipliers);
-    std::uint16_t threshold[2][2];
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 2; ++x)
-            threshold[y][x] = static_cast<std::uint16_t>(
-                std::clamp(std::ceil(k.black[y][x] + kClipStart / k.toFraction[y][x]), 0.0f, kRawCeiling));
+        return nullptr;
+    // Unbalanced: the map's ratios hold for any white balance once shifted by its own.
+    const CellConstants k = constantsOf(m, CameraRgb{1, 1, 1});
+    const ClipThresholds thresholds(k);
 
     // Which cell rows clip anywhere: most photos have none, and cost only this pass.
-    std::vector<std::uint8_t> clipping(static_cast<std::size_t>(cellRows), 0);
-    const auto cellClips = [&](const std::uint16_t* top, const std::uint16_t* bottom, int x) {
-        return top[x] >= threshold[0][0] || top[x + 1] >= threshold[0][1] || bottom[x] >= threshold[1][0]
-               || bottom[x + 1] >= threshold[1][1];
-    };
+    auto result = std::make_shared<HighlightMap>();
+    std::vector<std::uint8_t>& clipping = result->clipping;
+    clipping.assign(static_cast<std::size_t>(cellRows), 0);
     tbb::parallel_for(tbb::blocked_range<int>(0, cellRows, 16), [&](const tbb::blocked_range<int>& range) {
         for (int cy = range.begin(); cy != range.end(); ++cy) {
             const std::uint16_t* top = m.row(2 * cy);
             const std::uint16_t* bottom = m.row(2 * cy + 1);
             bool clips = false;
             for (int cx = 0; cx < cellColumns; ++cx)
-                clips |= cellClips(top, bottom, 2 * cx);
+                clips |= thresholds.cellClips(top, bottom, 2 * cx);
             clipping[static_cast<std::size_t>(cy)] = clips;
         }
     });
     if (std::find(clipping.begin(), clipping.end(), 1) == clipping.end())
-        return mosaic;
+        return nullptr;
 
     // The ratio map's sums and which of its blocks clip.
-    RatioMap map((cellColumns + kBlock - 1) / kBlock, (cellRows + kBlock - 1) / kBlock);
+    RatioMap& map = result->ratios;
+    map = RatioMap((cellColumns + kBlock - 1) / kBlock, (cellRows + kBlock - 1) / kBlock);
     tbb::parallel_for(tbb::blocked_range<int>(0, map.height), [&](const tbb::blocked_range<int>& blocks) {
         for (int by = blocks.begin(); by != blocks.end(); ++by) {
             for (int cy = by * kBlock; cy < std::min((by + 1) * kBlock, cellRows); ++cy) {
@@ -322,7 +348,7 @@ std::shared_ptr<const RawMosaic> reconstructHighlights(std::shared_ptr<const Raw
                 const std::uint16_t* bottom = m.row(2 * cy + 1);
                 const bool clips = clipping[static_cast<std::size_t>(cy)];
                 for (int cx = 0; cx < cellColumns; ++cx) {
-                    if (clips && cellClips(top, bottom, 2 * cx)) {
+                    if (clips && thresholds.cellClips(top, bottom, 2 * cx)) {
                         map.clipped[map.at(cx / kBlock, by)] = 1;
                         continue;
                     }
@@ -345,6 +371,23 @@ std::shared_ptr<const RawMosaic> reconstructHighlights(std::shared_ptr<const Raw
     const RatioMap sums = map;
     resolveRatios(map);
     smoothBorrowedRatios(map, sums);
+    return result;
+}
+
+std::shared_ptr<const RawMosaic> reconstructHighlights(std::shared_ptr<const RawMosaic> mosaic, const HighlightMap& highlights,
+                                                       CameraRgb multipliers)
+{
+    const RawMosaic& m = *mosaic;
+    const int cellColumns = m.width() / 2;
+    const int cellRows = m.height() / 2;
+    if (static_cast<int>(highlights.clipping.size()) != cellRows)
+        return mosaic;
+    const CellConstants k = constantsOf(m, multipliers);
+    const ClipThresholds thresholds(k);
+    const std::vector<std::uint8_t>& clipping = highlights.clipping;
+    const RatioMap& map = highlights.ratios;
+    const float balance[2] = {static_cast<float>(std::log(multipliers.r / multipliers.g)),
+                              static_cast<float>(std::log(multipliers.b / multipliers.g))};
 
     std::vector<RawMosaic::ReplacedRow> rows(2 * static_cast<std::size_t>(cellRows));
     std::vector<float> peaks(static_cast<std::size_t>(cellRows), 0.0f);
@@ -363,10 +406,12 @@ std::shared_ptr<const RawMosaic> reconstructHighlights(std::shared_ptr<const Raw
             float peak = 0;
             for (int cx = 0; cx < cellColumns; ++cx) {
                 const int x = 2 * cx;
-                if (!cellClips(top, bottom, x))
+                if (!thresholds.cellClips(top, bottom, x))
                     continue;
                 Cell cell = readCell(top, bottom, x, k);
-                const auto ratios = map.sample((cx + 0.5f) / kBlock - 0.5f, (cy + 0.5f) / kBlock - 0.5f);
+                const auto unbalanced = map.sample((cx + 0.5f) / kBlock - 0.5f, (cy + 0.5f) / kBlock - 0.5f);
+                const std::array<float, 2> ratios{unbalanced[0] + unbalanced[2] * balance[0],
+                                                  unbalanced[1] + unbalanced[2] * balance[1]};
                 rebuildCell(cell, ratios, ceiling);
                 for (int i = 0; i < 4; ++i) {
                     const int py = i >> 1;

@@ -20,10 +20,18 @@ namespace pipeline {
 /// Rebuilt values may exceed the white level (up to the 16-bit ceiling); `peakLevel` of the
 /// result tells the highest.
 ///
-/// `multipliers` are the white balance of the development (per camera channel, green = 1):
-/// neutral is judged in balanced values. Returns `mosaic` itself when no photosite is near its
+/// What rebuilding needs of a mosaic whatever the white balance: which rows clip and the
+/// colour ratios around them. Immutable once made, any thread.
+struct HighlightMap;
+
+/// The highlight map of `mosaic`, made once per mosaic; none when no photosite is near its
 /// clip. Rows run in parallel (oneTBB); any thread, no locks; `mosaic` is only read.
+std::shared_ptr<const HighlightMap> mapHighlights(const RawMosaic& mosaic);
+
+/// `mosaic` with its highlights rebuilt for `multipliers`, the white balance of the development
+/// (per camera channel, green = 1): neutral is judged in balanced values. `highlights` must be
+/// `mosaic`'s map. Rows run in parallel (oneTBB); any thread, no locks.
 std::shared_ptr<const RawMosaic> reconstructHighlights(std::shared_ptr<const RawMosaic> mosaic,
-                                                       CameraRgb multipliers);
+                                                       const HighlightMap& highlights, CameraRgb multipliers);
 
 } // namespace pipeline

@@ -217,8 +217,12 @@ const RawMosaic& RawDecoder::reconstructedMosaic(CameraRgb multipliers)
     const bool same = m_reconstructed && m_reconstructedFor.r == multipliers.r && m_reconstructedFor.g == multipliers.g
                       && m_reconstructedFor.b == multipliers.b;
     if (!same) {
+        if (!m_highlightsMapped) {
+            m_highlights = mapHighlights(*m_mosaic);
+            m_highlightsMapped = true;
+        }
         m_reconstructed.reset(); // its rows are freed before new ones are made
-        m_reconstructed = reconstructHighlights(m_mosaic, multipliers);
+        m_reconstructed = m_highlights ? reconstructHighlights(m_mosaic, *m_highlights, multipliers) : m_mosaic;
         m_reconstructedFor = multipliers;
     }
     return *m_reconstructed;

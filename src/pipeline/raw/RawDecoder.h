@@ -16,6 +16,7 @@ namespace pipeline {
 
 class RenderContext;
 class Texture;
+struct HighlightMap;
 
 /// Develops one RAW file: our stand-in for the platform's RAW filter. It holds the unpacked
 /// mosaic (read once at opening; no control ever re-reads the file) and a set of controls, and
@@ -127,6 +128,8 @@ private:
     const RawMosaic& reconstructedMosaic(CameraRgb multipliers);
 
     std::shared_ptr<const RawMosaic> m_mosaic;
+    std::shared_ptr<const HighlightMap> m_highlights; ///< none when nothing clips
+    bool m_highlightsMapped = false;
     std::shared_ptr<const RawMosaic> m_reconstructed;
     CameraRgb m_reconstructedFor{0, 0, 0};
     float m_scaleFactor = 1;
