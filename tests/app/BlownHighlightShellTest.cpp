@@ -51,6 +51,14 @@ TEST(BlownHighlightShell, ABlownLightShowsWhiteInTheEditor)
         return qGray(shot.pixel(centre)) > 200 && edge > 60 && edge < 200;
     });
     ASSERT_TRUE(drawn);
+    // Let any transition and the refinement to full quality finish, then look again.
+    for (int i = 0; i < 120; ++i)
+        time.advance(1.0 / 60);
+    ASSERT_TRUE(testing_support::drainUntil([&] {
+        time.advance(1.0 / 60);
+        shot = canvas.grab().toImage();
+        return qGray(shot.pixel(shot.rect().center())) >= 250;
+    }));
     const QPoint centre = shot.rect().center();
     for (const QPoint offset : {QPoint(0, 0), QPoint(-8, -8), QPoint(8, 8), QPoint(-8, 8), QPoint(8, -8)}) {
         const QRgb p = shot.pixel(centre + offset);
