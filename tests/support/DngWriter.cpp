@@ -162,7 +162,11 @@ std::vector<std::uint8_t> mosaicOf(const DngSpec& spec)
     const double brightest = std::max({neutral[0], neutral[1], neutral[2]});
     const Matrix toCamera = balancedCameraFromSrgb(spec.colorMatrix);
     const double range = spec.whiteLevel - spec.blackLevel;
-    const double saturation = spec.saturationLevel ? (*spec.saturationLevel - spec.blackLevel) / range : 1.0;
+    const double saturationAll = spec.saturationLevel ? (*spec.saturationLevel - spec.blackLevel) / range : 1.0;
+    std::array<double, 3> saturation{saturationAll, saturationAll, saturationAll};
+    if (spec.channelSaturation)
+        for (int c = 0; c < 3; ++c)
+            saturation[c] = ((*spec.channelSaturation)[c] - spec.blackLevel) / range;
     std::vector<std::uint8_t> strip(static_cast<std::size_t>(spec.width) * spec.height * 2);
     std::mt19937 random(20261215u);
     std::normal_distribution<double> normal;
@@ -174,7 +178,7 @@ std::vector<std::uint8_t> mosaicOf(const DngSpec& spec)
             double mean = camera[channel] * neutral[channel] / brightest * spec.exposureScale;
             if (spec.electronsAtWhite)
                 mean += std::sqrt(std::max(mean, 0.0) / *spec.electronsAtWhite) * normal(random);
-            const double level = std::clamp(mean, 0.0, saturation);
+            const double level = std::clamp(mean, 0.0, saturation[channel]);
             const auto value = static_cast<std::uint16_t>(std::lround(spec.blackLevel + level * range));
             const std::size_t at = (static_cast<std::size_t>(y) * spec.width + x) * 2;
             strip[at] = static_cast<std::uint8_t>(value);

@@ -41,6 +41,9 @@ struct DngSpec {
     /// reads its mean level plus the Poisson spread of its count (Gaussian, from a fixed seed,
     /// so a spec always writes the same file). None: noiseless.
     std::optional<double> electronsAtWhite;
+    /// Per colour (red, green, blue): the level each channel saturates at, as sensors whose
+    /// channels clip apart; overrides `saturationLevel`.
+    std::optional<std::array<std::uint16_t, 3>> channelSaturation;
     /// Photosites (x, y) stuck at the white level, as a sensor's hot pixels read.
     std::vector<std::array<int, 2>> stuckPhotosites;
     /// Written as AsShotNeutral instead of the illuminant's neutral, as signed rationals so that

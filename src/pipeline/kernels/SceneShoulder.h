@@ -4,13 +4,15 @@
 
 namespace pipeline::kernels {
 
-// The display shoulder shared by bitmaps and RAW development: display-referred values up to a
+// The display shoulder of bitmaps (RAW development has its own display tone, RawDisplayTone.h,
+// that brings sensor white to display white): display-referred values up to a
 // norm of 0.36 are taken as scene values as they are; above it a rational shoulder maps display
 // norm n ∈ (0.36, 0.98] to scene norm x = 0.36 + 0.64·(n − 0.36)/(1 − n) ∈ (0.36, 20.2], and
 // beyond that a straight line through the origin, x = 20.2·n/0.98, keeps the map invertible for
 // display values above white. The curve has slope 1 at 0.36, so the knee is smooth. The colour is
 // scaled by x/n, keeping chromaticity; alpha is kept. Knee 0.36 and the meeting point
-// 0.98 ↔ 20.2 (about 6.8 stops above grey) are our choice.
+// 0.98 ↔ 20.2 (about 6.8 stops above grey) are fixed: the filter graph's scene stages read
+// bitmaps through them.
 
 namespace detail {
 constexpr float kShoulderKnee = 0.36f;

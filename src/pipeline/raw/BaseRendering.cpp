@@ -1,6 +1,6 @@
 #include "pipeline/raw/BaseRendering.h"
 
-#include "pipeline/kernels/SceneShoulder.h"
+#include "pipeline/kernels/RawDisplayTone.h"
 #include "pipeline/io/Orientation.h"
 #include "pipeline/engine/ImageNode.h"
 #include "pipeline/engine/detail/HalfConversion.h"
@@ -63,15 +63,46 @@ private:
     std::vector<float>& m_luma;
 };
 
-/// Luminance minus its 3 × 3 binomial blur at column x; columns repeat at the edges.
-float highPass(const StripRows& rows, int row, int x, int width)
+// Sharpening limits, our choices. Coring: detail within kNoiseFloor of the local level is taken
+// as noise and left alone. Range: the sharpened luminance stays within its 3 × 3
+// neighbourhood's range, widened by kHaloAllowance of that range and at most by that fraction
+// of the nearer extreme, so edges get steeper without halos beside them and noise gets no new
+// dark or bright specks. Every limit scales with the image, so sharpening a brighter copy
+// gives the brighter copy of the result (a supplied linear image's gain can come last).
+constexpr float kNoiseFloor = 0.02f;
+constexpr float kHaloAllowance = 0.02f;
+
+/// The luminance detail sharpening adds at a pixel of luminance `centre` whose 3 × 3
+/// neighbourhood has the binomial blur `blurred` and the range [lo, hi].
+inline float limitedDetail(float centre, float blurred, float lo, float hi, float amount)
 {
-    const int left = std::max(x - 1, 0);
-    const int right = std::min(x + 1, width - 1);
-    auto blurredRow = [&](const float* l) { return l[left] + 2 * l[x] + l[right]; };
-    const float blurred = (blurredRow(rows.luma(row - 1)) + 2 * blurredRow(rows.luma(row)) + blurredRow(rows.luma(row + 1)))
-        * (1.0f / 16.0f);
-    return rows.luma(row)[x] - blurred;
+    const float detail = amount * (centre - blurred);
+    const float noise = kNoiseFloor * std::max(blurred, 0.0f);
+    const float cored = detail - std::clamp(detail, -noise, noise);
+    const float range = hi - lo;
+    const float above = std::max(std::min(kHaloAllowance * range, kHaloAllowance * hi), 0.0f);
+    const float below = std::max(std::min(kHaloAllowance * range, kHaloAllowance * lo), 0.0f);
+    return std::min(std::max(centre + cored, lo - below), hi + above) - centre;
+}
+
+/// The limited detail at column x; columns repeat at the edges.
+float edgeDetail(const StripRows& rows, int row, int x, int width, float amount)
+{
+    const int columns[3] = {std::max(x - 1, 0), x, std::min(x + 1, width - 1)};
+    const float* lines[3] = {rows.luma(row - 1), rows.luma(row), rows.luma(row + 1)};
+    constexpr float kWeights[3] = {1, 2, 1};
+    float blurred = 0;
+    float lo = lines[1][x];
+    float hi = lo;
+    for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < 3; ++i) {
+            const float v = lines[j][columns[i]];
+            blurred += kWeights[j] * kWeights[i] * v;
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    }
+    return limitedDetail(lines[1][x], blurred * (1.0f / 16.0f), lo, hi, amount);
 }
 
 /// A channel with the sharpening detail added. Negative channels are colours beyond sRGB in the
@@ -82,9 +113,9 @@ float sharpened(float channel, float detail)
     return std::max(channel + detail, std::min(channel, 0.0f));
 }
 
-/// Scene values of columns 1 … width − 2 of a row: sharpened by the luminance high-pass (from
-/// the rows above, here and below) and scaled by the baseline gain. Branch-free over whole
-/// neighbourhoods, so that it runs as vectors; the edges take `sceneAt`.
+/// Scene values of columns 1 … width − 2 of a row: sharpened by the limited luminance detail
+/// (from the rows above, here and below) and scaled by the baseline gain. Branch-free over
+/// whole neighbourhoods, so that it runs as vectors; the edges take `sceneAt`.
 void sceneInterior(const float* above, const float* here, const float* below, const float* rgba, int width,
                    float amount, float gain, float* out)
 {
@@ -94,7 +125,13 @@ void sceneInterior(const float* above, const float* here, const float* below, co
                                + 2 * (here[x - 1] + 2 * here[x] + here[x + 1])
                                + (below[x - 1] + 2 * below[x] + below[x + 1]))
             * (1.0f / 16.0f);
-        const float detail = amount * (here[x] - blurred);
+        const float lo = std::min(std::min(std::min(above[x - 1], above[x]), std::min(above[x + 1], here[x - 1])),
+                                  std::min(std::min(here[x], here[x + 1]),
+                                           std::min(std::min(below[x - 1], below[x]), below[x + 1])));
+        const float hi = std::max(std::max(std::max(above[x - 1], above[x]), std::max(above[x + 1], here[x - 1])),
+                                  std::max(std::max(here[x], here[x + 1]),
+                                           std::max(std::max(below[x - 1], below[x]), below[x + 1])));
+        const float detail = limitedDetail(here[x], blurred, lo, hi, amount);
         out[4 * x] = sharpened(rgba[4 * x], detail) * gain;
         out[4 * x + 1] = sharpened(rgba[4 * x + 1], detail) * gain;
         out[4 * x + 2] = sharpened(rgba[4 * x + 2], detail) * gain;
@@ -105,10 +142,18 @@ void sceneInterior(const float* above, const float* here, const float* below, co
 void sceneAt(const StripRows& rows, int row, int x, int width, const BaseRenderSettings& s, float* out)
 {
     const float* p = rows.rgba(row) + 4 * x;
-    const float detail = s.sharpnessAmount * highPass(rows, row, x, width);
+    const float detail = s.sharpnessAmount > 0 ? edgeDetail(rows, row, x, width, s.sharpnessAmount) : 0.0f;
     for (int c = 0; c < 3; ++c)
         out[4 * x + c] = sharpened(p[c], detail) * s.baselineGain;
     out[4 * x + 3] = 1.0f;
+}
+
+/// The display tone over a row of scene values, in place.
+void displayTone(float* pixels, int width)
+{
+#pragma omp simd
+    for (int x = 0; x < width; ++x)
+        kernels::rawDisplayTone(pixels[4 * x], pixels[4 * x + 1], pixels[4 * x + 2]);
 }
 
 void renderRow(const StripRows& rows, int row, int width, const BaseRenderSettings& s, float* out)
@@ -119,12 +164,7 @@ void renderRow(const StripRows& rows, int row, int width, const BaseRenderSettin
     if (width > 2)
         detail::runExactSpanVariant<sceneInterior>(rows.luma(row - 1), rows.luma(row), rows.luma(row + 1),
                                                    rows.rgba(row), width, s.sharpnessAmount, s.baselineGain, out);
-    // The shoulder's span form takes at most a span node's run at a time.
-    Rgba* pixels = reinterpret_cast<Rgba*>(out);
-    for (int x = 0; x < width; x += SpanNode::kMaxSpan) {
-        const Rgba* in = pixels + x;
-        kernels::sceneToBitmap{}.applySpan(&in, {}, std::min(SpanNode::kMaxSpan, width - x), pixels + x);
-    }
+    detail::runExactSpanVariant<displayTone>(out, width);
 }
 
 } // namespace

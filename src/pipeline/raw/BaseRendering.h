@@ -6,10 +6,11 @@
 namespace pipeline {
 
 /// The decoder's own look after the linear-space hook, in one pass over the linear image:
-/// sharpening, the DNG baseline exposure, the scene-to-display shoulder (`sceneToBitmap`) and
-/// the turn upright.
+/// sharpening, the DNG baseline exposure, the RAW display tone (`rawDisplayTone`: sensor white
+/// to display white) and the turn upright.
 struct BaseRenderSettings {
-    /// Sharpening: the luminance high-pass (centre minus a 3 × 3 binomial blur) times this amount
+    /// Sharpening: the luminance high-pass (centre minus a 3 × 3 binomial blur) times this amount,
+    /// cored against noise and kept within the 3 × 3 neighbourhood's luminance range (no halos),
     /// is added equally to red, green and blue, so neutral stays neutral, but never takes a
     /// channel below zero. 0 skips it. Negative channels of the linear image (colours outside
     /// sRGB) are kept.

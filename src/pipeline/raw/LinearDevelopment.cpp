@@ -20,7 +20,10 @@ LinearDevelopSettings LinearDevelopSettings::make(const RawMosaic& mosaic, int r
             s.cellGain[y][x] = static_cast<float>(perChannel[mosaic.colourAt(x, y)] / range);
         }
     }
-    s.clipLevel = static_cast<float>(std::min({multipliers.r, multipliers.g, multipliers.b}));
+    s.clipLevel = 0;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            s.clipLevel = std::max(s.clipLevel, (mosaic.peakLevel() - s.black[y][x]) * s.cellGain[y][x]);
     const Matrix3& m = mosaic.colour().srgbFromCamera();
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)

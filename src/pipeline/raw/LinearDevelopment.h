@@ -13,9 +13,10 @@ namespace pipeline {
 ///
 /// Per photosite: v = min((raw − black) · cellGain, clipLevel), where cellGain folds the
 /// normalisation to the white level and the white-balance multiplier of the cell's colour.
-/// Clipping after white balance at the least-boosted channel's saturation keeps blown
-/// highlights neutral. Then the demosaiced camera RGB goes through `srgbFromCamera`, which
-/// already carries the exposure gain.
+/// clipLevel is the highest value the mosaic's data can hold (its peak level, above white
+/// where highlights were rebuilt, see HighlightReconstruction), so it only bounds stray
+/// photosites and interpolation. Then the demosaiced camera RGB goes through `srgbFromCamera`,
+/// which already carries the exposure gain.
 struct LinearDevelopSettings {
     /// 1 demosaics at full size; 2, 4, 8 … develop reduced: one pixel per reduction × reduction
     /// block of photosites, each colour filtered to the block's centre.

@@ -135,30 +135,15 @@ std::optional<CameraRgb> neutralOf(const ChannelSums& sums)
 
 } // namespace
 
-std::optional<float> measuredSaturationLevel(const RawMosaic& mosaic, float nominalWhite)
+namespace {
+
+/// The saturation level of one histogram of the top quarter, whose first bin is `lowest` and
+/// whose last holds everything from the nominal white up (a plateau there means the data reach
+/// the nominal level).
+std::optional<float> saturationOf(const Histogram& top, int lowest, double range)
 {
-    const float black = std::max({mosaic.blackAt(0, 0), mosaic.blackAt(1, 0), mosaic.blackAt(0, 1), mosaic.blackAt(1, 1)});
-    const double range = nominalWhite - black;
-    // Raw values are 16-bit: a nominal white beyond them is no level data could share.
-    if (!(range > 0) || nominalWhite > 65535)
-        return std::nullopt;
-    const int lowest = static_cast<int>(std::ceil(black + kLowestSaturation * range));
-    // The last bin holds everything from the nominal white up: a plateau there means the data
-    // reach the nominal level.
-    const int nominal = static_cast<int>(nominalWhite);
-    const int bins = nominal - lowest + 1;
+    const int bins = static_cast<int>(top.counts.size());
     if (bins < 2)
-        return std::nullopt;
-    const int width = mosaic.width();
-    const Histogram top = reduceRows(mosaic.height(), Histogram{}, [&](int y, Histogram& h) {
-        if (h.counts.empty())
-            h.counts.resize(bins);
-        const std::uint16_t* row = mosaic.row(y);
-        for (int x = 0; x < width; ++x)
-            if (row[x] >= lowest)
-                ++h.counts[std::min<int>(row[x], nominal) - lowest];
-    });
-    if (top.counts.empty())
         return std::nullopt;
     const int band = std::max(1, static_cast<int>(kPlateauTolerance * range));
     // From the top down, the first band that holds a plateau decides.
@@ -176,6 +161,57 @@ std::optional<float> measuredSaturationLevel(const RawMosaic& mosaic, float nomi
         return static_cast<float>(lowest + highest);
     }
     return std::nullopt;
+}
+
+/// Top-quarter histograms per colour.
+struct ColourHistograms {
+    std::array<Histogram, 3> colour;
+    ColourHistograms& operator+=(const ColourHistograms& other)
+    {
+        for (std::size_t c = 0; c < 3; ++c)
+            colour[c] += other.colour[c];
+        return *this;
+    }
+};
+
+} // namespace
+
+SaturationLevels measuredSaturationLevels(const RawMosaic& mosaic, float nominalWhite)
+{
+    const float black = std::max({mosaic.blackAt(0, 0), mosaic.blackAt(1, 0), mosaic.blackAt(0, 1), mosaic.blackAt(1, 1)});
+    const double range = nominalWhite - black;
+    // Raw values are 16-bit: a nominal white beyond them is no level data could share.
+    if (!(range > 0) || nominalWhite > 65535)
+        return {};
+    const int lowest = static_cast<int>(std::ceil(black + kLowestSaturation * range));
+    const int nominal = static_cast<int>(nominalWhite);
+    const int bins = nominal - lowest + 1;
+    if (bins < 2)
+        return {};
+    const int width = mosaic.width();
+    const ColourHistograms top = reduceRows(mosaic.height(), ColourHistograms{}, [&](int y, ColourHistograms& h) {
+        if (h.colour[0].counts.empty())
+            for (Histogram& each : h.colour)
+                each.counts.resize(bins);
+        const std::uint16_t* row = mosaic.row(y);
+        // Both colours of the row, each from its own first column.
+        for (int first = 0; first < 2; ++first) {
+            std::int64_t* counts = h.colour[static_cast<std::size_t>(mosaic.colourAt(first, y))].counts.data();
+            for (int x = first; x < width; x += 2)
+                if (row[x] >= lowest)
+                    ++counts[std::min<int>(row[x], nominal) - lowest];
+        }
+    });
+    if (top.colour[0].counts.empty())
+        return {};
+    SaturationLevels levels;
+    Histogram all;
+    for (std::size_t c = 0; c < 3; ++c) {
+        levels.channel[c] = saturationOf(top.colour[c], lowest, range);
+        all += top.colour[c];
+    }
+    levels.overall = saturationOf(all, lowest, range);
+    return levels;
 }
 
 std::optional<CameraRgb> greyWorldNeutral(const RawMosaic& mosaic)

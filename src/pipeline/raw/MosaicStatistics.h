@@ -2,6 +2,7 @@
 
 #include "pipeline/raw/CameraColour.h"
 
+#include <array>
 #include <optional>
 
 namespace pipeline {
@@ -11,11 +12,16 @@ class RawMosaic;
 /// Measurements over the data of a mosaic whose layout and black levels are read; they run
 /// while the mosaic is opened (rows in parallel, oneTBB), any thread.
 
-/// The raw level the sensor actually saturates at when it is below `nominalWhite`: the top of
-/// the highest spike in the histogram's top quarter (a level many photosites share, far more
-/// than just below it). Stuck photosites above it are ignored; none when the data reach the
-/// nominal level or their bright end is a smooth tail (an unclipped photo).
-std::optional<float> measuredSaturationLevel(const RawMosaic& mosaic, float nominalWhite);
+/// The raw levels the sensor actually saturates at when they are below `nominalWhite`, over all
+/// photosites and per colour (0 red, 1 green, 2 blue): the top of the highest spike in the
+/// histogram's top quarter (a level many photosites share, far more than just below it). Stuck
+/// photosites above it are ignored; none when the data reach the nominal level or their bright
+/// end is a smooth tail (an unclipped photo or channel).
+struct SaturationLevels {
+    std::optional<float> overall;
+    std::array<std::optional<float>, 3> channel;
+};
+SaturationLevels measuredSaturationLevels(const RawMosaic& mosaic, float nominalWhite);
 
 /// A grey-world estimate of the light's neutral (raw response to grey, green = 1) over 2 × 2
 /// cells that are neither clipped nor lost in noise. Robust to large coloured areas: a second

@@ -3,6 +3,7 @@
 #include "pipeline/engine/RenderContext.h"
 #include "pipeline/engine/Texture.h"
 #include "pipeline/raw/BaseRendering.h"
+#include "pipeline/raw/HighlightReconstruction.h"
 #include "pipeline/raw/LinearDevelopment.h"
 #include "pipeline/raw/RawControls.h"
 #include "pipeline/raw/SharedMosaics.h"
@@ -202,12 +203,29 @@ std::shared_ptr<Texture> RawDecoder::developLinearImage()
 {
     const CameraRgb neutral = m_mosaic->colour().neutralOfLight({m_neutralTemperature, m_neutralTint});
     const CameraRgb multipliers{1.0 / positive(neutral.r), 1.0, 1.0 / positive(neutral.b)};
-    const auto settings = LinearDevelopSettings::make(*m_mosaic, reduction(), m_draftMode, multipliers,
+    const RawMosaic& mosaic = reconstructedMosaic(multipliers);
+    const auto settings = LinearDevelopSettings::make(mosaic, reduction(), m_draftMode, multipliers,
                                                       rawExposureGain(m_exposure));
-    auto linear = reusedOrNew(m_spareLinear, linearSizeOf(*m_mosaic, settings));
-    developLinear(*m_mosaic, settings, *linear);
+    auto linear = reusedOrNew(m_spareLinear, linearSizeOf(mosaic, settings));
+    developLinear(mosaic, settings, *linear);
     ++m_mosaicDevelopments;
     return linear;
+}
+
+const RawMosaic& RawDecoder::reconstructedMosaic(CameraRgb multipliers)
+{
+    const bool same = m_reconstructed && m_reconstructedFor.r == multipliers.r && m_reconstructedFor.g == multipliers.g
+                      && m_reconstructedFor.b == multipliers.b;
+    if (!same) {
+        if (!m_highlightsMapped) {
+            m_highlights = mapHighlights(*m_mosaic);
+            m_highlightsMapped = true;
+        }
+        m_reconstructed.reset(); // its rows are freed before new ones are made
+        m_reconstructed = m_highlights ? reconstructHighlights(m_mosaic, *m_highlights, multipliers) : m_mosaic;
+        m_reconstructedFor = multipliers;
+    }
+    return *m_reconstructed;
 }
 
 std::expected<std::shared_ptr<const Texture>, RawError> RawDecoder::linearTexture()

@@ -16,15 +16,16 @@ namespace pipeline {
 
 class RenderContext;
 class Texture;
+struct HighlightMap;
 
 /// Develops one RAW file: our stand-in for the platform's RAW filter. It holds the unpacked
 /// mosaic (read once at opening; no control ever re-reads the file) and a set of controls, and
 /// makes an output image from them on request:
 ///
-///   black and white levels → white balance (from the neutral temperature and tint), clipped
-///   at the least-boosted channel's saturation → demosaic (full size) or reduced development →
-///   camera → linear sRGB → exposure gain → the linear-space filter → sharpening → DNG baseline
-///   exposure → `sceneToBitmap` → turned upright.
+///   blown highlights rebuilt on the mosaic (for the white balance in effect) → black and
+///   white levels → white balance (from the neutral temperature and tint) → demosaic (full
+///   size) or reduced development → camera → linear sRGB → exposure gain → the linear-space
+///   filter → sharpening → DNG baseline exposure → the RAW display tone → turned upright.
 ///
 /// The linear-space filter sees the scene-linear image in the stored (unturned) frame with
 /// origin (0, 0); the output image is upright. Temperature and tint follow the DNG convention
@@ -123,7 +124,14 @@ private:
     std::shared_ptr<const Texture> renderFiltered(const Image& filtered, int width, int height);
     void invalidate();
 
+    /// The mosaic with its highlights rebuilt for `multipliers`, made once per white balance.
+    const RawMosaic& reconstructedMosaic(CameraRgb multipliers);
+
     std::shared_ptr<const RawMosaic> m_mosaic;
+    std::shared_ptr<const HighlightMap> m_highlights; ///< none when nothing clips
+    bool m_highlightsMapped = false;
+    std::shared_ptr<const RawMosaic> m_reconstructed;
+    CameraRgb m_reconstructedFor{0, 0, 0};
     float m_scaleFactor = 1;
     bool m_draftMode = false;
     float m_exposure = 0;

@@ -146,6 +146,34 @@ std::expected<std::shared_ptr<const RawMosaic>, RawError> RawMosaic::open(const 
     return mosaic;
 }
 
+std::shared_ptr<const RawMosaic> RawMosaic::withReplacedRows(std::shared_ptr<const RawMosaic> base,
+                                                             std::vector<ReplacedRow> rows, float peak)
+{
+    std::shared_ptr<RawMosaic> mosaic(new RawMosaic());
+    const RawMosaic& b = *base;
+    mosaic->m_width = b.m_width;
+    mosaic->m_height = b.m_height;
+    std::copy(&b.m_pattern[0][0], &b.m_pattern[0][0] + 4, &mosaic->m_pattern[0][0]);
+    std::copy(&b.m_black[0][0], &b.m_black[0][0] + 4, &mosaic->m_black[0][0]);
+    mosaic->m_white = b.m_white;
+    mosaic->m_saturation = b.m_saturation;
+    mosaic->m_peak = std::max(peak, b.m_peak);
+    mosaic->m_asShotNeutral = b.m_asShotNeutral;
+    mosaic->m_colour = b.m_colour;
+    mosaic->m_orientation = b.m_orientation;
+    mosaic->m_baselineExposure = b.m_baselineExposure;
+    mosaic->m_rows = b.m_rows;
+    mosaic->m_replaced.reserve(rows.size());
+    for (ReplacedRow& row : rows) {
+        if (row.y < 0 || row.y >= b.m_height || static_cast<int>(row.values.size()) != b.m_width)
+            continue;
+        mosaic->m_replaced.push_back(std::move(row.values));
+        mosaic->m_rows[static_cast<std::size_t>(row.y)] = mosaic->m_replaced.back().data();
+    }
+    mosaic->m_base = std::move(base);
+    return mosaic;
+}
+
 std::expected<void, RawError> RawMosaic::readLayout(const std::filesystem::path& file)
 {
     m_libRaw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
@@ -196,10 +224,13 @@ std::expected<void, RawError> RawMosaic::readLayout(const std::filesystem::path&
 
     m_width = sizes.width;
     m_height = sizes.height;
-    m_rowStride = sizes.raw_pitch / sizeof(std::uint16_t);
-    if (m_rowStride < sizes.left_margin + m_width || sizes.top_margin + m_height > sizes.raw_height)
+    const std::ptrdiff_t stride = sizes.raw_pitch / sizeof(std::uint16_t);
+    if (stride < sizes.left_margin + m_width || sizes.top_margin + m_height > sizes.raw_height)
         return std::unexpected(failure(RawError::Kind::corrupt, file, "visible area outside the sensor"));
-    m_firstRow = raw.imgdata.rawdata.raw_image + sizes.top_margin * m_rowStride + sizes.left_margin;
+    const std::uint16_t* first = raw.imgdata.rawdata.raw_image + sizes.top_margin * stride + sizes.left_margin;
+    m_rows.resize(static_cast<std::size_t>(m_height));
+    for (int y = 0; y < m_height; ++y)
+        m_rows[static_cast<std::size_t>(y)] = first + y * stride;
     m_orientation = io::orientationOfLibRawFlip(sizes.flip);
     return {};
 }
@@ -227,7 +258,13 @@ void RawMosaic::readColour()
     const float darkest = std::max({m_black[0][0], m_black[0][1], m_black[1][0], m_black[1][1]});
     // Many sensors saturate below the nominal maximum; white there keeps blown areas white.
     const float nominalWhite = static_cast<float>(c.maximum);
-    m_white = std::max(measuredSaturationLevel(*this, nominalWhite).value_or(nominalWhite), darkest + 1.0f);
+    const SaturationLevels measured = measuredSaturationLevels(*this, nominalWhite);
+    m_white = std::max(measured.overall.value_or(nominalWhite), darkest + 1.0f);
+    for (int colour = 0; colour < 3; ++colour) {
+        const auto own = measured.channel[static_cast<std::size_t>(colour)];
+        m_saturation[static_cast<std::size_t>(colour)] = std::clamp(own.value_or(m_white), darkest + 1.0f, m_white);
+    }
+    m_peak = m_white;
 
     const AsShotBalance balance = decideAsShotBalance(factorsOf(c.cam_mul), factorsOf(c.WB_Coeffs[LIBRAW_WBI_Auto]),
                                                       factorsOf(c.pre_mul));

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class LibRaw;
 
@@ -32,6 +34,16 @@ public:
 
     static std::expected<std::shared_ptr<const RawMosaic>, RawError> open(const std::filesystem::path& file);
 
+    /// One row of photosites that replaces row `y` of another mosaic.
+    struct ReplacedRow {
+        int y = 0;
+        std::vector<std::uint16_t> values; ///< `width()` values
+    };
+    /// `base` with some rows replaced and `peak` as its highest level: everything else (layout,
+    /// levels, colour) is base's, whose data it keeps alive. Rows of a wrong length are ignored.
+    static std::shared_ptr<const RawMosaic> withReplacedRows(std::shared_ptr<const RawMosaic> base,
+                                                            std::vector<ReplacedRow> rows, float peak);
+
     ~RawMosaic();
     RawMosaic(const RawMosaic&) = delete;
     RawMosaic& operator=(const RawMosaic&) = delete;
@@ -41,7 +53,7 @@ public:
     int height() const { return m_height; }
 
     /// Row `y` of the developed area, counted from the stored image's top; `width()` values.
-    const std::uint16_t* row(int y) const { return m_firstRow + static_cast<std::ptrdiff_t>(y) * m_rowStride; }
+    const std::uint16_t* row(int y) const { return m_rows[static_cast<std::size_t>(y)]; }
 
     /// 0 red, 1 green, 2 blue for the photosite at (x, y) of the developed area.
     int colourAt(int x, int y) const { return m_pattern[y & 1][x & 1]; }
@@ -51,6 +63,12 @@ public:
     /// The level the data saturate at: LibRaw's nominal maximum, or the lower level where the
     /// photo's blown areas actually sit.
     float whiteLevel() const { return m_white; }
+    /// The level the photosites of one colour (0 red, 1 green, 2 blue) saturate at: many sensors
+    /// clip each channel at its own level, at or below `whiteLevel`.
+    float saturationLevel(int colour) const { return m_saturation[static_cast<std::size_t>(colour)]; }
+    /// The highest level a photosite may hold: the white level, or above it where blown
+    /// highlights were reconstructed (`withReplacedRows`).
+    float peakLevel() const { return m_peak; }
 
     /// The raw response to grey under the light of the shot, green = 1: the camera's recorded
     /// balance, its automatic balance (estimated from the photo when the camera left none) or
@@ -69,13 +87,16 @@ private:
     void readColour();
 
     std::unique_ptr<LibRaw> m_libRaw;
-    const std::uint16_t* m_firstRow = nullptr;
-    std::ptrdiff_t m_rowStride = 0;
+    std::shared_ptr<const RawMosaic> m_base; ///< keeps the data of replaced-row mosaics alive
+    std::vector<std::vector<std::uint16_t>> m_replaced;
+    std::vector<const std::uint16_t*> m_rows;
     int m_width = 0;
     int m_height = 0;
     int m_pattern[2][2] = {};
     float m_black[2][2] = {};
     float m_white = 1;
+    std::array<float, 3> m_saturation{1, 1, 1};
+    float m_peak = 1;
     CameraRgb m_asShotNeutral;
     std::optional<CameraColour> m_colour;
     int m_orientation = 1;

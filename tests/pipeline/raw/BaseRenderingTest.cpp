@@ -1,6 +1,6 @@
 // The decoder's base rendering against the formulas it follows, pixel by pixel.
 
-#include "pipeline/kernels/SceneShoulder.h"
+#include "pipeline/kernels/RawDisplayTone.h"
 #include "pipeline/raw/BaseRendering.h"
 
 #include <gtest/gtest.h>
@@ -18,25 +18,43 @@ float lumaAt(const Texture& t, int x, int y)
     return 0.2126f * p.r + 0.7152f * p.g + 0.0722f * p.b;
 }
 
-/// One pixel as the settings describe it: luminance high-pass (edges repeated) added to each
-/// channel without taking it below zero, the baseline gain, then the shoulder.
+/// One pixel as the settings describe it: luminance high-pass (edges repeated), cored by 2 % of
+/// the local blur and kept within the 3 × 3 luminance range (widened by 2 % of the range and
+/// of the nearer extreme), added to each channel without taking it below zero, the baseline
+/// gain, then the display tone.
 Rgba expectedPixel(const Texture& linear, int x, int y, const BaseRenderSettings& s)
 {
     float blurred = 0;
-    for (int j = -1; j <= 1; ++j)
-        for (int i = -1; i <= 1; ++i)
-            blurred += lumaAt(linear, x + i, y + j) * float((2 - std::abs(i)) * (2 - std::abs(j)));
-    const float detail = s.sharpnessAmount * (lumaAt(linear, x, y) - blurred / 16);
+    float lo = lumaAt(linear, x, y);
+    float hi = lo;
+    for (int j = -1; j <= 1; ++j) {
+        for (int i = -1; i <= 1; ++i) {
+            const float v = lumaAt(linear, x + i, y + j);
+            blurred += v * float((2 - std::abs(i)) * (2 - std::abs(j)));
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    }
+    blurred /= 16;
+    const float centre = lumaAt(linear, x, y);
+    const float raw = s.sharpnessAmount * (centre - blurred);
+    const float floor = 0.02f * std::max(blurred, 0.0f);
+    const float cored = raw > floor ? raw - floor : raw < -floor ? raw + floor : 0.0f;
+    const float above = std::max(0.02f * std::min(hi - lo, hi), 0.0f);
+    const float below = std::max(0.02f * std::min(hi - lo, lo), 0.0f);
+    const float detail = std::clamp(centre + cored, lo - below, hi + above) - centre;
     const Rgba p = linear.pixel(x, y);
     const auto sharp = [&](float c) { return std::max(c + detail, std::min(c, 0.0f)) * s.baselineGain; };
-    return kernels::sceneToBitmap{}(Rgba{sharp(p.r), sharp(p.g), sharp(p.b), 1});
+    float r = sharp(p.r), g = sharp(p.g), b = sharp(p.b);
+    kernels::rawDisplayTone(r, g, b);
+    return Rgba{r, g, b, 1};
 }
 
 } // namespace
 
 /// Every column, the two edges included, and rows longer than any span run follow the formulas;
 /// the values are kept as the half-float target stores them.
-TEST(BaseRendering, EveryPixelFollowsTheSharpeningGainAndShoulder)
+TEST(BaseRendering, EveryPixelFollowsTheSharpeningGainAndDisplayTone)
 {
     for (const int width : {1, 2, 3, 17, 301}) {
         SCOPED_TRACE(width);
@@ -62,4 +80,89 @@ TEST(BaseRendering, EveryPixelFollowsTheSharpeningGainAndShoulder)
             }
         }
     }
+}
+
+namespace {
+
+/// 8-bit sRGB of a display value.
+double encoded(float linear)
+{
+    const double v = std::clamp(static_cast<double>(linear), 0.0, 1.0);
+    return 255 * (v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055);
+}
+
+Texture rendered(const Texture& linear, float amount)
+{
+    BaseRenderSettings settings;
+    settings.sharpnessAmount = amount;
+    Texture target(linear.width(), linear.height());
+    renderBase(linear, settings, target);
+    return target;
+}
+
+} // namespace
+
+/// A hard edge, dark to light and light to dark, at the default amount and the largest the
+/// sharpness control reaches: the sides stay within 3 % of the step of their flat levels.
+TEST(BaseRendering, SharpenedEdgesHaveNoHalos)
+{
+    for (const auto [dark, light] : {std::pair{0.03f, 0.5f}, {0.1f, 0.9f}, {0.005f, 0.2f}}) {
+        Texture edge(40, 8);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 40; ++x)
+                edge.setPixel(x, y, x < 20 ? Rgba{dark, dark, dark, 1} : Rgba{light, light, light, 1});
+        for (const float amount : {0.5f, 1.5f}) {
+            SCOPED_TRACE(testing::Message() << dark << " to " << light << ", amount " << amount);
+            const Texture out = rendered(edge, amount);
+            const double low = encoded(out.pixel(2, 4).g);
+            const double high = encoded(out.pixel(37, 4).g);
+            double under = 0;
+            double over = 0;
+            for (int x = 0; x < 40; ++x) {
+                const double v = encoded(out.pixel(x, 4).g);
+                under = std::max(under, low - v);
+                over = std::max(over, v - high);
+            }
+            EXPECT_LE(under, 0.03 * (high - low));
+            EXPECT_LE(over, 0.03 * (high - low));
+        }
+    }
+}
+
+/// Noise of a high-ISO grey: sharpening at the default amount adds almost no isolated dark
+/// pixels (darker than all eight neighbours by 3 levels of 255) to the unsharpened rendering.
+TEST(BaseRendering, SharpeningLeavesNoiseAlone)
+{
+    Texture noisy(200, 200);
+    unsigned state = 12345;
+    const auto uniform = [&] {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) / float(1u << 24);
+    };
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            // About 8 % noise on a dark grey, as a high ISO leaves it.
+            const float v = 0.05f * (1 + 0.14f * (uniform() + uniform() + uniform() - 1.5f));
+            noisy.setPixel(x, y, {v, v, v, 1});
+        }
+    }
+    const auto isolatedDark = [](const Texture& t) {
+        int count = 0;
+        for (int y = 1; y < t.height() - 1; ++y) {
+            for (int x = 1; x < t.width() - 1; ++x) {
+                const double centre = encoded(t.pixel(x, y).g);
+                bool isolated = true;
+                for (int j = -1; j <= 1 && isolated; ++j)
+                    for (int i = -1; i <= 1 && isolated; ++i)
+                        if (i != 0 || j != 0)
+                            isolated = encoded(t.pixel(x + i, y + j).g) - centre > 3;
+                count += isolated;
+            }
+        }
+        return count;
+    };
+    const int plain = isolatedDark(rendered(noisy, 0));
+    const int sharpened = isolatedDark(rendered(noisy, 0.5f));
+    EXPECT_GT(plain, 0);
+    EXPECT_LE(sharpened, plain + plain / 4) << "unsharpened " << plain;
 }

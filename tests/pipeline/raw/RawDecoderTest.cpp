@@ -14,6 +14,7 @@
 using namespace pipeline;
 using raw_tests::centreOf;
 using raw_tests::develop;
+using raw_tests::displayed;
 using raw_tests::meanAround;
 using raw_tests::openGenerated;
 using testing_support::DngSpec;
@@ -52,7 +53,7 @@ TEST(RawDecoder, ColouredPatchDevelopsToItsColour)
         SCOPED_TRACE(testing::Message() << "scale " << scale << " draft " << draft);
         decoder->setScaleFactor(scale);
         decoder->setDraftMode(draft);
-        expectColour(centreOf(*develop(*decoder)), colour, 0.01f);
+        expectColour(centreOf(*develop(*decoder)), displayed(colour), 0.01f);
     }
 }
 
@@ -95,9 +96,10 @@ TEST(RawDecoder, ColoursBeyondSrgbKeepTheirNegativeChannels)
         SCOPED_TRACE(scale);
         decoder->setScaleFactor(scale);
         const Rgba developed = centreOf(*develop(*decoder));
-        EXPECT_NEAR(developed.r, p3Green.r, 0.004);
-        EXPECT_NEAR(developed.g, p3Green.g, 0.004);
-        EXPECT_NEAR(developed.b, p3Green.b, 0.004);
+        const SceneColour shown = displayed(p3Green);
+        EXPECT_NEAR(developed.r, shown.r, 0.004);
+        EXPECT_NEAR(developed.g, shown.g, 0.004);
+        EXPECT_NEAR(developed.b, shown.b, 0.004);
     }
 }
 
@@ -183,7 +185,7 @@ TEST(RawDecoder, QuarterScaleOfA24MegapixelFrameBinsByFour)
     const auto output = develop(*decoder);
     EXPECT_EQ(output->width(), 1500);
     EXPECT_EQ(output->height(), 1000);
-    expectColour(centreOf(*output), {0.2, 0.1, 0.05}, 0.01f);
+    expectColour(centreOf(*output), displayed({0.2, 0.1, 0.05}), 0.01f);
 
     decoder->setScaleFactor(1024.0f / 6000); // still 1/4: never below the requested scale
     EXPECT_EQ(decoder->reduction(), 4);
@@ -209,13 +211,14 @@ TEST(RawDecoder, LinearSpaceFilterSeesTheLinearImageAndReplacesIt)
     });
     const Rgba replaced = centreOf(*develop(*decoder));
     EXPECT_EQ(seen, (Rect{0, 0, 64, 48})); // stored frame, before the turn
-    EXPECT_NEAR(replaced.r, 0.2f, 1e-3);
-    EXPECT_NEAR(replaced.g, 0.05f, 1e-3);
+    EXPECT_NEAR(replaced.r, displayed({0.2, 0.05, 0.05}).r, 1e-3);
+    EXPECT_NEAR(replaced.g, displayed({0.2, 0.05, 0.05}).g, 1e-3);
 
+    const double grey = displayed({0.1, 0.1, 0.1}).r;
     decoder->setLinearSpaceFilter([](const Image&) { return Image(); }); // gives nothing
-    EXPECT_NEAR(centreOf(*develop(*decoder)).r, 0.1f, 1e-3);
+    EXPECT_NEAR(centreOf(*develop(*decoder)).r, grey, 1e-3);
     decoder->setLinearSpaceFilter({});
-    EXPECT_NEAR(centreOf(*develop(*decoder)).r, 0.1f, 1e-3);
+    EXPECT_NEAR(centreOf(*develop(*decoder)).r, grey, 1e-3);
 }
 
 TEST(RawDecoder, ASuppliedLinearTextureDevelopsAsTheSameImageTimesItsGain)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pipeline/engine/Texture.h"
+#include "pipeline/kernels/RawDisplayTone.h"
 #include "pipeline/raw/RawDecoder.h"
 #include "support/DngWriter.h"
 #include "support/TempFolder.h"
@@ -41,6 +42,14 @@ inline pipeline::Rgba meanAround(const pipeline::Texture& texture, int x, int y,
 inline pipeline::Rgba centreOf(const pipeline::Texture& texture)
 {
     return meanAround(texture, texture.width() / 2, texture.height() / 2);
+}
+
+/// How development shows a scene colour: the decoder's display tone of it.
+inline testing_support::SceneColour displayed(testing_support::SceneColour c)
+{
+    float r = static_cast<float>(c.r), g = static_cast<float>(c.g), b = static_cast<float>(c.b);
+    pipeline::kernels::rawDisplayTone(r, g, b);
+    return {r, g, b};
 }
 
 /// The developed output, or a failed test and an empty texture.

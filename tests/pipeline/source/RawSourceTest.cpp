@@ -1,6 +1,7 @@
 #include "pipeline/engine/RenderContext.h"
 #include "pipeline/engine/RenderEngine.h"
 #include "pipeline/graph/Pipeline.h"
+#include "pipeline/kernels/RawDisplayTone.h"
 #include "pipeline/source/ImageSource.h"
 #include "support/DngWriter.h"
 #include "support/TempFolder.h"
@@ -108,7 +109,8 @@ TEST(RawSource, ColoursOutsideSrgbReachADisplayP3ExportInsideP3)
                          0.0331941f * exported.r + 0.9668058f * exported.g,
                          0.0170827f * exported.r + 0.0723974f * exported.g + 0.9105199f * exported.b};
     EXPECT_NEAR(p3[0], 0.0f, 0.005f) << "red";
-    EXPECT_NEAR(p3[1], 0.3f, 0.01f) << "green";
+    // Below the knee of the decoder's display tone every channel is lifted alike.
+    EXPECT_NEAR(p3[1], kernels::rawDisplayCurve(0.3f), 0.01f) << "green";
     EXPECT_NEAR(p3[2], 0.0f, 0.005f) << "blue";
 }
 

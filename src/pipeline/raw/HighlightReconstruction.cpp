@@ -1,0 +1,435 @@
+#include "pipeline/raw/HighlightReconstruction.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace pipeline {
+
+namespace {
+
+// A photosite counts as clipping from kClipStart of its colour's saturation level and as
+// fully clipped from kClipFull (sensors flatten just below the level, and a soft start leaves
+// no edge where rebuilding begins). A cell turns neutral as its least clipped colour goes from
+// kNeutralStart to kClipFull. Our choices.
+constexpr float kClipStart = 0.90f;
+constexpr float kClipFull = 0.985f;
+constexpr float kNeutralStart = 0.85f;
+// The ratio map: blocks of kBlock × kBlock cells; cells below kDimmest of their clip are too
+// dark (and too noisy) to tell a highlight's colour, and brighter ones weigh more (to the
+// fourth power), being closer to the highlights in tone. A blown region looks at most
+// kLongestLook blocks away for its border's colour; neutral counts as a border
+// 24 blocks away everywhere in it (kNeutralShare), so colour fades far inside.
+constexpr int kBlock = 4;
+constexpr float kDimmest = 0.1f;
+constexpr int kLongestLook = 48;
+constexpr float kNeutralShare = 1.0f / 24;
+constexpr int kSmoothing = 2;
+constexpr float kRawCeiling = 65535.0f;
+
+float smoothstep(float e0, float e1, float x)
+{
+    const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
+    return t * t * (3 - 2 * t);
+}
+
+/// Per cell of the 2 × 2 pattern [y & 1][x & 1]: how a raw value becomes a balanced value and a
+/// fraction of its colour's saturation.
+struct CellConstants {
+    int colour[2][2];
+    float black[2][2];
+    float gain[2][2];     ///< balanced value per raw unit above black
+    float toFraction[2][2]; ///< fraction of saturation per raw unit above black
+    float ceiling[2][2];  ///< the balanced value of the 16-bit ceiling
+};
+
+CellConstants constantsOf(const RawMosaic& mosaic, CameraRgb multipliers)
+{
+    CellConstants k{};
+    const double perChannel[3] = {multipliers.r, multipliers.g, multipliers.b};
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 2; ++x) {
+            const int colour = mosaic.colourAt(x, y);
+            const float black = mosaic.blackAt(x, y);
+            k.colour[y][x] = colour;
+            k.black[y][x] = black;
+            k.gain[y][x] = static_cast<float>(perChannel[colour] / std::max(mosaic.whiteLevel() - black, 1.0f));
+            k.toFraction[y][x] = 1.0f / std::max(mosaic.saturationLevel(colour) - black, 1.0f);
+            k.ceiling[y][x] = (kRawCeiling - black) * k.gain[y][x];
+        }
+    }
+    return k;
+}
+
+/// One 2 × 2 cell: balanced values and fractions of saturation of its four photosites, top row
+/// first, and its colours (green the mean of both, its fraction the larger).
+struct Cell {
+    float value[4];
+    float fraction[4];
+    int colour[4];
+    float rgb[3];
+    float rgbFraction[3];
+};
+
+Cell readCell(const std::uint16_t* top, const std::uint16_t* bottom, int x, const CellConstants& k)
+{
+    Cell cell{};
+    const std::uint16_t raw[4] = {top[x], top[x + 1], bottom[x], bottom[x + 1]};
+    float greens = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int cy = i >> 1;
+        const int cx = i & 1;
+        const float above = std::max(static_cast<float>(raw[i]) - k.black[cy][cx], 0.0f);
+        cell.value[i] = above * k.gain[cy][cx];
+        cell.fraction[i] = above * k.toFraction[cy][cx];
+        const int colour = k.colour[cy][cx];
+        cell.colour[i] = colour;
+        if (colour == 1) {
+            greens += cell.value[i];
+            cell.rgbFraction[1] = std::max(cell.rgbFraction[1], cell.fraction[i]);
+        } else {
+            cell.rgb[colour] = cell.value[i];
+            cell.rgbFraction[colour] = cell.fraction[i];
+        }
+    }
+    cell.rgb[1] = 0.5f * greens;
+    return cell;
+}
+
+/// Log colour ratios (red / green, blue / green) over blocks of cells: first the weighted sums
+/// of their bright unclipped cells, then (`resolveRatios`) the ratios themselves.
+struct RatioMap {
+    int width = 0;
+    int height = 0;
+    std::vector<float> red, blue, weight;
+    /// How much of the ratios is known from the photo, the rest being neutral: white balance
+    /// then shifts them by that share of its own log ratios (the map is made unbalanced).
+    std::vector<float> known;
+    std::vector<std::uint8_t> clipped; ///< whether any cell of the block clips
+
+    RatioMap(int w, int h)
+        : width(w), height(h), red(static_cast<std::size_t>(w) * h), blue(red.size()), weight(red.size()),
+          known(red.size()), clipped(red.size(), 0)
+    {
+    }
+    std::size_t at(int x, int y) const { return static_cast<std::size_t>(y) * width + x; }
+
+    /// Bilinear value of (red, blue, known) at block coordinates (x, y) over the blocks that
+    /// have one (weight > 0), edges held; unknown where none near has.
+    std::array<float, 3> sample(float x, float y) const
+    {
+        x = std::clamp(x, 0.0f, static_cast<float>(width - 1));
+        y = std::clamp(y, 0.0f, static_cast<float>(height - 1));
+        const int x0 = std::min(static_cast<int>(x), width - 1);
+        const int y0 = std::min(static_cast<int>(y), height - 1);
+        const int xs[2] = {x0, std::min(x0 + 1, width - 1)};
+        const int ys[2] = {y0, std::min(y0 + 1, height - 1)};
+        const float fx[2] = {1 - (x - x0), x - x0};
+        const float fy[2] = {1 - (y - y0), y - y0};
+        float r = 0, b = 0, f = 0, w = 0;
+        for (int j = 0; j < 2; ++j) {
+            for (int i = 0; i < 2; ++i) {
+                const std::size_t k = at(xs[i], ys[j]);
+                const float share = weight[k] > 0 ? fx[i] * fy[j] : 0.0f;
+                r += share * red[k];
+                b += share * blue[k];
+                f += share * known[k];
+                w += share;
+            }
+        }
+        return w > 0 ? std::array<float, 3>{r / w, b / w, f / w} : std::array<float, 3>{0.0f, 0.0f, 0.0f};
+    }
+};
+
+/// Turns the sums into ratios. A clipping block without samples of its own takes those of the
+/// nearest blocks with samples in eight directions, by inverse distance, looking across
+/// clipping blocks only: a region that clips gets the colour of its own bright border, not of
+/// what lies beyond a dark one, fading to neutral far inside it.
+void resolveRatios(RatioMap& map)
+{
+    const RatioMap sums = map;
+    constexpr int kDirections[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, -1}, {1, -1}, {-1, 1}};
+    tbb::parallel_for(tbb::blocked_range<int>(0, map.height), [&](const tbb::blocked_range<int>& rows) {
+        for (int y = rows.begin(); y != rows.end(); ++y) {
+            for (int x = 0; x < map.width; ++x) {
+                const std::size_t i = map.at(x, y);
+                if (sums.weight[i] > 0) {
+                    map.red[i] = sums.red[i] / sums.weight[i];
+                    map.blue[i] = sums.blue[i] / sums.weight[i];
+                    map.known[i] = 1;
+                    continue;
+                }
+                if (!sums.clipped[i])
+                    continue; // weight stays 0: no value
+                float r = 0, b = 0, w = 0;
+                for (const auto& d : kDirections) {
+                    const float step = d[0] != 0 && d[1] != 0 ? 1.41421356f : 1.0f;
+                    for (int n = 1; n <= kLongestLook; ++n) {
+                        const int bx = x + n * d[0];
+                        const int by = y + n * d[1];
+                        if (bx < 0 || by < 0 || bx >= map.width || by >= map.height)
+                            break;
+                        const std::size_t k = map.at(bx, by);
+                        if (sums.weight[k] > 0) {
+                            const float share = 1.0f / (n * step);
+                            r += share * sums.red[k] / sums.weight[k];
+                            b += share * sums.blue[k] / sums.weight[k];
+                            w += share;
+                            break;
+                        }
+                        if (!sums.clipped[k])
+                            break;
+                    }
+                }
+                // Far from any border the colour is a guess: lean towards neutral.
+                map.known[i] = w / (w + kNeutralShare);
+                w += kNeutralShare;
+                map.red[i] = r / w;
+                map.blue[i] = b / w;
+                map.weight[i] = 1;
+            }
+        }
+    });
+}
+
+/// The colour ratios of one bright, unclipped cell and its weight; weight 0 for any other.
+float ratioSample(const Cell& cell, float& logRed, float& logBlue)
+{
+    const float brightest = std::max({cell.rgbFraction[0], cell.rgbFraction[1], cell.rgbFraction[2]});
+    const float largest = std::max({cell.fraction[0], cell.fraction[1], cell.fraction[2], cell.fraction[3]});
+    if (!(brightest >= kDimmest) || largest >= kClipStart || !(cell.rgb[0] > 0 && cell.rgb[1] > 0 && cell.rgb[2] > 0))
+        return 0.0f;
+    logRed = std::log(cell.rgb[0] / cell.rgb[1]);
+    logBlue = std::log(cell.rgb[2] / cell.rgb[1]);
+    const float b2 = brightest * brightest;
+    return b2 * b2;
+}
+
+/// Rebuilds the clipping photosites of one cell in place (balanced values).
+void rebuildCell(Cell& cell, std::array<float, 2> logRatios, const float (&ceiling)[4])
+{
+    const float ratio[3] = {std::exp(logRatios[0]), 1.0f, std::exp(logRatios[1])};
+    // Each colour's value over its ratio estimates the cell's green. The unclipped ones are
+    // averaged in logs: where two disagree (the map's colour is not quite the cell's), that
+    // meets them halfway, as if the ratios were bent to the cell's own. Every colour also tells
+    // that the truth is at least its value (over its ratio): that bound decides only as the
+    // last unclipped colour clips, since a ratio a little off would otherwise push the others
+    // far up, and it takes over smoothly from that colour's own estimate.
+    float unclipped = 0;
+    float logEstimate = 0;
+    float lowest = 0;
+    for (int c = 0; c < 3; ++c) {
+        const float weight = smoothstep(kClipStart, kClipFull, cell.rgbFraction[c]);
+        const float green = cell.rgb[c] / ratio[c];
+        unclipped += 1 - weight;
+        logEstimate += (1 - weight) * std::log(std::max(green, 1e-6f));
+        lowest = std::max(lowest, green);
+    }
+    const float known = std::min(unclipped, 1.0f);
+    const float green = unclipped > 1e-6f ? known * std::exp(logEstimate / unclipped) + (1 - known) * lowest : lowest;
+    float ceilingLow = ceiling[0];
+    for (int i = 0; i < 4; ++i) {
+        const int c = cell.colour[i];
+        const float own = smoothstep(kClipStart, kClipFull, cell.fraction[i]);
+        const float rebuilt = std::min(green * ratio[c], ceiling[i]);
+        cell.value[i] += own * std::max(rebuilt - cell.value[i], 0.0f);
+        ceilingLow = std::min(ceilingLow, ceiling[i]);
+    }
+    // Towards a neutral as every colour nears its clip: as bright as the brightest rebuilt
+    // photosite and at least sensor white, within what all four can hold.
+    const float least = std::min({cell.rgbFraction[0], cell.rgbFraction[1], cell.rgbFraction[2]});
+    const float toNeutral = smoothstep(kNeutralStart, kClipFull, least);
+    if (toNeutral <= 0)
+        return;
+    float neutral = 1.0f;
+    for (float v : cell.value)
+        neutral = std::max(neutral, v);
+    neutral = std::min(neutral, ceilingLow);
+    for (float& v : cell.value)
+        v += toNeutral * (neutral - v);
+}
+
+/// Evens out the borrowed ratios of blown blocks over their neighbours (a box of kSmoothing
+/// blocks around each), so that blocks reaching different parts of a border do not show as
+/// blotches; blocks with samples of their own keep them.
+void smoothBorrowedRatios(RatioMap& map, const RatioMap& sums)
+{
+    const RatioMap resolved = map;
+    tbb::parallel_for(tbb::blocked_range<int>(0, map.height), [&](const tbb::blocked_range<int>& rows) {
+        for (int y = rows.begin(); y != rows.end(); ++y) {
+            for (int x = 0; x < map.width; ++x) {
+                const std::size_t i = map.at(x, y);
+                if (sums.weight[i] > 0 || resolved.weight[i] <= 0)
+                    continue;
+                float r = 0, b = 0, f = 0, w = 0;
+                for (int by = std::max(y - kSmoothing, 0); by <= std::min(y + kSmoothing, map.height - 1); ++by) {
+                    for (int bx = std::max(x - kSmoothing, 0); bx <= std::min(x + kSmoothing, map.width - 1); ++bx) {
+                        const std::size_t k = map.at(bx, by);
+                        if (resolved.weight[k] <= 0)
+                            continue;
+                        r += resolved.red[k];
+                        b += resolved.blue[k];
+                        f += resolved.known[k];
+                        w += 1;
+                    }
+                }
+                map.red[i] = r / w;
+                map.blue[i] = b / w;
+                map.known[i] = f / w;
+            }
+        }
+    });
+}
+
+/// Which photosite thresholds count as clipping, per pattern cell.
+struct ClipThresholds {
+    std::uint16_t level[2][2];
+
+    explicit ClipThresholds(const CellConstants& k)
+    {
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x)
+                level[y][x] = static_cast<std::uint16_t>(
+                    std::clamp(std::ceil(k.black[y][x] + kClipStart / k.toFraction[y][x]), 0.0f, kRawCeiling));
+    }
+    bool cellClips(const std::uint16_t* top, const std::uint16_t* bottom, int x) const
+    {
+        return top[x] >= level[0][0] || top[x + 1] >= level[0][1] || bottom[x] >= level[1][0]
+               || bottom[x + 1] >= level[1][1];
+    }
+};
+
+} // namespace
+
+struct HighlightMap {
+    std::vector<std::uint8_t> clipping; ///< per cell row
+    RatioMap ratios{0, 0};              ///< log ratios of the unbalanced photosites
+};
+
+std::shared_ptr<const HighlightMap> mapHighlights(const RawMosaic& m)
+{
+    const int cellColumns = m.width() / 2;
+    const int cellRows = m.height() / 2;
+    if (cellColumns < 1 || cellRows < 1)
+        return nullptr;
+    // Unbalanced: the map's ratios hold for any white balance once shifted by its own.
+    const CellConstants k = constantsOf(m, CameraRgb{1, 1, 1});
+    const ClipThresholds thresholds(k);
+
+    // Which cell rows clip anywhere: most photos have none, and cost only this pass.
+    auto result = std::make_shared<HighlightMap>();
+    std::vector<std::uint8_t>& clipping = result->clipping;
+    clipping.assign(static_cast<std::size_t>(cellRows), 0);
+    tbb::parallel_for(tbb::blocked_range<int>(0, cellRows, 16), [&](const tbb::blocked_range<int>& range) {
+        for (int cy = range.begin(); cy != range.end(); ++cy) {
+            const std::uint16_t* top = m.row(2 * cy);
+            const std::uint16_t* bottom = m.row(2 * cy + 1);
+            bool clips = false;
+            for (int cx = 0; cx < cellColumns; ++cx)
+                clips |= thresholds.cellClips(top, bottom, 2 * cx);
+            clipping[static_cast<std::size_t>(cy)] = clips;
+        }
+    });
+    if (std::find(clipping.begin(), clipping.end(), 1) == clipping.end())
+        return nullptr;
+
+    // The ratio map's sums and which of its blocks clip.
+    RatioMap& map = result->ratios;
+    map = RatioMap((cellColumns + kBlock - 1) / kBlock, (cellRows + kBlock - 1) / kBlock);
+    tbb::parallel_for(tbb::blocked_range<int>(0, map.height), [&](const tbb::blocked_range<int>& blocks) {
+        for (int by = blocks.begin(); by != blocks.end(); ++by) {
+            for (int cy = by * kBlock; cy < std::min((by + 1) * kBlock, cellRows); ++cy) {
+                const std::uint16_t* top = m.row(2 * cy);
+                const std::uint16_t* bottom = m.row(2 * cy + 1);
+                const bool clips = clipping[static_cast<std::size_t>(cy)];
+                for (int cx = 0; cx < cellColumns; ++cx) {
+                    if (clips && thresholds.cellClips(top, bottom, 2 * cx)) {
+                        map.clipped[map.at(cx / kBlock, by)] = 1;
+                        continue;
+                    }
+                    if ((cx | cy) & 1)
+                        continue; // a quarter of the cells tell a block's colour well enough
+                    const Cell cell = readCell(top, bottom, 2 * cx, k);
+                    float logRed = 0;
+                    float logBlue = 0;
+                    const float w = ratioSample(cell, logRed, logBlue);
+                    if (w <= 0)
+                        continue;
+                    const std::size_t i = map.at(cx / kBlock, by);
+                    map.red[i] += w * logRed;
+                    map.blue[i] += w * logBlue;
+                    map.weight[i] += w;
+                }
+            }
+        }
+    });
+    const RatioMap sums = map;
+    resolveRatios(map);
+    smoothBorrowedRatios(map, sums);
+    return result;
+}
+
+std::shared_ptr<const RawMosaic> reconstructHighlights(std::shared_ptr<const RawMosaic> mosaic, const HighlightMap& highlights,
+                                                       CameraRgb multipliers)
+{
+    const RawMosaic& m = *mosaic;
+    const int cellColumns = m.width() / 2;
+    const int cellRows = m.height() / 2;
+    if (static_cast<int>(highlights.clipping.size()) != cellRows)
+        return mosaic;
+    const CellConstants k = constantsOf(m, multipliers);
+    const ClipThresholds thresholds(k);
+    const std::vector<std::uint8_t>& clipping = highlights.clipping;
+    const RatioMap& map = highlights.ratios;
+    const float balance[2] = {static_cast<float>(std::log(multipliers.r / multipliers.g)),
+                              static_cast<float>(std::log(multipliers.b / multipliers.g))};
+
+    std::vector<RawMosaic::ReplacedRow> rows(2 * static_cast<std::size_t>(cellRows));
+    std::vector<float> peaks(static_cast<std::size_t>(cellRows), 0.0f);
+    const float ceiling[4] = {k.ceiling[0][0], k.ceiling[0][1], k.ceiling[1][0], k.ceiling[1][1]};
+    tbb::parallel_for(tbb::blocked_range<int>(0, cellRows, 4), [&](const tbb::blocked_range<int>& range) {
+        for (int cy = range.begin(); cy != range.end(); ++cy) {
+            if (!clipping[static_cast<std::size_t>(cy)])
+                continue;
+            const std::uint16_t* top = m.row(2 * cy);
+            const std::uint16_t* bottom = m.row(2 * cy + 1);
+            RawMosaic::ReplacedRow& newTop = rows[2 * static_cast<std::size_t>(cy)];
+            RawMosaic::ReplacedRow& newBottom = rows[2 * static_cast<std::size_t>(cy) + 1];
+            newTop = {2 * cy, std::vector<std::uint16_t>(top, top + m.width())};
+            newBottom = {2 * cy + 1, std::vector<std::uint16_t>(bottom, bottom + m.width())};
+            std::uint16_t* out[2] = {newTop.values.data(), newBottom.values.data()};
+            float peak = 0;
+            for (int cx = 0; cx < cellColumns; ++cx) {
+                const int x = 2 * cx;
+                if (!thresholds.cellClips(top, bottom, x))
+                    continue;
+                Cell cell = readCell(top, bottom, x, k);
+                const auto unbalanced = map.sample((cx + 0.5f) / kBlock - 0.5f, (cy + 0.5f) / kBlock - 0.5f);
+                const std::array<float, 2> ratios{unbalanced[0] + unbalanced[2] * balance[0],
+                                                  unbalanced[1] + unbalanced[2] * balance[1]};
+                rebuildCell(cell, ratios, ceiling);
+                for (int i = 0; i < 4; ++i) {
+                    const int py = i >> 1;
+                    const int px = i & 1;
+                    const float raw = std::clamp(k.black[py][px] + cell.value[i] / k.gain[py][px], 0.0f, kRawCeiling);
+                    out[py][x + px] = static_cast<std::uint16_t>(std::lround(raw));
+                    peak = std::max(peak, raw);
+                }
+            }
+            peaks[static_cast<std::size_t>(cy)] = peak;
+        }
+    });
+    std::vector<RawMosaic::ReplacedRow> replaced;
+    for (RawMosaic::ReplacedRow& row : rows)
+        if (!row.values.empty())
+            replaced.push_back(std::move(row));
+    const float peak = *std::max_element(peaks.begin(), peaks.end());
+    return RawMosaic::withReplacedRows(std::move(mosaic), std::move(replaced), peak);
+}
+
+} // namespace pipeline

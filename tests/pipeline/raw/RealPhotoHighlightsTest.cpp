@@ -1,0 +1,142 @@
+// DNGs made from real photos, pushed one to three stops past clipping with channels that clip
+// apart, under daylight and tungsten: what clips in every colour develops white, the partly
+// clipped surround is never brighter than it, and crops of ours beside the source are saved
+// as montages for a person to look at.
+
+#include "HighlightTestScenes.h"
+
+#include "pipeline/raw/RawDecoder.h"
+#include "pipeline/raw/RawMosaic.h"
+#include "support/TempFolder.h"
+
+#include <QDir>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+using namespace raw_tests;
+using testing_support::SceneColour;
+
+constexpr int kPhotoWidth = 720;
+
+double linearOf(int byte)
+{
+    const double v = byte / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+/// The photo at `kPhotoWidth` as linear scene colours (white 1).
+QImage loadPhoto(const std::string& name)
+{
+    QImage photo(QString::fromStdString("../shared/testdata/jpeg/" + name));
+    if (photo.isNull())
+        return photo;
+    return photo.scaledToWidth(kPhotoWidth, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+}
+
+testing_support::DngScene sceneOf(const QImage& photo)
+{
+    return [photo](int x, int y) {
+        const QRgb p = photo.pixel(std::clamp(x, 0, photo.width() - 1), std::clamp(y, 0, photo.height() - 1));
+        return SceneColour{linearOf(qRed(p)), linearOf(qGreen(p)), linearOf(qBlue(p))};
+    };
+}
+
+/// Saves source | ours at exposure 0 | ours brought down by the push, each a 100 % crop of
+/// `size` around the brightest clipped cell.
+void saveMontage(const std::string& name, const QImage& source, const pipeline::Texture& ours,
+                 const pipeline::Texture& down, std::array<int, 2> centre)
+{
+    constexpr int kSize = 200;
+    const int x0 = std::clamp(centre[0] - kSize / 2, 0, std::max(source.width() - kSize, 0));
+    const int y0 = std::clamp(centre[1] - kSize / 2, 0, std::max(source.height() - kSize, 0));
+    QImage montage(3 * kSize + 8, kSize, QImage::Format_RGB32);
+    montage.fill(Qt::black);
+    QPainter painter(&montage);
+    painter.drawImage(0, 0, source.copy(x0, y0, kSize, kSize));
+    painter.drawImage(kSize + 4, 0, imageOf(ours, x0, y0, kSize, kSize));
+    painter.drawImage(2 * kSize + 8, 0, imageOf(down, x0, y0, kSize, kSize));
+    painter.end();
+    const QString folder = QStringLiteral(VELLOMARINE_ARTIFACTS_DIR);
+    QDir().mkpath(folder);
+    EXPECT_TRUE(montage.save(folder + "/" + QString::fromStdString(name) + ".png"));
+}
+
+struct Photo {
+    const char* file;
+    const char* shortName;
+};
+
+TEST(RealPhotoHighlights, WhatClipsInEveryColourIsWhiteAndNoDarkerThanItsSurround)
+{
+    for (const Photo photo : {Photo{"google_pixel_gps.jpg", "pixel"}, Photo{"canon_eos_450d.jpg", "eos450d"}}) {
+        const QImage source = loadPhoto(photo.file);
+        ASSERT_FALSE(source.isNull()) << photo.file;
+        for (int push = 1; push <= 3; ++push) {
+            for (Light light : {kDaylight, kTungsten}) {
+                const std::string name = std::string("raw-highlights-") + photo.shortName + "-push" + std::to_string(push) + "-" + light.name;
+                SCOPED_TRACE(name);
+                testing_support::TempFolder folder;
+                auto decoder = openGenerated(folder, clippingSpec(source.width(), source.height(), light, std::exp2(push), sceneOf(source)));
+                auto mosaic = pipeline::RawMosaic::open(folder / "photo.dng");
+                ASSERT_TRUE(decoder && mosaic);
+                const ClipMap clips(**mosaic);
+                const auto ours = develop(*decoder);
+                decoder->setExposure(-static_cast<float>(push));
+                const auto down = develop(*decoder);
+
+                double worstL = 100;
+                double worstChroma = 0;
+                double coreL = 0;
+                int core = 0;
+                std::array<int, 2> centre{source.width() / 2, source.height() / 2};
+                for (int y = 0; y < ours->height(); ++y) {
+                    for (int x = 0; x < ours->width(); ++x) {
+                        const auto [cx, cy] = cellOf(*ours, x, y, 1);
+                        if (!clips.everywhereAround(cx, cy, 2, 2))
+                            continue;
+                        const auto lab = labAt(*ours, x, y);
+                        worstL = std::min(worstL, lab[0]);
+                        worstChroma = std::max(worstChroma, chromaOf(lab));
+                        coreL += lab[0];
+                        if (core++ == 0)
+                            centre = {x, ours->height() - 1 - y};
+                    }
+                }
+                saveMontage(name, source, *ours, *down, centre);
+                if (core == 0)
+                    continue; // nothing clips in every colour at this push
+                EXPECT_GE(worstL, 97.0);
+                EXPECT_LE(worstChroma, 3.0);
+                coreL /= core;
+                // The partly clipped cells bordering blown ones.
+                int ring = 0;
+                int brighter = 0;
+                for (int y = 0; y < ours->height(); ++y) {
+                    for (int x = 0; x < ours->width(); ++x) {
+                        const auto [cx, cy] = cellOf(*ours, x, y, 1);
+                        if (cx >= clips.width || cy >= clips.height || clips.state[static_cast<std::size_t>(cy) * clips.width + cx] != 1)
+                            continue;
+                        bool bordersBlown = false;
+                        for (int dy = -3; dy <= 3 && !bordersBlown; ++dy)
+                            for (int dx = -3; dx <= 3 && !bordersBlown; ++dx)
+                                bordersBlown = cx + dx >= 0 && cy + dy >= 0 && cx + dx < clips.width && cy + dy < clips.height
+                                               && clips.state[static_cast<std::size_t>(cy + dy) * clips.width + cx + dx] == 2;
+                        if (!bordersBlown)
+                            continue;
+                        ++ring;
+                        brighter += labAt(*ours, x, y)[0] > coreL + 0.5;
+                    }
+                }
+                EXPECT_LE(brighter, ring / 100) << "of " << ring << " bordering pixels, core L* " << coreL;
+            }
+        }
+    }
+}
+
+} // namespace
