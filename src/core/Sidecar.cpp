@@ -38,9 +38,11 @@ SidecarError unreadable(const fs::path& file, const std::string& why)
             file.string() + ": " + why};
 }
 
-SidecarError writeFailed(const fs::path& file, const std::string& why)
+/// `cause` is the system's error text, shown to the user; `why` says more, for the log.
+SidecarError writeFailed(const fs::path& file, const std::string& why, const std::string& cause = {})
 {
-    return {SidecarError::Kind::writeFailed, "The file " + quotedName(file) + " couldn't be saved.",
+    const std::string because = cause.empty() ? "." : ": " + cause + ".";
+    return {SidecarError::Kind::writeFailed, "The file " + quotedName(file) + " couldn't be saved" + because,
             file.string() + ": " + why};
 }
 
@@ -172,7 +174,7 @@ std::expected<void, SidecarError> protectExistingFile(const fs::path& file)
     if (fs::exists(fs::symlink_status(backup, error)))
         return {}; // each old version is backed up once
     if (auto written = writeFileAtomically(backup, *bytes); !written)
-        return std::unexpected(writeFailed(backup, written.error()));
+        return std::unexpected(writeFailed(backup, written.error().text, written.error().cause));
     return {};
 }
 
@@ -248,7 +250,9 @@ std::expected<Sidecar::FolderEdits, SidecarError> Sidecar::readFolder(const fs::
     // a moment ago and no longer can is the mark of a drive pulled out: its edits are not all
     // there, and the folder is reported unavailable.
     while (listing != fs::directory_iterator()) {
-        addSidecar(listing->path(), photoFolder, result);
+        // Writes killed half-way (a crash, a power cut) leave their temporary files here.
+        if (!removeIfStaleTemporary(listing->path()))
+            addSidecar(listing->path(), photoFolder, result);
         if (listing.increment(error); error) {
             const std::string why = "listing " + folder.string() + " broke off: " + error.message();
             return std::unexpected(folderUnavailable(photoFolder, why));
@@ -270,19 +274,19 @@ std::expected<void, SidecarError> Sidecar::write(const Adjustments& recipe, cons
         std::error_code error;
         fs::remove(file, error);
         if (error && error != std::errc::no_such_file_or_directory)
-            return std::unexpected(writeFailed(file, error.message()));
+            return std::unexpected(writeFailed(file, error.message(), error.message()));
         return {};
     }
 
     std::error_code error;
     fs::create_directories(file.parent_path(), error);
     if (error)
-        return std::unexpected(writeFailed(file.parent_path(), error.message()));
+        return std::unexpected(writeFailed(file.parent_path(), error.message(), error.message()));
     auto bytes = sidecarBytes(recipe, editedAt, file);
     if (!bytes)
         return std::unexpected(bytes.error());
     if (auto written = writeFileAtomically(file, *bytes); !written)
-        return std::unexpected(writeFailed(file, written.error()));
+        return std::unexpected(writeFailed(file, written.error().text, written.error().cause));
     return {};
 }
 

@@ -1,6 +1,7 @@
 #include "library/FavoritesFile.h"
 
 #include "core/settings/AtomicWrite.h"
+#include "core/settings/StoredText.h"
 #include "library/LibraryPaths.h"
 
 #include <nlohmann/json.hpp>
@@ -51,7 +52,7 @@ std::expected<PhotoSet, core::SidecarError> FavoritesFile::read(const fs::path& 
         return std::unexpected(readFailure(core::SidecarError::Kind::notARecipe, file, "not a list of names"));
     PhotoSet favorites;
     for (const auto& name : json) {
-        const std::string text = name.get<std::string>();
+        const std::string text = core::textFromStored(name.get<std::string>());
         if (!text.empty() && text.find('/') == std::string::npos)
             favorites.insert(folder / text);
     }
@@ -71,22 +72,27 @@ std::expected<void, core::SidecarError> FavoritesFile::write(const PhotoSet& fav
             names.push_back(photo.filename().string());
     }
     std::sort(names.begin(), names.end());
-    const auto failed = [&](const std::string& why) {
+    // `cause` is the system's error text, shown to the user; `why` says more, for the log.
+    const auto failed = [&](const std::string& why, const std::string& cause) {
         return std::unexpected(core::SidecarError{core::SidecarError::Kind::writeFailed,
-                                                  "The favorites couldn't be saved (" + why + ").", file.string() + ": " + why});
+                                                  "The favorites couldn't be saved: " + cause + ".", file.string() + ": " + why});
     };
     std::error_code error;
     if (names.empty()) {
         if (!fs::remove(file, error) && error)
-            return failed(error.message());
+            return failed(error.message(), error.message());
         return {};
     }
     fs::create_directories(file.parent_path(), error);
     if (error)
-        return failed(error.message());
-    const std::string bytes = nlohmann::json(names).dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+        return failed(error.message(), error.message());
+    // Names are bytes; those that are not UTF-8 are kept escaped, as the settings keep theirs.
+    nlohmann::json stored = nlohmann::json::array();
+    for (const auto& name : names)
+        stored.push_back(core::storedText(name));
+    const std::string bytes = stored.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
     if (auto written = core::writeFileAtomically(file, bytes); !written)
-        return failed(written.error());
+        return failed(written.error().text, written.error().cause);
     return {};
 }
 

@@ -14,7 +14,8 @@ using PhotoSet = PathSet;
 /// The favourites of one photo folder: "favorites.json" in the folder's sidecar folder, a
 /// pretty-printed JSON array of the favourite photos' file names in ascending order. A missing
 /// file means no favourites; an empty set is never written (the file is deleted). Writes are
-/// atomic and never replace a file that cannot be read back as such an array.
+/// atomic and never replace a file that cannot be read back as such an array. Names are bytes:
+/// one that is not UTF-8 is stored escaped as the settings store stores texts (StoredText.h).
 ///
 /// Thread safety: plain file work; the library runs every access on its sidecar queue.
 class FavoritesFile {

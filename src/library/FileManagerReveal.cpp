@@ -25,6 +25,13 @@ bool showItemsOverDBus(const QStringList& fileUris)
 
 } // namespace
 
+QString fileUri(const std::filesystem::path& file)
+{
+    // Paths are bytes; a QString would turn those that are not UTF-8 into U+FFFD.
+    const QByteArray bytes = QByteArray::fromStdString(file.native()).toPercentEncoding("/");
+    return QStringLiteral("file://") + QString::fromLatin1(bytes);
+}
+
 RevealServices RevealServices::standard()
 {
     return {showItemsOverDBus, [](const QUrl& folder) { return QDesktopServices::openUrl(folder); }};
@@ -36,10 +43,10 @@ bool revealInFileManager(const std::vector<std::filesystem::path>& files, const 
         return false;
     QStringList uris;
     for (const auto& file : files)
-        uris << QUrl::fromLocalFile(QString::fromStdString(file.string())).toString(QUrl::FullyEncoded);
+        uris << fileUri(file);
     if (services.showItems && services.showItems(uris))
         return true;
-    const QUrl folder = QUrl::fromLocalFile(QString::fromStdString(files.front().parent_path().string()));
+    const QUrl folder = QUrl::fromEncoded(fileUri(files.front().parent_path()).toLatin1(), QUrl::StrictMode);
     return services.openFolder && services.openFolder(folder);
 }
 

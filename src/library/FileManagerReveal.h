@@ -21,6 +21,10 @@ struct RevealServices {
     static RevealServices standard();
 };
 
+/// The file URI of an absolute path, every byte but unreserved characters and "/" percent-encoded,
+/// so that a name that is not UTF-8 still points at its file.
+QString fileUri(const std::filesystem::path& file);
+
 /// Shows `files` selected in the file manager; true when something was shown. Main thread.
 bool revealInFileManager(const std::vector<std::filesystem::path>& files, const RevealServices& services);
 

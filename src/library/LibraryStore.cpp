@@ -163,7 +163,22 @@ void LibraryStore::photosByFolderChanged()
 
 void LibraryStore::setErrorMessage(std::optional<std::string> message)
 {
-    m_errorMessage = std::move(message);
+    if (!message) {
+        if (!m_errorMessage)
+            return;
+        m_errorMessage.reset();
+        if (!m_waitingErrors.empty()) {
+            m_errorMessage = std::move(m_waitingErrors.front());
+            m_waitingErrors.pop_front();
+        }
+    } else if (!m_errorMessage) {
+        m_errorMessage = std::move(message);
+    } else {
+        // The shown error stays until the user has seen it.
+        if (*m_errorMessage != *message && std::ranges::find(m_waitingErrors, *message) == m_waitingErrors.end())
+            m_waitingErrors.push_back(std::move(*message));
+        return;
+    }
     publish();
 }
 

@@ -28,6 +28,7 @@
 #include <QObject>
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -111,6 +112,9 @@ public:
     const PathMap<core::Date>& editDates() const { return m_editDates; }
     const PathSet& favorites() const { return m_favorites; }
     const MetaByPhoto& meta() const { return m_meta; }
+    /// The error shown to the user now. Errors queue: one set while another is shown waits
+    /// behind it (a text already shown or waiting is not queued twice), and clearing the shown
+    /// one (the user dismissed it) brings the next.
     const std::optional<std::string>& errorMessage() const { return m_errorMessage; }
     void setErrorMessage(std::optional<std::string> message);
     const Scope& scope() const { return m_scope; }
@@ -422,6 +426,7 @@ private:
     MetaByPhoto m_meta;
     PathMap<std::string> m_searchIndex;
     std::optional<std::string> m_errorMessage;
+    std::deque<std::string> m_waitingErrors; // behind m_errorMessage, oldest first
     std::int64_t m_version = 0;
     Scope m_scope;
     core::SortOrder m_sortOrder{core::SortKey::name, true};

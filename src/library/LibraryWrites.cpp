@@ -3,6 +3,7 @@
 #include "library/LibraryStore.h"
 
 #include "library/LibraryPaths.h"
+#include "library/detail/LibraryLog.h"
 #include "platform/MainQueue.h"
 #include "platform/SerialQueue.h"
 
@@ -14,6 +15,14 @@ namespace library {
 namespace {
 
 constexpr std::size_t kMaxMessageLines = 10;
+
+/// The report line of a failed write, `name` then the error's text; the log gets the details
+/// (which file, which step), since the report names only the photo or folder.
+std::string failureLine(const std::string& name, const core::SidecarError& error)
+{
+    qCWarning(lcLibrary, "%s not saved: %s (%s)", name.c_str(), error.message.c_str(), error.detail.c_str());
+    return name + ": " + error.message;
+}
 
 std::string joinedReport(const std::string& heading, const std::vector<std::string>& lines)
 {
@@ -66,7 +75,7 @@ void LibraryStore::commitEdit(const std::vector<std::pair<Path, core::Adjustment
                                             date == dates.end() ? fallbackDate : date->second);
             outcomes.push_back({change.photo, change.revision,
                                 written ? std::nullopt
-                                        : std::optional(change.photo.filename().string() + ": " + written.error().message)});
+                                        : std::optional(failureLine(change.photo.filename().string(), written.error()))});
         }
         platform::mainQueue().async([self, outcomes] {
             if (self)
@@ -136,7 +145,7 @@ void LibraryStore::saveFavorites(const PathSet& folders)
             auto written = writeFavoritesGuarded(services, devices, favorites, folder);
             outcomes.push_back({folder, 0,
                                 written ? std::nullopt
-                                        : std::optional(folder.filename().string() + ": " + written.error().message)});
+                                        : std::optional(failureLine(folder.filename().string(), written.error()))});
         }
         platform::mainQueue().async([self, outcomes, revisions] {
             if (self)

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <QString>
 #include <QtGlobal>
 
@@ -122,7 +125,8 @@ TEST(AtomicWrite, FailureIsReportedWithThePathAndLeavesNoTemporaryFile)
     const auto written = writeFileAtomically(target, "new");
 
     ASSERT_FALSE(written);
-    EXPECT_NE(written.error().find(target.string()), std::string::npos) << written.error();
+    EXPECT_NE(written.error().text.find(target.string()), std::string::npos) << written.error().text;
+    EXPECT_EQ(written.error().cause, std::strerror(EISDIR)) << written.error().text;
     EXPECT_EQ(fileNamesIn(folder.path()), std::vector<std::string>{"settings.json"});
     EXPECT_EQ(readText(target / "inside"), "kept");
 

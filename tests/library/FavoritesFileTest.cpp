@@ -8,6 +8,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -65,5 +71,43 @@ TEST_F(FavoritesFiles, AFileThatIsNotAListFailsReadingAndWritingAndStaysAsItWas)
         EXPECT_FALSE(m_favorites.write({m_folder / "b.jpg"}, m_folder).has_value());
         EXPECT_FALSE(m_favorites.write({}, m_folder).has_value()) << "not even deleted";
         EXPECT_EQ(readText(m_file), content);
+    }
+}
+
+TEST_F(FavoritesFiles, NamesThatAreNotUtf8ComeBackByteForByte)
+{
+    // A card written by an old camera or computer names its files in Latin-1.
+    const library::PhotoSet favorites{m_folder / "caf\xE9.jpg", m_folder / "100%.jpg", m_folder / "a.jpg"};
+    ASSERT_TRUE(m_favorites.write(favorites, m_folder));
+    EXPECT_TRUE(nlohmann::json::accept(readText(m_file))) << "the file stays valid JSON";
+    EXPECT_EQ(namesInFile().front(), "100%.jpg") << "a UTF-8 name is stored as it is";
+    const auto read = m_favorites.read(m_folder);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(*read, favorites);
+}
+
+TEST_F(FavoritesFiles, AFailedWriteSaysWhyInTheSystemsWords)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> obstruct;
+        int error;
+        bool needsPermissions;
+    };
+    const Case cases[] = {
+        {"a file where the hidden folder goes", [&] { writeText(m_folder / ".quorvane", "in the way"); }, ENOTDIR, false},
+        {"a read-only folder", [&] { fs::permissions(m_folder, fs::perms::owner_read | fs::perms::owner_exec); }, EACCES,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsPermissions && ::geteuid() == 0)
+            continue; // root writes into read-only folders
+        c.obstruct();
+        const auto written = m_favorites.write({m_folder / "a.jpg"}, m_folder);
+        fs::permissions(m_folder, fs::perms::owner_all);
+        fs::remove_all(m_folder / ".quorvane");
+        ASSERT_FALSE(written.has_value());
+        EXPECT_EQ(written.error().message, "The favorites couldn't be saved: " + std::string(std::strerror(c.error)) + ".");
     }
 }

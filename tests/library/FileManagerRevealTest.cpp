@@ -33,4 +33,23 @@ TEST(FileManagerReveal, AsksTheFileManagerFirstAndOpensTheFolderWhenNoOneAnswers
     EXPECT_FALSE(library::revealInFileManager({}, library::RevealServices{}));
 }
 
+// A name from an old card in Latin-1 is bytes that are not UTF-8: the URI must carry those bytes,
+// not replacement characters that name a file that does not exist.
+TEST(FileManagerReveal, NamesThatAreNotUtf8KeepTheirBytesInTheUris)
+{
+    QStringList asked;
+    QUrl opened;
+    const library::RevealServices services{[&](const QStringList& uris) {
+                                               asked = uris;
+                                               return false;
+                                           },
+                                           [&](const QUrl& folder) {
+                                               opened = folder;
+                                               return true;
+                                           }};
+    EXPECT_TRUE(library::revealInFileManager({"/photos/caf\xE9/\xE9t\xE9 100%.jpg"}, services));
+    EXPECT_EQ(asked, QStringList{"file:///photos/caf%E9/%E9t%E9%20100%25.jpg"});
+    EXPECT_EQ(opened.toEncoded(), QByteArray("file:///photos/caf%E9"));
+}
+
 } // namespace

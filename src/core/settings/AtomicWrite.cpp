@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,9 +14,13 @@
 namespace core {
 namespace {
 
-std::string failure(std::string_view step, const std::filesystem::path& path, int error)
+// mkostemp replaces these six characters with letters and digits.
+constexpr std::string_view kTemplateSuffix = "XXXXXX";
+
+AtomicWriteError failure(std::string_view step, const std::filesystem::path& path, int error)
 {
-    return std::string(step) + " " + path.string() + ": " + std::strerror(error);
+    const std::string cause = std::strerror(error);
+    return {std::string(step) + " " + path.string() + ": " + cause, cause};
 }
 
 /// Writes all of `bytes` to `fd`, retrying short writes and interruptions.
@@ -67,11 +73,11 @@ void syncFolder(const std::filesystem::path& folder)
 
 } // namespace
 
-std::expected<void, std::string> writeFileAtomically(const std::filesystem::path& file, std::string_view bytes)
+std::expected<void, AtomicWriteError> writeFileAtomically(const std::filesystem::path& file, std::string_view bytes)
 {
     const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
     // A leading dot keeps half-written files out of sight of anyone listing the folder.
-    std::string temporary = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
+    std::string temporary = (folder / ("." + file.filename().string() + "." + std::string(kTemplateSuffix))).string();
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return std::unexpected(failure("cannot create a temporary file beside", file, errno));
@@ -90,6 +96,44 @@ std::expected<void, std::string> writeFileAtomically(const std::filesystem::path
     }
     syncFolder(folder);
     return {};
+}
+
+bool isAtomicWriteTemporary(std::string_view name, std::optional<std::string_view> target)
+{
+    const std::size_t suffix = 1 + kTemplateSuffix.size();
+    if (name.size() < 1 + 1 + suffix || name.front() != '.' || name[name.size() - suffix] != '.')
+        return false;
+    const auto random = name.substr(name.size() - kTemplateSuffix.size());
+    if (!std::all_of(random.begin(), random.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+        return false;
+    return !target || name.substr(1, name.size() - 1 - suffix) == *target;
+}
+
+bool removeIfStaleTemporary(const std::filesystem::path& file, std::optional<std::string_view> target,
+                            std::chrono::seconds age)
+{
+    namespace fs = std::filesystem;
+    if (!isAtomicWriteTemporary(file.filename().native(), target))
+        return false;
+    std::error_code error;
+    if (!fs::is_regular_file(fs::symlink_status(file, error)) || error)
+        return false;
+    const auto changed = fs::last_write_time(file, error);
+    if (error || changed > fs::file_time_type::clock::now() - age)
+        return false;
+    return fs::remove(file, error);
+}
+
+int removeStaleTemporaries(const std::filesystem::path& folder, std::optional<std::string_view> target,
+                           std::chrono::seconds age)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::directory_iterator listing(folder, error);
+    int removed = 0;
+    for (; !error && listing != fs::directory_iterator(); listing.increment(error))
+        removed += removeIfStaleTemporary(listing->path(), target, age) ? 1 : 0;
+    return removed;
 }
 
 } // namespace core

@@ -64,7 +64,7 @@ std::shared_ptr<SettingsStore> openEmptySandboxDomain(const std::filesystem::pat
     std::filesystem::create_directories(file.parent_path(), error);
     auto emptied = writeFileAtomically(file, settingsFileText(nlohmann::json::object()));
     if (!emptied) {
-        qCWarning(lcSettings, "sandbox settings kept in memory for this run: %s", emptied.error().c_str());
+        qCWarning(lcSettings, "sandbox settings kept in memory for this run: %s", emptied.error().text.c_str());
         return SettingsStore::makeInMemory(std::move(domain));
     }
     return SettingsStore::openFile(std::move(domain), file, std::move(queue));

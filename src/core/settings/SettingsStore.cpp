@@ -76,6 +76,8 @@ std::shared_ptr<SettingsStore> SettingsStore::makeInMemory(std::string domain)
 std::shared_ptr<SettingsStore> SettingsStore::openFile(std::string domain, std::filesystem::path file,
                                                        std::shared_ptr<platform::SerialQueue> queue)
 {
+    // Writes killed half-way leave their temporary files beside the settings file.
+    removeStaleTemporaries(file.parent_path(), file.filename().native());
     auto values = valuesForStore(file);
     if (!values)
         return makeInMemory(std::move(domain));
@@ -311,7 +313,7 @@ std::expected<void, std::string> SettingsStore::writeIfDirty()
     }
     auto written = writeFileAtomically(*m_file, settingsFileText(snapshot));
     if (!written)
-        return written;
+        return std::unexpected(written.error().text);
     std::lock_guard lock(m_mutex);
     m_writtenRevision = std::max(m_writtenRevision, revision);
     ++m_writeCount;

@@ -180,7 +180,7 @@ MetaByPhoto readMissingMetadataFiles(const std::filesystem::path& cacheFolder, c
     if (isCancelled(cancellation))
         return records;
     if (auto written = core::writeFileAtomically(metadataCacheFile(cacheFolder, folder), json.dump()); !written)
-        qCDebug(lcLibrary, "metadata cache of %s not written: %s", folder.c_str(), written.error().c_str());
+        qCDebug(lcLibrary, "metadata cache of %s not written: %s", folder.c_str(), written.error().text.c_str());
     return records;
 }
 

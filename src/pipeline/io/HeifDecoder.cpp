@@ -1,3 +1,4 @@
+#include "pipeline/io/HeifCodedSize.h"
 #include "pipeline/io/HeifOrientation.h"
 #include "pipeline/io/ImageLimits.h"
 #include "pipeline/io/Orientation.h"
@@ -224,12 +225,11 @@ std::expected<StoredImage, ImageFileError> decodeHandle(heif_image_handle* handl
 
 // The container's transformations as an orientation code, when they are only a rotation that
 // we can apply ourselves; nothing for other images (alpha, more than 8 bits, mirrored, cropped).
-std::optional<int> ownOrientation(const std::filesystem::path& file, heif_image_handle* primary)
+std::optional<int> ownOrientation(const std::optional<std::vector<std::uint8_t>>& meta, heif_image_handle* primary)
 {
     if (heif_image_handle_has_alpha_channel(primary) || heif_image_handle_get_luma_bits_per_pixel(primary) != 8
         || heif_image_handle_get_chroma_bits_per_pixel(primary) != 8)
         return std::nullopt;
-    const auto meta = readHeifMetaBox(file, kMaxMetaBytes);
     if (!meta)
         return std::nullopt;
     const auto orientation = heifPrimaryOrientation(*meta);
@@ -280,6 +280,10 @@ std::expected<StoredImage, ImageFileError> decodeHeif(const std::filesystem::pat
         return std::unexpected(primary.error());
     fullWidth = heif_image_handle_get_width(primary->get());
     fullHeight = heif_image_handle_get_height(primary->get());
+    // libheif sizes its buffers by the coded pictures, which our caps never saw.
+    const auto meta = readHeifMetaBox(file, kMaxMetaBytes);
+    if (const auto excess = meta ? heifCodedSizeExcess(*meta, file) : std::nullopt)
+        return std::unexpected(ImageFileError{ImageFileError::Kind::Corrupt, file.string() + ": " + *excess});
     if (thumbnailMinimumLongEdge > 0) {
         if (HandlePtr thumbnail = suitableThumbnail(primary->get(), thumbnailMinimumLongEdge, fullWidth, fullHeight)) {
             auto image = decodeHandle(thumbnail.get(), file.string());
@@ -289,7 +293,7 @@ std::expected<StoredImage, ImageFileError> decodeHeif(const std::filesystem::pat
             }
         }
     }
-    if (const auto orientation = ownOrientation(file, primary->get())) {
+    if (const auto orientation = ownOrientation(meta, primary->get())) {
         auto image = decodeUntransformed(primary->get(), *orientation, file.string());
         // A layout libheif does not give as 8-bit planes (a grey image, say) takes its own road.
         if (image || image.error().kind != ImageFileError::Kind::Unsupported)

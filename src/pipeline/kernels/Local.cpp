@@ -146,12 +146,13 @@ void saturationSpan(const LocalSpan& k, int count, Channels& c)
 /// Uncovered pixels (coverage ≤ 0 or NaN) are the sample itself, bit for bit.
 void storeSpan(SpanChannels& s, const SpanChannels& m, int count, const Channels& c, Rgba* out)
 {
+    using detail::limitedToWorkingRange;
 #pragma omp simd
     for (int i = 0; i < count; ++i) {
         const bool covered = m.r[i] > 0.0f;
-        s.r[i] = covered ? c.r[i] : s.r[i];
-        s.g[i] = covered ? c.g[i] : s.g[i];
-        s.b[i] = covered ? c.b[i] : s.b[i];
+        s.r[i] = covered ? limitedToWorkingRange(c.r[i]) : s.r[i];
+        s.g[i] = covered ? limitedToWorkingRange(c.g[i]) : s.g[i];
+        s.b[i] = covered ? limitedToWorkingRange(c.b[i]) : s.b[i];
     }
     detail::storePixels(s, count, out);
 }

@@ -16,7 +16,8 @@ namespace pipeline::kernels {
 /// clarity from the guide (as `vellomarineTone`, detail of the original image against the
 /// guide's base); contrast as a rational S-curve on the display value about the pivot 0.46,
 /// slope 2^(1.2·contrast·w) there, gain at most 64×; saturation as a linear push from
-/// luminance, channels floored at 0. Coverage ≤ 0 (or NaN) returns the pixel exactly unchanged.
+/// luminance, channels floored at 0; the result limited to the working range (the masks' gains
+/// stack). Coverage ≤ 0 (or NaN) returns the pixel exactly unchanged.
 ///
 /// Inputs: s (the image), m (coverage in red), g (guide: red a, green b), o (the original,
 /// pre-graph image). Parameters p = (exposure in stops, temperature, tint, contrast),
@@ -55,7 +56,7 @@ struct qvLocal {
             c = contrast(c, w);
         if (m_saturation != 0.0f)
             c = saturation(c, w);
-        return withAlpha(c, s.a);
+        return withAlpha({limitedToWorkingRange(c.x), limitedToWorkingRange(c.y), limitedToWorkingRange(c.z)}, s.a);
     }
 
     /// The call operator over a span, vectorised (see ColorKernel.h).

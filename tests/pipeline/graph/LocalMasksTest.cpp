@@ -2,6 +2,7 @@
 
 #include "pipeline/graph/Pipeline.h"
 #include "pipeline/io/ImageDecoder.h"
+#include "pipeline/kernels/Local.h"
 #include "pipeline/masks/LocalMasks.h"
 
 using namespace pipeline;
@@ -172,4 +173,36 @@ TEST(LocalMasks, ThreeMaskKindsRenderAPhotoEndToEnd)
         changed += !(after[i] == before[i]);
     }
     EXPECT_GT(changed, after.size() / 2);
+}
+
+// Some 130 stops of stacked masks: past the half-float range the canvas's textures would hold
+// infinity, which its colour matrices turn into NaN (black) while export stays in floats (white).
+// Every mask's result is limited to the working range instead, so both draw the same white.
+TEST(LocalMasks, AStackOfMasksBeyondTheHalfFloatRangeStaysFiniteAndWhite)
+{
+    const Image image = graph_test::gradientImage(200, 100);
+    LocalMask mask;
+    mask.components = {linear({0.4, 0}, {0.6, 0})};
+    mask.exposure = 4;
+    mask.highlights = 100;
+    const std::vector<LocalMask> stack(33, mask);
+    const Image stacked = applyLocalMasks(image, stack, Image{}, image);
+    for (const int x : {10, 100}) {
+        SCOPED_TRACE(x);
+        const Rgba pixel = pixelAt(stacked, x, 50);
+        for (const float channel : {pixel.r, pixel.g, pixel.b}) {
+            EXPECT_TRUE(std::isfinite(channel));
+            EXPECT_LE(channel, kernels::detail::kMaxWorkingValue);
+        }
+    }
+    EXPECT_EQ(pixelAt(stacked, 10, 50).g, kernels::detail::kMaxWorkingValue) << "full coverage: white";
+
+    // The kernel's per-pixel reference limits the same way as its span code.
+    const kernels::qvLocal local(kernels::Vec4{4, 0, 0, 0}, kernels::Vec4{0, 0, 0, 0});
+    const Rgba bright{60000, 30000, 100, 1};
+    const Rgba full{1, 1, 1, 1};
+    const Rgba referenced = local(bright, full, full, bright);
+    EXPECT_EQ(referenced.r, kernels::detail::kMaxWorkingValue);
+    EXPECT_EQ(referenced.g, kernels::detail::kMaxWorkingValue);
+    EXPECT_EQ(referenced.b, 1600);
 }

@@ -68,6 +68,16 @@ constexpr Rgba coverage(float w) { return {w, w, w, 1.0f}; }
 inline float clamp(float x, float lo, float hi) { return std::min(std::max(x, lo), hi); }
 inline float clamp01(float x) { return clamp(x, 0.0f, 1.0f); }
 
+/// The largest magnitude of a working value: the largest finite half float, what the textures
+/// between stages hold.
+inline constexpr float kMaxWorkingValue = 65504.0f;
+
+/// `x` within ±kMaxWorkingValue. Gains that stack (dozens of local adjustments at full
+/// exposure) can push a pixel past it: stored in a half-float texture (the canvas) it would
+/// become infinite, and the colour matrices after it would make NaN, drawn black, where a path
+/// that stays in floats (export) draws white. Limited here, both draw the same. NaN stays NaN.
+inline float limitedToWorkingRange(float x) { return clamp(x, -kMaxWorkingValue, kMaxWorkingValue); }
+
 /// Hermite step from 0 at e0 to 1 at e1 (e0 < e1).
 inline float smoothstep(float e0, float e1, float x)
 {
