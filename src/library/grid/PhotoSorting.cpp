@@ -41,15 +41,35 @@ double keyValue(const core::Photo& photo, core::SortKey key, const MetaByPhoto& 
 
 NameRanks computeNameRanks(const PathMap<std::vector<core::Photo>>& photosByFolder, NameOrder& names)
 {
-    std::vector<const core::Photo*> all;
+    struct Ranked {
+        const core::Photo* photo;
+        const NameOrder::Keys* keys;
+    };
+    std::vector<const std::string*> allNames;
     for (const auto& [folder, photos] : photosByFolder)
         for (const core::Photo& photo : photos)
-            all.push_back(&photo);
-    std::stable_sort(all.begin(), all.end(),
-                     [&](const core::Photo* a, const core::Photo* b) { return names.photoLess(*a, *b); });
-    NameRanks ranks;
+            allNames.push_back(&photo.name);
+    names.prepare(allNames);
+    std::vector<Ranked> all;
+    all.reserve(allNames.size());
+    for (const auto& [folder, photos] : photosByFolder)
+        for (const core::Photo& photo : photos)
+            all.push_back({&photo, &names.keysFor(photo.name)});
+    // Each photo's keys are looked up once, not at every comparison.
+    std::stable_sort(all.begin(), all.end(), [](const Ranked& a, const Ranked& b) {
+        return NameOrder::photoLess(*a.photo, a.keys, *b.photo, b.keys);
+    });
+    // Keyed in path order, each rank goes in at the end of the map.
+    std::vector<std::pair<const core::Photo*, std::int64_t>> byPath;
+    byPath.reserve(all.size());
     for (std::size_t i = 0; i < all.size(); ++i)
-        ranks.emplace(all[i]->url, static_cast<std::int64_t>(i)); // keeps the first position
+        byPath.emplace_back(all[i].photo, static_cast<std::int64_t>(i));
+    std::stable_sort(byPath.begin(), byPath.end(), [](const auto& a, const auto& b) {
+        return a.first->url.native() < b.first->url.native();
+    });
+    NameRanks ranks;
+    for (const auto& [photo, rank] : byPath)
+        ranks.emplace_hint(ranks.end(), photo->url, rank); // of equal paths the first position stays
     return ranks;
 }
 
