@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 #include <set>
+#include <string_view>
 
 namespace library {
 
@@ -119,14 +120,15 @@ bool editDateOrder(const core::Photo& a, const core::Photo& b, const PathMap<cor
 
 FilterOptions filterOptions(const std::vector<core::Photo>& photos, const MetaByPhoto& meta, NameOrder& names)
 {
-    std::set<std::string> cameras;
-    std::set<std::string> lenses;
+    // Views into the records: a text is copied once per distinct value, not once per photo.
+    std::set<std::string_view> cameras;
+    std::set<std::string_view> lenses;
     std::set<double> focals;
     for (const core::Photo& photo : photos) {
         const auto record = meta.find(photo.url);
         const core::PhotoMeta* known = record == meta.end() ? nullptr : &record->second;
-        cameras.insert(known && known->camera ? *known->camera : std::string());
-        lenses.insert(known && known->lens ? *known->lens : std::string());
+        cameras.insert(known && known->camera ? std::string_view(*known->camera) : std::string_view());
+        lenses.insert(known && known->lens ? std::string_view(*known->lens) : std::string_view());
         focals.insert(known && known->focalLength ? *known->focalLength : 0.0);
     }
     const auto byName = [&](const std::string& a, const std::string& b) { return names.compareNames(a, b) < 0; };
