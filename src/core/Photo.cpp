@@ -44,11 +44,12 @@ std::string extensionOf(const std::filesystem::path& fileName)
     return extension.empty() ? std::string() : extension.substr(1);
 }
 
-/// Whether `entry` is a symbolic link that leads to nothing (its target is gone, or links loop).
-bool isLinkToNothing(const std::filesystem::path& entry)
+/// Whether `name` in `folder` is a symbolic link that leads to nothing (its target is gone, or
+/// links loop).
+bool isLinkToNothing(int folder, const char* name)
 {
     struct stat link {};
-    return ::lstat(entry.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+    return ::fstatat(folder, name, &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode);
 }
 
 Date dateOf(const struct statx_timestamp& stamp)
@@ -99,10 +100,15 @@ bool isRawFileName(const std::filesystem::path& fileName)
 
 std::optional<EntryFacts> readEntryFacts(const std::filesystem::path& entry)
 {
+    return readEntryFactsAt(AT_FDCWD, entry.c_str());
+}
+
+std::optional<EntryFacts> readEntryFactsAt(int folder, const char* name)
+{
     struct statx info {};
     const unsigned wanted = STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME;
-    if (statx(AT_FDCWD, entry.c_str(), AT_NO_AUTOMOUNT, wanted, &info) != 0)
-        return isLinkToNothing(entry) ? std::optional(EntryFacts{.isRegularFile = false}) : std::nullopt;
+    if (statx(folder, name, AT_NO_AUTOMOUNT, wanted, &info) != 0)
+        return isLinkToNothing(folder, name) ? std::optional(EntryFacts{.isRegularFile = false}) : std::nullopt;
 
     EntryFacts facts;
     if (info.stx_mask & STATX_TYPE)

@@ -28,6 +28,10 @@ struct EntryFacts {
 /// blocks it.
 std::optional<EntryFacts> readEntryFacts(const std::filesystem::path& entry);
 
+/// As `readEntryFacts`, for the entry `name` of the open folder `folder` (a descriptor, or
+/// AT_FDCWD): a listing asks without the kernel walking the folder's path again per entry.
+std::optional<EntryFacts> readEntryFactsAt(int folder, const char* name);
+
 /// One photo file of the library. A plain value, copied freely between threads.
 ///
 /// Its identity is `url` (see `id()`): lists, sets and maps of the application key photos by

@@ -29,6 +29,18 @@ std::int64_t revisionOf(const RevisionMap& revisions, const Path& key)
     return found == revisions.end() ? 0 : found->second;
 }
 
+/// Sets each record of `records` in `meta`, replacing an entry of the same photo. Both maps are
+/// in key order, so each insertion starts beside the previous one.
+void addRecords(MetaByPhoto& meta, const MetaByPhoto& records)
+{
+    auto hint = records.empty() ? meta.end() : meta.lower_bound(records.begin()->first);
+    for (const auto& [photo, record] : records) {
+        while (hint != meta.end() && PathTextLess{}(hint->first, photo))
+            ++hint;
+        hint = std::next(meta.insert_or_assign(hint, photo, record));
+    }
+}
+
 bool folderExists(const Path& folder, PathMap<bool>& cache)
 {
     const auto [entry, inserted] = cache.try_emplace(folder, false);
@@ -166,10 +178,11 @@ void LibraryStore::applyFolderLoad(const FolderLoadResult& result)
         setFavorites(std::move(favorites));
     }
 
-    MetaByPhoto meta = m_meta;
+    // The map is taken over rather than copied, and the folder's records go in in key order,
+    // each beside the last: at 50 000 photos a copy and a search per record held the grid back.
+    MetaByPhoto meta = std::move(m_meta);
     eraseInFolder(meta, folder);
-    for (const auto& [photo, record] : result.cachedMeta)
-        meta.insert_or_assign(photo, record);
+    addRecords(meta, result.cachedMeta);
     setMeta(std::move(meta));
 
     if (result.photos && !result.photos->empty()) {
@@ -240,9 +253,8 @@ void LibraryStore::applyFolderMetadata(FolderMetadataResult result)
         return;
     m_indexingFolders.erase(result.folder);
     m_pendingLoads.erase(result.folder);
-    MetaByPhoto meta = m_meta;
-    for (auto& [photo, record] : result.records)
-        meta.insert_or_assign(photo, std::move(record));
+    MetaByPhoto meta = std::move(m_meta);
+    addRecords(meta, result.records);
     setMeta(std::move(meta));
     for (auto& [photo, text] : result.searchTexts)
         m_searchIndex.insert_or_assign(photo, std::move(text));

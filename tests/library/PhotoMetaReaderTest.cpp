@@ -1,9 +1,12 @@
 #include "library/metadata/PhotoMetaReader.h"
 
+#include "core/PhotoMeta.h"
+
 #include "PhotoFixtures.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using library::readPhotoMeta;
 using library_testing::fillCameraExif;
@@ -131,5 +134,39 @@ TEST(PhotoMetaReader, RealPhotosReadAsDisplayed)
         EXPECT_EQ(meta->height, c.height);
         EXPECT_EQ(meta->camera, c.camera);
         EXPECT_TRUE(meta->taken);
+    }
+}
+
+// JPEGs are read from their header bytes alone; every other format, and every JPEG before, went
+// through exiv2 opening the whole file. Both ways must give the same record, also for a header
+// that runs far past the first read.
+TEST(PhotoMetaReader, EveryTestPhotoReadsAsTheFileBasedReaderReadsIt)
+{
+    TempFolder temp;
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator("../shared/testdata")) {
+        if (!entry.is_regular_file() || !core::isPhotoFileName(entry.path()))
+            continue;
+        files.push_back(fs::absolute(entry.path()));
+        if (entry.path().extension() == ".jpg") {
+            // 130 KB of APP15 segments between SOI and the rest of the header.
+            const std::string jpeg = testing_support::readText(entry.path());
+            std::string padded = jpeg.substr(0, 2);
+            for (int i = 0; i < 2; ++i)
+                padded += std::string("\xFF\xEF\xFD\xEA", 4) + std::string(65'000, 'p');
+            const fs::path copy = temp / ("padded_" + entry.path().filename().string());
+            testing_support::writeText(copy, padded + jpeg.substr(2));
+            files.push_back(copy);
+        }
+    }
+    ASSERT_GE(files.size(), 29u); // 17 test photos, 12 of them JPEGs padded too
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.string());
+        const core::Photo photo = photoAt(file);
+        const auto fast = readPhotoMeta(photo);
+        const auto general = library::readPhotoMetaFromFile(photo);
+        ASSERT_TRUE(general.has_value());
+        EXPECT_EQ(fast, general) << (fast ? core::toJson(*fast).dump() : "none") << " vs " << core::toJson(*general).dump();
+        EXPECT_TRUE(general->taken.has_value());
     }
 }

@@ -3,6 +3,12 @@
 #include <QLocale>
 #include <QString>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <optional>
+
 namespace library {
 
 namespace {
@@ -37,14 +43,43 @@ NameOrder::NameOrder() : m_collator(QLocale())
     m_collator.setCaseSensitivity(Qt::CaseSensitive);
 }
 
+NameOrder::Keys NameOrder::makeKeys(const QCollator& collator, const std::string& name)
+{
+    const QString widened = widenedDigitRuns(QString::fromStdString(name));
+    return {collator.sortKey(widened.toCaseFolded()), collator.sortKey(widened)};
+}
+
 const NameOrder::Keys& NameOrder::keysFor(const std::string& name)
 {
     const auto found = m_keys.find(name);
     if (found != m_keys.end())
         return found->second;
-    const QString widened = widenedDigitRuns(QString::fromStdString(name));
-    Keys keys{m_collator.sortKey(widened.toCaseFolded()), m_collator.sortKey(widened)};
-    return m_keys.emplace(name, std::move(keys)).first->second;
+    return m_keys.emplace(name, makeKeys(m_collator, name)).first->second;
+}
+
+void NameOrder::prepare(const std::vector<const std::string*>& names)
+{
+    std::vector<const std::string*> missing;
+    for (const std::string* name : names) {
+        if (!m_keys.contains(*name))
+            missing.push_back(name);
+    }
+    std::sort(missing.begin(), missing.end(), [](const auto* a, const auto* b) { return *a < *b; });
+    missing.erase(std::unique(missing.begin(), missing.end(), [](const auto* a, const auto* b) { return *a == *b; }),
+                  missing.end());
+    std::vector<std::optional<Keys>> made(missing.size());
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, missing.size(), 512),
+                      [&](const tbb::blocked_range<std::size_t>& range) {
+                          // A collator of its own: one instance is not to be used by two threads.
+                          QCollator collator(m_collator.locale());
+                          collator.setNumericMode(m_collator.numericMode());
+                          collator.setCaseSensitivity(m_collator.caseSensitivity());
+                          for (std::size_t i = range.begin(); i != range.end(); ++i)
+                              made[i] = makeKeys(collator, *missing[i]);
+                      });
+    m_keys.reserve(m_keys.size() + missing.size());
+    for (std::size_t i = 0; i < missing.size(); ++i)
+        m_keys.emplace(*missing[i], std::move(*made[i]));
 }
 
 int NameOrder::compareNames(const std::string& a, const std::string& b)
@@ -60,8 +95,19 @@ int NameOrder::compareNames(const std::string& a, const std::string& b)
 
 bool NameOrder::photoLess(const core::Photo& a, const core::Photo& b)
 {
-    if (const int byName = compareNames(a.name, b.name); byName != 0)
-        return byName < 0;
+    if (a.name == b.name)
+        return photoLess(a, nullptr, b, nullptr);
+    return photoLess(a, &keysFor(a.name), b, &keysFor(b.name));
+}
+
+bool NameOrder::photoLess(const core::Photo& a, const Keys* keysA, const core::Photo& b, const Keys* keysB)
+{
+    if (a.name != b.name) {
+        if (const int folded = keysA->folded.compare(keysB->folded); folded != 0)
+            return folded < 0;
+        if (const int exact = keysA->exact.compare(keysB->exact); exact != 0)
+            return exact < 0;
+    }
     const std::string extensionA = a.url.extension().string();
     const std::string extensionB = b.url.extension().string();
     if (extensionA != extensionB)

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace library {
 
@@ -29,12 +30,21 @@ public:
     /// IMG_0001.JPG), then the whole path. A strict weak order.
     bool photoLess(const core::Photo& a, const core::Photo& b);
 
-private:
     struct Keys {
         QCollatorSortKey folded; ///< case folded: the first comparison
         QCollatorSortKey exact;  ///< the tie-break between names that differ only in case
     };
+    /// The sort keys of `name`, made on first use; the reference stays valid for the life of
+    /// this object.
     const Keys& keysFor(const std::string& name);
+    /// Makes the keys of all these names at once, spread over the cores (a collator per
+    /// thread): preparing 50 000 new names one by one held the first grid back.
+    void prepare(const std::vector<const std::string*>& names);
+    /// `photoLess` with both photos' keys already at hand (null only when the names are equal).
+    static bool photoLess(const core::Photo& a, const Keys* keysA, const core::Photo& b, const Keys* keysB);
+
+private:
+    static Keys makeKeys(const QCollator& collator, const std::string& name);
 
     QCollator m_collator;
     std::unordered_map<std::string, Keys> m_keys;

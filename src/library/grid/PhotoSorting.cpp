@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 #include <set>
+#include <string_view>
 
 namespace library {
 
@@ -41,15 +42,35 @@ double keyValue(const core::Photo& photo, core::SortKey key, const MetaByPhoto& 
 
 NameRanks computeNameRanks(const PathMap<std::vector<core::Photo>>& photosByFolder, NameOrder& names)
 {
-    std::vector<const core::Photo*> all;
+    struct Ranked {
+        const core::Photo* photo;
+        const NameOrder::Keys* keys;
+    };
+    std::vector<const std::string*> allNames;
     for (const auto& [folder, photos] : photosByFolder)
         for (const core::Photo& photo : photos)
-            all.push_back(&photo);
-    std::stable_sort(all.begin(), all.end(),
-                     [&](const core::Photo* a, const core::Photo* b) { return names.photoLess(*a, *b); });
-    NameRanks ranks;
+            allNames.push_back(&photo.name);
+    names.prepare(allNames);
+    std::vector<Ranked> all;
+    all.reserve(allNames.size());
+    for (const auto& [folder, photos] : photosByFolder)
+        for (const core::Photo& photo : photos)
+            all.push_back({&photo, &names.keysFor(photo.name)});
+    // Each photo's keys are looked up once, not at every comparison.
+    std::stable_sort(all.begin(), all.end(), [](const Ranked& a, const Ranked& b) {
+        return NameOrder::photoLess(*a.photo, a.keys, *b.photo, b.keys);
+    });
+    // Keyed in path order, each rank goes in at the end of the map.
+    std::vector<std::pair<const core::Photo*, std::int64_t>> byPath;
+    byPath.reserve(all.size());
     for (std::size_t i = 0; i < all.size(); ++i)
-        ranks.emplace(all[i]->url, static_cast<std::int64_t>(i)); // keeps the first position
+        byPath.emplace_back(all[i].photo, static_cast<std::int64_t>(i));
+    std::stable_sort(byPath.begin(), byPath.end(), [](const auto& a, const auto& b) {
+        return a.first->url.native() < b.first->url.native();
+    });
+    NameRanks ranks;
+    for (const auto& [photo, rank] : byPath)
+        ranks.emplace_hint(ranks.end(), photo->url, rank); // of equal paths the first position stays
     return ranks;
 }
 
@@ -99,14 +120,15 @@ bool editDateOrder(const core::Photo& a, const core::Photo& b, const PathMap<cor
 
 FilterOptions filterOptions(const std::vector<core::Photo>& photos, const MetaByPhoto& meta, NameOrder& names)
 {
-    std::set<std::string> cameras;
-    std::set<std::string> lenses;
+    // Views into the records: a text is copied once per distinct value, not once per photo.
+    std::set<std::string_view> cameras;
+    std::set<std::string_view> lenses;
     std::set<double> focals;
     for (const core::Photo& photo : photos) {
         const auto record = meta.find(photo.url);
         const core::PhotoMeta* known = record == meta.end() ? nullptr : &record->second;
-        cameras.insert(known && known->camera ? *known->camera : std::string());
-        lenses.insert(known && known->lens ? *known->lens : std::string());
+        cameras.insert(known && known->camera ? std::string_view(*known->camera) : std::string_view());
+        lenses.insert(known && known->lens ? std::string_view(*known->lens) : std::string_view());
         focals.insert(known && known->focalLength ? *known->focalLength : 0.0);
     }
     const auto byName = [&](const std::string& a, const std::string& b) { return names.compareNames(a, b) < 0; };

@@ -77,12 +77,19 @@ FolderMetadataResult runSecondPhase(const FolderLoadResult& first, const LoadSer
     FolderMetadataResult result;
     result.folder = first.folder;
     result.cancellation = first.cancellation;
-    result.records = first.toRead.empty()
-                         ? first.cachedMeta
-                         : readMissingMetadataFiles(services.metadataCacheFolder, first.folder, first.cachedMeta,
-                                                    first.toRead, first.cancellation);
+    if (first.toRead.empty()) {
+        if (first.photos)
+            result.searchTexts = buildSearchTexts(*first.photos, first.cachedMeta, first.cancellation);
+        return result;
+    }
+    MetaByPhoto all = readMissingMetadataFiles(services.metadataCacheFolder, first.folder, first.cachedMeta,
+                                               first.toRead, first.cancellation);
     if (first.photos)
-        result.searchTexts = buildSearchTexts(*first.photos, result.records, first.cancellation);
+        result.searchTexts = buildSearchTexts(*first.photos, all, first.cancellation);
+    for (const core::Photo& photo : first.toRead) {
+        if (auto record = all.extract(photo.url))
+            result.records.insert(std::move(record));
+    }
     return result;
 }
 

@@ -62,6 +62,8 @@ struct FolderLoadResult {
 struct FolderMetadataResult {
     std::filesystem::path folder;
     std::shared_ptr<core::Cancellation> cancellation;
+    /// The records read from their files in this phase; the cached ones reached the store with
+    /// the first merge and are not handed over again.
     MetaByPhoto records;
     PathMap<std::string> searchTexts;
 };
@@ -72,7 +74,8 @@ struct FolderMetadataResult {
 std::optional<FolderLoadResult> runFirstPhase(const FolderLoadRequest& request, const LoadServices& services);
 
 /// The second phase: reads the metadata the cache lacked (rewriting the cache file) and builds
-/// the search texts. A cancelled load gives an empty search map; the merge drops it anyway.
+/// the search texts from every record of the folder. A cancelled load gives an empty search
+/// map; the merge drops it anyway.
 FolderMetadataResult runSecondPhase(const FolderLoadResult& first, const LoadServices& services);
 
 /// The search texts of `photos`, keyed by path; empty when the load is cancelled midway (a

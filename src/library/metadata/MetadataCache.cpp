@@ -12,9 +12,9 @@
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
-#include <fstream>
+#include <algorithm>
 #include <optional>
-#include <sstream>
+#include <string_view>
 
 namespace library {
 
@@ -28,32 +28,12 @@ std::string folderPathText(const std::filesystem::path& folder)
     return text;
 }
 
-std::optional<std::string> readWholeFile(const std::filesystem::path& file)
+/// The last path component of a photo's path: its file name, without building a path.
+std::string_view fileNameOf(const std::filesystem::path& photo)
 {
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream)
-        return std::nullopt;
-    std::ostringstream bytes;
-    bytes << stream.rdbuf();
-    if (stream.bad())
-        return std::nullopt;
-    return std::move(bytes).str();
-}
-
-/// The decoded file, or nothing when any part of it does not decode.
-std::optional<std::map<std::string, core::PhotoMeta>> decodeCache(const std::string& bytes)
-{
-    const nlohmann::json json = nlohmann::json::parse(bytes, nullptr, false);
-    if (!json.is_object())
-        return std::nullopt;
-    std::map<std::string, core::PhotoMeta> entries;
-    for (const auto& [name, value] : json.items()) {
-        auto record = core::photoMetaFromJson(value);
-        if (!record)
-            return std::nullopt;
-        entries.emplace(name, std::move(*record));
-    }
-    return entries;
+    const std::string_view text = photo.native();
+    const std::size_t slash = text.rfind('/');
+    return slash == std::string_view::npos ? text : text.substr(slash + 1);
 }
 
 // JSON holds only UTF-8 keys; a photo named otherwise (old cards) is simply read at every load.
@@ -113,25 +93,51 @@ bool isCachedRecordValid(const core::PhotoMeta& record, const core::Photo& photo
            && record.mtime == photo.modified.secondsSince1970;
 }
 
+MetadataCacheEntries::MetadataCacheEntries(std::vector<MetadataCacheEntry> entries)
+    : m_entries(std::move(entries))
+{
+    std::stable_sort(m_entries.begin(), m_entries.end(),
+                     [](const MetadataCacheEntry& a, const MetadataCacheEntry& b) { return a.name < b.name; });
+    // Keeps the last of each run of equal names.
+    const auto last = std::unique(m_entries.rbegin(), m_entries.rend(),
+                                  [](const MetadataCacheEntry& a, const MetadataCacheEntry& b) { return a.name == b.name; });
+    m_entries.erase(m_entries.begin(), last.base());
+}
+
+const core::PhotoMeta* MetadataCacheEntries::find(std::string_view name) const
+{
+    const auto found = std::lower_bound(m_entries.begin(), m_entries.end(), name,
+                                        [](const MetadataCacheEntry& entry, std::string_view key) { return entry.name < key; });
+    return found != m_entries.end() && found->name == name ? &found->record : nullptr;
+}
+
 MetadataCacheEntries readMetadataCacheEntries(const std::filesystem::path& cacheFolder,
                                               const std::filesystem::path& folder)
 {
-    const auto bytes = readWholeFile(metadataCacheFile(cacheFolder, folder));
-    if (!bytes)
+    auto entries = decodeMetadataCacheFile(metadataCacheFile(cacheFolder, folder));
+    if (!entries)
         return {};
-    return decodeCache(*bytes).value_or(MetadataCacheEntries{});
+    return MetadataCacheEntries(std::move(*entries));
 }
 
 CachedMetadata splitByCache(const MetadataCacheEntries& entries, const std::vector<core::Photo>& photos)
 {
     CachedMetadata result;
+    std::vector<std::pair<const core::Photo*, const core::PhotoMeta*>> valid;
+    valid.reserve(photos.size());
     for (const core::Photo& photo : photos) {
-        const auto entry = entries.find(photo.url.filename().string());
-        if (entry != entries.end() && isCachedRecordValid(entry->second, photo))
-            result.valid.emplace(photo.url, entry->second);
+        const core::PhotoMeta* record = entries.find(fileNameOf(photo.url));
+        if (record != nullptr && isCachedRecordValid(*record, photo))
+            valid.emplace_back(&photo, record);
         else
             result.toRead.push_back(photo);
     }
+    // In key order each record goes in at the end of the map: no search down the tree.
+    std::sort(valid.begin(), valid.end(), [](const auto& a, const auto& b) {
+        return a.first->url.native() < b.first->url.native();
+    });
+    for (const auto& [photo, record] : valid)
+        result.valid.emplace_hint(result.valid.end(), photo->url, *record);
     return result;
 }
 

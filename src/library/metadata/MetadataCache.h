@@ -4,11 +4,13 @@
 #include "core/Photo.h"
 #include "core/PhotoMeta.h"
 #include "library/PathKeys.h"
+#include "library/metadata/MetadataCacheDecoding.h"
 
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace library {
@@ -38,13 +40,29 @@ struct CachedMetadata {
     std::vector<core::Photo> toRead;   ///< the photos without one, in the order given
 };
 
-/// The records of the folder's cache file keyed by file name; empty when the file is missing,
-/// unreadable or undecodable (one bad record is enough).
-using MetadataCacheEntries = std::map<std::string, core::PhotoMeta>;
+/// The records of one cache file by file name, for looking photos up by their name alone.
+class MetadataCacheEntries {
+public:
+    MetadataCacheEntries() = default;
+    /// Of entries with equal names the last counts, as in a JSON object.
+    explicit MetadataCacheEntries(std::vector<MetadataCacheEntry> entries);
+
+    /// The record stored under the file name `name`, or null.
+    const core::PhotoMeta* find(std::string_view name) const;
+    std::size_t size() const { return m_entries.size(); }
+    bool empty() const { return m_entries.empty(); }
+
+private:
+    std::vector<MetadataCacheEntry> m_entries; // sorted by name, names unique
+};
+
+/// The records of the folder's cache file; empty when the file is missing, unreadable or
+/// undecodable (one bad record is enough).
 MetadataCacheEntries readMetadataCacheEntries(const std::filesystem::path& cacheFolder,
                                               const std::filesystem::path& folder);
 
-/// Splits `photos` by whether `entries` holds a valid record for them.
+/// Splits `photos` by whether `entries` holds a valid record under their file names. A photo is
+/// looked up by its name alone and its record keyed by its path once, in path order.
 CachedMetadata splitByCache(const MetadataCacheEntries& entries, const std::vector<core::Photo>& photos);
 
 /// Splits `photos` into those with a valid record in the folder's cache file and those to read.

@@ -2,11 +2,13 @@
 
 #include "pipeline/io/ImageFileError.h"
 #include "pipeline/io/ImageFormat.h"
+#include "pipeline/io/JpegHeader.h"
 #include "pipeline/io/Orientation.h"
 
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace pipeline::io {
 
@@ -35,6 +37,11 @@ struct ImageProbe {
 /// cannot be read, it is none of those formats, or its header is damaged or ends before the
 /// image size.
 std::expected<ImageProbe, ImageFileError> probeImageFile(const std::filesystem::path& file);
+
+/// The probe of a JPEG from its header walk (`readJpegHeader` over enough leading bytes): the
+/// frame's size and the EXIF orientation. Error when the walk found no usable frame; `what` names
+/// the file in it.
+std::expected<ImageProbe, ImageFileError> probeJpegHeader(const JpegHeader& header, const std::string& what);
 
 /// An oriented pixel size (width and height after the orientation is applied).
 struct PixelSize {

@@ -1,5 +1,7 @@
 #include "pipeline/io/ExifReader.h"
 #include "pipeline/io/FileBytes.h"
+#include "pipeline/io/ImageHead.h"
+#include "pipeline/io/ImageProbe.h"
 #include "pipeline/io/ImageLimits.h"
 #include "pipeline/io/JpegHeader.h"
 #include "pipeline/io/JpegScale.h"
@@ -15,9 +17,6 @@
 
 namespace pipeline::io::detail {
 namespace {
-
-// Most headers fit in the first 256 KiB; files with larger APP segments are read whole.
-constexpr std::size_t kHeaderPrefixBytes = 256 * 1024;
 
 struct TurboJpegCloser {
     void operator()(void* handle) const { tjDestroy(handle); }
@@ -48,20 +47,10 @@ int exifOrientation(const JpegHeader& header)
 
 std::expected<ImageProbe, ImageFileError> probeJpeg(const std::filesystem::path& file)
 {
-    auto bytes = readFilePrefix(file, kHeaderPrefixBytes);
-    if (!bytes)
-        return std::unexpected(bytes.error());
-    JpegHeader header = readJpegHeader(*bytes);
-    if (!header.reachedScan && bytes->size() == kHeaderPrefixBytes) {
-        bytes = readWholeFile(file);
-        if (!bytes)
-            return std::unexpected(bytes.error());
-        header = readJpegHeader(*bytes);
-    }
-    if (!header.hasFrame || header.width <= 0 || header.height <= 0)
-        return std::unexpected(corrupt(file.string(), "JPEG header ends before the image size"));
-    // The decoder reads 8-bit JPEG only.
-    return ImageProbe{ImageFormat::Jpeg, header.width, header.height, exifOrientation(header), 8};
+    const auto head = readImageHead(file);
+    if (!head)
+        return std::unexpected(head.error());
+    return probeJpegHeader(head->jpeg, file.string());
 }
 
 std::span<const std::uint8_t> jpegExifThumbnail(std::span<const std::uint8_t> bytes)
@@ -111,3 +100,15 @@ std::expected<StoredImage, ImageFileError> decodeJpeg(std::span<const std::uint8
 }
 
 } // namespace pipeline::io::detail
+
+namespace pipeline::io {
+
+std::expected<ImageProbe, ImageFileError> probeJpegHeader(const JpegHeader& header, const std::string& what)
+{
+    if (!header.hasFrame || header.width <= 0 || header.height <= 0)
+        return std::unexpected(detail::corrupt(what, "JPEG header ends before the image size"));
+    // The decoder reads 8-bit JPEG only.
+    return ImageProbe{ImageFormat::Jpeg, header.width, header.height, detail::exifOrientation(header), 8};
+}
+
+} // namespace pipeline::io

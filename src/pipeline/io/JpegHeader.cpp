@@ -63,7 +63,11 @@ JpegHeader readJpegHeader(std::span<const std::uint8_t> bytes)
     if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8)
         return header;
 
-    while (at + 4 <= bytes.size()) {
+    while (true) {
+        if (at + 4 > bytes.size()) {
+            header.bytesWanted = at + 4;
+            break;
+        }
         if (bytes[at] != 0xFF)
             break; // not a marker: malformed header
         std::uint8_t marker = bytes[at + 1];
@@ -77,8 +81,12 @@ JpegHeader readJpegHeader(std::span<const std::uint8_t> bytes)
         if (marker == kEoi)
             break;
         const std::size_t length = std::size_t(bytes[at]) << 8 | bytes[at + 1];
-        if (length < 2 || at + length > bytes.size())
+        if (length < 2)
             break;
+        if (at + length > bytes.size()) {
+            header.bytesWanted = at + length;
+            break;
+        }
         const auto payload = bytes.subspan(at + 2, length - 2);
         at += length;
         if (marker == kSos) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -11,6 +12,10 @@ namespace pipeline::io {
 struct JpegHeader {
     bool hasFrame = false;    ///< a start-of-frame marker was found
     bool reachedScan = false; ///< the walk got to the first scan (the header is complete)
+    /// When the walk ran out of bytes before the first scan: how many leading bytes of the file
+    /// it needs to go on (at least one more marker). 0 when it reached the scan or the end of
+    /// the image, or stopped at damage.
+    std::size_t bytesWanted = 0;
     int width = 0;
     int height = 0;
     int components = 0;
@@ -21,7 +26,8 @@ struct JpegHeader {
 };
 
 /// Walks the markers of `bytes` (a whole file or a prefix of one). Malformed or truncated input
-/// gives a header without a frame; nothing is read past `bytes`.
+/// gives a header without a frame; nothing is read past `bytes`. A longer prefix of the same
+/// file gives the same header as far as the shorter one reached.
 JpegHeader readJpegHeader(std::span<const std::uint8_t> bytes);
 
 } // namespace pipeline::io
