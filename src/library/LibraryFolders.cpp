@@ -78,6 +78,7 @@ void LibraryStore::removeFolder(const Path& url)
     m_indexingFolders.erase(folder);
     m_missingFolders.erase(folder);
     m_folderDevices.erase(folder);
+    m_folderVolumes.erase(folder);
     m_pendingLoads.erase(folder);
     auto edits = m_edits;
     eraseInFolder(edits, folder);
@@ -151,20 +152,28 @@ void LibraryStore::applyFolderLoad(const FolderLoadResult& result)
     }
     photosByFolderChanged();
     publish();
+    const VolumeSwitch switched = switchVolume(result);
 
     if (result.sidecars)
-        mergeEdits(result);
+        mergeEdits(result, switched.setAside);
     reportReadErrors(result);
     if (result.folderError)
         setErrorMessage(result.folderError);
 
-    if (result.folderFavorites && revisionOf(m_favoriteRevision, folder) == result.favoriteRevisionAtStart
-        && !m_unsavedFavorites.contains(folder)) {
+    // Favourites set aside for another drive leave memory with their drive, whatever the
+    // revision says: the file of the drive now there is what this folder holds.
+    const bool favoritesCurrent = revisionOf(m_favoriteRevision, folder) == result.favoriteRevisionAtStart
+                                  || switched.favoritesSetAside;
+    if (result.folderFavorites && favoritesCurrent && !m_unsavedFavorites.contains(folder)) {
         PathSet favorites = m_favorites;
         std::erase_if(favorites, [&](const Path& photo) { return isInFolder(photo, folder); });
         favorites.insert(result.folderFavorites->begin(), result.folderFavorites->end());
         setFavorites(std::move(favorites));
     }
+    if (!switched.restored.empty())
+        commitEdit(switched.restored);
+    if (switched.favoritesRestored)
+        saveFavorites({folder});
 
     MetaByPhoto meta = m_meta;
     eraseInFolder(meta, folder);
@@ -181,7 +190,7 @@ void LibraryStore::applyFolderLoad(const FolderLoadResult& result)
     rebuildVisible();
 }
 
-void LibraryStore::mergeEdits(const FolderLoadResult& result)
+void LibraryStore::mergeEdits(const FolderLoadResult& result, const PathSet& released)
 {
     const auto& loaded = *result.sidecars;
     PathSet keys;
@@ -200,8 +209,9 @@ void LibraryStore::mergeEdits(const FolderLoadResult& result)
     auto edits = m_edits;
     auto dates = m_editDates;
     for (const auto& photo : keys) {
-        const bool isProtected = revisionOf(m_editRevision, photo) != revisionOf(result.editRevisions, photo)
-                                 || m_unsaved.contains(photo) || loaded.errors.contains(photo);
+        const bool isProtected = !released.contains(photo)
+                                 && (revisionOf(m_editRevision, photo) != revisionOf(result.editRevisions, photo)
+                                     || m_unsaved.contains(photo) || loaded.errors.contains(photo));
         if (isProtected)
             continue;
         const auto edit = loaded.edits.find(photo);
