@@ -385,9 +385,8 @@ private:
         std::optional<std::string> failure;
         /// Not written: the folder is on another drive than the one the change was made on.
         bool waitsForDrive = false;
-        /// An edit file changed elsewhere since it was read, and what stayed on disk.
+        /// An edit file changed elsewhere since it was read, and the edit kept on disk.
         CheckedEditWrite::Conflict conflict = CheckedEditWrite::Conflict::none;
-        std::optional<core::Date> onDiskAfter;
         std::optional<core::Sidecar::StoredEdit> kept;
         /// The favourites written, merged with the file's.
         std::optional<PhotoSet> favoritesWritten;

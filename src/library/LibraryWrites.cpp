@@ -73,7 +73,6 @@ void LibraryStore::commitEdit(const std::vector<std::pair<Path, core::Adjustment
             if (!written.written)
                 outcome.failure = change.photo.filename().string() + ": " + written.written.error().message;
             outcome.conflict = written.conflict;
-            outcome.onDiskAfter = written.onDiskAfter;
             outcome.kept = std::move(written.kept);
             outcomes.push_back(std::move(outcome));
         }
