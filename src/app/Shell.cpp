@@ -33,6 +33,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSessionManager>
@@ -178,6 +179,17 @@ void Shell::launch()
     m_window->show();
     Updates::shared().checkInBackgroundIfAutomatic();
     m_usage->sendUsageSignal("Vellomarine.launched", std::nullopt, {});
+}
+
+void Shell::takeHandOver(const QStringList& folders)
+{
+    for (const QString& folder : folders)
+        m_library->addFolder(QFile::encodeName(folder).toStdString());
+    if (m_window->isMinimized())
+        m_window->showNormal();
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
 }
 
 SettingsWindow* Shell::settingsWindow() { return m_settingsWindow; }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 
 #include <memory>
 
@@ -46,6 +47,9 @@ public:
     ~Shell() override;
 
     void launch();
+    /// Another start of the program handed over: its folders join the library (the last one
+    /// becomes the scope) and the main window comes to the front.
+    void takeHandOver(const QStringList& folders);
 
     library::LibraryStore& library() { return *m_library; }
     exporting::Exporter& exporter() { return *m_exporter; }

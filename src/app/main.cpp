@@ -3,6 +3,7 @@
 #include "app/SandboxPendingEdit.h"
 #include "app/Shell.h"
 #include "app/ShortRunMemory.h"
+#include "app/SingleInstance.h"
 #include "core/settings/RunMode.h"
 #include "platform/DesktopColorScheme.h"
 #include "platform/MainQueue.h"
@@ -39,6 +40,15 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Vellomarine"));
     QApplication::setOrganizationName(QStringLiteral("Vellomarine"));
     platform::mainQueue().bindToEventLoop();
+
+    // A second copy over the same folders would overwrite the first one's edits and favourites:
+    // a later start hands its folders to the running copy and ends.
+    const QStringList folders = app::folderArguments(QApplication::arguments().mid(1));
+    app::SingleInstance instance(
+        app::SingleInstance::socketPath(app::SingleInstance::privateRuntimeFolder(), core::sandboxRoot()));
+    if (instance.claim(folders) == app::SingleInstance::Role::handedOver)
+        return 0;
+
     // Settings writes are coalesced; whatever is pending goes to disk before the process ends.
     QObject::connect(&application, &QCoreApplication::aboutToQuit, [] { core::appDefaults().flush(); });
 
@@ -50,6 +60,9 @@ int main(int argc, char* argv[])
     app::Shell shell(core::appDefaults());
     shell.safeExit().watchSignals();
     shell.launch();
+    QObject::connect(&instance, &app::SingleInstance::argumentsReceived, &shell, &app::Shell::takeHandOver);
+    if (!folders.isEmpty())
+        shell.takeHandOver(folders);
     app::startSandboxPendingEdit(shell.library());
     return QApplication::exec();
 }

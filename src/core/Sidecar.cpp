@@ -261,6 +261,25 @@ std::expected<Sidecar::FolderEdits, SidecarError> Sidecar::readFolder(const fs::
     return result;
 }
 
+std::expected<std::optional<Sidecar::StoredEdit>, SidecarError> Sidecar::readEdit(const fs::path& photo) const
+{
+    const fs::path file = fileFor(photo);
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(file, error)))
+        return std::nullopt;
+    auto bytes = readBytes(file);
+    if (!bytes)
+        return std::unexpected(bytes.error());
+    auto recipe = decodeRecipe(*bytes);
+    if (!recipe) {
+        return std::unexpected(SidecarError{SidecarError::Kind::notARecipe, recipe.error().message(),
+                                            file.string() + ": " + recipe.error().path});
+    }
+    if (recipe->isDefaultEdit())
+        return std::nullopt;
+    return StoredEdit{std::move(*recipe), editDate(*bytes, file)};
+}
+
 std::expected<void, SidecarError> Sidecar::write(const Adjustments& recipe, const fs::path& photo,
                                                  Date editedAt) const
 {

@@ -69,6 +69,15 @@ public:
     /// listing breaks off half-way (a drive pulled out), `unreadable` otherwise.
     std::expected<FolderEdits, SidecarError> readFolder(const std::filesystem::path& photoFolder) const;
 
+    /// One photo's stored edit and its date, as `readFolder` would give them.
+    struct StoredEdit {
+        Adjustments recipe;
+        std::optional<Date> editedAt;
+    };
+    /// The edit stored for the photo at `photo`; nothing when it has no file, or a file holding
+    /// a default edit. Fails when the file exists but cannot be read or decoded.
+    std::expected<std::optional<StoredEdit>, SidecarError> readEdit(const std::filesystem::path& photo) const;
+
     /// Stores the edit of the photo at `photo`, or deletes its file when `recipe` is a default
     /// edit. On failure the existing file is left as it was; something at the sidecar's path
     /// that is no regular file (a FIFO) is never opened and fails the write as `unreadable`.

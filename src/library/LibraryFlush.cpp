@@ -2,6 +2,7 @@
 
 #include "library/LibraryStore.h"
 
+#include "library/LibraryPaths.h"
 #include "platform/MainQueue.h"
 #include "platform/SerialQueue.h"
 
@@ -32,6 +33,7 @@ struct LibraryStore::FlushPass {
     PathMap<PhotoSet> unsavedFavorites;
     RevisionMap favoriteRevision;
     FolderDevices devices;
+    FolderVolumes volumes;
 
     std::vector<Path> writtenPhotos;
     std::vector<Path> writtenFolders;
@@ -57,6 +59,7 @@ void LibraryStore::startFlushPass(std::shared_ptr<FlushPass> pass)
     pass->unsavedFavorites = m_unsavedFavorites;
     pass->favoriteRevision = m_favoriteRevision;
     pass->devices = devicesSnapshot();
+    pass->volumes = volumesSnapshot();
     pass->writtenPhotos.clear();
     pass->writtenFolders.clear();
     pass->failures.clear();
@@ -65,16 +68,30 @@ void LibraryStore::startFlushPass(std::shared_ptr<FlushPass> pass)
     // waits for this answer before it lets the store go.
     m_services.io->async([this, services = writerServices(), pass] {
         const core::Date now{static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0};
+        RememberedVolumeCheck sameDrive(services, pass->volumes);
+        const auto otherDrive = [](const Path& folder) {
+            return core::Sidecar::unavailableError(folder, "another drive is there now").message;
+        };
         for (const auto& [photo, recipe] : pass->unsaved) {
+            if (!sameDrive.holds(folderOf(photo))) {
+                pass->failures.push_back(photo.filename().string() + ": " + otherDrive(folderOf(photo)));
+                continue;
+            }
             const auto date = pass->editDates.find(photo);
-            auto written = writeEditGuarded(services, pass->devices, recipe, photo,
-                                            date == pass->editDates.end() ? now : date->second);
+            // A newer edit made elsewhere stays, as with every write; only a failure is news here.
+            auto written = writeEditChecked(services, pass->devices, recipe, photo,
+                                            date == pass->editDates.end() ? now : date->second)
+                               .written;
             if (written)
                 pass->writtenPhotos.push_back(photo);
             else
                 pass->failures.push_back(photo.filename().string() + ": " + written.error().message);
         }
         for (const auto& [folder, favorites] : pass->unsavedFavorites) {
+            if (!sameDrive.holds(folder)) {
+                pass->failures.push_back("Favorites in " + folder.filename().string() + ": " + otherDrive(folder));
+                continue;
+            }
             auto written = writeFavoritesGuarded(services, pass->devices, favorites, folder);
             if (written)
                 pass->writtenFolders.push_back(folder);
@@ -110,6 +127,9 @@ void LibraryStore::settleFlushPass(std::shared_ptr<FlushPass> pass)
         return;
     }
 
+    // Changes set aside for a drive that is not there cannot be written; quitting says so.
+    for (std::string& line : waitingLines())
+        pass->failures.push_back(std::move(line));
     if (pass->failures.empty()) {
         pass->completion(std::nullopt);
         return;

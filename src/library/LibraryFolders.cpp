@@ -90,6 +90,7 @@ void LibraryStore::removeFolder(const Path& url)
     m_indexingFolders.erase(folder);
     m_missingFolders.erase(folder);
     m_folderDevices.erase(folder);
+    m_folderVolumes.erase(folder);
     m_pendingLoads.erase(folder);
     auto edits = m_edits;
     eraseInFolder(edits, folder);
@@ -163,20 +164,28 @@ void LibraryStore::applyFolderLoad(const FolderLoadResult& result)
     }
     photosByFolderChanged();
     publish();
+    const VolumeSwitch switched = switchVolume(result);
 
     if (result.sidecars)
-        mergeEdits(result);
+        mergeEdits(result, switched.setAside);
     reportReadErrors(result);
     if (result.folderError)
         setErrorMessage(result.folderError);
 
-    if (result.folderFavorites && revisionOf(m_favoriteRevision, folder) == result.favoriteRevisionAtStart
-        && !m_unsavedFavorites.contains(folder)) {
+    // Favourites set aside for another drive leave memory with their drive, whatever the
+    // revision says: the file of the drive now there is what this folder holds.
+    const bool favoritesCurrent = revisionOf(m_favoriteRevision, folder) == result.favoriteRevisionAtStart
+                                  || switched.favoritesSetAside;
+    if (result.folderFavorites && favoritesCurrent && !m_unsavedFavorites.contains(folder)) {
         PathSet favorites = m_favorites;
         std::erase_if(favorites, [&](const Path& photo) { return isInFolder(photo, folder); });
         favorites.insert(result.folderFavorites->begin(), result.folderFavorites->end());
         setFavorites(std::move(favorites));
     }
+    if (!switched.restored.empty())
+        commitEdit(switched.restored);
+    if (switched.favoritesRestored)
+        saveFavorites({folder});
 
     // The map is taken over rather than copied, and the folder's records go in in key order,
     // each beside the last: at 50 000 photos a copy and a search per record held the grid back.
@@ -194,7 +203,7 @@ void LibraryStore::applyFolderLoad(const FolderLoadResult& result)
     rebuildVisible();
 }
 
-void LibraryStore::mergeEdits(const FolderLoadResult& result)
+void LibraryStore::mergeEdits(const FolderLoadResult& result, const PathSet& released)
 {
     const auto& loaded = *result.sidecars;
     PathSet keys;
@@ -213,8 +222,9 @@ void LibraryStore::mergeEdits(const FolderLoadResult& result)
     auto edits = m_edits;
     auto dates = m_editDates;
     for (const auto& photo : keys) {
-        const bool isProtected = revisionOf(m_editRevision, photo) != revisionOf(result.editRevisions, photo)
-                                 || m_unsaved.contains(photo) || loaded.errors.contains(photo);
+        const bool isProtected = !released.contains(photo)
+                                 && (revisionOf(m_editRevision, photo) != revisionOf(result.editRevisions, photo)
+                                     || m_unsaved.contains(photo) || loaded.errors.contains(photo));
         if (isProtected)
             continue;
         const auto edit = loaded.edits.find(photo);

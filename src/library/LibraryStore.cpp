@@ -47,6 +47,7 @@ LibraryStore::Setup LibraryStore::Setup::standard()
     setup.metadataCacheFolder = defaultMetadataCacheFolder();
     setup.physicalMemoryBytes = platform::physicalMemoryBytes();
     setup.expectation = [](std::optional<dev_t> device) { return currentExpectation(device); };
+    setup.volumeOf = [](const Path& folder) { return platform::volumeIdentityOf(folder); };
     return setup;
 }
 
@@ -66,6 +67,7 @@ LibraryStore::LibraryStore(Setup setup, QObject* parent)
     m_services.favoritesFile = FavoritesFile(setup.sidecar);
     m_services.metadataCacheFolder = setup.metadataCacheFolder;
     m_services.expectation = setup.expectation;
+    m_services.volumeOf = setup.volumeOf;
     m_sessionBudgetBytes = sessionCacheBudget(setup.physicalMemoryBytes);
 
     readSettings();

@@ -82,6 +82,8 @@ public:
         std::uint64_t physicalMemoryBytes = 0;
         /// The mount table; tests hand in their own.
         std::function<FolderExpectation(std::optional<dev_t>)> expectation;
+        /// Which file system a folder lies on; tests hand in their own, null tells nothing.
+        std::function<std::optional<platform::VolumeIdentity>(const Path&)> volumeOf;
         bool watchMounts = true;
         /// The wall clock of edit dates and day titles; tests hand in their own.
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
@@ -157,6 +159,17 @@ public:
     const PathMap<PhotoSet>& unsavedFavorites() const { return m_unsavedFavorites; }
     const RevisionMap& editRevision() const { return m_editRevision; }
     const RevisionMap& favoriteRevision() const { return m_favoriteRevision; }
+    /// Changes made to a folder on a drive that has since been replaced at the same place by
+    /// another one: kept here, out of `edits`, `unsaved` and `unsavedFavorites`, until a listing
+    /// of the folder finds their own drive again, and then written there.
+    struct WaitingChanges {
+        platform::VolumeIdentity volume;
+        PathMap<core::Adjustments> edits;
+        PathMap<core::Date> editDates;
+        std::optional<PhotoSet> favorites;
+    };
+    /// Per folder, per volume id, what waits for that drive.
+    const PathMap<std::map<std::string, WaitingChanges>>& waitingForDrive() const { return m_waiting; }
     std::int64_t sessionBudgetBytes() const { return m_sessionBudgetBytes; }
     /// The cache of opened photo sessions, which the editor borrows.
     pipeline::SessionStore& sessions();
@@ -351,7 +364,17 @@ private:
     void photosByFolderChanged();
 
     void applyFolderLoad(const FolderLoadResult& result);
-    void mergeEdits(const FolderLoadResult& result);
+    /// Photos and folder whose pending changes went to or came back from `waitingForDrive`.
+    struct VolumeSwitch {
+        PathSet setAside;
+        bool favoritesSetAside = false;
+        std::vector<std::pair<Path, core::Adjustments>> restored;
+        bool favoritesRestored = false;
+    };
+    VolumeSwitch switchVolume(const FolderLoadResult& result);
+    void setAsideChanges(const Path& folder, const platform::VolumeIdentity& volume, VolumeSwitch& change);
+    void restoreChanges(const Path& folder, const platform::VolumeIdentity& volume, VolumeSwitch& change);
+    void mergeEdits(const FolderLoadResult& result, const PathSet& released);
     void reportReadErrors(const FolderLoadResult& result);
     void applyFolderMetadata(FolderMetadataResult result);
 
@@ -364,10 +387,24 @@ private:
         Path target;
         std::int64_t revision = 0;
         std::optional<std::string> failure;
+        /// Not written: the folder is on another drive than the one the change was made on.
+        bool waitsForDrive = false;
+        /// An edit file changed elsewhere since it was read, and the edit kept on disk.
+        CheckedEditWrite::Conflict conflict = CheckedEditWrite::Conflict::none;
+        std::optional<core::Sidecar::StoredEdit> kept;
+        /// The favourites written, merged with the file's.
+        std::optional<PhotoSet> favoritesWritten;
     };
+    /// Takes in an edit kept on disk because it was newer than this store's.
+    void adoptKeptEdit(const Path& photo, const core::Sidecar::StoredEdit& kept);
+    /// Takes in a folder's favourites as written, merged with what the file held.
+    void adoptWrittenFavorites(const Path& folder, const PhotoSet& written);
     void finishEditWrites(const std::vector<WriteOutcome>& outcomes);
     void finishFavoriteWrites(const std::vector<WriteOutcome>& outcomes, const RevisionMap& revisions);
     FolderDevices devicesSnapshot() const { return m_folderDevices; }
+    FolderVolumes volumesSnapshot() const { return m_folderVolumes; }
+    /// The quit-time lines of changes still waiting for their drive.
+    std::vector<std::string> waitingLines() const;
     /// The services for work queued on the sidecar queue: without the queue itself, so that
     /// such work never holds the last reference to the queue it runs on.
     LoadServices writerServices() const
@@ -442,6 +479,8 @@ private:
     RevisionMap m_editRevision;
     PathMap<core::Adjustments> m_unsaved;
     FolderDevices m_folderDevices;
+    FolderVolumes m_folderVolumes;
+    PathMap<std::map<std::string, WaitingChanges>> m_waiting;
 
     std::function<QDateTime()> m_now;
     RevealServices m_reveal;

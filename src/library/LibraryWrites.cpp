@@ -65,17 +65,25 @@ void LibraryStore::commitEdit(const std::vector<std::pair<Path, core::Adjustment
     setEdits(std::move(edits));
     setEditDates(std::move(dates));
 
-    m_services.io->async([services = writerServices(), devices = devicesSnapshot(), records, dates = m_editDates,
-                          fallbackDate = currentDate(),
+    m_services.io->async([services = writerServices(), devices = devicesSnapshot(), volumes = volumesSnapshot(),
+                          records, dates = m_editDates, fallbackDate = currentDate(),
                           self = QPointer<LibraryStore>(this)] {
         std::vector<WriteOutcome> outcomes;
+        RememberedVolumeCheck sameDrive(services, volumes);
         for (const EditChange& change : records) {
+            if (!sameDrive.holds(folderOf(change.photo))) {
+                outcomes.push_back({change.photo, change.revision, std::nullopt, true});
+                continue;
+            }
             const auto date = dates.find(change.photo);
-            auto written = writeEditGuarded(services, devices, change.recipe, change.photo,
+            auto written = writeEditChecked(services, devices, change.recipe, change.photo,
                                             date == dates.end() ? fallbackDate : date->second);
-            outcomes.push_back({change.photo, change.revision,
-                                written ? std::nullopt
-                                        : std::optional(failureLine(change.photo.filename().string(), written.error()))});
+            WriteOutcome outcome{change.photo, change.revision};
+            if (!written.written)
+                outcome.failure = failureLine(change.photo.filename().string(), written.written.error());
+            outcome.conflict = written.conflict;
+            outcome.kept = std::move(written.kept);
+            outcomes.push_back(std::move(outcome));
         }
         platform::mainQueue().async([self, outcomes] {
             if (self)
@@ -94,17 +102,52 @@ void LibraryStore::commitEdit(const std::vector<std::pair<Path, core::Adjustment
 void LibraryStore::finishEditWrites(const std::vector<WriteOutcome>& outcomes)
 {
     std::vector<std::string> failures;
+    std::vector<std::string> conflicts;
     for (const WriteOutcome& outcome : outcomes) {
         const auto revision = m_editRevision.find(outcome.target);
         if (revision == m_editRevision.end() || revision->second != outcome.revision)
             continue; // superseded: the newer commit's own write is queued behind this one
-        if (outcome.failure)
+        if (outcome.waitsForDrive)
+            continue; // stays pending; the folder's next listing sets it aside for its drive
+        if (outcome.failure) {
             failures.push_back(*outcome.failure);
-        else
-            m_unsaved.erase(outcome.target);
+            continue;
+        }
+        m_unsaved.erase(outcome.target);
+        const std::string name = outcome.target.filename().string();
+        if (outcome.conflict == CheckedEditWrite::Conflict::keptNewerOnDisk && outcome.kept) {
+            adoptKeptEdit(outcome.target, *outcome.kept);
+            conflicts.push_back(name + ": the newer edit, made elsewhere, was kept");
+        } else if (outcome.conflict == CheckedEditWrite::Conflict::replacedOlderOnDisk) {
+            conflicts.push_back(name + ": this newer edit replaced one made elsewhere");
+        }
     }
+    // A failure is the more urgent news; a conflict never goes unreported.
+    std::optional<std::string> message;
     if (!failures.empty())
-        setErrorMessage(joinedReport("Edits haven't been saved:\n", failures));
+        message = joinedReport("Edits haven't been saved:\n", failures);
+    if (!conflicts.empty()) {
+        const std::string report = joinedReport("Edits were changed elsewhere at the same time:\n", conflicts);
+        message = message ? *message + "\n\n" + report : report;
+    }
+    if (message)
+        setErrorMessage(message);
+}
+
+void LibraryStore::adoptKeptEdit(const Path& photo, const core::Sidecar::StoredEdit& kept)
+{
+    auto edits = m_edits;
+    auto dates = m_editDates;
+    edits.insert_or_assign(photo, kept.recipe);
+    if (kept.editedAt)
+        dates.insert_or_assign(photo, *kept.editedAt);
+    setEdits(std::move(edits));
+    setEditDates(std::move(dates));
+    // The editor shows what stayed; one undo step brings this window's own edit back.
+    if (m_editor) {
+        if (const auto shown = m_editor->shownPhoto(); shown && shown->url == photo)
+            m_editor->applyAdjustments(kept.recipe);
+    }
 }
 
 void LibraryStore::setFavorite(const std::vector<Path>& photos, bool favorite)
@@ -138,14 +181,22 @@ void LibraryStore::saveFavorites(const PathSet& folders)
         if (const auto entry = m_unsavedFavorites.find(folder); entry != m_unsavedFavorites.end())
             pending.insert(*entry);
     }
-    m_services.io->async([services = writerServices(), devices = devicesSnapshot(), pending,
-                          revisions = m_favoriteRevision, self = QPointer<LibraryStore>(this)] {
+    m_services.io->async([services = writerServices(), devices = devicesSnapshot(), volumes = volumesSnapshot(),
+                          pending, revisions = m_favoriteRevision, self = QPointer<LibraryStore>(this)] {
         std::vector<WriteOutcome> outcomes;
+        RememberedVolumeCheck sameDrive(services, volumes);
         for (const auto& [folder, favorites] : pending) {
+            if (!sameDrive.holds(folder)) {
+                outcomes.push_back({folder, 0, std::nullopt, true});
+                continue;
+            }
             auto written = writeFavoritesGuarded(services, devices, favorites, folder);
-            outcomes.push_back({folder, 0,
-                                written ? std::nullopt
-                                        : std::optional(failureLine(folder.filename().string(), written.error()))});
+            WriteOutcome outcome{folder, 0};
+            if (written)
+                outcome.favoritesWritten = std::move(*written);
+            else
+                outcome.failure = failureLine(folder.filename().string(), written.error());
+            outcomes.push_back(std::move(outcome));
         }
         platform::mainQueue().async([self, outcomes, revisions] {
             if (self)
@@ -162,15 +213,34 @@ void LibraryStore::finishFavoriteWrites(const std::vector<WriteOutcome>& outcome
         const auto copied = revisions.find(outcome.target);
         const bool isCurrent = (current == m_favoriteRevision.end()) == (copied == revisions.end())
                                && (current == m_favoriteRevision.end() || current->second == copied->second);
-        if (!isCurrent)
+        if (!isCurrent || outcome.waitsForDrive)
             continue;
-        if (outcome.failure)
+        if (outcome.failure) {
             failures.push_back(*outcome.failure);
-        else
-            m_unsavedFavorites.erase(outcome.target);
+            continue;
+        }
+        m_unsavedFavorites.erase(outcome.target);
+        if (outcome.favoritesWritten)
+            adoptWrittenFavorites(outcome.target, *outcome.favoritesWritten);
     }
     if (!failures.empty())
         setErrorMessage(joinedReport("Favorites haven't been saved:\n", failures));
+}
+
+void LibraryStore::adoptWrittenFavorites(const Path& folder, const PhotoSet& written)
+{
+    PathSet favorites = m_favorites;
+    std::erase_if(favorites, [&](const Path& photo) { return isInFolder(photo, folder); });
+    for (const auto& photo : written) {
+        if (isInFolder(photo, folder))
+            favorites.insert(photo);
+    }
+    if (favorites == m_favorites)
+        return;
+    // Favourites set elsewhere meanwhile came in with the file.
+    setFavorites(std::move(favorites));
+    if (!hasEditor() && (m_scope.kind == Scope::Kind::favorites || !parseQuery(m_searchText).isEmpty()))
+        rebuildVisible();
 }
 
 } // namespace library

@@ -1,6 +1,7 @@
 #include "platform/MountTable.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -75,6 +76,28 @@ MountPoints parseMountInfo(std::string_view text)
     });
     return points;
 }
+
+std::vector<MountEntry> parseMountEntries(std::string_view text)
+{
+    std::vector<MountEntry> entries;
+    forEachLine(text, [&](std::string_view line) {
+        const auto fields = fieldsOf(line);
+        // The optional fields end with a lone "-"; the file system type and source follow it.
+        const auto separator = std::find(fields.begin(), fields.end(), std::string_view("-"));
+        if (fields.size() < 5 || !fields[4].starts_with('/') || std::distance(separator, fields.end()) < 3)
+            return;
+        MountEntry entry;
+        if (std::sscanf(std::string(fields[2]).c_str(), "%u:%u", &entry.deviceMajor, &entry.deviceMinor) != 2)
+            return;
+        entry.point = unescaped(fields[4]);
+        entry.fileSystem = unescaped(*(separator + 1));
+        entry.source = unescaped(*(separator + 2));
+        entries.push_back(std::move(entry));
+    });
+    return entries;
+}
+
+std::vector<MountEntry> currentMountEntries() { return parseMountEntries(fileText("/proc/self/mountinfo")); }
 
 MountPoints parseFstabTargets(std::string_view text)
 {

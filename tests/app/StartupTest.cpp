@@ -21,6 +21,8 @@ TEST(Startup, TheSandboxRunShowsTheFirstWindowAndTheScriptGuardEndsIt)
     environment.insert("XDG_CONFIG_HOME", QString::fromStdString(config.string()));
     environment.insert("XDG_CACHE_HOME", QString::fromStdString((temp / "cache").string()));
     environment.insert("VELLOMARINE_SCRIPT", "");
+    // A sandbox of its own, so that its single-instance guard meets no other test's program.
+    environment.insert("VELLOMARINE_SANDBOX", QString::fromStdString((temp / "sandbox").string()));
     program.setProcessEnvironment(environment);
     program.start(QStringLiteral(VELLOMARINE_EXECUTABLE), {});
     ASSERT_TRUE(program.waitForFinished(30'000));

@@ -35,3 +35,19 @@ TEST(MountTable, AMountMattersToFoldersItHoldsOrThatHoldIt)
     EXPECT_FALSE(platform::mountTouches("/media/card2", "/media/card/DCIM"));
     EXPECT_FALSE(platform::mountTouches("/media/other", "/media/card"));
 }
+
+TEST(MountTable, EntriesNameTheDeviceTypeAndSourceAfterTheOptionalFields)
+{
+    const auto entries = platform::parseMountEntries(
+        "36 35 8:17 / /media/ann/EOS\\040DIGITAL rw,nosuid shared:1 master:2 - vfat /dev/sdb1 rw,uid=1000\n"
+        "40 35 0:52 / /mnt/nas rw - nfs4 nas:/photos rw\n"
+        "41 35 0:53 / /broken rw vfat\n");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].deviceMajor, 8u);
+    EXPECT_EQ(entries[0].deviceMinor, 17u);
+    EXPECT_EQ(entries[0].point, "/media/ann/EOS DIGITAL");
+    EXPECT_EQ(entries[0].fileSystem, "vfat");
+    EXPECT_EQ(entries[0].source, "/dev/sdb1");
+    EXPECT_EQ(entries[1].fileSystem, "nfs4");
+    EXPECT_EQ(entries[1].source, "nas:/photos");
+}

@@ -22,13 +22,15 @@ void readFolderSidecars(FolderLoadResult& result, const LoadServices& services)
 {
     if (isCancelled(result.cancellation))
         return;
-    if (auto edits = services.sidecar.readFolder(result.folder))
+    if (auto edits = services.sidecar.readFolder(result.folder)) {
+        services.ledger->readFolder(result.folder, *edits);
         result.sidecars = std::move(*edits);
-    else
+    } else
         result.folderError = "Couldn't read edits in " + folderName(result.folder) + ": " + edits.error().message;
 
     auto favorites = services.favoritesFile.read(result.folder);
     if (favorites) {
+        services.ledger->favorites.insert_or_assign(result.folder, *favorites);
         result.folderFavorites = std::move(*favorites);
         return;
     }
@@ -37,6 +39,25 @@ void readFolderSidecars(FolderLoadResult& result, const LoadServices& services)
 }
 
 } // namespace
+
+std::optional<std::optional<core::Date>> SidecarLedger::knownEditFile(const std::filesystem::path& photo) const
+{
+    if (const auto found = editFiles.find(photo); found != editFiles.end())
+        return found->second;
+    if (readFolders.contains(photo.parent_path()))
+        return std::optional<core::Date>();
+    return std::nullopt;
+}
+
+void SidecarLedger::readFolder(const std::filesystem::path& folder, const core::Sidecar::FolderEdits& edits)
+{
+    std::erase_if(editFiles, [&](const auto& entry) { return std::filesystem::path(entry.first).parent_path() == folder; });
+    for (const auto& [photo, recipe] : edits.edits) {
+        const auto date = edits.editDates.find(photo);
+        editFiles.insert_or_assign(photo, date == edits.editDates.end() ? std::nullopt : std::optional(date->second));
+    }
+    readFolders.insert(folder);
+}
 
 std::optional<FolderLoadResult> runFirstPhase(const FolderLoadRequest& request, const LoadServices& services)
 {
@@ -58,6 +79,7 @@ std::optional<FolderLoadResult> runFirstPhase(const FolderLoadRequest& request, 
     if (listing) {
         result.photos = std::move(listing->photos);
         result.device = listing->device;
+        result.volume = services.volumeAt(request.folder);
     }
     if (isCancelled(request.cancellation))
         return std::nullopt;

@@ -7,6 +7,7 @@
 #include "library/FavoritesFile.h"
 #include "library/loading/FolderAvailability.h"
 #include "library/metadata/MetadataCache.h"
+#include "platform/VolumeIdentity.h"
 
 #include <filesystem>
 #include <functional>
@@ -24,14 +25,38 @@ namespace library {
 
 using RevisionMap = PathMap<std::int64_t>;
 
+/// What this library last read or wrote of each sidecar folder's files, so that a write can
+/// tell a file changed elsewhere since. Owned by the sidecar queue: read and changed only there.
+struct SidecarLedger {
+    /// Per photo, the edit file's date, or nothing when there was no file (or it had no date).
+    PathMap<std::optional<core::Date>> editFiles;
+    /// Folders whose edit files were all read: a photo there without an entry had no file.
+    PathSet readFolders;
+    /// Per folder, the favourites file's content.
+    PathMap<PhotoSet> favorites;
+
+    /// What the photo's edit file held when last read or written; nothing when not known.
+    std::optional<std::optional<core::Date>> knownEditFile(const std::filesystem::path& photo) const;
+    /// A folder's edit files as just read.
+    void readFolder(const std::filesystem::path& folder, const core::Sidecar::FolderEdits& edits);
+};
+
 /// What the background phases of a folder load use besides their copies: immutable, shared.
 struct LoadServices {
     std::shared_ptr<platform::SerialQueue> io; ///< the sidecar queue, where edit files are read
+    std::shared_ptr<SidecarLedger> ledger = std::make_shared<SidecarLedger>(); ///< the sidecar queue's own
     core::Sidecar sidecar;
     FavoritesFile favoritesFile;
     std::filesystem::path metadataCacheFolder;
     /// The mount table now, with a folder's remembered device filled in by the caller.
     std::function<FolderExpectation(std::optional<dev_t>)> expectation;
+    /// Which file system a folder lies on; null tells nothing (as for a tmpfs).
+    std::function<std::optional<platform::VolumeIdentity>(const std::filesystem::path&)> volumeOf;
+
+    std::optional<platform::VolumeIdentity> volumeAt(const std::filesystem::path& folder) const
+    {
+        return volumeOf ? volumeOf(folder) : std::nullopt;
+    }
 };
 
 /// What the first phase of a load starts from: copies taken on the main thread.
@@ -49,6 +74,7 @@ struct FolderLoadResult {
     std::shared_ptr<core::Cancellation> cancellation;
     std::optional<std::vector<core::Photo>> photos; ///< none: the folder could not be listed
     std::optional<dev_t> device;                    ///< where it was listed
+    std::optional<platform::VolumeIdentity> volume; ///< which file system it was listed on
     std::optional<core::Sidecar::FolderEdits> sidecars;
     std::optional<PhotoSet> folderFavorites;
     std::optional<std::string> folderError;

@@ -1,0 +1,111 @@
+#include "app/SingleInstance.h"
+#include "core/settings/RunMode.h"
+#include "support/DrainUntil.h"
+#include "support/TempFolder.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString text(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+/// The program in a sandbox of its own, with its own private runtime folder.
+QProcessEnvironment programEnvironment(const testing_support::TempFolder& temp, const fs::path& sandbox)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("VELLOMARINE_SCRIPT");
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("XDG_CONFIG_HOME", text(temp / "config"));
+    environment.insert("XDG_CACHE_HOME", text(temp / "cache"));
+    environment.insert("XDG_DATA_HOME", text(temp / "data"));
+    environment.insert("XDG_RUNTIME_DIR", text(temp / "run"));
+    environment.insert("VELLOMARINE_SANDBOX", text(sandbox));
+    environment.insert("VELLOMARINE_TEST_FOLDER", "");
+    return environment;
+}
+
+} // namespace
+
+TEST(SingleInstance, ALaterStartHandsItsFoldersToTheRunningCopy)
+{
+    testing_support::TempFolder temp;
+    const fs::path sandbox = temp / "sandbox";
+    const fs::path photos = temp / "photos";
+    fs::create_directories(sandbox);
+    fs::create_directories(photos);
+    fs::create_directories(temp / "run");
+    fs::permissions(temp / "run", fs::perms::owner_all, fs::perm_options::replace);
+    const QString socket = app::SingleInstance::socketPath(text(temp / "run"), sandbox);
+
+    QProcess first;
+    first.setProcessEnvironment(programEnvironment(temp, sandbox));
+    first.start(QStringLiteral(VELLOMARINE_EXECUTABLE), {});
+    ASSERT_TRUE(first.waitForStarted(30'000));
+    ASSERT_TRUE(testing_support::drainUntil([&] { return fs::exists(socket.toStdString()) || first.state() != QProcess::Running; }));
+    ASSERT_EQ(first.state(), QProcess::Running) << first.readAllStandardError().constData();
+
+    QProcess second;
+    second.setProcessEnvironment(programEnvironment(temp, sandbox));
+    second.start(QStringLiteral(VELLOMARINE_EXECUTABLE), {text(photos)});
+    ASSERT_TRUE(second.waitForFinished(30'000));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().constData();
+
+    // Another sandbox has a guard of its own: this start runs (and its script guard ends it).
+    QProcess other;
+    QProcessEnvironment otherEnvironment = programEnvironment(temp, temp / "sandbox2");
+    otherEnvironment.insert("VELLOMARINE_SCRIPT", "");
+    other.setProcessEnvironment(otherEnvironment);
+    other.start(QStringLiteral(VELLOMARINE_EXECUTABLE), {});
+    ASSERT_TRUE(other.waitForFinished(30'000));
+    EXPECT_EQ(other.exitCode(), 2) << "it handed over to the other sandbox's copy";
+
+    // The running copy took the folder: its settings say so once it has quit.
+    ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(30'000));
+    EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().constData();
+    const fs::path settings = core::sandboxSettingsFile(sandbox, core::sandboxDomainName(sandbox));
+    EXPECT_NE(testing_support::readText(settings).find(photos.string()), std::string::npos)
+        << testing_support::readText(settings);
+}
+
+TEST(SingleInstance, TheGuardLivesOnlyInAFolderPrivateToTheUser)
+{
+    testing_support::TempFolder temp;
+    EXPECT_NE(app::SingleInstance::socketPath("/run/user/1000", std::nullopt),
+              app::SingleInstance::socketPath("/run/user/1000", fs::path("/tmp/sandbox")));
+    EXPECT_NE(app::SingleInstance::socketPath("/run/user/1000", fs::path("/tmp/a")),
+              app::SingleInstance::socketPath("/run/user/1000", fs::path("/tmp/b")));
+    EXPECT_TRUE(app::SingleInstance::socketPath("", std::nullopt).isEmpty());
+
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    const fs::path foreign = temp / "foreign";
+    fs::create_directories(foreign);
+    fs::permissions(foreign, fs::perms::owner_all, fs::perm_options::replace);
+    if (::geteuid() == 0 && ::chown(foreign.c_str(), 54321, 54321) == 0) {
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(foreign.string()));
+        // Qt falls back to a folder of the user's own, or there is none.
+        EXPECT_NE(app::SingleInstance::privateRuntimeFolder(), text(foreign)) << "another user's folder was taken";
+    }
+    const fs::path own = temp / "own";
+    fs::create_directories(own);
+    fs::permissions(own, fs::perms::owner_all, fs::perm_options::replace);
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(own.string()));
+    EXPECT_EQ(app::SingleInstance::privateRuntimeFolder(), text(own));
+    qputenv("XDG_RUNTIME_DIR", saved);
+    if (saved.isNull())
+        qunsetenv("XDG_RUNTIME_DIR");
+
+    app::SingleInstance guard(app::SingleInstance::socketPath(text(own), std::nullopt));
+    EXPECT_EQ(guard.claim({}), app::SingleInstance::Role::first);
+    EXPECT_EQ(app::SingleInstance(QString()).claim({}), app::SingleInstance::Role::alone);
+}
