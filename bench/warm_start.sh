@@ -158,5 +158,6 @@ if [ "$with_perf" = 1 ]; then
   wait "$perf_pid" || true
   stop
   echo "perf, top entries (self):"
-  perf report -i "$work/perf.data" --no-children --sort comm,dso,symbol --stdio 2>/dev/null | grep -v '^#' | grep '%' | head -n 25
+  perf report -i "$work/perf.data" --no-children --sort comm,dso,symbol --stdio -g none 2>/dev/null |
+    grep -v '^#' | grep '%' | cut -c 1-150 | head -n 25
 fi
