@@ -3,6 +3,9 @@
 //                    sorted scope is cached, each photo's search text is cached): the visible list
 //                    is rebuilt. Runs pinned to one core. Arg 0 types a file-name prefix
 //                    ("img_4" → "img_42"), arg 1 a word no photo has (every photo is scanned).
+//   FilterChange     the filter panel's choice changes over the same 50 000 photos: arg 0 between
+//                    no filter and one that every photo passes (all shown each time), arg 1
+//                    between that filter and one no photo passes (none shown).
 //   Paste            pasting adjustments to 1 000 photos: the main thread's share (merge, one
 //                    commit, queueing the writes); the writes themselves run on the sidecar queue
 //                    outside the timing.
@@ -137,6 +140,29 @@ void SearchKeystroke(benchmark::State& state)
     store.setSearchText({});
 }
 BENCHMARK(SearchKeystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void FilterChange(benchmark::State& state)
+{
+    library::LibraryStore& store = loadedStore();
+    library::PhotoFilter everyPhoto;
+    everyPhoto.formats = {"Bitmap"};
+    library::PhotoFilter noPhoto;
+    noPhoto.formats = {"RAW"};
+    const library::PhotoFilter filters[2][2] = {{library::PhotoFilter{}, everyPhoto}, {everyPhoto, noPhoto}};
+    const auto& pair = filters[state.range(0)];
+    store.setFilter(pair[1]);
+    const OneCore pinned;
+    int turn = 0;
+    for (auto _ : state) {
+        store.setFilter(pair[turn]);
+        turn ^= 1;
+        benchmark::DoNotOptimize(store.visible().data());
+    }
+    state.counters["photos"] = static_cast<double>(store.photosByFolder().begin()->second.size());
+    state.counters["shown"] = static_cast<double>(store.visible().size());
+    store.setFilter({});
+}
+BENCHMARK(FilterChange)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void Paste(benchmark::State& state)
 {

@@ -141,7 +141,7 @@ void PhotoGridView::handOverWarmQueue()
     m_warmedFingerprint = fingerprint;
     std::vector<core::Photo> list;
     std::ranges::copy_if(photos(), std::back_inserter(list), unedited);
-    m_thumbnails->setWarmQueue(list);
+    m_thumbnails->setWarmQueue(std::move(list));
 }
 
 void PhotoGridView::setSelectedPhotos(const library::PathSet& urls)

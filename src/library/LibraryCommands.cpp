@@ -131,7 +131,7 @@ void LibraryStore::toggleFavorites(const std::vector<Path>& photos)
     setFavorite(photos, !allFavorites);
     if (hasEditor())
         return;
-    if (m_scope.kind == Scope::Kind::favorites || !parseQuery(m_searchText).isEmpty())
+    if (m_scope.kind == Scope::Kind::favorites || !m_query.isEmpty())
         rebuildVisible();
 }
 

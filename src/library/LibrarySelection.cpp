@@ -72,7 +72,7 @@ void LibraryStore::closeEditor()
     m_editor->leaveEditor();
     setEditing(false);
     if (m_scope.kind == Scope::Kind::edited || m_scope.kind == Scope::Kind::favorites
-        || !parseQuery(m_searchText).isEmpty())
+        || !m_query.isEmpty())
         rebuildVisible();
     m_scrollTarget = shown ? std::optional<Path>(shown->url) : std::nullopt;
     publish();

@@ -422,12 +422,17 @@ private:
     {
         m_scopedOrder.reset();
         m_scopedSearchTexts.reset();
+        m_scopedMeta.reset();
+        m_visibleRows.reset();
     }
     void computeScopedOrder();
-    bool passesFilter(const core::Photo& photo) const;
     /// Each photo's search text, in step with `scopedOrder()`; made with it on first search.
     const std::vector<std::string>& scopedSearchTexts();
-    void setVisible(std::vector<core::Photo> visible);
+    /// Each photo's record in `m_meta` (null: none), in step with `scopedOrder()`; made on first
+    /// filtering.
+    const std::vector<const core::PhotoMeta*>& scopedMeta();
+    /// Makes `m_visible` the photos of `order` at `rows`; `rows` is left holding scratch.
+    void showRows(const std::vector<core::Photo>& order, std::vector<std::uint32_t>& rows);
     void pruneSelection();
     core::Date currentDate() const;
     bool hasEditor() const { return m_isEditing && m_editor != nullptr; }
@@ -488,7 +493,7 @@ private:
     PhotoFilter m_filter;
     FilterOptions m_filterOptions;
     QString m_searchText;
-    SearchQuery m_query;
+    SearchQuery m_query; ///< `m_searchText` parsed
     PathSet m_selection;
     std::optional<Path> m_anchor;
     std::optional<core::Adjustments> m_clipboard;
@@ -500,6 +505,10 @@ private:
     std::optional<NameRanks> m_nameRanks;
     std::unique_ptr<NameOrder> m_names;
     std::optional<std::vector<std::string>> m_scopedSearchTexts;
+    std::optional<std::vector<const core::PhotoMeta*>> m_scopedMeta;
+    /// The positions in `m_scopedOrder` of the photos of `m_visible`, while it was made from it.
+    std::optional<std::vector<std::uint32_t>> m_visibleRows;
+    std::vector<std::uint32_t> m_rowsScratch;
     /// Made on first use after each change of `visible`: a keystroke need not pay for it.
     mutable std::optional<PositionIndex> m_visibleIndex;
     PathSet m_trashing; ///< photos of trash runs still going

@@ -62,10 +62,20 @@ void LibraryStore::computeScopedOrder()
     m_scopedOrder = sortedPhotos(base, m_sortOrder, m_meta, *m_nameRanks, *m_names);
 }
 
-bool LibraryStore::passesFilter(const core::Photo& photo) const
+const std::vector<const core::PhotoMeta*>& LibraryStore::scopedMeta()
 {
-    const auto record = m_meta.find(photo.url);
-    return matchesFilter(photo, record == m_meta.end() ? nullptr : &record->second, m_filter);
+    const std::vector<core::Photo>& order = scopedOrder();
+    if (m_scopedMeta)
+        return *m_scopedMeta;
+    // Records of `m_meta` stay where they are until it is replaced, which drops this with the order.
+    std::vector<const core::PhotoMeta*> records;
+    records.reserve(order.size());
+    for (const core::Photo& photo : order) {
+        const auto record = m_meta.find(photo.url);
+        records.push_back(record == m_meta.end() ? nullptr : &record->second);
+    }
+    m_scopedMeta = std::move(records);
+    return *m_scopedMeta;
 }
 
 const std::vector<std::string>& LibraryStore::scopedSearchTexts()
@@ -92,40 +102,51 @@ const std::vector<std::string>& LibraryStore::scopedSearchTexts()
 void LibraryStore::rebuildVisible()
 {
     const std::vector<core::Photo>& order = scopedOrder();
-    const bool filtering = m_filter.isActive();
-    const SearchQuery query = parseQuery(m_searchText);
-    // A keystroke re-runs only this pass: the order and each photo's search text are cached in
-    // step with each other, so no photo is looked up by its path here.
-    const std::vector<std::string>* texts = query.isEmpty() ? nullptr : &scopedSearchTexts();
-    std::vector<core::Photo> photos;
-    if (!filtering && texts == nullptr) {
-        photos = order;
-    } else {
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            const core::Photo& photo = order[i];
-            if (filtering && !passesFilter(photo))
-                continue;
-            if (texts != nullptr
-                && !matchesQuery(
-                    (*texts)[i], query, [&] { return m_edits.contains(photo.url); },
-                    [&] { return m_favorites.contains(photo.url); }))
-                continue;
-            photos.push_back(photo);
-        }
+    // A keystroke or a filter change re-runs only this pass. It walks the scoped order by
+    // position, each photo's metadata and search text cached in step with it, so no photo is
+    // looked up by its path and none is copied while matching.
+    const std::vector<const core::PhotoMeta*>* records = m_filter.isActive() ? &scopedMeta() : nullptr;
+    const std::vector<std::string>* texts = m_query.isEmpty() ? nullptr : &scopedSearchTexts();
+    std::vector<std::uint32_t>& rows = m_rowsScratch;
+    rows.clear();
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const core::Photo& photo = order[i];
+        if (records != nullptr && !matchesFilter(photo, (*records)[i], m_filter))
+            continue;
+        if (texts != nullptr
+            && !matchesQuery(
+                (*texts)[i], m_query, [&] { return m_edits.contains(photo.url); },
+                [&] { return m_favorites.contains(photo.url); }))
+            continue;
+        rows.push_back(static_cast<std::uint32_t>(i));
     }
-    m_groups = m_scope.kind == Scope::Kind::edited ? editDayGroups(photos, m_editDates, m_now())
+    showRows(order, rows);
+    m_groups = m_scope.kind == Scope::Kind::edited ? editDayGroups(m_visible, m_editDates, m_now())
                                                    : std::vector<PhotoGroup>{};
+    ++m_version;
+    // One announcement for the groups and the list they divide.
     publish();
-    setVisible(std::move(photos));
     pruneSelection();
 }
 
-void LibraryStore::setVisible(std::vector<core::Photo> visible)
+void LibraryStore::showRows(const std::vector<core::Photo>& order, std::vector<std::uint32_t>& rows)
 {
-    m_visible = std::move(visible);
+    // The same positions of the same order: the list, and its index, stand as they are.
+    if (m_visibleRows && *m_visibleRows == rows)
+        return;
+    // Assigned over the previous list in place: each photo's path reuses the buffers the one
+    // before it had, so a search that narrows or widens the list allocates for added rows only.
+    const std::size_t reused = std::min(m_visible.size(), rows.size());
+    m_visible.erase(m_visible.begin() + std::ptrdiff_t(reused), m_visible.end());
+    for (std::size_t k = 0; k < reused; ++k)
+        m_visible[k] = order[rows[k]];
+    m_visible.reserve(rows.size());
+    for (std::size_t k = reused; k < rows.size(); ++k)
+        m_visible.push_back(order[rows[k]]);
+    if (!m_visibleRows)
+        m_visibleRows.emplace();
+    m_visibleRows->swap(rows);
     m_visibleIndex.reset();
-    ++m_version;
-    publish();
 }
 
 const PositionIndex& LibraryStore::visibleIndex() const
@@ -161,8 +182,10 @@ void LibraryStore::setFilter(const PhotoFilter& filter)
 
 void LibraryStore::setSearchText(const QString& text)
 {
-    const bool differs = !(parseQuery(text) == parseQuery(m_searchText));
+    SearchQuery query = parseQuery(text);
+    const bool differs = !(query == m_query);
     m_searchText = text;
+    m_query = std::move(query);
     publish();
     if (differs)
         rebuildVisible();

@@ -95,7 +95,7 @@ void LibraryStore::commitEdit(const std::vector<std::pair<Path, core::Adjustment
     // Edited scope holds, its order, and what a search finds (a query can ask for "edited").
     if (hasEditor())
         return;
-    if (m_scope.kind == Scope::Kind::edited || !parseQuery(m_searchText).isEmpty())
+    if (m_scope.kind == Scope::Kind::edited || !m_query.isEmpty())
         rebuildVisible();
 }
 

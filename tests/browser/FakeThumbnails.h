@@ -42,7 +42,7 @@ public:
         m_log->prefetched.push_back(std::move(urls));
     }
 
-    void setWarmQueue(const std::vector<core::Photo>& photos) override
+    void setWarmQueue(std::vector<core::Photo> photos) override
     {
         std::vector<std::filesystem::path> urls;
         for (const auto& photo : photos)

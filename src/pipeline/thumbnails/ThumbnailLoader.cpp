@@ -1,5 +1,6 @@
 #include "pipeline/thumbnails/ThumbnailLoader.h"
 
+#include "core/DeferRelease.h"
 #include "core/settings/AtomicWrite.h"
 #include "pipeline/CacheFolder.h"
 #include "pipeline/admission/RenderWork.h"
@@ -236,15 +237,17 @@ void ThumbnailLoader::setPrefetch(const std::vector<std::pair<core::Photo, std::
     pump();
 }
 
-void ThumbnailLoader::setWarmQueue(const std::vector<core::Photo>& photos)
+void ThumbnailLoader::setWarmQueue(std::vector<core::Photo> photos)
 {
     {
         std::lock_guard lock(m_lock);
         if (photos == m_warmQueue)
             return;
-        m_warmQueue = photos;
+        m_warmQueue.swap(photos);
         m_warmCursor = 0;
     }
+    // The list replaced may hold tens of thousands of photos: freed off the caller's thread.
+    core::deferRelease(std::make_shared<const std::vector<core::Photo>>(std::move(photos)));
     pump();
 }
 

@@ -103,8 +103,8 @@ public:
     /// Requests kept alive without waiters for the items around the visible ones; an item's
     /// position is its order. Requests of an earlier list that are no longer wanted are dropped.
     void setPrefetch(const std::vector<std::pair<core::Photo, std::optional<core::Adjustments>>>& items, double size);
-    /// The photos whose unedited disk thumbnails are filled in the background.
-    void setWarmQueue(const std::vector<core::Photo>& photos);
+    /// The photos whose unedited disk thumbnails are filled in the background, taken over.
+    void setWarmQueue(std::vector<core::Photo> photos);
     /// The editor opened or closed: one render at a time and no warm-up while it is open.
     void setEditing(bool editing);
     /// Starts what the lanes and the warm-up allow.
