@@ -90,7 +90,8 @@ TEST(ReducedDevelopment, HueTurnsSmoothlyWhereAChannelBeginsToClip)
         double worst = 0;
         for (int x = 2; x + 3 < image.width(); ++x)
             worst = std::max(worst, std::abs(hue(x + 1) - hue(x)));
-        EXPECT_LE(worst, 2) << "degrees between neighbouring pixels";
+        // A quarter-size pixel spans twice the ramp a half-size one does: the bound is per photosite.
+        EXPECT_LE(worst, 2 * (0.5 / scale)) << "degrees between neighbouring pixels";
         std::printf("[ measure  ] largest hue step at %.2f: %.2f°\n", scale, worst);
     }
 }
