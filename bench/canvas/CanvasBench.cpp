@@ -8,7 +8,8 @@
 // presented; the rest of a latency is the wait for the pass's refresh) and the process's peak
 // memory. The draft-frame benchmarks time the work of one drag frame on its own (the draft
 // stage, composition and the 8-bit frame), back to back without pacing: the fastest of them
-// moves little with other load on the machine.
+// moves little with other load on the machine. Sessions open fitted to the canvas less its
+// margins, as the editor opens them.
 #include "canvas/Canvas.h"
 #include "canvas/FrameBitmap.h"
 #include "canvas/FrameComposition.h"
@@ -94,8 +95,10 @@ void dragExposure(benchmark::State& state, const core::Photo& photo, double phot
         auto canvas = canvas::Canvas::make(60.0);
         canvas->attachView(true, 2.0);
         canvas->setDrawableSize(kWidth, kHeight, 2.0);
-        // The session opens fitted to the canvas, as the editor's would.
-        const double fitted = pipeline::fittedDisplayScale(kWidth, kHeight, photoWidth, photoHeight).value_or(1);
+        // The session opens fitted to the canvas less its margins, as the editor's would.
+        const auto reserve = canvas->fitReserve();
+        const double fitted =
+            pipeline::fittedDisplayScale(kWidth - reserve[0], kHeight - reserve[1], photoWidth, photoHeight).value_or(1);
         auto opened = pipeline::PhotoSession::open(photo, {}, false, [] { return false; }, fitted);
         if (!opened || !*opened) {
             state.SkipWithError("the photo did not open");
@@ -158,17 +161,20 @@ void dragExposure(benchmark::State& state, const core::Photo& photo, double phot
 
 void draftFrames(benchmark::State& state, const core::Photo& photo, double photoWidth, double photoHeight)
 {
-    const double fitted = pipeline::fittedDisplayScale(kWidth, kHeight, photoWidth, photoHeight).value_or(1);
+    canvas::CanvasInputs inputs;
+    inputs.active = true;
+    inputs.layout.drawable = {kWidth, kHeight};
+    inputs.layout.imageSize = {photoWidth, photoHeight};
+    const canvas::Size reserve = inputs.layout.fitReserve();
+    const double fitted = pipeline::fittedDisplayScale(kWidth - reserve.width, kHeight - reserve.height, photoWidth,
+                                                       photoHeight)
+                              .value_or(1);
     auto opened = pipeline::PhotoSession::open(photo, {}, false, [] { return false; }, fitted);
     if (!opened || !*opened) {
         state.SkipWithError("the photo did not open");
         return;
     }
     pipeline::PhotoSession& session = **opened;
-    canvas::CanvasInputs inputs;
-    inputs.active = true;
-    inputs.layout.drawable = {kWidth, kHeight};
-    inputs.layout.imageSize = {photoWidth, photoHeight};
     canvas::FrameBitmap bitmap;
     std::vector<double> wall;
     int step = 0;

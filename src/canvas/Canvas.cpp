@@ -335,6 +335,14 @@ double Canvas::fitSessionScale() const
     });
 }
 
+Canvas::Size Canvas::fitReserve() const
+{
+    return m_inputs->withLock([](CanvasInputs& inputs) {
+        const canvas::Size reserve = inputs.layout.fitReserve();
+        return Size{reserve.width, reserve.height};
+    });
+}
+
 std::uint64_t Canvas::showPhoto(const core::Photo& photo, const core::Adjustments& edit,
                                 std::shared_ptr<pipeline::PhotoSession> session, std::optional<double> slide)
 {
