@@ -26,6 +26,7 @@
 #include <benchmark/benchmark.h>
 #include <tbb/parallel_for.h>
 
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -77,11 +78,12 @@ double percentile(std::vector<double> values, double p)
 }
 
 /// The machine's copy bandwidth in bytes per second, bytes read plus bytes written: the best
-/// of a few copies of 256 MB over every core, measured once.
+/// of a few copies of 64 MB (beyond any cache) over every core, measured once. Called before
+/// a benchmark opens its photo, so that its buffers, freed by then, never set the peak memory.
 double memoryBandwidth()
 {
     static const double bandwidth = [] {
-        constexpr std::size_t kBytes = std::size_t(256) << 20;
+        constexpr std::size_t kBytes = std::size_t(64) << 20;
         constexpr std::size_t kChunk = std::size_t(1) << 20;
         std::vector<char> from(kBytes, 1);
         std::vector<char> to(kBytes, 0);
@@ -112,6 +114,16 @@ void reportMemoryFloor(benchmark::State& state, double passMs)
     state.counters["floor_fraction"] = passMs > 0 ? floorMs / passMs : 0;
 }
 
+/// The cores this process may run on: fewer than the machine's under `taskset`.
+double usableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return double(std::thread::hardware_concurrency());
+    return double(CPU_COUNT(&set));
+}
+
 double processCpuSeconds()
 {
     rusage usage{};
@@ -130,6 +142,7 @@ void pumpUntil(double deadline)
 
 void dragExposure(benchmark::State& state, const core::Photo& photo, double photoWidth, double photoHeight)
 {
+    memoryBandwidth();
     for (auto _ : state) {
         state.PauseTiming();
         auto canvas = canvas::Canvas::make(60.0);
@@ -195,13 +208,14 @@ void dragExposure(benchmark::State& state, const core::Photo& photo, double phot
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         state.counters["peak_MiB"] = double(usage.ru_maxrss) / 1024.0;
-        state.counters["cores"] = double(std::thread::hardware_concurrency());
+        state.counters["cores"] = usableCores();
         state.ResumeTiming();
     }
 }
 
 void draftFrames(benchmark::State& state, const core::Photo& photo, double photoWidth, double photoHeight)
 {
+    memoryBandwidth();
     canvas::CanvasInputs inputs;
     inputs.active = true;
     inputs.layout.drawable = {kWidth, kHeight};
@@ -233,7 +247,7 @@ void draftFrames(benchmark::State& state, const core::Photo& photo, double photo
     }
     state.counters["fastest_ms"] = *std::min_element(wall.begin(), wall.end()) * 1000;
     state.counters["median_ms"] = percentile(wall, 0.5) * 1000;
-    state.counters["cores"] = double(std::thread::hardware_concurrency());
+    state.counters["cores"] = usableCores();
     reportMemoryFloor(state, percentile(wall, 0.5) * 1000);
 }
 
