@@ -127,8 +127,8 @@ TEST(CanvasSizeSetting, StoredSizesThatAreNotFiniteCountAsMissing)
         canvas->setSettings(settings);
         EXPECT_EQ(canvas->savedCanvasSize().has_value(), c.present);
 
-        // The editor opens sessions at the unknown scale of 0.5 rather than at an infinite canvas's,
-        // and a stored size less the canvas's margins (12 points a side at 2 pixels a point).
+        // The editor opens sessions at the unknown scale of 0.5 rather than at an infinite canvas's.
+        // Without a view the canvas knows no margins yet: the stored size counts whole.
         editor_testing::FakeSessions sessions;
         editor::EditorModel::Services services;
         services.sessions = &sessions;
@@ -136,7 +136,7 @@ TEST(CanvasSizeSetting, StoredSizesThatAreNotFiniteCountAsMissing)
         services.settings = settings;
         services.estimatedCanvas = [] { return std::nullopt; };
         editor::EditorModel model(std::move(services));
-        const double expected = c.present ? std::min({(1600.0 - 48) / 4000, (1000.0 - 48) / 3000, 1.0}) : 0.5;
+        const double expected = c.present ? std::min({1600.0 / 4000, 1000.0 / 3000, 1.0}) : 0.5;
         EXPECT_DOUBLE_EQ(model.sessionScale(editor::PixelDimensions{4000, 3000}), expected);
     }
 }
