@@ -8,7 +8,10 @@
 // presented; the rest of a latency is the wait for the pass's refresh) and the process's peak
 // memory. The draft-frame benchmarks time the work of one drag frame on its own (the draft
 // stage, composition and the 8-bit frame), back to back without pacing: the fastest of them
-// moves little with other load on the machine.
+// moves little with other load on the machine. Both report the machine's copy bandwidth and the
+// time one fused float pass over the frame would need at it (the memory floor), with the
+// floor as a fraction of the measured pass. The 2-core figures: run under `taskset -c 0,1`.
+// Sessions open fitted to the canvas less its margins, as the editor opens them.
 #include "canvas/Canvas.h"
 #include "canvas/FrameBitmap.h"
 #include "canvas/FrameComposition.h"
@@ -21,12 +24,15 @@
 #include "support/TempFolder.h"
 
 #include <benchmark/benchmark.h>
+#include <tbb/parallel_for.h>
 
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -71,6 +77,53 @@ double percentile(std::vector<double> values, double p)
     return values[index];
 }
 
+/// The machine's copy bandwidth in bytes per second, bytes read plus bytes written: the best
+/// of a few copies of 64 MB (beyond any cache) over every core, measured once. Called before
+/// a benchmark opens its photo, so that its buffers, freed by then, never set the peak memory.
+double memoryBandwidth()
+{
+    static const double bandwidth = [] {
+        constexpr std::size_t kBytes = std::size_t(64) << 20;
+        constexpr std::size_t kChunk = std::size_t(1) << 20;
+        std::vector<char> from(kBytes, 1);
+        std::vector<char> to(kBytes, 0);
+        double best = 0;
+        for (int run = 0; run < 5; ++run) {
+            const double start = platform::processClock().now();
+            tbb::parallel_for(std::size_t(0), kBytes / kChunk, [&](std::size_t chunk) {
+                std::memcpy(to.data() + chunk * kChunk, from.data() + chunk * kChunk, kChunk);
+            });
+            const double seconds = platform::processClock().now() - start;
+            benchmark::DoNotOptimize(to.data());
+            best = std::max(best, 2.0 * double(kBytes) / seconds);
+        }
+        return best;
+    }();
+    return bandwidth;
+}
+
+/// What a frame costs at the least when memory is the limit: one fused pass that reads and
+/// writes a 2560 × 1600 float RGBA frame (about 128 MB at 4 MP), in ms at the measured
+/// bandwidth. Counters: the bandwidth (GB/s), that floor and the floor over the measured pass.
+void reportMemoryFloor(benchmark::State& state, double passMs)
+{
+    const double bandwidth = memoryBandwidth();
+    const double floorMs = kWidth * kHeight * 32.0 / bandwidth * 1000;
+    state.counters["bandwidth_GBps"] = bandwidth / 1e9;
+    state.counters["floor_ms"] = floorMs;
+    state.counters["floor_fraction"] = passMs > 0 ? floorMs / passMs : 0;
+}
+
+/// The cores this process may run on: fewer than the machine's under `taskset`.
+double usableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return double(std::thread::hardware_concurrency());
+    return double(CPU_COUNT(&set));
+}
+
 double processCpuSeconds()
 {
     rusage usage{};
@@ -89,13 +142,16 @@ void pumpUntil(double deadline)
 
 void dragExposure(benchmark::State& state, const core::Photo& photo, double photoWidth, double photoHeight)
 {
+    memoryBandwidth();
     for (auto _ : state) {
         state.PauseTiming();
         auto canvas = canvas::Canvas::make(60.0);
         canvas->attachView(true, 2.0);
         canvas->setDrawableSize(kWidth, kHeight, 2.0);
-        // The session opens fitted to the canvas, as the editor's would.
-        const double fitted = pipeline::fittedDisplayScale(kWidth, kHeight, photoWidth, photoHeight).value_or(1);
+        // The session opens fitted to the canvas less its margins, as the editor's would.
+        const auto reserve = canvas->fitReserve();
+        const double fitted =
+            pipeline::fittedDisplayScale(kWidth - reserve[0], kHeight - reserve[1], photoWidth, photoHeight).value_or(1);
         auto opened = pipeline::PhotoSession::open(photo, {}, false, [] { return false; }, fitted);
         if (!opened || !*opened) {
             state.SkipWithError("the photo did not open");
@@ -148,27 +204,32 @@ void dragExposure(benchmark::State& state, const core::Photo& photo, double phot
         state.counters["dropped_inputs"] = double(inputs.size() - latencies.size());
         state.counters["stale_frames"] = stale;
         state.counters["cpu_ms_per_frame"] = latencies.empty() ? 0 : cpuSeconds * 1000 / double(latencies.size());
+        reportMemoryFloor(state, percentile(passes, 0.5) * 1000);
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         state.counters["peak_MiB"] = double(usage.ru_maxrss) / 1024.0;
-        state.counters["cores"] = double(std::thread::hardware_concurrency());
+        state.counters["cores"] = usableCores();
         state.ResumeTiming();
     }
 }
 
 void draftFrames(benchmark::State& state, const core::Photo& photo, double photoWidth, double photoHeight)
 {
-    const double fitted = pipeline::fittedDisplayScale(kWidth, kHeight, photoWidth, photoHeight).value_or(1);
+    memoryBandwidth();
+    canvas::CanvasInputs inputs;
+    inputs.active = true;
+    inputs.layout.drawable = {kWidth, kHeight};
+    inputs.layout.imageSize = {photoWidth, photoHeight};
+    const canvas::Size reserve = inputs.layout.fitReserve();
+    const double fitted = pipeline::fittedDisplayScale(kWidth - reserve.width, kHeight - reserve.height, photoWidth,
+                                                       photoHeight)
+                              .value_or(1);
     auto opened = pipeline::PhotoSession::open(photo, {}, false, [] { return false; }, fitted);
     if (!opened || !*opened) {
         state.SkipWithError("the photo did not open");
         return;
     }
     pipeline::PhotoSession& session = **opened;
-    canvas::CanvasInputs inputs;
-    inputs.active = true;
-    inputs.layout.drawable = {kWidth, kHeight};
-    inputs.layout.imageSize = {photoWidth, photoHeight};
     canvas::FrameBitmap bitmap;
     std::vector<double> wall;
     int step = 0;
@@ -186,7 +247,8 @@ void draftFrames(benchmark::State& state, const core::Photo& photo, double photo
     }
     state.counters["fastest_ms"] = *std::min_element(wall.begin(), wall.end()) * 1000;
     state.counters["median_ms"] = percentile(wall, 0.5) * 1000;
-    state.counters["cores"] = double(std::thread::hardware_concurrency());
+    state.counters["cores"] = usableCores();
+    reportMemoryFloor(state, percentile(wall, 0.5) * 1000);
 }
 
 void BM_CanvasDragDng(benchmark::State& state) { dragExposure(state, dngPhoto(), 6000, 4000); }

@@ -335,6 +335,18 @@ double Canvas::fitSessionScale() const
     });
 }
 
+Canvas::Size Canvas::fitReserve() const
+{
+    return m_inputs->withLock([](CanvasInputs& inputs) {
+        // Until the view reports its drawable, the point scale and the insets are guesses: a
+        // reserve from them could open a session smaller than the real fit, to be opened again.
+        if (!(inputs.layout.drawable.width > 1))
+            return Size{0, 0};
+        const canvas::Size reserve = inputs.layout.fitReserve();
+        return Size{reserve.width, reserve.height};
+    });
+}
+
 std::uint64_t Canvas::showPhoto(const core::Photo& photo, const core::Adjustments& edit,
                                 std::shared_ptr<pipeline::PhotoSession> session, std::optional<double> slide)
 {

@@ -52,6 +52,7 @@ public:
     std::optional<double> zoom() const override;
     Size drawableSize() const override;
     double fitSessionScale() const override;
+    Size fitReserve() const override;
     std::uint64_t showPhoto(const core::Photo& photo, const core::Adjustments& edit,
                             std::shared_ptr<pipeline::PhotoSession> session, std::optional<double> slide) override;
     void updateInputs(const Url& photo) override;

@@ -38,12 +38,24 @@ Size CanvasLayout::displayedSize() const
     return {rect.width, rect.height};
 }
 
+namespace {
+
+constexpr double kMarginPoints = 12;
+
+} // namespace
+
 double CanvasLayout::margin() const
 {
     if (assess && !cropEditing) {
         return std::max(28 * pointScale, 0.08 * std::min(freeWidth(), freeHeight()));
     }
-    return 12 * pointScale;
+    return kMarginPoints * pointScale;
+}
+
+Size CanvasLayout::fitReserve() const
+{
+    const double margins = 2 * kMarginPoints * pointScale;
+    return {right + margins, bottomInset + top + margins};
 }
 
 double CanvasLayout::fitScale() const

@@ -59,6 +59,10 @@ struct CanvasLayout {
 
     /// Gap kept around the fitted photo: wide in assessment mode, else 12 points.
     double margin() const;
+    /// Drawable pixels across and down that a photo fitted at the usual 12-point margin leaves
+    /// free: the insets and twice the margin. Assessment's wide margin and crop editing's extra
+    /// room come and go with their modes, so they are left out.
+    Size fitReserve() const;
     /// Zoom at which the displayed image fits the free area minus twice the margin; 1 without
     /// an image.
     double fitScale() const;

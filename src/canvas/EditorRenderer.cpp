@@ -21,6 +21,7 @@ public:
     std::optional<double> zoom() const override { return m_canvas->zoom(); }
     Size drawableSize() const override { return m_canvas->drawableSize(); }
     double fitSessionScale() const override { return m_canvas->fitSessionScale(); }
+    Size fitReserve() const override { return m_canvas->fitReserve(); }
     std::uint64_t showPhoto(const core::Photo& photo, const core::Adjustments& edit,
                             std::shared_ptr<pipeline::PhotoSession> session, std::optional<double> slide) override
     {

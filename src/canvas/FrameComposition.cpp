@@ -14,6 +14,7 @@
 #include "pipeline/source/WhiteBalanceFilter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -90,6 +91,13 @@ pipeline::Image FrameComposition::placed(const pipeline::Image& image, double so
                                          pipeline::LanczosLobes lobes) const
 {
     const double ratio = m_scale / sourceScale;
+    const double across = std::max(image.extent().width, image.extent().height);
+    // A base staged at the frame's own scale is drawn pixel for pixel: a ratio within half a
+    // pixel of 1 across the image counts as 1 and the placement keeps to whole pixels (the photo
+    // moves by half a pixel at most), so the frame resamples nothing.
+    if (std::isfinite(across) && std::abs(ratio - 1) * across < 0.5)
+        return image.transformed(
+            pipeline::AffineTransform::translation(std::round(m_placement.tx), std::round(m_placement.ty)));
     // Plain resampling is sharp enough close to 1:1; below it Lanczos keeps edges from aliasing.
     const pipeline::Image scaled = ratio >= 0.98 ? image.transformed(pipeline::AffineTransform::scale(ratio, ratio))
                                                  : image.lanczosScaled(ratio, 1.0, lobes);

@@ -80,6 +80,9 @@ public:
     virtual Size drawableSize() const = 0;
     /// The layout's fit scale capped at 1 once the photo's size is known, else 0.
     virtual double fitSessionScale() const = 0;
+    /// Drawable pixels across and down that a fitted photo leaves free (insets and margins):
+    /// a session opened to fit what remains is drawn without resampling.
+    virtual Size fitReserve() const = 0;
 
     /// Switches the canvas to `photo` and returns the new preview generation. Without a session
     /// the canvas shows the photo's quick preview: at once for a neutral edit, after its grace

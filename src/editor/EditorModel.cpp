@@ -127,6 +127,7 @@ CanvasSizeSources EditorModel::canvasSizes() const
     CanvasSizeSources sources;
     sources.drawable = m_renderer->drawableSize();
     sources.stored = m_storedCanvas;
+    sources.reserve = m_renderer->fitReserve();
     // The window estimate is only asked for when nothing better is there: it walks the windows.
     if (!canvasSize(sources))
         sources.estimated = m_estimatedCanvas();

@@ -18,7 +18,11 @@ double sessionScale(std::optional<PixelDimensions> photoSize, const CanvasSizeSo
     const auto size = canvasSize(canvas);
     if (!photoSize || !size || (*size)[0] <= 1)
         return pipeline::kUnknownDisplayScale;
-    const auto fitted = pipeline::fittedDisplayScale((*size)[0], (*size)[1], (*photoSize)[0], (*photoSize)[1]);
+    const double width = (*size)[0] - canvas.reserve[0];
+    const double height = (*size)[1] - canvas.reserve[1];
+    const bool roomy = width >= 1 && height >= 1;
+    const auto fitted = pipeline::fittedDisplayScale(roomy ? width : (*size)[0], roomy ? height : (*size)[1],
+                                                     (*photoSize)[0], (*photoSize)[1]);
     return fitted.value_or(pipeline::kUnknownDisplayScale);
 }
 

@@ -14,10 +14,14 @@ struct CanvasSizeSources {
     PixelDimensions drawable{0, 0};
     std::optional<PixelDimensions> stored;
     std::optional<PixelDimensions> estimated;
+    /// Pixels across and down that the canvas keeps free around a fitted photo.
+    PixelDimensions reserve{0, 0};
 };
 
 /// The display scale at which to open a session of a photo of `photoSize`: the scale that fits
-/// it into the canvas, at most 1; 0.5 when either size is unknown. Zero-sized canvases or
+/// it into the canvas less its reserve (the whole canvas when the reserve leaves no room), at
+/// most 1, so that the fitted frame draws the base pixel for pixel; 0.5 when either size is
+/// unknown. Zero-sized canvases or
 /// photos count as unknown, so a scale of 0 never lets a too-small cached session pass.
 double sessionScale(std::optional<PixelDimensions> photoSize, const CanvasSizeSources& canvas);
 

@@ -11,9 +11,7 @@
 #include "pipeline/io/ImageProbe.h"
 #include "pipeline/kernels/detail/KernelMath.h"
 #include "pipeline/source/ImageSource.h"
-#include "platform/PixelMemory.h"
 
-#include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <cmath>
@@ -23,11 +21,6 @@ namespace exporting {
 namespace {
 
 using pipeline::Image;
-
-// Bands of about two million pixels: enough tiles for every core in each band, and a band
-// buffer of about 32 MiB.
-constexpr std::int64_t kBandPixels = std::int64_t{1} << 21;
-constexpr int kMinimumBandRows = 16;
 
 void encodeRow(const pipeline::Rgba* pixels, int width, bool displayP3, std::span<std::uint16_t> out)
 {
@@ -137,26 +130,18 @@ std::optional<RenderedPhoto> renderSixteenBit(const Image& image, OutputSpace sp
         return std::nullopt;
     const auto& context = *pipeline::RenderEngine::shared().exportContext();
     const bool displayP3 = space == OutputSpace::displayP3;
-    // One band buffer serves every band: fresh image-sized memory is slow to touch first.
-    const std::size_t bandRowFloats = static_cast<std::size_t>(rect.width) * 4;
-    const int bandRows = static_cast<int>(
-        std::min<std::int64_t>(std::max<std::int64_t>(kBandPixels / rect.width, kMinimumBandRows), rect.height));
-    const auto band = platform::allocatePixelMemory(bandRowFloats * sizeof(float) * static_cast<std::size_t>(bandRows));
-    auto* bandPixels = reinterpret_cast<pipeline::Rgba*>(band.get());
-    // Bands from the top: engine rows count upwards, the photo's rows downwards.
-    for (int top = 0; top < rect.height; top += bandRows) {
-        const int rows = std::min(bandRows, rect.height - top);
-        const pipeline::IntRect bandRect{rect.x, rect.y + rect.height - top - rows, rect.width, rows};
-        context.render(image, bandRect, &bandPixels->r, bandRowFloats);
-        // Rows are looked up here: QImage's row access is not meant for several threads at once.
-        std::vector<std::span<std::uint16_t>> outRows;
-        for (int i = 0; i < rows; ++i)
-            outRows.push_back(photo->row(top + i));
-        tbb::parallel_for(0, rows, [&](int i) {
-            const pipeline::Rgba* row = bandPixels + static_cast<std::size_t>(rows - 1 - i) * static_cast<std::size_t>(rect.width);
-            encodeRow(row, rect.width, displayP3, outRows[static_cast<std::size_t>(i)]);
-        });
-    }
+    // Rows are looked up here: QImage's row access is not meant for several threads at once.
+    std::vector<std::span<std::uint16_t>> rows;
+    rows.reserve(static_cast<std::size_t>(rect.height));
+    for (int y = 0; y < rect.height; ++y)
+        rows.push_back(photo->row(y));
+    // Each run is encoded as its tile finishes, while its float pixels are still in cache: no
+    // float copy of the photo, nor of a band of it, is ever made. Engine rows count upwards,
+    // the photo's downwards.
+    context.render(image, rect, [&](int x, int y, int count, const pipeline::Rgba* pixels) {
+        const auto row = rows[static_cast<std::size_t>(rect.height - 1 - y)];
+        encodeRow(pixels, count, displayP3, row.subspan(static_cast<std::size_t>(x) * 4));
+    });
     return photo;
 }
 

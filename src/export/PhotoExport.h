@@ -41,7 +41,8 @@ std::expected<void, ExportFailure> admitAndExport(const PhotoExport& request);
 
 /// The image's pixels as an opaque 16-bit photo in `space` with the sRGB transfer curve, top row
 /// first; `image` is in the working space (linear sRGB) and already brought into the space's
-/// gamut. Renders in bands, so only the 16-bit result is image-sized. Nothing for an empty image.
+/// gamut. Encodes each tile as it finishes, so only the 16-bit result is image-sized. Nothing for
+/// an empty image.
 std::optional<RenderedPhoto> renderSixteenBit(const pipeline::Image& image, OutputSpace space);
 
 } // namespace exporting

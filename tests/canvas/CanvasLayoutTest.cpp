@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using canvas::CanvasLayout;
 using canvas::Point;
 
@@ -30,6 +32,37 @@ TEST(CanvasLayout, MarginWidensOnlyInAssessmentOutsideCropping)
         layout.assess = c.assess;
         layout.cropEditing = c.cropEditing;
         EXPECT_DOUBLE_EQ(layout.margin(), c.margin) << c.assess << c.cropEditing;
+    }
+}
+
+TEST(CanvasLayout, ThePhotoFittedIntoTheDrawableLessTheReserveHasTheFitScale)
+{
+    // A session opened at that scale is drawn at fit pixel for pixel, whatever the insets; the
+    // wide margin of assessment and crop editing's room stay out of the reserve.
+    struct Case {
+        const char* name;
+        double right, bottomInset, top;
+        bool assess;
+        double reserveWidth, reserveHeight;
+    } cases[] = {
+        {"margins only", 0, 0, 0, false, 48, 48},
+        {"insets", 300, 88, 52, false, 348, 188},
+        {"assessment", 0, 0, 0, true, 48, 48},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CanvasLayout layout = layoutOf(2560, 1600, 6000, 4000);
+        layout.pointScale = 2;
+        layout.right = c.right;
+        layout.bottomInset = c.bottomInset;
+        layout.top = c.top;
+        layout.assess = c.assess;
+        const canvas::Size reserve = layout.fitReserve();
+        EXPECT_DOUBLE_EQ(reserve.width, c.reserveWidth);
+        EXPECT_DOUBLE_EQ(reserve.height, c.reserveHeight);
+        layout.assess = false;
+        const double fitted = std::min((2560 - reserve.width) / 6000, (1600 - reserve.height) / 4000);
+        EXPECT_DOUBLE_EQ(fitted, layout.fitScale());
     }
 }
 

@@ -128,6 +128,7 @@ TEST(CanvasSizeSetting, StoredSizesThatAreNotFiniteCountAsMissing)
         EXPECT_EQ(canvas->savedCanvasSize().has_value(), c.present);
 
         // The editor opens sessions at the unknown scale of 0.5 rather than at an infinite canvas's.
+        // Without a view the canvas knows no margins yet: the stored size counts whole.
         editor_testing::FakeSessions sessions;
         editor::EditorModel::Services services;
         services.sessions = &sessions;

@@ -174,11 +174,13 @@ TEST(CanvasViewportStage, TheFullResolutionGoesTenSecondsAfterTheViewReturnsToFi
 }
 
 /// A stage whose render fails while it runs keeps the base on screen and its values: the next
-/// frame stages again instead of believing the failed values are there.
+/// frame stages again instead of believing the failed values are there. A RAW photo: its stages
+/// render into a texture (a bitmap's base is never rendered on its own).
 TEST(CanvasStageFailure, AStageThatFailsWhileItRunsKeepsTheOldBase)
 {
     CanvasHarness harness(kWidth, kHeight);
-    const core::Photo photo = photoAt("../shared/testdata/jpeg/pentax_ist_d.jpg");
+    testing_support::TempFolder folder;
+    const core::Photo photo = gradientDng(folder.path(), "failing.dng");
     const auto session = openSession(photo, 0.25);
     ASSERT_TRUE(session);
     auto failures = std::make_shared<std::vector<std::string>>();

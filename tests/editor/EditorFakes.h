@@ -38,6 +38,7 @@ public:
     std::optional<double> zoom() const override { return heldZoom; }
     Size drawableSize() const override { return drawable; }
     double fitSessionScale() const override { return fitScale; }
+    Size fitReserve() const override { return reserve; }
     std::uint64_t showPhoto(const core::Photo& photo, const core::Adjustments& edit,
                             std::shared_ptr<pipeline::PhotoSession> session, std::optional<double> slide) override;
     void updateInputs(const Url& photo) override { forgotten.push_back(photo); }
@@ -88,6 +89,7 @@ public:
     double canvasFit = 0.25; ///< the fit the canvas clamps zooms to
     bool cropLayout = false;
     Size drawable{0, 0};
+    Size reserve{0, 0};
     int deactivations = 0;
     std::uint64_t previewGeneration = 0;
 };

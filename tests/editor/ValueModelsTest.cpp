@@ -114,6 +114,9 @@ TEST(SessionScale, UnknownOrZeroSizesGiveTheDefault)
         {"zero-height canvas", photo, {{2000, 0}, std::nullopt, std::nullopt}, 0.5},
         {"stored size with a zero side", photo, {{0, 0}, editor::PixelDimensions{1000, 0}, std::nullopt}, 0.5},
         {"no canvas at all", photo, {}, 0.5},
+        {"reserve comes off the drawable", photo, {{2000, 1200}, std::nullopt, std::nullopt, {400, 300}}, 0.3},
+        {"reserve comes off a stored size", photo, {{0, 0}, editor::PixelDimensions{1000, 3000}, std::nullopt, {200, 0}}, 0.2},
+        {"a reserve as large as the canvas", photo, {{2000, 1200}, std::nullopt, std::nullopt, {2000, 100}}, 0.4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

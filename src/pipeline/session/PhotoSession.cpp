@@ -17,6 +17,7 @@
 #include "platform/Clock.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace pipeline {
@@ -129,10 +130,14 @@ PhotoSession::OpenResult openSession(const core::Photo& photo, const core::Adjus
     const double t1 = now();
     if (isCancelled())
         return nullptr;
-    auto working = makeWorkingTexture(display->extent());
-    if (!working)
-        return std::unexpected(ExportError::renderFailed);
-    session->slots = {PhotoSession::Slot{std::move(working->texture), std::move(working->image)}, std::nullopt};
+    if (display->isRaw()) {
+        auto working = makeWorkingTexture(display->extent());
+        if (!working)
+            return std::unexpected(ExportError::renderFailed);
+        session->slots = {PhotoSession::Slot{std::move(working->texture), std::move(working->image)}, std::nullopt};
+    } else {
+        session->slots = {PhotoSession::Slot{}, std::nullopt}; // the first stage puts its base in
+    }
     session->photo = photo;
     session->size = *size;
     session->display = display;
@@ -332,13 +337,28 @@ stageRaw(PhotoSession& session, const core::Adjustments& edit, std::optional<std
         const BaseDevelopment developed = developBase(session, edit, draft);
         exact = developed.exact;
         graphSeconds = now() - t0;
-        written = developed.image.isNull() ? std::nullopt : writableSlot(session, target);
-        if (!written)
+        if (developed.image.isNull())
             return std::unexpected(ExportError::renderFailed);
-        try {
-            RenderEngine::encodeRender(developed.image, written->baseTexture, *buffer, developed.context);
-        } catch (const RenderTaskError&) {
-            return std::unexpected(ExportError::renderFailed);
+        if (!raw) {
+            // A bitmap develops through a few colour kernels over its decoded pixels, which
+            // never change: the base stays lazy and every frame computes it in its own fused
+            // pass, instead of paying a pass of its own into a texture that the frame reads back.
+            // Its extent is a slot texture's would be: whole pixels, the partial last ones off.
+            const Rect e = session.display->extent();
+            if (!std::isfinite(e.width) || !std::isfinite(e.height) || e.width > kMaxTextureSide
+                || e.height > kMaxTextureSide)
+                return std::unexpected(ExportError::renderFailed);
+            const Rect whole{0, 0, std::max(1.0, std::floor(e.width)), std::max(1.0, std::floor(e.height))};
+            written = PhotoSession::Slot{nullptr, developed.image.cropped(whole)};
+        } else {
+            written = writableSlot(session, target);
+            if (!written)
+                return std::unexpected(ExportError::renderFailed);
+            try {
+                RenderEngine::encodeRender(developed.image, written->baseTexture, *buffer, developed.context);
+            } catch (const RenderTaskError&) {
+                return std::unexpected(ExportError::renderFailed);
+            }
         }
     }
     session.slots[static_cast<std::size_t>(target)] = written;

@@ -44,6 +44,9 @@ class Texture;
 /// Edges: an open that fails or is cancelled leaves nothing behind.
 class PhotoSession {
 public:
+    /// A developed base. A RAW base is rendered into `baseTexture` (reused by later stages);
+    /// a bitmap's base is its development itself, computed by whoever renders it, and has no
+    /// texture.
     struct Slot {
         std::shared_ptr<Texture> baseTexture;
         Image base;

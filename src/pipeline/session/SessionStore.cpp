@@ -111,7 +111,15 @@ SessionStore::SessionStore(std::shared_ptr<OperationQueue> urgent, std::shared_p
 {
 }
 
-SessionStore::~SessionStore() = default;
+SessionStore::~SessionStore()
+{
+    // An open still waiting at the render gate holds its queue's thread, which the queue joins
+    // as it goes: each pending open is cancelled first, so that the wait ends at its next poll.
+    for (const auto& [url, pending] : m_pending) {
+        if (pending->op)
+            pending->op->cancel();
+    }
+}
 
 std::set<SessionStore::Url> SessionStore::cachedURLs() const
 {

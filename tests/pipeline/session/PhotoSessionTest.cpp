@@ -44,16 +44,16 @@ std::shared_ptr<PhotoSession> openSession(const core::Photo& photo, double scale
     return opened ? *opened : nullptr;
 }
 
-/// The mean alpha-weighted brightness of the base, from a few rows through its middle.
+/// The mean alpha-weighted brightness of the base, from the row through its middle.
 float baseBrightness(const PhotoSession& session)
 {
-    const Texture& t = *session.currentSlot().baseTexture;
+    const IntRect e = session.currentSlot().base.extent().integral();
+    const auto row = RenderEngine::shared().context()->renderPixels(session.currentSlot().base,
+                                                                    {e.x, e.y + e.height / 2, e.width, 1});
     float sum = 0;
-    for (int x = 0; x < t.width(); ++x) {
-        const Rgba p = t.pixel(x, t.height() / 2);
+    for (const Rgba& p : row)
         sum += p.r + p.g + p.b;
-    }
-    return sum / static_cast<float>(3 * t.width());
+    return sum / static_cast<float>(3 * e.width);
 }
 
 } // namespace
@@ -77,7 +77,11 @@ TEST(PhotoSession, OpensAtTheDisplayScaleWithItsFirstBaseDeveloped)
             const Rect display = session->display->extent();
             EXPECT_NEAR(display.width, std::round(c.width * scale), 1);
             EXPECT_EQ(session->currentSlot().base.extent(), (Rect{0, 0, std::floor(display.width), std::floor(display.height)}));
-            EXPECT_EQ(session->currentSlot().baseTexture->width(), static_cast<int>(display.width));
+            // A RAW base is rendered into a texture; a bitmap's stays its lazy development.
+            if (c.photo.isRaw)
+                EXPECT_EQ(session->currentSlot().baseTexture->width(), static_cast<int>(display.width));
+            else
+                EXPECT_EQ(session->currentSlot().baseTexture, nullptr);
             EXPECT_FALSE(session->slots[1].has_value());
             EXPECT_EQ(session->baseRevision, 1);
             EXPECT_EQ(session->eventValue, 1u);
