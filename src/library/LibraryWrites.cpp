@@ -3,6 +3,7 @@
 #include "library/LibraryStore.h"
 
 #include "library/LibraryPaths.h"
+#include "library/detail/ReportLimits.h"
 #include "platform/MainQueue.h"
 #include "platform/SerialQueue.h"
 
@@ -12,8 +13,6 @@
 namespace library {
 
 namespace {
-
-constexpr std::size_t kMaxMessageLines = 10;
 
 std::string joinedReport(const std::string& heading, const std::vector<std::string>& lines)
 {

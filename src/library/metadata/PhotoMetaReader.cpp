@@ -3,6 +3,7 @@
 #include "library/detail/LibraryLog.h"
 #include "library/metadata/CameraName.h"
 #include "library/metadata/ExifDate.h"
+#include "library/metadata/ExifLookup.h"
 #include "pipeline/io/Exiv2Setup.h"
 #include "library/metadata/MetadataText.h"
 #include "pipeline/io/ImageProbe.h"
@@ -13,15 +14,9 @@ namespace library {
 
 namespace {
 
-const Exiv2::Exifdatum* find(const Exiv2::ExifData& exif, const Exiv2::ExifKey& key)
-{
-    const auto it = exif.findKey(key);
-    return it == exif.end() ? nullptr : &*it;
-}
-
 std::optional<std::string> textOf(const Exiv2::ExifData& exif, const Exiv2::ExifKey& key)
 {
-    const Exiv2::Exifdatum* datum = find(exif, key);
+    const Exiv2::Exifdatum* datum = findDatum(exif, key);
     if (datum == nullptr || datum->typeId() != Exiv2::asciiString)
         return std::nullopt;
     return metadataText(datum->value().toString());
@@ -54,7 +49,7 @@ std::optional<double> positiveElement(const Exiv2::Value& value, long index)
 std::optional<double> positiveNumberOf(const Exiv2::ExifData& exif, const Exiv2::ExifKey& key,
                                        bool singleOnly = false)
 {
-    const Exiv2::Exifdatum* datum = find(exif, key);
+    const Exiv2::Exifdatum* datum = findDatum(exif, key);
     if (datum == nullptr || (singleOnly && datum->count() != 1))
         return std::nullopt;
     return positiveElement(datum->value(), 0);
