@@ -5,9 +5,9 @@
 
 set(VELLOMARINE_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
 
-# vellomarine_subsystem(NAME folder LINKS targets... [PCH headers...])
+# vellomarine_subsystem(NAME folder LINKS targets...)
 function(vellomarine_subsystem name)
-  cmake_parse_arguments(ARG "" "" "LINKS;PCH" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   add_library(${name} STATIC ${sources})
@@ -15,9 +15,6 @@ function(vellomarine_subsystem name)
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_compile_options(${name} PRIVATE ${VELLOMARINE_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
-  if(ARG_PCH)
-    target_precompile_headers(${name} PRIVATE ${ARG_PCH})
-  endif()
 endfunction()
 
 # vellomarine_tests(NAME LINKS targets...)

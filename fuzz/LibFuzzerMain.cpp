@@ -1,4 +1,5 @@
-// One libFuzzer program per target: the build names the target (VELLOMARINE_FUZZ_TARGET).
+// One libFuzzer program per target. This file is compiled once for them all; each program's
+// own one-line source names its target (fuzz/CMakeLists.txt).
 #include "fuzz/bodies/FuzzTargets.h"
 
 #include <QtGlobal>
@@ -8,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+
+extern const char* const vellomarineFuzzTarget;
 
 namespace {
 
@@ -21,9 +24,9 @@ void dropMessage(QtMsgType, const QMessageLogContext&, const QString&)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    g_target = fuzzing::findFuzzTarget(VELLOMARINE_FUZZ_TARGET);
+    g_target = fuzzing::findFuzzTarget(vellomarineFuzzTarget);
     if (!g_target) {
-        std::fprintf(stderr, "no fuzz target called %s\n", VELLOMARINE_FUZZ_TARGET);
+        std::fprintf(stderr, "no fuzz target called %s\n", vellomarineFuzzTarget);
         std::exit(2);
     }
     // Every rejected input is logged by the readers; at thousands of inputs a second the log

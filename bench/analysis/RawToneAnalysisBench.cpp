@@ -50,7 +50,7 @@ BenchFiles& files()
     return *made;
 }
 
-AnalysisCache::Options cacheOptions()
+AnalysisCache::Options toneCacheOptions()
 {
     return {files().cache};
 }
@@ -78,7 +78,7 @@ void RawToneCold(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(files().cache);
-        auto cache = std::make_unique<AnalysisCache>(cacheOptions());
+        auto cache = std::make_unique<AnalysisCache>(toneCacheOptions());
         state.ResumeTiming();
         analyse(*cache, state);
         state.PauseTiming();
@@ -91,7 +91,7 @@ void RawToneCold(benchmark::State& state)
 void RawToneMemoryHit(benchmark::State& state)
 {
     fs::remove_all(files().cache);
-    AnalysisCache cache(cacheOptions());
+    AnalysisCache cache(toneCacheOptions());
     analyse(cache, state);
     for (auto _ : state)
         analyse(cache, state);
@@ -102,12 +102,12 @@ void RawToneDiskHit(benchmark::State& state)
 {
     fs::remove_all(files().cache);
     {
-        AnalysisCache writer(cacheOptions());
+        AnalysisCache writer(toneCacheOptions());
         analyse(writer, state);
     }
     for (auto _ : state) {
         state.PauseTiming();
-        auto cache = std::make_unique<AnalysisCache>(cacheOptions());
+        auto cache = std::make_unique<AnalysisCache>(toneCacheOptions());
         state.ResumeTiming();
         analyse(*cache, state);
         state.PauseTiming();

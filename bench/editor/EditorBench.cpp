@@ -36,7 +36,7 @@ constexpr int kCanvasHeight = 1600;
 constexpr double kRefresh = 1.0 / 60.0;
 constexpr int kPhotos = 4;
 
-double now() { return platform::processClock().now(); }
+using platform::now;
 
 void pumpUntil(const std::function<bool()>& done, double timeoutSeconds = 30)
 {

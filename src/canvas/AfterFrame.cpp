@@ -22,7 +22,7 @@ namespace canvas {
 
 namespace {
 
-double now() { return platform::processClock().now(); }
+using platform::now;
 
 core::Adjustments effectiveEdit(const CanvasInputs& inputs)
 {

@@ -19,7 +19,7 @@ namespace canvas {
 
 namespace {
 
-double now() { return platform::processClock().now(); }
+using platform::now;
 
 /// The crop rectangle of `edit` as it places the photo, for deciding whether the geometry moved.
 core::Rect fittedCrop(const core::Adjustments& edit, const Size& image)

@@ -15,7 +15,7 @@ namespace canvas {
 
 namespace {
 
-double now() { return platform::processClock().now(); }
+using platform::now;
 
 /// Ease-out cubic: fast at first, settling at the end.
 double easeOut(double t) { return 1 - std::pow(1 - t, 3); }

@@ -26,7 +26,7 @@ namespace canvas {
 
 namespace {
 
-double now() { return platform::processClock().now(); }
+using platform::now;
 
 // Virtual and real clocks both step in binary fractions; a refresh that lands a hair short of
 // 1/60 s still counts as one.

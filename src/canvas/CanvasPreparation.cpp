@@ -21,7 +21,7 @@ namespace canvas {
 
 namespace {
 
-double now() { return platform::processClock().now(); }
+using platform::now;
 
 /// An analysis waits this long after the switch, a little less than the settle time so that
 /// the timer armed for it is never refused.

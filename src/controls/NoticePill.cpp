@@ -12,8 +12,8 @@
 namespace controls {
 namespace {
 
-constexpr double kIconPoints = 14;
-constexpr double kSpacingPoints = 8;
+constexpr double kPillIconPoints = 14;
+constexpr double kPillSpacingPoints = 8;
 constexpr double kEntryOffsetPoints = 6;
 constexpr double kTransitionSeconds = 0.18;
 
@@ -55,8 +55,8 @@ void NoticePill::onTextChanged()
 QSize NoticePill::sizeHint() const
 {
     const QFontMetricsF metrics(StatusPill::font());
-    const QSizeF content(points(kIconPoints) + points(kSpacingPoints) + metrics.horizontalAdvance(m_text),
-                         std::max(metrics.height(), points(kIconPoints)));
+    const QSizeF content(points(kPillIconPoints) + points(kPillSpacingPoints) + metrics.horizontalAdvance(m_text),
+                         std::max(metrics.height(), points(kPillIconPoints)));
     const QSizeF pill = StatusPill::sizeFor(content);
     const double margin = StatusPill::shadowMargin();
     return QSizeF(pill.width() + 2 * margin, pill.height() + 2 * margin + points(kEntryOffsetPoints)).toSize();
@@ -70,21 +70,21 @@ void NoticePill::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(m_presence.value());
     const QFontMetricsF metrics(StatusPill::font());
-    const QSizeF content(points(kIconPoints) + points(kSpacingPoints) + metrics.horizontalAdvance(m_text),
-                         std::max(metrics.height(), points(kIconPoints)));
+    const QSizeF content(points(kPillIconPoints) + points(kPillSpacingPoints) + metrics.horizontalAdvance(m_text),
+                         std::max(metrics.height(), points(kPillIconPoints)));
     const QSizeF size = StatusPill::sizeFor(content);
     const double drop = points(kEntryOffsetPoints) * (1 - m_presence.value());
     const QRectF pill(QPointF((width() - size.width()) / 2, StatusPill::shadowMargin() + drop), size);
     const QRectF inner = StatusPill::paint(painter, pill, this);
-    const QRectF icon(inner.left(), inner.center().y() - points(kIconPoints) / 2, points(kIconPoints),
-                      points(kIconPoints));
+    const QRectF icon(inner.left(), inner.center().y() - points(kPillIconPoints) / 2, points(kPillIconPoints),
+                      points(kPillIconPoints));
     if (m_warning)
         paintSymbol(painter, QStringLiteral("exclamationmark.triangle.fill"), icon, kNoticeOrange);
     else
         paintSymbol(painter, QStringLiteral("checkmark.circle.fill"), icon, kNoticeGreen);
     painter.setFont(StatusPill::font());
     painter.setPen(palette().color(QPalette::WindowText));
-    const QRectF textRect = inner.adjusted(points(kIconPoints) + points(kSpacingPoints), 0, 0, 0);
+    const QRectF textRect = inner.adjusted(points(kPillIconPoints) + points(kPillSpacingPoints), 0, 0, 0);
     // drawText with a plain string never interprets markup.
     painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, m_text);
 }

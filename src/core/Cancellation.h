@@ -32,4 +32,10 @@ private:
     bool m_cancelled = false;
 };
 
+/// Whether `cancellation` was cancelled; work without a flag is never cancelled.
+inline bool isCancelled(const std::shared_ptr<Cancellation>& cancellation)
+{
+    return cancellation && cancellation->isCancelled();
+}
+
 } // namespace core

@@ -1,5 +1,6 @@
 #include "core/Uuid.h"
 
+#include "core/detail/HexDigit.h"
 #include "core/detail/UuidEntropy.h"
 
 #include <sys/random.h>
@@ -16,16 +17,7 @@ constexpr bool isDashPosition(std::size_t i)
     return i == 8 || i == 13 || i == 18 || i == 23;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+using detail::hexValue;
 
 } // namespace
 

@@ -28,7 +28,7 @@ namespace editor_views {
 namespace {
 
 constexpr double kPadding = 16;
-constexpr double kSpacing = 14;
+constexpr double kInfoSpacing = 14;
 constexpr double kHeaderSpacing = 10;
 constexpr double kMinimumHeaderGap = 4;
 constexpr double kTitleSpacing = 3;
@@ -37,7 +37,7 @@ constexpr double kFolderFont = 11;
 constexpr double kBadgeSpacing = 4;
 constexpr double kSpinnerSize = 12;
 constexpr double kLoadingPad = 40;
-constexpr double kButtonPadding = 10;
+constexpr double kInfoButtonPadding = 10;
 constexpr double kButtonTopPad = 2;
 /// Under the header at least this much of the body shows, however short the window.
 constexpr double kMinimumBody = 120;
@@ -89,7 +89,7 @@ QString adjustmentValueText(const core::AdjustmentSpec& spec, double value)
 
 controls::FlatButton* actionButton(const QString& title, const QString& symbol, QWidget* parent)
 {
-    auto* button = new controls::FlatButton(title, false, kButtonPadding, parent);
+    auto* button = new controls::FlatButton(title, false, kInfoButtonPadding, parent);
     button->setSymbol(symbol);
     button->setObjectName(title);
     return button;
@@ -110,7 +110,7 @@ PhotoInfoView::PhotoInfoView(core::Photo photo, std::optional<core::Adjustments>
     const int padding = qRound(controls::points(kPadding));
     // The right padding belongs to the header and the scroll area, whose bar lies in it.
     m_layout->setContentsMargins(padding, padding, 0, padding);
-    m_layout->setSpacing(qRound(controls::points(kSpacing)));
+    m_layout->setSpacing(qRound(controls::points(kInfoSpacing)));
     m_layout->setSizeConstraint(QLayout::SetNoConstraint);
     m_columns = InfoColumns::fitting(kRowLabels, controls::points(kWidth - 2 * kPadding), this);
 
@@ -128,7 +128,7 @@ PhotoInfoView::PhotoInfoView(core::Photo photo, std::optional<core::Adjustments>
     m_body->setFixedWidth(qRound(controls::points(kWidth - 2 * kPadding)));
     m_bodyLayout = new QVBoxLayout(m_body);
     m_bodyLayout->setContentsMargins(0, 0, 0, 0);
-    m_bodyLayout->setSpacing(qRound(controls::points(kSpacing)));
+    m_bodyLayout->setSpacing(qRound(controls::points(kInfoSpacing)));
     m_scroll->setWidget(m_body);
     m_body->setAutoFillBackground(false); // the scroll area fills its widget; the card shows through
     m_layout->addWidget(m_scroll, 1);
@@ -251,7 +251,7 @@ QSize PhotoInfoView::sizeHint() const
     const int content = qRound(controls::points(kWidth - 2 * kPadding));
     const int header = m_header ? layoutHeight(*m_header->layout(), content + qRound(controls::points(kPadding))) : 0;
     const int body = layoutHeight(*m_bodyLayout, content);
-    return QSize(width, qRound(controls::points(2 * kPadding + kSpacing)) + header + body);
+    return QSize(width, qRound(controls::points(2 * kPadding + kInfoSpacing)) + header + body);
 }
 
 QSize PhotoInfoView::minimumSizeHint() const

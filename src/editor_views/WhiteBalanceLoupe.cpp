@@ -38,7 +38,7 @@ const QColor kHairline = QColor::fromRgbF(0, 0, 0, 0.3);
 // The press's turning point, as a fraction of its run.
 constexpr double kPressTurn = 0.35;
 
-double now() { return platform::processClock().now(); }
+using platform::now;
 
 /// A circle's outline drawn wholly inside the circle of `radius` round `centre`, `width` wide
 /// (a layer border's placement).

@@ -15,7 +15,7 @@ namespace export_views {
 namespace {
 
 constexpr double kSidePoints = 20;
-constexpr double kBoltPoints = 11;
+constexpr double kDoneBoltPoints = 11;
 // Room for the ring's burst around the mark, which grows well past it.
 constexpr double kFramePoints = 28;
 
@@ -87,7 +87,7 @@ void ExportDone::paintEvent(QPaintEvent*)
     painter.translate(center.x(), center.y() - controls::points(6) * (1 - landed));
     painter.rotate(-25 * (1 - landed));
     painter.scale(boltScale, boltScale);
-    const double bolt = controls::points(kBoltPoints);
+    const double bolt = controls::points(kDoneBoltPoints);
     controls::paintSymbol(painter, QStringLiteral("bolt.fill"), QRectF(-bolt / 2, -bolt / 2, bolt, bolt),
                           controls::exportTint().resolve(this));
 }

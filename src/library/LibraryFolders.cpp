@@ -4,6 +4,7 @@
 
 #include "core/settings/SettingsStore.h"
 #include "library/LibraryPaths.h"
+#include "library/detail/ReportLimits.h"
 #include "platform/GlobalQueues.h"
 #include "platform/MainQueue.h"
 
@@ -14,8 +15,6 @@
 namespace library {
 
 namespace {
-
-constexpr std::size_t kMaxMessageLines = 10;
 
 template <typename Map>
 void eraseInFolder(Map& map, const Path& folder)

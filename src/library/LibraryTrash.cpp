@@ -2,6 +2,7 @@
 
 #include "library/LibraryStore.h"
 
+#include "library/detail/ReportLimits.h"
 #include "platform/GlobalQueues.h"
 #include "platform/MainQueue.h"
 
@@ -17,8 +18,6 @@
 namespace library {
 
 namespace {
-
-constexpr std::size_t kMaxMessageLines = 10;
 
 using TrashFailures = std::vector<std::pair<core::Photo, std::string>>;
 

@@ -4,6 +4,7 @@
 
 #include "library/LibraryPaths.h"
 #include "library/detail/LibraryLog.h"
+#include "library/detail/ReportLimits.h"
 #include "platform/MainQueue.h"
 #include "platform/SerialQueue.h"
 
@@ -13,8 +14,6 @@
 namespace library {
 
 namespace {
-
-constexpr std::size_t kMaxMessageLines = 10;
 
 /// The report line of a failed write, `name` then the error's text; the log gets the details
 /// (which file, which step), since the report names only the photo or folder.

@@ -13,6 +13,7 @@
 #include "panels/Kelvin.h"
 #include "panels/MaskPanel.h"
 #include "panels/Panel.h"
+#include "panels/PanelPoints.h"
 #include "panels/RevertButton.h"
 #include "panels/SliderRow.h"
 
@@ -27,11 +28,6 @@ namespace panels {
 namespace {
 
 using Group = core::AdjustmentSpec::Group;
-
-int pt(double value)
-{
-    return static_cast<int>(controls::points(value));
-}
 
 QString groupTitle(Group group)
 {

@@ -3,6 +3,7 @@
 #include "controls/Palette.h"
 #include "controls/Points.h"
 #include "controls/Symbols.h"
+#include "panels/PanelPoints.h"
 
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -10,15 +11,6 @@
 #include <QPainter>
 
 namespace panels {
-namespace {
-
-int pt(double value)
-{
-    return static_cast<int>(controls::points(value));
-}
-
-} // namespace
-
 Divider::Divider(QWidget* parent) : QWidget(parent)
 {
     setFixedHeight(1);

@@ -14,7 +14,7 @@ namespace {
 
 using controls::points;
 
-constexpr double kHoverSeconds = 0.14;
+constexpr double kRowHoverSeconds = 0.14;
 
 } // namespace
 
@@ -46,7 +46,7 @@ void ListRow::setSelected(bool selected)
         return;
     m_background.selected = selected;
     // A selected row shows no hover fill; the selection fill arrives with the list's animation.
-    m_hoverFill.animateTo(m_background.hoverOpacity(), controls::Motion::curve(controls::standardEaseOut, kHoverSeconds));
+    m_hoverFill.animateTo(m_background.hoverOpacity(), controls::Motion::curve(controls::standardEaseOut, kRowHoverSeconds));
     update();
 }
 
@@ -88,7 +88,7 @@ void ListRow::setHover(bool hover)
     if (hover == m_background.hover)
         return;
     m_background.hover = hover;
-    m_hoverFill.animateTo(m_background.hoverOpacity(), controls::Motion::curve(controls::standardEaseOut, kHoverSeconds));
+    m_hoverFill.animateTo(m_background.hoverOpacity(), controls::Motion::curve(controls::standardEaseOut, kRowHoverSeconds));
     onHoverChanged();
     update();
 }

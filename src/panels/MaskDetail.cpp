@@ -7,6 +7,7 @@
 #include "panels/BrushSettings.h"
 #include "panels/FadeIn.h"
 #include "panels/MaskTiles.h"
+#include "panels/PanelPoints.h"
 #include "panels/RadialFeatherRow.h"
 #include "panels/RowBackground.h"
 #include "panels/ShapeRow.h"
@@ -20,11 +21,6 @@
 
 namespace panels {
 namespace {
-
-int pt(double value)
-{
-    return static_cast<int>(controls::points(value));
-}
 
 QHBoxLayout* tileRow(QWidget* owner)
 {

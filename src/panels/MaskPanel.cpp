@@ -13,6 +13,7 @@
 #include "panels/MaskTiles.h"
 #include "panels/NewMasks.h"
 #include "panels/PanelFont.h"
+#include "panels/PanelPoints.h"
 #include "panels/RowBackground.h"
 #include "panels/TileStyle.h"
 
@@ -25,11 +26,6 @@
 
 namespace panels {
 namespace {
-
-int pt(double value)
-{
-    return static_cast<int>(controls::points(value));
-}
 
 QLabel* makeLabel(const QString& text, double sizePoints, QFont::Weight weight, QWidget* parent)
 {

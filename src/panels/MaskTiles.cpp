@@ -18,7 +18,7 @@ using controls::points;
 using Kind = core::MaskComponent::Kind;
 using Mode = core::MaskComponent::Mode;
 
-constexpr double kDotPoints = 7;
+constexpr double kPillDotPoints = 7;
 constexpr double kPillGapPoints = 4;
 constexpr double kPillPaddingPoints = 8;
 constexpr double kPillHeightPoints = 20;
@@ -108,7 +108,7 @@ void OverlayPill::setOn(bool on)
 QSize OverlayPill::sizeHint() const
 {
     const QFontMetricsF metrics(panelFont(*this, 10.5, QFont::Medium));
-    const double width = 2 * points(kPillPaddingPoints) + points(kDotPoints) + points(kPillGapPoints)
+    const double width = 2 * points(kPillPaddingPoints) + points(kPillDotPoints) + points(kPillGapPoints)
                          + metrics.horizontalAdvance(tr("Overlay"));
     // A point of room on every side for the hover growth.
     return {static_cast<int>(std::ceil(width)) + 2, static_cast<int>(points(kPillHeightPoints)) + 2};
@@ -129,7 +129,7 @@ void OverlayPill::paintEvent(QPaintEvent*)
     painter.setBrush(controls::withOpacity(primary, m_on ? 0.12 : 0.06));
     painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
 
-    const double dot = points(kDotPoints);
+    const double dot = points(kPillDotPoints);
     const double left = capsule.left() + points(kPillPaddingPoints);
     painter.setBrush((m_on ? controls::maskTint() : offDot()).resolve(this));
     painter.drawEllipse(QRectF(left, capsule.center().y() - dot / 2, dot, dot));

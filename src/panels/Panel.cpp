@@ -5,6 +5,7 @@
 #include "controls/Points.h"
 #include "controls/TouchButton.h"
 #include "panels/CompareControl.h"
+#include "panels/PanelPoints.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -13,11 +14,6 @@
 
 namespace panels {
 namespace {
-
-int pt(double value)
-{
-    return static_cast<int>(controls::points(value));
-}
 
 /// The reset button's label size: the 11 pt symbol.
 class ResetButton : public controls::TouchButton {

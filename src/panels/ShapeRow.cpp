@@ -25,7 +25,7 @@ namespace {
 using controls::points;
 using Mode = core::MaskComponent::Mode;
 
-constexpr double kTagGapPoints = 5;
+constexpr double kShapeTagGapPoints = 5;
 
 controls::Motion tagMotion()
 {
@@ -172,7 +172,7 @@ void ShapeRow::paintEvent(QPaintEvent*)
     const QFontMetricsF nameMetrics(nameFont);
     const QString tag = tr("inverted");
     const double tagWidth = QFontMetricsF(tagFont).horizontalAdvance(tag);
-    const double tagRoom = m_shape.invert ? tagWidth + points(kTagGapPoints) : 0;
+    const double tagRoom = m_shape.invert ? tagWidth + points(kShapeTagGapPoints) : 0;
     const QString name = nameMetrics.elidedText(kindName(m_shape.kind), Qt::ElideRight,
                                                 std::max(0.0, right - left - tagRoom));
     painter.setFont(nameFont);
@@ -183,7 +183,7 @@ void ShapeRow::paintEvent(QPaintEvent*)
     const double shown = m_tag.value();
     if (shown <= 0.001)
         return;
-    const double tagLeft = left + nameMetrics.horizontalAdvance(name) + points(kTagGapPoints);
+    const double tagLeft = left + nameMetrics.horizontalAdvance(name) + points(kShapeTagGapPoints);
     painter.setOpacity(shown);
     painter.setFont(tagFont);
     painter.setPen(controls::secondaryLabelColor().resolve(this));

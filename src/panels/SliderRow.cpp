@@ -28,10 +28,7 @@ namespace {
 
 using controls::points;
 
-double now()
-{
-    return platform::processClock().now();
-}
+using platform::now;
 
 double doubleClickSeconds()
 {

@@ -40,6 +40,12 @@ private:
 /// The process clock. A `SystemClock` unless a test installed another one.
 Clock& processClock();
 
+/// The process clock's time, in seconds.
+inline double now()
+{
+    return processClock().now();
+}
+
 /// Installs `replacement` as the process clock until the guard is destroyed. Tests only; install
 /// it before any delayed work is scheduled and keep it alive while work may read it.
 class ScopedClockOverride {

@@ -17,7 +17,7 @@ namespace profile {
 
 namespace {
 
-constexpr double kShadowOpacity = 0.18;
+constexpr double kAvatarShadowOpacity = 0.18;
 constexpr double kShadowRadius = 0.06;
 constexpr double kShadowDrop = 0.03;
 /// The symbol's box: a glyph of the 0.44 × size font takes about this share of the disc.
@@ -86,7 +86,7 @@ void paintAvatar(QPainter& painter, const QRectF& rect, const QString& icon, con
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     controls::paintSoftShadow(painter, rect.translated(0, controls::points(kShadowDrop * size)), rect.width() / 2,
-                              controls::points(kShadowRadius * size), kShadowOpacity);
+                              controls::points(kShadowRadius * size), kAvatarShadowOpacity);
     fillAvatarDisc(painter, rect, appearance);
 
     const double rim = controls::points(avatarRimWidth(size));

@@ -19,7 +19,7 @@ namespace {
 
 constexpr double kSpacingPoints = 6;
 constexpr double kInsetPoints = 6;
-constexpr double kGlyphShare = 0.52;
+constexpr double kPickerGlyphShare = 0.52;
 
 controls::Motion chooseMotion()
 {
@@ -91,7 +91,7 @@ void IconCell::paintEvent(QPaintEvent*)
 
     const QColor glyph = m_chosen ? AvatarColors::glyph().resolve(appearance)
                                   : controls::secondaryLabelColor().resolve(appearance);
-    const double glyphSide = side * kGlyphShare;
+    const double glyphSide = side * kPickerGlyphShare;
     controls::paintSymbol(painter, m_symbol,
                           QRectF(disc.center().x() - glyphSide / 2, disc.center().y() - glyphSide / 2, glyphSide, glyphSide),
                           glyph);

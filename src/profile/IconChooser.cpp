@@ -19,7 +19,7 @@ namespace profile {
 namespace {
 
 constexpr double kWidthPoints = 368;
-constexpr double kPaddingPoints = 16;
+constexpr double kChooserPaddingPoints = 16;
 constexpr double kCatalogueHeightPoints = 380;
 
 QLabel* plainLabel(const QString& text, double fontPoints, QFont::Weight weight, bool secondary, QWidget* parent)
@@ -93,7 +93,7 @@ IconChooser::IconChooser(Profile& profile, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("icon-chooser"));
     auto* layout = new QVBoxLayout(this);
-    const int padding = qRound(controls::points(kPaddingPoints));
+    const int padding = qRound(controls::points(kChooserPaddingPoints));
     layout->setContentsMargins(padding, padding, padding, padding);
     layout->setSpacing(qRound(controls::points(12)));
     layout->addWidget(header(profile, m_avatar, this));

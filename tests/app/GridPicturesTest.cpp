@@ -25,7 +25,7 @@
 namespace {
 
 // Real photos whose pictures have texture where the test looks (the nearly black one is left out).
-const std::vector<std::string> kSamples = {
+const std::vector<std::string> kTexturedSamples = {
     "apple_iphone6plus_gps.jpg", "canon_eos_450d.jpg",     "canon_sx60hs_rot90.jpg",
     "fujifilm_finepix_f40fd.jpg", "google_pixel_gps.jpg",  "htc_g1_tahoe_gps.jpg",
     "nokia_8_3_5g_gps.jpg",      "olympus_fe230_gps.jpg", "samsung_galaxy_s7edge_gps.jpg",
@@ -95,7 +95,7 @@ class GridPictures : public ::testing::TestWithParam<KeepRow> {};
 
 TEST_P(GridPictures, CellsKeepTheirPicturesAfterTheMemoryTierDropsThem)
 {
-    app_testing::ShellWindow w(kSamples);
+    app_testing::ShellWindow w(kTexturedSamples);
     auto& grid = w.root().grid().grid();
     ASSERT_TRUE(testing_support::drainUntil([&] { return !w.shell().library().isLoading(); }));
     ASSERT_TRUE(w.waitForGridPictures());

@@ -25,7 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using app_testing::StoreHarness;
 
-const fs::path kSamples = fs::path(VELLOMARINE_TESTDATA) / "jpeg";
+const fs::path kSampleFolder = fs::path(VELLOMARINE_TESTDATA) / "jpeg";
 
 /// The main window over a store of its own, nothing shown yet.
 struct WindowHarness {
@@ -58,7 +58,7 @@ struct WindowHarness {
     }
     void showSamples()
     {
-        StoreHarness::addAndLoad(*store, kSamples);
+        StoreHarness::addAndLoad(*store, kSampleFolder);
         showAndLoadThumbnails();
     }
 };
@@ -151,9 +151,9 @@ TEST(LibraryGrid, ScreenshotInLightAndDark)
     for (const auto mode : {AppearanceMode::light, AppearanceMode::dark}) {
         controls::applyAppearance(mode);
         WindowHarness w;
-        StoreHarness::addAndLoad(*w.store, kSamples);
+        StoreHarness::addAndLoad(*w.store, kSampleFolder);
         StoreHarness::addAndLoad(*w.store, w.harness.makePhotoFolder("Holiday", 2));
-        w.store->setScope(library::Scope::ofFolder(kSamples));
+        w.store->setScope(library::Scope::ofFolder(kSampleFolder));
         platform::mainQueue().drain();
         ASSERT_GE(w.store->visible().size(), 3u);
         w.store->select({w.store->visible()[1].url, w.store->visible()[2].url}, w.store->visible()[1].url);

@@ -35,7 +35,7 @@ using controls::testing::VirtualTime;
 
 constexpr double kFrame = 1.0 / 120.0;
 
-const std::vector<std::string> kSamples{"pentax_ist_d.jpg", "sony_dsc_h9.jpg",  "canon_eos_450d.jpg",
+const std::vector<std::string> kSlideSamples{"pentax_ist_d.jpg", "sony_dsc_h9.jpg",  "canon_eos_450d.jpg",
                                         "google_pixel_gps.jpg", "olympus_fe230_gps.jpg", "canon_eos_1300d.jpg"};
 
 /// Counts the resizes a widget receives, as its children and its painting see them.
@@ -112,7 +112,7 @@ struct SlideWindow {
         return record;
     }
 
-    app_testing::ShellWindow window{kSamples};
+    app_testing::ShellWindow window{kSlideSamples};
     std::optional<VirtualTime> time;
 };
 

@@ -6,8 +6,6 @@
 
 namespace {
 
-const char* const kPhoto = "../shared/testdata/jpeg/google_pixel_gps.jpg";
-
 double distance(canvas::Point a, canvas::Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 TEST(CanvasAnimation, AZoomThatTheClampMovesBlendsTheCorrectionInsteadOfJumping)

@@ -12,7 +12,7 @@ struct FramesFixture : ::testing::Test {
     QColor centre() const { return harness.pixel(200, 150); }
 };
 
-QImage flat(QColor colour)
+QImage flatPicture(QColor colour)
 {
     QImage image(80, 60, QImage::Format_RGB32);
     image.fill(colour);
@@ -29,7 +29,7 @@ TEST_F(FramesFixture, StandInFirstThenTheSessionThroughATwoTenthsCrossFade)
     ASSERT_TRUE(session);
 
     const auto generation = harness.canvas->showPhoto(photo, {}, nullptr, std::nullopt);
-    harness.canvas->setLayoutInputs(flat(QColor(230, 30, 30)), photo, generation, {320, 240});
+    harness.canvas->setLayoutInputs(flatPicture(QColor(230, 30, 30)), photo, generation, {320, 240});
     harness.advance(0.1);
     EXPECT_GT(centre().red(), 200) << "the stand-in shows first";
 

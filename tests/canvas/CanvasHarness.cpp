@@ -135,6 +135,16 @@ void writeFlatJpeg(const std::filesystem::path& file, QColor colour, int width, 
     ASSERT_TRUE(image.save(QString::fromStdString(file.string()), "JPEG", 98));
 }
 
+bool notBlank(const QImage& image, int step)
+{
+    const QColor first = image.pixelColor(0, 0);
+    for (int y = 0; y < image.height(); y += step)
+        for (int x = 0; x < image.width(); x += step)
+            if (image.pixelColor(x, y) != first)
+                return true;
+    return false;
+}
+
 std::filesystem::path artifactsFolder()
 {
     const std::filesystem::path folder = std::filesystem::path(VELLOMARINE_ARTIFACTS_DIR) / "canvas";

@@ -41,6 +41,9 @@ struct CanvasHarness {
 /// at full size with the canvas's current edit, then installed. Counts the requests.
 std::shared_ptr<int> loadFullResolutionOnRequest(CanvasHarness& harness);
 
+/// The shared photo most canvas tests open.
+inline const char* const kPhoto = "../shared/testdata/jpeg/google_pixel_gps.jpg";
+
 /// A photo over `file`, and its session opened at display scale `scale`.
 core::Photo photoAt(const std::filesystem::path& file);
 std::shared_ptr<pipeline::PhotoSession> openSession(const core::Photo& photo, double scale = 1.0);
@@ -50,3 +53,5 @@ core::Photo gradientDng(const std::filesystem::path& folder, const char* name);
 void writeFlatJpeg(const std::filesystem::path& file, QColor colour, int width = 320, int height = 240);
 /// Where pictures for a person to look at go (created on demand).
 std::filesystem::path artifactsFolder();
+/// Whether `image` has more than one colour, sampled every `step` pixels across and down.
+bool notBlank(const QImage& image, int step = 5);

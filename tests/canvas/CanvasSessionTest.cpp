@@ -7,22 +7,6 @@
 
 #include <cmath>
 
-namespace {
-
-const char* const kPhoto = "../shared/testdata/jpeg/google_pixel_gps.jpg";
-
-bool notBlank(const QImage& image)
-{
-    const QColor first = image.pixelColor(0, 0);
-    for (int y = 0; y < image.height(); y += 7)
-        for (int x = 0; x < image.width(); x += 7)
-            if (image.pixelColor(x, y) != first)
-                return true;
-    return false;
-}
-
-} // namespace
-
 TEST(CanvasZoom, TheAnchorStaysUnderThePointerThroughoutTheAnimation)
 {
     CanvasHarness harness(800, 600);
@@ -68,7 +52,7 @@ TEST(CanvasView, PaintsThePresentedFrameOffscreen)
         }
         const QImage shot = view.grab().toImage();
         ASSERT_TRUE(shot.save(QString::fromStdString((artifactsFolder() / "canvas-view.png").string())));
-        EXPECT_TRUE(notBlank(shot));
+        EXPECT_TRUE(notBlank(shot, 7));
     }
     canvas->deactivate();
 }
@@ -84,7 +68,7 @@ TEST(CanvasScriptedSession, WritesFramesOfOpenDragAndZoom)
     const auto save = [&](const std::string& name) {
         const auto frame = harness.canvas->presented()->latest();
         ASSERT_TRUE(frame);
-        EXPECT_TRUE(notBlank(frame->image));
+        EXPECT_TRUE(notBlank(frame->image, 7));
         frame->image.save(QString::fromStdString((artifactsFolder() / (name + ".png")).string()));
     };
     save("session-1-open");

@@ -12,8 +12,6 @@
 
 namespace {
 
-const char* const kPhoto = "../shared/testdata/jpeg/google_pixel_gps.jpg";
-
 } // namespace
 
 EditorCanvas::EditorCanvas(int width, int height)

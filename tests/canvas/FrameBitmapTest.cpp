@@ -7,7 +7,7 @@
 
 namespace {
 
-pipeline::Image flat(pipeline::Rgba colour) { return pipeline::Image::constant(colour).cropped({0, 0, 64, 48}); }
+pipeline::Image flatBitmap(pipeline::Rgba colour) { return pipeline::Image::constant(colour).cropped({0, 0, 64, 48}); }
 
 } // namespace
 
@@ -17,15 +17,15 @@ TEST(FrameBitmap, AHeldFrameKeepsItsPixelsAndALetGoOneIsReused)
 {
     const auto& context = *pipeline::RenderEngine::shared().context();
     canvas::FrameBitmap bitmaps;
-    const QImage red = bitmaps.render(flat({1, 0, 0, 1}), context);
-    QImage blue = bitmaps.render(flat({0, 0, 1, 1}), context);
+    const QImage red = bitmaps.render(flatBitmap({1, 0, 0, 1}), context);
+    QImage blue = bitmaps.render(flatBitmap({0, 0, 1, 1}), context);
     ASSERT_FALSE(red.isNull());
     EXPECT_EQ(red.pixelColor(10, 10), QColor(255, 0, 0));
     EXPECT_EQ(blue.pixelColor(10, 10), QColor(0, 0, 255));
 
     const uchar* reusable = blue.constBits();
     blue = QImage(); // the last holder lets go
-    const QImage green = bitmaps.render(flat({0, 1, 0, 1}), context);
+    const QImage green = bitmaps.render(flatBitmap({0, 1, 0, 1}), context);
     EXPECT_EQ(green.constBits(), reusable);
     EXPECT_EQ(green.pixelColor(63, 47), QColor(0, 255, 0));
     EXPECT_EQ(red.pixelColor(10, 10), QColor(255, 0, 0)) << "still held, never written again";
@@ -45,7 +45,7 @@ TEST(FrameBitmap, ChannelsEncodeThroughTheSrgbCurve)
     for (const Case& c : {Case{{0.5f, 0.0f, 1.0f, 1}, QColor(188, 0, 255)}, Case{{nan, -1.0f, 2.0f, 1}, QColor(0, 0, 255)},
                           Case{{0.0031308f, 0.22f, 0.0f, 1}, QColor(10, 129, 0)},
                           Case{{0.25f, 0.25f, 0.0f, 0.5f}, QColor(188, 188, 0, 128)}}) {
-        const QImage image = bitmaps.render(flat(c.linear), context);
+        const QImage image = bitmaps.render(flatBitmap(c.linear), context);
         const QColor pixel = image.pixelColor(6, 3);
         // Qt unpremultiplies a translucent pixel on reading, which may round a code away.
         for (const auto& [got, want] : {std::pair{pixel.red(), c.encoded.red()}, std::pair{pixel.green(), c.encoded.green()},

@@ -14,7 +14,7 @@ using canvas::HistogramWorker;
 
 namespace {
 
-pipeline::Image flat(pipeline::Rgba colour, double width = 40, double height = 30)
+pipeline::Image flatImage(pipeline::Rgba colour, double width = 40, double height = 30)
 {
     return pipeline::Image::constant(colour).cropped({0, 0, width, height});
 }
@@ -51,7 +51,7 @@ TEST(HistogramWorker, ClippedSharesAndBinsOfFlatImages)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto result = compute(flat(c.colour));
+        const auto result = compute(flatImage(c.colour));
         ASSERT_TRUE(result);
         ASSERT_EQ(result->bins.size(), 256u);
         for (int channel = 0; channel < 3; ++channel)
@@ -78,7 +78,7 @@ TEST(HistogramWorker, EachChannelsBinsSumToOne)
 
 TEST(HistogramWorker, AnImageWithoutAreaGivesNoHistogram)
 {
-    EXPECT_FALSE(compute(flat({1, 1, 1, 1}, 0, 30)));
+    EXPECT_FALSE(compute(flatImage({1, 1, 1, 1}, 0, 30)));
     EXPECT_FALSE(compute(pipeline::Image()));
 }
 
@@ -144,14 +144,14 @@ TEST(HistogramWorker, OnlyTheNewestImageOfTheCurrentPhotoIsComputed)
     RecordingWorker r;
     const auto first = r.worker->nextRequest();
     r.worker->advanceGeneration();
-    r.worker->submit(flat({1, 1, 1, 1}, 1), first);
+    r.worker->submit(flatImage({1, 1, 1, 1}, 1), first);
     r.finish();
     EXPECT_TRUE(r.computed.empty()) << "an image of the previous photo is ignored";
 
     HistogramWorker::Request four = r.worker->nextRequest();
     HistogramWorker::Request five = r.worker->nextRequest();
-    r.worker->submit(flat({1, 1, 1, 1}, 5), five);
-    r.worker->submit(flat({1, 1, 1, 1}, 4), four);
+    r.worker->submit(flatImage({1, 1, 1, 1}, 5), five);
+    r.worker->submit(flatImage({1, 1, 1, 1}, 4), four);
     r.finish();
     EXPECT_EQ(r.computed, std::vector<int>{5}) << "4 after 5 is not newer";
 
@@ -160,10 +160,10 @@ TEST(HistogramWorker, OnlyTheNewestImageOfTheCurrentPhotoIsComputed)
     const auto seven = r.worker->nextRequest();
     const auto eight = r.worker->nextRequest();
     r.hold();
-    r.worker->submit(flat({1, 1, 1, 1}, 6), six);
+    r.worker->submit(flatImage({1, 1, 1, 1}, 6), six);
     r.waitUntilRunning();
-    r.worker->submit(flat({1, 1, 1, 1}, 7), seven);
-    r.worker->submit(flat({1, 1, 1, 1}, 8), eight);
+    r.worker->submit(flatImage({1, 1, 1, 1}, 7), seven);
+    r.worker->submit(flatImage({1, 1, 1, 1}, 8), eight);
     r.release();
     r.finish();
     EXPECT_EQ(r.computed, (std::vector<int>{5, 6, 8}));
@@ -173,7 +173,7 @@ TEST(HistogramWorker, OnlyTheNewestImageOfTheCurrentPhotoIsComputed)
 TEST(HistogramWorker, AResultComputedBeforeAPhotoSwitchIsDropped)
 {
     RecordingWorker r;
-    r.worker->submit(flat({1, 1, 1, 1}, 3), r.worker->nextRequest());
+    r.worker->submit(flatImage({1, 1, 1, 1}, 3), r.worker->nextRequest());
     r.worker->queue()->sync([] {});
     r.worker->advanceGeneration();
     platform::mainQueue().drain();

@@ -264,16 +264,6 @@ TEST(CanvasPointer, MaskPinsAreReachedThroughTheCanvas)
     EXPECT_FALSE(h.canvas->layout().zoom);
 }
 
-bool notBlank(const QImage& image)
-{
-    const QColor first = image.pixelColor(0, 0);
-    for (int y = 0; y < image.height(); y += 5)
-        for (int x = 0; x < image.width(); x += 5)
-            if (image.pixelColor(x, y) != first)
-                return true;
-    return false;
-}
-
 TEST(CanvasPointer, ScreenshotsOfTheCropOverlayAndMaskPins)
 {
     for (const bool crop : {true, false}) {

@@ -13,8 +13,6 @@
 
 namespace {
 
-const char* const kPhoto = "../shared/testdata/jpeg/google_pixel_gps.jpg";
-
 /// Runs `seconds` of virtual time, then lets the preview queue and the canvas finish.
 void runPreviews(CanvasHarness& harness, double seconds)
 {

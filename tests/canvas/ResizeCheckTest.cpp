@@ -15,8 +15,6 @@
 
 namespace {
 
-const char* const kPhoto = "../shared/testdata/jpeg/google_pixel_gps.jpg";
-
 /// Moves virtual time by exactly `seconds` and runs what came due.
 void runFor(CanvasHarness& harness, double seconds)
 {

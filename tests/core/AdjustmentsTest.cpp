@@ -1,5 +1,7 @@
 #include "core/Adjustments.h"
 
+#include "support/NonFinite.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,8 +17,8 @@ using core::MaskComponent;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
+using testing_support::kInfinity;
+using testing_support::kNaN;
 
 /// The twenty-four table numbers of a recipe in declaration order, each with the file key that
 /// should name it. Written out here, apart from the table, so that the table can be checked.

@@ -1,5 +1,7 @@
 #include "core/LocalMask.h"
 
+#include "support/NonFinite.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -11,8 +13,8 @@ using core::MaskPoint;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
+using testing_support::kInfinity;
+using testing_support::kNaN;
 
 MaskComponent shape(MaskComponent::Kind kind)
 {

@@ -17,7 +17,7 @@ namespace {
 
 const fs::path kSource = "../shared/testdata/jpeg/pentax_ist_d.jpg";
 
-ExportJob jobFor(const fs::path& output, bool replace = false)
+ExportJob guardedJobFor(const fs::path& output, bool replace = false)
 {
     ExportJob job;
     job.source = kSource;
@@ -50,7 +50,7 @@ TEST(ExportWriterSafety, AnExistingEntryIsNeverReplacedWithoutPermission)
         else
             fs::create_symlink(existing == Existing::link ? temp / "target.txt" : temp / "gone.txt", output);
 
-        EXPECT_EQ(writeError(jobFor(output)), core::ExportError::writeFailed);
+        EXPECT_EQ(writeError(guardedJobFor(output)), core::ExportError::writeFailed);
         EXPECT_EQ(testing_support::readText(temp / "target.txt"), "keep me");
         if (existing == Existing::file)
             EXPECT_EQ(testing_support::readText(output), "keep me");
@@ -63,7 +63,7 @@ TEST(ExportWriterSafety, AnExistingEntryIsNeverReplacedWithoutPermission)
 TEST(ExportWriterSafety, AFileThatAppearsWhileWritingIsKept)
 {
     TempFolder temp;
-    ExportJob job = jobFor(temp / "photo.jpg");
+    ExportJob job = guardedJobFor(temp / "photo.jpg");
     // The last cancellation check comes after the pixels are finished and before the file is
     // encoded: another program takes the name right then.
     int checks = 0;
@@ -82,13 +82,13 @@ TEST(ExportWriterSafety, ReplacingSwapsInTheNewFileButNeverWritesThroughALink)
     TempFolder temp;
     const fs::path output = temp / "photo.jpg";
     testing_support::writeText(output, "old export");
-    ASSERT_FALSE(writeError(jobFor(output, true)));
+    ASSERT_FALSE(writeError(guardedJobFor(output, true)));
     EXPECT_TRUE(export_test::readJpeg(output));
     EXPECT_EQ(export_test::folderEntries(temp.path()), std::vector<std::string>{"photo.jpg"});
 
     testing_support::writeText(temp / "target.jpg", "keep me");
     fs::create_symlink(temp / "target.jpg", temp / "link.jpg");
-    EXPECT_EQ(writeError(jobFor(temp / "link.jpg", true)), core::ExportError::writeFailed);
+    EXPECT_EQ(writeError(guardedJobFor(temp / "link.jpg", true)), core::ExportError::writeFailed);
     EXPECT_EQ(testing_support::readText(temp / "target.jpg"), "keep me");
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(temp / "link.jpg")));
 }
@@ -101,7 +101,7 @@ TEST(ExportWriterSafety, AReplacedFileKeepsItsPermissions)
         const fs::path output = temp / "photo.jpg";
         testing_support::writeText(output, "old export");
         fs::permissions(output, mode);
-        ASSERT_FALSE(writeError(jobFor(output, true)));
+        ASSERT_FALSE(writeError(guardedJobFor(output, true)));
         EXPECT_TRUE(export_test::readJpeg(output));
         EXPECT_EQ(fs::status(output).permissions(), mode);
     }
@@ -115,7 +115,7 @@ TEST(ExportWriterSafety, TheSourceIsNeverItsOwnOutput)
     const auto before = testing_support::readText(temp / "IMG_1.jpg");
     for (const fs::path& output : {temp / "IMG_1.jpg", temp / "alias.jpg", temp / "." / "IMG_1.jpg"}) {
         SCOPED_TRACE(output);
-        ExportJob job = jobFor(output, true);
+        ExportJob job = guardedJobFor(output, true);
         job.source = temp / "IMG_1.jpg";
         EXPECT_EQ(writeError(job), core::ExportError::writeFailed);
     }
@@ -127,7 +127,7 @@ TEST(ExportWriterSafety, CancellationWritesNothing)
     for (const int cancelAtCheck : {1, 2}) {
         SCOPED_TRACE(cancelAtCheck);
         TempFolder temp;
-        ExportJob job = jobFor(temp / "photo.jpg");
+        ExportJob job = guardedJobFor(temp / "photo.jpg");
         int checks = 0;
         job.isCancelled = [&] { return ++checks >= cancelAtCheck; };
         const auto result = exporting::writeExport(export_test::gradientPhoto(32, 32), job);
@@ -144,7 +144,7 @@ TEST(ExportWriterSafety, AnUnwritableFolderFailsCleanly)
     TempFolder temp;
     fs::create_directory(temp / "locked");
     fs::permissions(temp / "locked", fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(writeError(jobFor(temp / "locked" / "photo.jpg")), core::ExportError::writeFailed);
+    EXPECT_EQ(writeError(guardedJobFor(temp / "locked" / "photo.jpg")), core::ExportError::writeFailed);
     fs::permissions(temp / "locked", fs::perms::owner_all);
     EXPECT_TRUE(export_test::folderEntries(temp / "locked").empty());
 }
@@ -152,7 +152,7 @@ TEST(ExportWriterSafety, AnUnwritableFolderFailsCleanly)
 TEST(ExportWriterSafety, AMissingFolderFailsAsAWriteFailure)
 {
     TempFolder temp;
-    const auto result = exporting::writeExport(export_test::gradientPhoto(32, 32), jobFor(temp / "missing" / "photo.jpg"));
+    const auto result = exporting::writeExport(export_test::gradientPhoto(32, 32), guardedJobFor(temp / "missing" / "photo.jpg"));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().exportError(), core::ExportError::writeFailed);
     EXPECT_EQ(result.error().userText(), "The file couldn't be written.");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/ExportItem.h"
 #include "export/ExportLog.h"
 #include "export/ExportRun.h"
 #include "export/UsageSignals.h"
@@ -15,6 +16,15 @@
 #include <vector>
 
 namespace exporter_testing {
+
+/// An unedited photo over `file` for the export list.
+inline exporting::ExportItem itemAt(const std::filesystem::path& file)
+{
+    core::Photo photo;
+    photo.url = std::filesystem::absolute(file);
+    photo.name = file.stem().string();
+    return exporting::ExportItem{photo, core::Adjustments{}};
+}
 
 /// Runs the main queue's work until `condition` holds, as turns of the event loop would; false
 /// when it still does not hold after 30 s of real time (the run works on real threads).

@@ -28,13 +28,7 @@ using testing_support::TempFolder;
 
 const fs::path kPhoto = "../shared/testdata/jpeg/pentax_ist_d.jpg";
 
-ExportItem itemAt(const fs::path& file)
-{
-    core::Photo photo;
-    photo.url = fs::absolute(file);
-    photo.name = file.stem().string();
-    return ExportItem{photo, core::Adjustments{}};
-}
+using exporter_testing::itemAt;
 
 bool runToEnd(Exporter& exporter)
 {

@@ -30,13 +30,7 @@ platform::ManualClock& virtualClock()
     return *clock;
 }
 
-ExportItem itemAt(const fs::path& file)
-{
-    core::Photo photo;
-    photo.url = fs::absolute(file);
-    photo.name = file.stem().string();
-    return ExportItem{photo, core::Adjustments{}};
-}
+using exporter_testing::itemAt;
 
 /// Items for `count` photos named p0.jpg, p1.jpg… in `folder`; the gated writer never reads them.
 std::vector<ExportItem> itemsIn(const fs::path& folder, int count)

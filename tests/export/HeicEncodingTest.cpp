@@ -18,7 +18,7 @@ using testing_support::TempFolder;
 
 namespace {
 
-ExportJob jobFor(const fs::path& source, const fs::path& output, ExportFormat format, double quality)
+ExportJob heicJobFor(const fs::path& source, const fs::path& output, ExportFormat format, double quality)
 {
     ExportJob job;
     job.source = source;
@@ -94,7 +94,7 @@ TEST(HeicEncoding, ColoursSurviveAtAnySize)
         for (const Colour& colour : colours) {
             SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height() << " " << colour.r << "," << colour.g << "," << colour.b);
             TempFolder temp;
-            const ExportJob job = jobFor("../shared/testdata/jpeg/pentax_ist_d.jpg", temp / "solid.heic", ExportFormat::heic, 0.85);
+            const ExportJob job = heicJobFor("../shared/testdata/jpeg/pentax_ist_d.jpg", temp / "solid.heic", ExportFormat::heic, 0.85);
             ASSERT_TRUE(exporting::writeExport(export_test::solidPhoto(size.width(), size.height(), colour.r, colour.g, colour.b), job));
             const QImage decoded = export_test::heicPixels(job.output);
             ASSERT_EQ(decoded.size(), size);
@@ -125,8 +125,8 @@ TEST(HeicEncoding, SmallerThanJpegAtTheSameQualityAndAsClose)
         for (const double quality : {0.6, 0.85, 0.92}) {
             SCOPED_TRACE(testing::Message() << source.filename() << " at " << quality);
             TempFolder temp;
-            const ExportJob jpeg = jobFor(source, temp / "photo.jpg", ExportFormat::jpeg, quality);
-            const ExportJob heic = jobFor(source, temp / "photo.heic", ExportFormat::heic, quality);
+            const ExportJob jpeg = heicJobFor(source, temp / "photo.jpg", ExportFormat::jpeg, quality);
+            const ExportJob heic = heicJobFor(source, temp / "photo.heic", ExportFormat::heic, quality);
             ASSERT_TRUE(exporting::writeExport(*photo, jpeg));
             ASSERT_TRUE(exporting::writeExport(*photo, heic));
             EXPECT_LT(fs::file_size(heic.output), fs::file_size(jpeg.output));

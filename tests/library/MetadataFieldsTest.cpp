@@ -2,6 +2,8 @@
 #include "library/metadata/ExifDate.h"
 #include "library/metadata/MetadataText.h"
 
+#include "PhotoFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -13,8 +15,7 @@ using namespace library;
 
 namespace {
 
-// 2023-05-01 12:30:05 UTC.
-constexpr double kMayFirstAtNoonThirtyUtc = 1682944205;
+using library_testing::kMayFirstAtNoonThirtyUtc;
 
 const QTimeZone& utcPlusOne()
 {

@@ -18,4 +18,7 @@ void writeJpegWithExif(const std::filesystem::path& file, int width, int height,
 /// EXIF a camera would write: make, model, lens, date with offset, exposure numbers.
 void fillCameraExif(Exiv2::ExifData& exif);
 
+/// 2023-05-01 12:30:05 UTC: the capture time fillCameraExif writes (14:30:05 at +02:00).
+inline constexpr double kMayFirstAtNoonThirtyUtc = 1682944205;
+
 } // namespace library_testing

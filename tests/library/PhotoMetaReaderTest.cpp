@@ -16,14 +16,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-core::Photo photoAt(const fs::path& file)
+core::Photo photoFromFile(const fs::path& file)
 {
     auto photo = core::Photo::fromDirectoryEntry(file, file.parent_path());
     EXPECT_TRUE(photo.has_value());
     return photo.value_or(core::Photo{});
 }
 
-constexpr double kMayFirstAtNoonThirtyUtc = 1682944205;
+using library_testing::kMayFirstAtNoonThirtyUtc;
 
 } // namespace
 
@@ -32,7 +32,7 @@ TEST(PhotoMetaReader, ReadsCameraFieldsAndStampsTheFile)
     TempFolder temp;
     const fs::path file = temp / "DSC_0001.jpg";
     writeJpegWithExif(file, 64, 48, fillCameraExif);
-    const core::Photo photo = photoAt(file);
+    const core::Photo photo = photoFromFile(file);
 
     const auto meta = readPhotoMeta(photo);
     ASSERT_TRUE(meta);
@@ -61,7 +61,7 @@ TEST(PhotoMetaReader, QuarterTurnOrientationsSwapTheSize)
         writeJpegWithExif(file, 60, 40, [&](Exiv2::ExifData& exif) {
             exif["Exif.Image.Orientation"] = uint16_t(orientation);
         });
-        const auto meta = readPhotoMeta(photoAt(file));
+        const auto meta = readPhotoMeta(photoFromFile(file));
         ASSERT_TRUE(meta);
         const bool swaps = orientation >= 5;
         EXPECT_EQ(meta->width, swaps ? 40 : 60);
@@ -85,7 +85,7 @@ TEST(PhotoMetaReader, DamagedFieldsAreMissingAndTheRestStays)
         exif["Exif.Photo.ISOSpeedRatings"] = uint16_t(0);
         exif["Exif.Photo.FocalLengthIn35mmFilm"] = uint16_t(50);
     });
-    const auto meta = readPhotoMeta(photoAt(file));
+    const auto meta = readPhotoMeta(photoFromFile(file));
     ASSERT_TRUE(meta);
     EXPECT_EQ(meta->width, 32);
     EXPECT_EQ(meta->camera, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"); // the make, replaced; the model empty
@@ -106,12 +106,12 @@ TEST(PhotoMetaReader, FallsBackToTheImageDateAndGivesNoRecordForNonImages)
         exif["Exif.Photo.DateTimeOriginal"] = "0000:00:00 00:00:00";
         exif["Exif.Image.DateTime"] = "2004:10:02 23:29:52";
     });
-    const auto meta = readPhotoMeta(photoAt(file));
+    const auto meta = readPhotoMeta(photoFromFile(file));
     ASSERT_TRUE(meta && meta->taken);
 
     const fs::path text = temp / "notes.jpg";
     testing_support::writeText(text, "not a picture");
-    EXPECT_FALSE(readPhotoMeta(photoAt(text)));
+    EXPECT_FALSE(readPhotoMeta(photoFromFile(text)));
 }
 
 TEST(PhotoMetaReader, RealPhotosReadAsDisplayed)
@@ -128,7 +128,7 @@ TEST(PhotoMetaReader, RealPhotosReadAsDisplayed)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        const auto meta = readPhotoMeta(photoAt(fs::absolute(c.file)));
+        const auto meta = readPhotoMeta(photoFromFile(fs::absolute(c.file)));
         ASSERT_TRUE(meta);
         EXPECT_EQ(meta->width, c.width);
         EXPECT_EQ(meta->height, c.height);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Adjustments.h"
 #include "core/settings/SettingsStore.h"
 #include "library/LibraryStore.h"
 #include "support/DrainUntil.h"
@@ -33,5 +34,13 @@ public:
     std::filesystem::path cacheFolder = temp / "cache";
     std::shared_ptr<core::SettingsStore> settings = core::SettingsStore::makeInMemory("library-tests");
 };
+
+/// A recipe that changes only the exposure.
+inline core::Adjustments exposureEdit(double exposure)
+{
+    core::Adjustments recipe;
+    recipe.exposure = exposure;
+    return recipe;
+}
 
 } // namespace library_testing

@@ -20,7 +20,7 @@ using panels::SliderRow;
 namespace {
 
 /// Drags `row`'s track by `dx` points in `steps` moves.
-void drag(SliderRow& row, double dx, int steps = 6)
+void dragKnob(SliderRow& row, double dx, int steps = 6)
 {
     const QPointF start(row.knobCenterX(), 28);
     press(row, start);
@@ -72,15 +72,15 @@ TEST(BrushSettings, EachChangeIsStoredAtOnceAndNeverUndone)
     const core::Adjustments edit = h.model().adjust().value();
     EXPECT_EQ(h.brush->sizeRow().display().label, QStringLiteral("336 px")) << "35 on the 6000 px side";
 
-    drag(h.brush->sizeRow(), -400);
+    dragKnob(h.brush->sizeRow(), -400);
     EXPECT_EQ(h.model().masks().brushSize(), 1) << "the size stops at 1";
     EXPECT_EQ(h.settings->number("brushSize"), 1);
 
-    drag(h.brush->flowRow(), -400);
+    dragKnob(h.brush->flowRow(), -400);
     EXPECT_EQ(h.model().masks().brushFlow(), 1);
     EXPECT_EQ(h.settings->number("brushFlow"), 1);
 
-    drag(h.brush->featherRow(), 30);
+    dragKnob(h.brush->featherRow(), 30);
     EXPECT_GT(h.model().masks().brushFeather(), 60);
     EXPECT_EQ(h.settings->number("brushFeather"), h.model().masks().brushFeather()) << "stored as the row gives it";
     EXPECT_EQ(h.brush->featherRow().display().label.toDouble(), std::round(h.model().masks().brushFeather()));
@@ -113,7 +113,7 @@ TEST(RadialFeatherRow, ADragIsOneUndoStepAndAClickNone)
     h.advance(0.5);
     EXPECT_EQ(row->display().value, 50);
 
-    drag(*row, 40, 10);
+    dragKnob(*row, 40, 10);
     const double feather = h.masks()[0].components[0].feather;
     EXPECT_GT(feather, 50);
     EXPECT_EQ(row->display().value, feather);
@@ -125,7 +125,7 @@ TEST(RadialFeatherRow, ADragIsOneUndoStepAndAClickNone)
     EXPECT_EQ(h.undoSteps(), 1u) << "a press that changes nothing records nothing";
     h.advance(1); // past the double-click time: the next press is no reset
 
-    drag(*row, 600);
+    dragKnob(*row, 600);
     EXPECT_EQ(h.masks()[0].components[0].feather, 100);
     EXPECT_EQ(h.undoSteps(), 2u);
     h.model().undo();

@@ -17,8 +17,8 @@ using panels::SliderRow;
 namespace {
 
 /// A row whose owner stores each value and shows it again, as the inspector does.
-struct RowOwner {
-    RowOwner(const char* id, double start)
+struct RecordingRow {
+    RecordingRow(const char* id, double start)
     {
         SliderRow::Actions actions;
         actions.begin = [this] { calls.push_back("begin"); };
@@ -55,7 +55,7 @@ struct RowOwner {
 
 TEST(PanelsAccessibility, ASliderRowIsOneSliderNamedByItsTitleReadingItsLabel)
 {
-    RowOwner o("exposure", 1.25);
+    RecordingRow o("exposure", 1.25);
     QAccessibleInterface& a = o.accessible();
     EXPECT_EQ(a.role(), QAccessible::Slider);
     EXPECT_EQ(a.text(QAccessible::Name), QStringLiteral("Exposure"));
@@ -82,7 +82,7 @@ TEST(PanelsAccessibility, IncreaseAndDecreaseStepATenthOfAStopOnExposureElseOneA
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.id) + " " + std::to_string(c.from));
-        RowOwner o(c.id, c.from);
+        RecordingRow o(c.id, c.from);
         QAccessibleActionInterface* actions = o.accessible().actionInterface();
         ASSERT_NE(actions, nullptr);
         const QString name =
@@ -97,7 +97,7 @@ TEST(PanelsAccessibility, IncreaseAndDecreaseStepATenthOfAStopOnExposureElseOneA
 
 TEST(PanelsAccessibility, SettingTheValueIsOneClampedGestureAndAZeroStepOnlyEnds)
 {
-    RowOwner o("contrast", 0);
+    RecordingRow o("contrast", 0);
     o.accessible().valueInterface()->setCurrentValue(250.0);
     EXPECT_DOUBLE_EQ(o.value, 100);
     EXPECT_EQ(o.calls, (std::vector<std::string>{"begin", "set", "end"}));
@@ -108,7 +108,7 @@ TEST(PanelsAccessibility, SettingTheValueIsOneClampedGestureAndAZeroStepOnlyEnds
 
 TEST(PanelsAccessibility, WithAnEntryTheValueButtonIsAChildWhosePressOpensTypedEntry)
 {
-    RowOwner o("temperature", 0);
+    RecordingRow o("temperature", 0);
     o.withEntry = true;
     o.show(0);
     QAccessibleInterface& a = o.accessible();

@@ -12,13 +12,13 @@ using controls::testing::VirtualTime;
 using profile::Profile;
 
 // Knows every symbol but the ones named "unknown…" and the animals, so filtering shows.
-bool knows(const QString& name) { return !name.startsWith("unknown") && !name.startsWith("cat") && !name.startsWith("dog"); }
+bool knowsFakeSymbol(const QString& name) { return !name.startsWith("unknown") && !name.startsWith("cat") && !name.startsWith("dog"); }
 
 struct ProfileFixture : ::testing::Test {
     std::shared_ptr<core::SettingsStore> settings = core::SettingsStore::makeInMemory("profile-test");
     std::unique_ptr<Profile> make(QString feedback = {})
     {
-        return std::make_unique<Profile>(*settings, std::move(feedback), knows);
+        return std::make_unique<Profile>(*settings, std::move(feedback), knowsFakeSymbol);
     }
 };
 
@@ -138,14 +138,14 @@ TEST_F(ProfileFixture, TheAfterWelcomeStepRunsOnce045SecondsAfterTheEnd)
 
 TEST(IconCatalogue, KeepsOnlyKnownSymbolsInOrderAndEveryCategory)
 {
-    const auto categories = profile::knownIconCategories(knows);
+    const auto categories = profile::knownIconCategories(knowsFakeSymbol);
     ASSERT_EQ(categories.size(), 6u);
     EXPECT_EQ(categories[0].title, "Cameras & gear");
     EXPECT_EQ(categories[0].symbols.size(), 12);
     EXPECT_EQ(categories[4].title, "Animals");
     EXPECT_FALSE(categories[4].symbols.contains("cat.fill"));
     EXPECT_EQ(categories[4].symbols.front(), "bird.fill");
-    EXPECT_EQ(profile::knownWelcomeIcons(knows),
+    EXPECT_EQ(profile::knownWelcomeIcons(knowsFakeSymbol),
               (QStringList{"camera.aperture", "sunset.fill", "mountain.2.fill", "leaf.fill", "moon.stars.fill",
                            "figure.hiking"}));
 
@@ -153,8 +153,8 @@ TEST(IconCatalogue, KeepsOnlyKnownSymbolsInOrderAndEveryCategory)
     ASSERT_EQ(none.size(), 6u);
     EXPECT_EQ(none[5].title, "Things you love");
     EXPECT_TRUE(none[5].symbols.isEmpty());
-    EXPECT_EQ(profile::shownIcon("unknown.thing", knows), "camera.fill");
-    EXPECT_EQ(profile::shownIcon("leaf.fill", knows), "leaf.fill");
+    EXPECT_EQ(profile::shownIcon("unknown.thing", knowsFakeSymbol), "camera.fill");
+    EXPECT_EQ(profile::shownIcon("leaf.fill", knowsFakeSymbol), "leaf.fill");
 }
 
 } // namespace

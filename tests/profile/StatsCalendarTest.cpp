@@ -1,6 +1,8 @@
 #include "profile/stats/ProfileFormats.h"
 #include "profile/stats/StatsCalendar.h"
 
+#include "StatsFixtures.h"
+
 #include <QDateTime>
 
 #include <gtest/gtest.h>
@@ -10,10 +12,7 @@ namespace {
 
 using Unit = StatsCalendar::Unit;
 
-core::Date at(const QTimeZone& zone, int y, int m, int d, int h = 0, int min = 0)
-{
-    return core::Date{QDateTime(QDate(y, m, d), QTime(h, min), zone).toMSecsSinceEpoch() / 1000.0};
-}
+using profile_testing::at;
 
 TEST(StatsCalendar, StartsOfUnitsFollowTheZoneAndTheFirstWeekday)
 {

@@ -1,5 +1,7 @@
 #include "profile/stats/StatsPeriod.h"
 
+#include "StatsFixtures.h"
+
 #include <QDateTime>
 
 #include <gtest/gtest.h>
@@ -7,10 +9,7 @@
 namespace profile {
 namespace {
 
-core::Date at(const QTimeZone& zone, int y, int m, int d, int h = 0, int min = 0)
-{
-    return core::Date{QDateTime(QDate(y, m, d), QTime(h, min), zone).toMSecsSinceEpoch() / 1000.0};
-}
+using profile_testing::at;
 
 TEST(StatsPeriod, IntervalsFollowTheFirstWeekday)
 {

@@ -92,7 +92,7 @@ TEST(ShootingTimes, HourToolTipNamesHourAndCount)
     EXPECT_EQ(profile::hourBarToolTip(23, 1), QStringLiteral("23:00 · 1 photo"));
 }
 
-PeriodStats fullPeriod()
+PeriodStats periodWithHours()
 {
     PeriodStats stats;
     stats.hours = {0, 0, 1, 0, 0, 2, 6, 11, 14, 18, 12, 9, 15, 10, 8, 9, 13, 22, 31, 19, 7, 4, 2, 1};
@@ -219,7 +219,7 @@ TEST(WhenYouShoot, ReduceMotionMovesTheBarsAtOnce)
     controls::setReduceMotionSetting(true);
     VirtualTime time;
     ChartHost host(PeriodStats{}, controls::Appearance::light);
-    host.chart->setStats(fullPeriod());
+    host.chart->setStats(periodWithHours());
     EXPECT_FALSE(host.chart->isAnimating());
     EXPECT_DOUBLE_EQ(host.chart->hourBarRect(18).height(), 64);
     controls::setReduceMotionSetting(false);
@@ -228,15 +228,15 @@ TEST(WhenYouShoot, ReduceMotionMovesTheBarsAtOnce)
 TEST(WhenYouShoot, ScreenshotsOfAFullPeriod)
 {
     for (const auto appearance : {controls::Appearance::light, controls::Appearance::dark}) {
-        ChartHost host(fullPeriod(), appearance);
+        ChartHost host(periodWithHours(), appearance);
         const QString name = appearance == controls::Appearance::light ? QStringLiteral("when-you-shoot-full-light")
                                                                         : QStringLiteral("when-you-shoot-full-dark");
         EXPECT_TRUE(controls::testing::hasContent(controls::testing::saveScreenshot(host.window, name)));
     }
     // The narrowest card still fits both columns; the busiest hour wraps instead of being cut,
     // and its chart moves down with it.
-    ChartHost wide(fullPeriod(), controls::Appearance::light);
-    ChartHost narrow(fullPeriod(), controls::Appearance::light, 504);
+    ChartHost wide(periodWithHours(), controls::Appearance::light);
+    ChartHost narrow(periodWithHours(), controls::Appearance::light, 504);
     EXPECT_GE(narrow.chart->width(), narrow.chart->minimumSizeHint().width());
     EXPECT_GT(narrow.chart->height(), wide.chart->height());
     EXPECT_GT(narrow.chart->hourBarRect(0).bottom(), wide.chart->hourBarRect(0).bottom());

@@ -1,5 +1,7 @@
 #include "core/settings/StoredText.h"
 
+#include "core/detail/HexDigit.h"
+
 #include <array>
 
 namespace core {
@@ -66,16 +68,7 @@ void appendEscapedByte(std::string& out, unsigned char byte)
     out.push_back(kDigits[byte & 0x0F]);
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
+using detail::hexValue;
 
 template <typename MapText>
 nlohmann::json withMappedTexts(const nlohmann::json& value, MapText mapText)

@@ -10,10 +10,7 @@ namespace library {
 
 namespace {
 
-bool isCancelled(const std::shared_ptr<core::Cancellation>& cancellation)
-{
-    return cancellation && cancellation->isCancelled();
-}
+using core::isCancelled;
 
 std::string folderName(const std::filesystem::path& folder) { return folder.filename().string(); }
 

@@ -42,10 +42,7 @@ bool isUtf8(const std::string& text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toUtf8().toStdString() == text;
 }
 
-bool isCancelled(const std::shared_ptr<core::Cancellation>& cancellation)
-{
-    return cancellation && cancellation->isCancelled();
-}
+using core::isCancelled;
 
 /// One read: waits for a permit, then reads unless the load was cancelled meanwhile.
 std::optional<core::PhotoMeta> readThroughGate(const core::Photo& photo,

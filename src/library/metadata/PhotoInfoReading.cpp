@@ -4,6 +4,7 @@
 #include "library/grid/NumberText.h"
 #include "library/metadata/CameraName.h"
 #include "library/metadata/ExifDate.h"
+#include "library/metadata/ExifLookup.h"
 #include "pipeline/io/Exiv2Setup.h"
 #include "library/metadata/MetadataText.h"
 #include "library/metadata/PhotoInfoText.h"
@@ -17,12 +18,6 @@
 namespace library {
 
 namespace {
-
-const Exiv2::Exifdatum* find(const Exiv2::ExifData& exif, const Exiv2::ExifKey& key)
-{
-    const auto it = exif.findKey(key);
-    return it == exif.end() ? nullptr : &*it;
-}
 
 /// Element `index` of a numeric value; rationals are divided in double precision, so 0/0 and
 /// n/0 come out not finite.
@@ -110,7 +105,7 @@ QString exposureBias(double value)
 
 std::optional<double> finiteMetadataNumber(const Exiv2::ExifData& exif, const Exiv2::ExifKey& key)
 {
-    const Exiv2::Exifdatum* datum = find(exif, key);
+    const Exiv2::Exifdatum* datum = findDatum(exif, key);
     if (datum == nullptr)
         return std::nullopt;
     return finite(numberAt(datum->value(), 0));
@@ -118,7 +113,7 @@ std::optional<double> finiteMetadataNumber(const Exiv2::ExifData& exif, const Ex
 
 std::optional<std::string> cleanMetadataString(const Exiv2::ExifData& exif, const Exiv2::ExifKey& key)
 {
-    const Exiv2::Exifdatum* datum = find(exif, key);
+    const Exiv2::Exifdatum* datum = findDatum(exif, key);
     if (datum == nullptr || datum->typeId() != Exiv2::asciiString)
         return std::nullopt;
     const auto text = metadataText(datum->value().toString());
@@ -138,7 +133,7 @@ std::optional<std::string> cleanMetadataString(const Exiv2::ExifData& exif, cons
 
 std::optional<double> gpsDegrees(const Exiv2::ExifData& exif, const Exiv2::ExifKey& key)
 {
-    const Exiv2::Exifdatum* datum = find(exif, key);
+    const Exiv2::Exifdatum* datum = findDatum(exif, key);
     if (datum == nullptr || datum->count() < 1)
         return std::nullopt;
     double degrees = 0;

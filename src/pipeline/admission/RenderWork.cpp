@@ -19,10 +19,7 @@ constexpr double kQuietWhileEditingSeconds = 0.6;
 constexpr std::int64_t kMaxByteCap = 3ll << 30;
 constexpr double kNever = -std::numeric_limits<double>::infinity();
 
-double now()
-{
-    return platform::processClock().now();
-}
+using platform::now;
 
 bool asks(const RenderWork::Test& test)
 {

@@ -18,19 +18,19 @@
 namespace pipeline {
 namespace {
 
-constexpr std::size_t kRecordMaps = 3;
-constexpr std::size_t kRecordValues = 7;
-constexpr float kMissing = std::numeric_limits<float>::quiet_NaN();
+constexpr std::size_t kToneRecordMaps = 3;
+constexpr std::size_t kToneRecordValues = 7;
+constexpr float kMissingTone = std::numeric_limits<float>::quiet_NaN();
 // Magnitudes outside these are written in exponent form, as the shortest float texts are.
-constexpr float kSmallestPlainMagnitude = 0.0001f;
-constexpr float kLargestPlainMagnitude = 16777216.0f; // 2^24
+constexpr float kSmallestPlainFloat = 0.0001f;
+constexpr float kLargestPlainFloat = 16777216.0f; // 2^24
 
 std::string floatText(float value)
 {
     if (!std::isfinite(value))
         return std::isnan(value) ? "nan" : (value > 0 ? "inf" : "-inf");
     const float magnitude = std::fabs(value);
-    const bool plain = magnitude == 0 || (magnitude >= kSmallestPlainMagnitude && magnitude < kLargestPlainMagnitude);
+    const bool plain = magnitude == 0 || (magnitude >= kSmallestPlainFloat && magnitude < kLargestPlainFloat);
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
                                       plain ? std::chars_format::fixed : std::chars_format::scientific);
@@ -41,9 +41,9 @@ std::string floatText(float value)
 }
 
 // A snapshot from a disk record: exactly three maps and seven values, the guide present.
-std::shared_ptr<RawToneSnapshot> snapshotFromRecord(const AnalysisRecord& record)
+std::shared_ptr<RawToneSnapshot> toneSnapshotFromRecord(const AnalysisRecord& record)
 {
-    if (record.maps.size() != kRecordMaps || record.values.size() != kRecordValues || !record.maps[0])
+    if (record.maps.size() != kToneRecordMaps || record.values.size() != kToneRecordValues || !record.maps[0])
         return nullptr;
     const auto& v = record.values;
     auto snapshot = std::make_shared<RawToneSnapshot>();
@@ -64,7 +64,7 @@ std::vector<std::optional<AnalysisMap>> recordMaps(const RawToneSnapshot& s)
 
 std::vector<float> recordValues(const RawToneSnapshot& s)
 {
-    std::vector<float> values(kRecordValues, kMissing);
+    std::vector<float> values(kToneRecordValues, kMissingTone);
     values[0] = s.key[0];
     values[1] = s.key[1];
     if (s.haze)
@@ -81,16 +81,16 @@ bool hasWhatIsNeeded(const RawToneSnapshot& s, const RawToneAnalysis::Request& r
     return (!request.needHaze || s.hasHaze()) && (!request.needEndpoints || s.hasEndpoints());
 }
 
-// The registry of live analyses by file identity. It holds them weakly: an analysis lives as
+// The toneRegistry of live analyses by file identity. It holds them weakly: an analysis lives as
 // long as the image sources that use it.
-struct Registry {
+struct ToneRegistry {
     std::mutex lock; // guards entries
     std::unordered_map<std::string, std::weak_ptr<RawToneAnalysis>> entries;
 };
 
-Registry& registry()
+ToneRegistry& toneRegistry()
 {
-    static Registry* const instance = new Registry;
+    static ToneRegistry* const instance = new ToneRegistry;
     return *instance;
 }
 
@@ -104,7 +104,7 @@ std::string rawToneAnalysisKey(const std::string& identity, float temperature, f
 std::shared_ptr<RawToneAnalysis> RawToneAnalysis::shared(const std::filesystem::path& url)
 {
     const std::string identity = fileIdentity(url);
-    Registry& r = registry();
+    ToneRegistry& r = toneRegistry();
     std::lock_guard guard(r.lock);
     if (const auto found = r.entries.find(identity); found != r.entries.end()) {
         if (auto alive = found->second.lock())
@@ -220,7 +220,7 @@ RawToneAnalysis::SnapshotPointer RawToneAnalysis::cachedResult(const std::string
     if (auto held = AnalysisEntry::as<RawToneSnapshot>(m_cache.memory().object(text)))
         return held;
     const auto record = m_cache.load(text);
-    auto snapshot = record ? snapshotFromRecord(*record) : nullptr;
+    auto snapshot = record ? toneSnapshotFromRecord(*record) : nullptr;
     if (!snapshot)
         return nullptr;
     m_cache.memory().setObject(text, snapshot, mapsCost(record->maps));

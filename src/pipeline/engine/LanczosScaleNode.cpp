@@ -138,15 +138,15 @@ private:
 
 // Rows filtered together along x: each row's sums run in the same order as alone, but four
 // independent sums keep the adder busy where one would wait on its own latency.
-constexpr int kRowsAtOnce = 4;
+constexpr int kScaleRowsAtOnce = 4;
 
-/// The horizontal pass over rows y … y + kRowsAtOnce − 1 of `source`, into the same rows of `rows`.
+/// The horizontal pass over rows y … y + kScaleRowsAtOnce − 1 of `source`, into the same rows of `rows`.
 void filterRowGroup(const Tile& source, int y, const AxisTaps& taps, Tile& rows)
 {
     const int haveX = source.region().x;
-    const Rgba* in[kRowsAtOnce];
-    Rgba* out[kRowsAtOnce];
-    for (int r = 0; r < kRowsAtOnce; ++r) {
+    const Rgba* in[kScaleRowsAtOnce];
+    Rgba* out[kScaleRowsAtOnce];
+    for (int r = 0; r < kScaleRowsAtOnce; ++r) {
         in[r] = source.row(y + r) - haveX;
         out[r] = rows.row(y + r);
     }
@@ -307,7 +307,7 @@ private:
         }
         const AxisTaps taps = m_x.taps(out.x, out.width, source.region().x, source.region().right());
         int y = y0;
-        for (; y + kRowsAtOnce <= y1; y += kRowsAtOnce) {
+        for (; y + kScaleRowsAtOnce <= y1; y += kScaleRowsAtOnce) {
             filterRowGroup(source, y, taps, rows);
         }
         for (; y < y1; ++y) {

@@ -9,7 +9,7 @@
 namespace pipeline::io {
 namespace {
 
-ImageFileError unreadable(const std::filesystem::path& file, const char* what)
+ImageFileError readFailure(const std::filesystem::path& file, const char* what)
 {
     return {ImageFileError::Kind::Unreadable, file.string() + ": " + what};
 }
@@ -18,7 +18,7 @@ std::expected<std::uintmax_t, ImageFileError> sizeOf(std::FILE* stream, const st
 {
     struct stat status {};
     if (::fstat(::fileno(stream), &status) != 0)
-        return std::unexpected(unreadable(file, "cannot read its size"));
+        return std::unexpected(readFailure(file, "cannot read its size"));
     return static_cast<std::uintmax_t>(status.st_size);
 }
 
@@ -32,7 +32,7 @@ std::expected<std::vector<std::uint8_t>, ImageFileError> readPrefix(std::FILE* s
     std::vector<std::uint8_t> bytes(maxBytes);
     const std::size_t got = std::fread(bytes.data(), 1, maxBytes, stream);
     if (got < maxBytes && std::ferror(stream))
-        return std::unexpected(unreadable(file, "read error"));
+        return std::unexpected(readFailure(file, "read error"));
     bytes.resize(got);
     return bytes;
 }

@@ -31,7 +31,7 @@
 //
 // Schedule: tiles of kTileColumns × kTileRows run in parallel, each compiled whole (every helper
 // inlined) for the CPU's widest vectors, the photosite loops as SIMD loops. Each tile loads its
-// photosites with an apron of kApron (even, so the filter colours keep their parity; image
+// photosites with an apron of kRatioApron (even, so the filter colours keep their parity; image
 // edges mirrored) into planes of the calling thread's scratch; each step fills the planes as far
 // into the apron as the next steps read, so no loop checks bounds.
 
@@ -41,13 +41,13 @@ namespace {
 
 constexpr int kTileColumns = 256;
 constexpr int kTileRows = 96;
-constexpr int kApron = 8;
+constexpr int kRatioApron = 8;
 // Steps read this far around the photosites they fill: each fills the apron down to its margin.
 constexpr int kDirectionMargin = 3;
 constexpr int kLowPassMargin = 1;
 constexpr int kGreenMargin = 4;
 constexpr int kOppositeMargin = 5;
-static_assert(kOppositeMargin + 3 == kApron, "red and blue at green read three photosites beyond step 4");
+static_assert(kOppositeMargin + 3 == kRatioApron, "red and blue at green read three photosites beyond step 4");
 // Keeps ratios and weights finite on black; far below one raw unit (our choice).
 constexpr float kEpsilon = 1e-6f;
 
@@ -69,11 +69,11 @@ struct TilePlanes {
 };
 
 /// Per-thread scratch, kept between tiles: fresh pages cost more than the demosaic itself.
-struct Scratch {
+struct RatioScratch {
     TilePlanes planes;
     std::vector<float> pixels;
 };
-thread_local Scratch t_scratch;
+thread_local RatioScratch t_ratioScratch;
 
 /// The photosites of one tile in local coordinates: (0, 0) is the apron's corner, which lies on
 /// the same filter cell as the image's (0, 0).
@@ -113,7 +113,7 @@ void loadMosaic(const TileFrame& f, const LinearDevelopSettings& s, TilePlanes& 
 {
     float* c = planes[kMosaic];
     for (int ly = 0; ly < f.rows; ++ly)
-        loadApronRow(*f.mosaic, s, f.y0 - kApron + ly, f.x0 - kApron, f.columns, c + ly * planes.stride);
+        loadApronRow(*f.mosaic, s, f.y0 - kRatioApron + ly, f.x0 - kRatioApron, f.columns, c + ly * planes.stride);
 }
 
 /// Step 1: per-photosite terms along each axis, summed over three photosites into the weight
@@ -317,18 +317,18 @@ void finishTile(const TileFrame& f, const LinearDevelopSettings& settings, TileP
     float* blue = planes[kBlue];
     const float clip = settings.clipLevel;
     const auto& m = settings.srgbFromCamera;
-    const int columns = f.columns - 2 * kApron;
+    const int columns = f.columns - 2 * kRatioApron;
     pixels.resize(4 * static_cast<std::size_t>(columns));
     const int height = f.mosaic->height();
-    for (int ly = kApron; ly < f.rows - kApron; ++ly) {
+    for (int ly = kRatioApron; ly < f.rows - kRatioApron; ++ly) {
 #pragma omp simd
-        for (int lx = f.firstColumn(ly, kApron, true); lx < f.columns - kApron; lx += 2) {
+        for (int lx = f.firstColumn(ly, kRatioApron, true); lx < f.columns - kRatioApron; lx += 2) {
             const int p = ly * s + lx;
             const float h = steadied(rowWeight, p, s);
             red[p] = std::clamp(colourAtGreen(red, green, c, h, p, s), 0.0f, clip);
             blue[p] = std::clamp(colourAtGreen(blue, green, c, h, p, s), 0.0f, clip);
         }
-        const int row = ly * s + kApron;
+        const int row = ly * s + kRatioApron;
 #pragma omp simd
         for (int i = 0; i < columns; ++i) {
             const float camera[3] = {red[row + i], green[row + i], blue[row + i]};
@@ -338,7 +338,7 @@ void finishTile(const TileFrame& f, const LinearDevelopSettings& settings, TileP
             out[3] = 1.0f;
         }
         // The texture's row 0 is the image's bottom row.
-        const int y = f.y0 + ly - kApron;
+        const int y = f.y0 + ly - kRatioApron;
         floatToHalf(pixels.data(), target.row(height - 1 - y) + 4 * static_cast<std::size_t>(f.x0), pixels.size());
     }
 }
@@ -347,8 +347,8 @@ void finishTile(const TileFrame& f, const LinearDevelopSettings& settings, TileP
 void demosaicTile(const RawMosaic* mosaic, const LinearDevelopSettings* settings, int x0, int y0, int x1, int y1,
                   Texture* target)
 {
-    Scratch& scratch = t_scratch;
-    const TileFrame frame{x0, y0, x1 - x0 + 2 * kApron, y1 - y0 + 2 * kApron, mosaic};
+    RatioScratch& scratch = t_ratioScratch;
+    const TileFrame frame{x0, y0, x1 - x0 + 2 * kRatioApron, y1 - y0 + 2 * kRatioApron, mosaic};
     TilePlanes& planes = scratch.planes;
     planes.resize(frame.columns, frame.rows);
     loadMosaic(frame, *settings, planes);

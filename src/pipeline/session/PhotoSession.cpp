@@ -25,10 +25,7 @@ namespace {
 
 using core::ExportError;
 
-double now()
-{
-    return platform::processClock().now();
-}
+using platform::now;
 
 bool hasRawToneControl(const core::RawParams& p)
 {

@@ -18,7 +18,7 @@ namespace {
 
 using core::ExportError;
 
-double now() { return platform::processClock().now(); }
+using platform::now;
 
 /// Notes the viewport's time on every way out.
 class ViewportTiming {

@@ -24,7 +24,7 @@ constexpr Matrix kBradfordInverse{{{0.9869929, -0.1470543, 0.1599627},
                                    {0.4323053, 0.5183603, 0.0492912},
                                    {-0.0085287, 0.0400428, 0.9684867}}};
 
-Matrix multiply(const Matrix& a, const Matrix& b)
+Matrix matrixProduct(const Matrix& a, const Matrix& b)
 {
     Matrix m{};
     for (int i = 0; i < 3; ++i)
@@ -59,8 +59,8 @@ Image whiteBalanced(const Image& image, double neutralKelvin, double neutralTint
     Matrix scale{};
     for (int i = 0; i < 3; ++i)
         scale[i][i] = target[i] / source[i];
-    const Matrix adaptation = multiply(kBradfordInverse, multiply(scale, kBradford));
-    const Matrix m = multiply(kXyzToSrgb, multiply(adaptation, kSrgbToXyz));
+    const Matrix adaptation = matrixProduct(kBradfordInverse, matrixProduct(scale, kBradford));
+    const Matrix m = matrixProduct(kXyzToSrgb, matrixProduct(adaptation, kSrgbToXyz));
 
     ColorMatrix matrix;
     matrix.red = {float(m[0][0]), float(m[0][1]), float(m[0][2]), 0};

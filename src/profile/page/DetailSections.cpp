@@ -4,6 +4,7 @@
 #include "profile/page/EmptyPeriod.h"
 #include "profile/page/FocalBands.h"
 #include "profile/page/Milestones.h"
+#include "profile/page/PageLook.h"
 #include "profile/page/RankedBars.h"
 #include "profile/page/Signature.h"
 #include "profile/page/StatSection.h"
@@ -20,8 +21,6 @@ namespace {
 
 constexpr double kBlockSpacingPoints = 26;
 constexpr double kPairSpacingPoints = 18;
-
-int px(double pt) { return qRound(controls::points(pt)); }
 
 QVBoxLayout* blockColumn(QWidget& owner)
 {

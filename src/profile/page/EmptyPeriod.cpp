@@ -15,11 +15,11 @@
 namespace profile {
 namespace {
 
-constexpr double kPadding = 18;
+constexpr double kEmptyPadding = 18;
 constexpr double kSymbolPoints = 26;
 constexpr double kSymbolGap = 14;
 constexpr double kLineGap = 3;
-constexpr double kCornerRadius = 14;
+constexpr double kEmptyCornerRadius = 14;
 
 QFont headlineFont()
 {
@@ -31,7 +31,7 @@ QFont hintFont()
     return pageFont(12);
 }
 
-QString periodPhrase(StatsPeriod period)
+QString emptyPeriodPhrase(StatsPeriod period)
 {
     switch (period) {
     case StatsPeriod::today:
@@ -54,7 +54,7 @@ QString periodPhrase(StatsPeriod period)
 
 QString emptyPeriodHeadline(StatsPeriod period)
 {
-    return QStringLiteral("Nothing taken ") + periodPhrase(period) + QStringLiteral(" yet");
+    return QStringLiteral("Nothing taken ") + emptyPeriodPhrase(period) + QStringLiteral(" yet");
 }
 
 QString emptyPeriodHint(StatsPeriod period)
@@ -86,7 +86,7 @@ void EmptyPeriod::setPeriod(StatsPeriod period)
 
 double EmptyPeriod::textWidth(double width) const
 {
-    return std::max(1.0, width - 2 * controls::points(kPadding) - controls::points(kSymbolPoints) -
+    return std::max(1.0, width - 2 * controls::points(kEmptyPadding) - controls::points(kSymbolPoints) -
                              controls::points(kSymbolGap));
 }
 
@@ -100,14 +100,14 @@ double EmptyPeriod::textHeight(double width) const
 int EmptyPeriod::heightForWidth(int width) const
 {
     const double row = std::max(controls::points(kSymbolPoints), textHeight(width));
-    return int(std::ceil(row + 2 * controls::points(kPadding)));
+    return int(std::ceil(row + 2 * controls::points(kEmptyPadding)));
 }
 
 QSize EmptyPeriod::sizeHint() const
 {
     const double text = std::max(controls::singleLineWidth(emptyPeriodHeadline(m_period), headlineFont()),
                                  controls::singleLineWidth(emptyPeriodHint(m_period), hintFont()));
-    const int width = int(std::ceil(text + 2 * controls::points(kPadding) + controls::points(kSymbolPoints) +
+    const int width = int(std::ceil(text + 2 * controls::points(kEmptyPadding) + controls::points(kSymbolPoints) +
                                     controls::points(kSymbolGap)));
     return {width, heightForWidth(width)};
 }
@@ -115,16 +115,16 @@ QSize EmptyPeriod::sizeHint() const
 QSize EmptyPeriod::minimumSizeHint() const
 {
     // The symbol's row: the layout asks for the real height by width.
-    return {int(controls::points(200)), int(controls::points(kSymbolPoints + 2 * kPadding))};
+    return {int(controls::points(200)), int(controls::points(kSymbolPoints + 2 * kEmptyPadding))};
 }
 
 void EmptyPeriod::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintPageBox(painter, rect(), controls::points(kCornerRadius), primaryText(this, 0.04));
+    paintPageBox(painter, rect(), controls::points(kEmptyCornerRadius), primaryText(this, 0.04));
 
-    const double padding = controls::points(kPadding);
+    const double padding = controls::points(kEmptyPadding);
     const double symbol = controls::points(kSymbolPoints);
     const double centre = height() / 2.0;
     controls::paintSymbol(painter, QStringLiteral("camera.on.rectangle"), QRectF(padding, centre - symbol / 2, symbol, symbol),

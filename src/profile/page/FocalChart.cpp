@@ -17,7 +17,7 @@ namespace {
 constexpr double kColumnSpacing = 10;
 constexpr double kStackSpacing = 6;
 constexpr double kTallestBar = 70;
-constexpr double kCornerRadius = 4;
+constexpr double kBarCornerRadius = 4;
 
 QFont labelFont()
 {
@@ -98,8 +98,8 @@ void FocalChart::paintEvent(QPaintEvent*)
         const FocalColumn& column = m_columns[i];
         const QRectF bar = barRect(i);
         QPainterPath shape;
-        shape.addRoundedRect(bar, std::min(controls::points(kCornerRadius), bar.height() / 2),
-                             std::min(controls::points(kCornerRadius), bar.height() / 2));
+        shape.addRoundedRect(bar, std::min(controls::points(kBarCornerRadius), bar.height() / 2),
+                             std::min(controls::points(kBarCornerRadius), bar.height() / 2));
         painter.fillPath(shape, column.accent ? accent : quiet);
 
         painter.setPen(secondary);

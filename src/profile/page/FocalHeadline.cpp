@@ -12,7 +12,7 @@
 namespace profile {
 namespace {
 
-constexpr double kSpacing = 6;
+constexpr double kHeadlineSpacing = 6;
 
 QString caption()
 {
@@ -49,7 +49,7 @@ void FocalHeadline::setLength(std::optional<QString> length)
 QSize FocalHeadline::sizeHint() const
 {
     const QFontMetricsF length(lengthFont());
-    const double width = length.horizontalAdvance(m_length.value_or(QString())) + controls::points(kSpacing) +
+    const double width = length.horizontalAdvance(m_length.value_or(QString())) + controls::points(kHeadlineSpacing) +
                          QFontMetricsF(captionFont()).horizontalAdvance(caption());
     return {int(std::ceil(width)), int(std::ceil(length.height()))};
 }
@@ -71,7 +71,7 @@ void FocalHeadline::paintEvent(QPaintEvent*)
     painter.setPen(primaryText(this));
     painter.drawText(QPointF(0, baseline), *m_length);
 
-    const double left = length.horizontalAdvance(*m_length) + controls::points(kSpacing);
+    const double left = length.horizontalAdvance(*m_length) + controls::points(kHeadlineSpacing);
     const QString shown = QFontMetricsF(captionFont()).elidedText(caption(), Qt::ElideRight, std::max(0.0, width() - left));
     painter.setFont(captionFont());
     painter.setPen(secondaryText(this));

@@ -18,8 +18,8 @@ namespace {
 
 constexpr double kGridSpacing = 14;
 constexpr double kSymbolFrame = 20;
-constexpr double kSymbolPoints = 15;
-constexpr double kSymbolGap = 10;
+constexpr double kMilestoneSymbolPoints = 15;
+constexpr double kMilestoneSymbolGap = 10;
 constexpr double kValueGap = 2;
 
 QFont valueFont()
@@ -27,7 +27,7 @@ QFont valueFont()
     return pageFont(15, QFont::DemiBold);
 }
 
-QFont labelFont()
+QFont milestoneLabelFont()
 {
     return pageFont(11);
 }
@@ -88,9 +88,9 @@ void Milestones::setStats(const ProfileStats& stats, const PeriodStats& period)
 
 double Milestones::cellHeight(const MilestoneItem& item, double cellWidth) const
 {
-    const double textWidth = cellWidth - controls::points(kSymbolFrame + kSymbolGap);
+    const double textWidth = cellWidth - controls::points(kSymbolFrame + kMilestoneSymbolGap);
     return controls::wrappedTextHeight(item.value, valueFont(), textWidth) + controls::points(kValueGap) +
-           controls::wrappedTextHeight(item.label, labelFont(), textWidth);
+           controls::wrappedTextHeight(item.label, milestoneLabelFont(), textWidth);
 }
 
 std::vector<QRectF> Milestones::cellRects(double width) const
@@ -141,7 +141,7 @@ void Milestones::paintEvent(QPaintEvent*)
     const QColor primary = primaryText(this);
     const QColor secondary = secondaryText(this);
     const QFontMetricsF valueMetrics(valueFont());
-    const double symbol = controls::points(kSymbolPoints);
+    const double symbol = controls::points(kMilestoneSymbolPoints);
     const auto cells = cellRects(width());
     for (std::size_t i = 0; i < m_items.size(); ++i) {
         const MilestoneItem& item = m_items[i];
@@ -152,14 +152,14 @@ void Milestones::paintEvent(QPaintEvent*)
                            symbol, symbol);
         controls::paintSymbol(painter, item.symbol, glyph, accent);
 
-        const double textLeft = cell.left() + frame + controls::points(kSymbolGap);
+        const double textLeft = cell.left() + frame + controls::points(kMilestoneSymbolGap);
         const double textWidth = cell.right() - textLeft;
         const double valueHeight = controls::wrappedTextHeight(item.value, valueFont(), textWidth);
         controls::paintWrappedText(painter, QRectF(textLeft, cell.top(), textWidth, valueHeight), item.value, valueFont(),
                          primary);
         const double labelTop = cell.top() + valueHeight + controls::points(kValueGap);
         controls::paintWrappedText(painter, QRectF(textLeft, labelTop, textWidth, cell.bottom() - labelTop), item.label,
-                         labelFont(), secondary);
+                         milestoneLabelFont(), secondary);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "controls/AnimatedValue.h"
 #include "controls/Palette.h"
+#include "controls/Points.h"
 
 #include <QColor>
 #include <QFont>
@@ -16,6 +17,12 @@ namespace profile {
 
 // The shared look of the profile page's boxes: its fonts, text colours, fills and the motion its
 // numbers and bars change with. Main thread only.
+
+/// `controls::points(pt)` rounded to the whole pixels Qt's layouts take.
+inline int px(double pt)
+{
+    return qRound(controls::points(pt));
+}
 
 /// The system font at `sizePoints` and `weight`. Qt 6.4 fonts take whole pixel sizes, so the
 /// half-point sizes of the page (12.5, 10.5) round up to the next pixel.

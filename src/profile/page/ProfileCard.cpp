@@ -18,10 +18,10 @@ namespace profile {
 
 namespace {
 
-constexpr double kRadiusPoints = 18;
-constexpr double kShadowBlurPoints = 40;
-constexpr double kShadowDropPoints = 18;
-constexpr double kShadowOpacity = 0.3;
+constexpr double kCardRadiusPoints = 18;
+constexpr double kCardShadowBlurPoints = 40;
+constexpr double kCardShadowDropPoints = 18;
+constexpr double kCardShadowOpacity = 0.3;
 constexpr double kWindowInsetPoints = 28;
 
 /// The hairline under the header: the separator colour at half strength.
@@ -78,8 +78,8 @@ QSizeF ProfileCard::faceSizeFor(QSizeF available)
 
 QMargins ProfileCard::shadowMargins()
 {
-    const int spread = qRound(controls::points(kShadowBlurPoints) / 2);
-    return {spread, spread, spread, spread + qRound(controls::points(kShadowDropPoints))};
+    const int spread = qRound(controls::points(kCardShadowBlurPoints) / 2);
+    return {spread, spread, spread, spread + qRound(controls::points(kCardShadowDropPoints))};
 }
 
 void ProfileCard::setFaceSize(QSize size)
@@ -95,9 +95,9 @@ void ProfileCard::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF face(faceRect());
-    const double radius = controls::points(kRadiusPoints);
-    controls::paintSoftShadow(painter, face.translated(0, controls::points(kShadowDropPoints)), radius,
-                              controls::points(kShadowBlurPoints), kShadowOpacity);
+    const double radius = controls::points(kCardRadiusPoints);
+    controls::paintSoftShadow(painter, face.translated(0, controls::points(kCardShadowDropPoints)), radius,
+                              controls::points(kCardShadowBlurPoints), kCardShadowOpacity);
     controls::paintCardBackground(painter, controls::CardShape::roundedRect(face, radius), this);
 }
 

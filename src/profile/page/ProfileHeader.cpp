@@ -7,6 +7,7 @@
 #include "profile/IconChooserAnchor.h"
 #include "profile/Profile.h"
 #include "profile/WelcomeSteps.h"
+#include "profile/page/PageLook.h"
 #include "profile/stats/ProfileFormats.h"
 
 #include <QDateTime>
@@ -20,13 +21,11 @@ namespace profile {
 
 namespace {
 
-constexpr double kAvatarPoints = 64;
+constexpr double kHeaderAvatarPoints = 64;
 constexpr double kPencilPoints = 24;
 constexpr double kClosePoints = 28;
 constexpr double kSymbolFontPoints = 12;
 constexpr double kNameFieldWidthPoints = 200;
-
-int px(double pt) { return qRound(controls::points(pt)); }
 
 core::Date today()
 {
@@ -74,12 +73,12 @@ ProfileHeader::ProfileHeader(Profile& profile, std::function<void()> close, QWid
 void ProfileHeader::buildLayout()
 {
     // The avatar widget keeps room for its shadow: the row's margins and spacing close up over it.
-    const int shadowRoom = px(avatarShadowMargin(kAvatarPoints));
+    const int shadowRoom = px(avatarShadowMargin(kHeaderAvatarPoints));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(px(28) - shadowRoom, px(22) - shadowRoom, px(28), px(22) - shadowRoom);
     row->setSpacing(px(16));
 
-    m_avatar = new AvatarButton(m_profile.icon(), kAvatarPoints, this);
+    m_avatar = new AvatarButton(m_profile.icon(), kHeaderAvatarPoints, this);
     m_avatar->setObjectName(QStringLiteral("avatar"));
     m_avatar->setToolTip(QStringLiteral("Choose your icon"));
     attachIconChooser(*m_avatar, m_profile);

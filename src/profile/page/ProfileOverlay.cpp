@@ -13,12 +13,12 @@ namespace profile {
 
 namespace {
 
-constexpr controls::CardMotion kMotion{.backdropOpacity = 0.28, .entryScale = 0.96, .exitScale = 0.98, .entryDropPoints = 16};
+constexpr controls::CardMotion kPageMotion{.backdropOpacity = 0.28, .entryScale = 0.96, .exitScale = 0.98, .entryDropPoints = 16};
 
 } // namespace
 
 ProfileOverlay::ProfileOverlay(ProfilePage& page, Profile& profile, QWidget* parent)
-    : controls::CardOverlay(kMotion, parent), m_page(page), m_profile(profile), m_keys(new controls::PanelKeys(this))
+    : controls::CardOverlay(kPageMotion, parent), m_page(page), m_profile(profile), m_keys(new controls::PanelKeys(this))
 {
     setObjectName(QStringLiteral("profile-page"));
     setFocusPolicy(Qt::StrongFocus);

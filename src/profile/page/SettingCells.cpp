@@ -14,11 +14,11 @@ namespace profile {
 namespace {
 
 constexpr double kCellSpacing = 10;
-constexpr double kPaddingX = 12;
-constexpr double kPaddingY = 9;
+constexpr double kCellPaddingX = 12;
+constexpr double kCellPaddingY = 9;
 constexpr double kValueToLabel = 2;
-constexpr double kCornerRadius = 10;
-constexpr double kFillOpacity = 0.05;
+constexpr double kCellCornerRadius = 10;
+constexpr double kCellFillOpacity = 0.05;
 
 constexpr int kSmallestValuePixels = 9;
 
@@ -55,7 +55,7 @@ QFont SettingCells::labelFont() const { return pageFont(11); }
 
 int SettingCells::cellHeight() const
 {
-    return int(std::ceil(2 * controls::points(kPaddingY) + QFontMetrics(valueFont()).height() +
+    return int(std::ceil(2 * controls::points(kCellPaddingY) + QFontMetrics(valueFont()).height() +
                          controls::points(kValueToLabel) + QFontMetrics(labelFont()).height()));
 }
 
@@ -73,13 +73,13 @@ QSize SettingCells::sizeHint() const
     int widest = 0;
     for (const Cell& cell : m_cells)
         widest = std::max({widest, values.horizontalAdvance(cell.value), labels.horizontalAdvance(cell.label)});
-    const double cell = widest + 2 * controls::points(kPaddingX);
+    const double cell = widest + 2 * controls::points(kCellPaddingX);
     return {int(std::ceil(3 * cell + 2 * controls::points(kCellSpacing))), cellHeight()};
 }
 
 QSize SettingCells::minimumSizeHint() const
 {
-    return {int(std::ceil(3 * 2 * controls::points(kPaddingX) + 2 * controls::points(kCellSpacing))), cellHeight()};
+    return {int(std::ceil(3 * 2 * controls::points(kCellPaddingX) + 2 * controls::points(kCellSpacing))), cellHeight()};
 }
 
 void SettingCells::paintEvent(QPaintEvent*)
@@ -87,7 +87,7 @@ void SettingCells::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor primary = primaryText(this);
-    const QColor fill = controls::withOpacity(controls::labelColor().resolve(this), kFillOpacity);
+    const QColor fill = controls::withOpacity(controls::labelColor().resolve(this), kCellFillOpacity);
     const QFont values = valueFont();
     const QFont labels = labelFont();
     const QFontMetrics valueMetrics(values);
@@ -96,11 +96,11 @@ void SettingCells::paintEvent(QPaintEvent*)
     for (int index = 0; index < 3; ++index) {
         const QRectF cell = cellRect(index);
         QPainterPath shape;
-        shape.addRoundedRect(cell, controls::points(kCornerRadius), controls::points(kCornerRadius));
+        shape.addRoundedRect(cell, controls::points(kCellCornerRadius), controls::points(kCellCornerRadius));
         painter.fillPath(shape, fill);
 
-        const QRectF content = cell.adjusted(controls::points(kPaddingX), controls::points(kPaddingY),
-                                             -controls::points(kPaddingX), -controls::points(kPaddingY));
+        const QRectF content = cell.adjusted(controls::points(kCellPaddingX), controls::points(kCellPaddingY),
+                                             -controls::points(kCellPaddingX), -controls::points(kCellPaddingY));
         const int available = std::max(0, int(content.width()));
         const QRectF valueRect(content.topLeft(), QSizeF(content.width(), valueMetrics.height()));
         const QString& value = m_cells[std::size_t(index)].value;

@@ -12,7 +12,7 @@
 namespace profile {
 namespace {
 
-constexpr double kRowSpacing = 14;
+constexpr double kSignatureRowSpacing = 14;
 constexpr double kCapsuleSpacing = 6;
 
 } // namespace
@@ -33,7 +33,7 @@ void Signature::buildLayout()
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(qRound(controls::points(kRowSpacing)));
+    column->setSpacing(qRound(controls::points(kSignatureRowSpacing)));
     column->addWidget(m_cells);
     column->addWidget(m_rawLine);
     column->addWidget(m_styleTitle);

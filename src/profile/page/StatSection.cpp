@@ -11,9 +11,9 @@
 namespace profile {
 namespace {
 
-constexpr double kPadding = 18;
-constexpr double kSpacing = 12;
-constexpr double kCornerRadius = 14;
+constexpr double kSectionPadding = 18;
+constexpr double kSectionSpacing = 12;
+constexpr double kSectionCornerRadius = 14;
 
 } // namespace
 
@@ -28,9 +28,9 @@ StatSection::StatSection(QString title, QString symbol, std::optional<QString> i
     m_insight->setVisible(insight.has_value());
 
     auto* column = new QVBoxLayout(this);
-    const int padding = int(controls::points(kPadding));
+    const int padding = int(controls::points(kSectionPadding));
     column->setContentsMargins(padding, padding, padding, padding);
-    column->setSpacing(int(controls::points(kSpacing)));
+    column->setSpacing(int(controls::points(kSectionSpacing)));
     column->addWidget(m_title);
     column->addWidget(m_insight);
     if (m_content)
@@ -59,7 +59,7 @@ std::optional<QString> StatSection::insight() const
 void StatSection::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paintPageBox(painter, rect(), controls::points(kCornerRadius), primaryText(this, 0.04), primaryText(this, 0.06),
+    paintPageBox(painter, rect(), controls::points(kSectionCornerRadius), primaryText(this, 0.04), primaryText(this, 0.06),
                  controls::points(0.5));
 }
 

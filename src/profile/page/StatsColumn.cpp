@@ -21,8 +21,8 @@ namespace profile {
 
 namespace {
 
-constexpr double kBlockSpacingPoints = 26;
-constexpr double kPaddingPoints = 28;
+constexpr double kColumnBlockSpacingPoints = 26;
+constexpr double kColumnPaddingPoints = 28;
 constexpr double kPickerHeightPoints = 24;
 constexpr double kPickerMaxWidthPoints = 620;
 constexpr double kTileSpacingPoints = 14;
@@ -46,8 +46,6 @@ std::array<TileFigures, 4> tileFigures(const PeriodStats& shown)
     }};
 }
 
-int px(double pt) { return qRound(controls::points(pt)); }
-
 std::vector<controls::FlatSegmented::Option> periodOptions()
 {
     std::vector<controls::FlatSegmented::Option> options;
@@ -67,8 +65,8 @@ StatsColumn::StatsColumn(ProfilePage& page, QWidget* parent) : QWidget(parent), 
 void StatsColumn::buildLayout()
 {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(px(kPaddingPoints), px(kPaddingPoints), px(kPaddingPoints), px(kPaddingPoints));
-    column->setSpacing(px(kBlockSpacingPoints));
+    column->setContentsMargins(px(kColumnPaddingPoints), px(kColumnPaddingPoints), px(kColumnPaddingPoints), px(kColumnPaddingPoints));
+    column->setSpacing(px(kColumnBlockSpacingPoints));
 
     m_picker = new controls::FlatSegmented(periodOptions(), kPickerHeightPoints, this);
     m_picker->setObjectName(QStringLiteral("periods"));
@@ -106,7 +104,7 @@ void StatsColumn::buildLayout()
 
     m_details = new QVBoxLayout;
     m_details->setContentsMargins(0, 0, 0, 0);
-    m_details->setSpacing(px(kBlockSpacingPoints));
+    m_details->setSpacing(px(kColumnBlockSpacingPoints));
     column->addLayout(m_details);
     column->addStretch(1);
 }

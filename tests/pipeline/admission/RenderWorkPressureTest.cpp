@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
+#include "support/ByteSizes.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ using platform::MemoryPressureLevel;
 
 namespace {
 
-constexpr std::int64_t kGiB = 1ll << 30;
+using testing_support::kGiB;
 
 /// A gate fed by a manual pressure source, with an observer that records the flag it reads
 /// each time the notification arrives, and a counting brush raster emptier.

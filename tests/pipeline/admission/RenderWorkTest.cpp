@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
+#include "support/ByteSizes.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ using platform::MemoryPressureLevel;
 
 namespace {
 
-constexpr std::int64_t kGiB = 1ll << 30;
+using testing_support::kGiB;
 // Generous bound for a released waiter to return; not a timing assertion.
 constexpr auto kReleasedWithin = std::chrono::seconds(10);
 

@@ -18,13 +18,9 @@ using engine_test::patternPixel;
 
 namespace {
 
-struct AddOne {
-    Rgba operator()(const Rgba& s) const { return {s.r + 1, s.g, s.b, s.a}; }
-};
+using engine_test::AddOne;
 
-struct Difference {
-    Rgba operator()(const Rgba& a, const Rgba& b) const { return a - b; }
-};
+using engine_test::Difference;
 
 struct Sum {
     Rgba operator()(const Rgba& a, const Rgba& b) const { return a + b; }

@@ -34,6 +34,21 @@ inline Rgba coordinatePixel(int x, int y)
     return {float(x), float(y), float(x * y) / 10.0f, 1.0f};
 }
 
+/// A 4 × 3 image of coordinate pixels.
+inline Image tiny()
+{
+    return imageOf(4, 3, coordinatePixel);
+}
+
+/// Kernels for the appliers: one input, and two.
+struct AddOne {
+    Rgba operator()(const Rgba& s) const { return {s.r + 1, s.g, s.b, s.a}; }
+};
+
+struct Difference {
+    Rgba operator()(const Rgba& a, const Rgba& b) const { return a - b; }
+};
+
 /// A pattern with edges in both directions and values outside 0 … 1.
 inline Rgba patternPixel(int x, int y)
 {

@@ -17,10 +17,7 @@ using engine_test::imageOf;
 
 namespace {
 
-Image tiny()
-{
-    return imageOf(4, 3, coordinatePixel);
-}
+using engine_test::tiny;
 
 bool inside(int x, int y, const IntRect& r)
 {

@@ -16,17 +16,13 @@ using engine_test::patternPixel;
 
 namespace {
 
-struct AddOne {
-    Rgba operator()(const Rgba& s) const { return {s.r + 1, s.g, s.b, s.a}; }
-};
+using engine_test::AddOne;
 
 struct Double {
     Rgba operator()(const Rgba& s) const { return s * 2.0f; }
 };
 
-struct Difference {
-    Rgba operator()(const Rgba& a, const Rgba& b) const { return a - b; }
-};
+using engine_test::Difference;
 
 struct WritePosition {
     Rgba operator()(const Rgba& s, Vec2 p) const { return {p.x, p.y, s.b, 1}; }

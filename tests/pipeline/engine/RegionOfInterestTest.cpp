@@ -11,10 +11,7 @@ using engine_test::imageOf;
 
 namespace {
 
-Image tiny()
-{
-    return imageOf(4, 3, engine_test::coordinatePixel);
-}
+using engine_test::tiny;
 
 IntRect roiOf(const Image& image, const IntRect& output, std::size_t index = 0)
 {

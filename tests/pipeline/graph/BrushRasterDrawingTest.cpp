@@ -113,13 +113,7 @@ int largestDifference(const Bytes& a, const Bytes& b)
     return largest;
 }
 
-MaskComponent brush(std::vector<BrushStroke> strokes)
-{
-    MaskComponent shape;
-    shape.kind = MaskComponent::Kind::brush;
-    shape.strokes = std::move(strokes);
-    return shape;
-}
+using graph_test::brush;
 
 std::vector<double> scribble(int passes, int pointsPerPass, double x0, double x1, double y, double wave)
 {

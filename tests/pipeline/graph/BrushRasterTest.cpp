@@ -9,13 +9,7 @@ using core::MaskComponent;
 
 namespace {
 
-MaskComponent brush(std::vector<BrushStroke> strokes)
-{
-    MaskComponent shape;
-    shape.kind = MaskComponent::Kind::brush;
-    shape.strokes = std::move(strokes);
-    return shape;
-}
+using graph_test::brush;
 
 BrushStroke stroke(std::vector<double> points, double radius = 0.01, double feather = 0, double flow = 100,
                    bool erase = false)

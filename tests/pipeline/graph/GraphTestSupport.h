@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/LocalMask.h"
+#include "pipeline/engine/ColorKernel.h"
 #include "pipeline/engine/Image.h"
 #include "pipeline/engine/RenderContext.h"
 #include "pipeline/engine/RenderEngine.h"
@@ -7,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <array>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace graph_test {
@@ -48,6 +52,23 @@ inline float maxDifference(const std::vector<pipeline::Rgba>& a, const std::vect
                           std::abs(a[i].a - b[i].a)});
     }
     return worst;
+}
+
+/// `kernel` applied to `image` (and `more` inputs) directly, the reference a stage is held to.
+template <class Kernel, class... More>
+pipeline::Image byHand(const pipeline::Image& image, Kernel kernel, const More&... more)
+{
+    return pipeline::applyColorKernel(std::move(kernel), image.extent(),
+                                      std::array<pipeline::Image, 1 + sizeof...(More)>{image, more...});
+}
+
+/// A brush shape of `strokes`.
+inline core::MaskComponent brush(std::vector<core::BrushStroke> strokes)
+{
+    core::MaskComponent shape;
+    shape.kind = core::MaskComponent::Kind::brush;
+    shape.strokes = std::move(strokes);
+    return shape;
 }
 
 } // namespace graph_test

@@ -33,11 +33,7 @@ using graph_test::render;
 
 namespace {
 
-template <class Kernel, class... Inputs>
-Image byHand(const Image& image, Kernel kernel, const Inputs&... more)
-{
-    return applyColorKernel(std::move(kernel), image.extent(), std::array<Image, 1 + sizeof...(Inputs)>{image, more...});
-}
+using graph_test::byHand;
 
 Image gamut(const Image& image)
 {

@@ -37,11 +37,7 @@ struct Stage {
     std::function<Image(const Image&)> apply;
 };
 
-template <class Kernel, class... More>
-Image byHand(const Image& image, Kernel kernel, const More&... more)
-{
-    return applyColorKernel(std::move(kernel), image.extent(), std::array<Image, 1 + sizeof...(More)>{image, more...});
-}
+using graph_test::byHand;
 
 Adjustments everyStageOn()
 {

@@ -3,6 +3,7 @@
 
 #include "FixtureFiles.h"
 #include "support/TempFolder.h"
+#include "support/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@
 namespace pipeline::io {
 namespace {
 
-const std::filesystem::path kTestData = "../shared/testdata";
+using testing_support::kTestData;
 
 // Overwrites a few runs of bytes with noise, past the first `keep` bytes so that the format is
 // still recognised and the library, not the sniffer, meets the damage.

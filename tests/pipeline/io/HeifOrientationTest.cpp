@@ -3,6 +3,7 @@
 #include "pipeline/io/TextureWriter.h"
 #include "pipeline/io/detail/FormatDecoders.h"
 #include "support/TempFolder.h"
+#include "support/TestData.h"
 
 #include <gtest/gtest.h>
 #include <libheif/heif.h>
@@ -17,7 +18,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-const std::filesystem::path kTestData = "../shared/testdata";
+using testing_support::kTestData;
 
 Bytes box(const char* type, const Bytes& content)
 {

@@ -1,8 +1,10 @@
 #include "pipeline/io/ImageDecoder.h"
 
+#include "DecodedPixels.h"
 #include "FixtureFiles.h"
 #include "pipeline/io/ImageProbe.h"
 #include "support/TempFolder.h"
+#include "support/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +16,9 @@ namespace {
 
 using fixtures::RawPixels;
 
-const std::filesystem::path kTestData = "../shared/testdata";
+using testing_support::kTestData;
 
-std::array<float, 4> pixelFromTop(const Texture& texture, int x, int yFromTop)
-{
-    const Half* p = texture.row(texture.height() - 1 - yFromTop) + 4 * x;
-    return {float(p[0]), float(p[1]), float(p[2]), float(p[3])};
-}
+using fixtures::pixelFromTop;
 
 
 void expectPixel(const std::array<float, 4>& actual, const std::array<float, 4>& expected, float tolerance)

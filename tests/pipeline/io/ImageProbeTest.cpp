@@ -4,6 +4,7 @@
 #include "pipeline/raw/RawDecoder.h"
 #include "support/DngWriter.h"
 #include "support/TempFolder.h"
+#include "support/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@
 namespace pipeline::io {
 namespace {
 
-const std::filesystem::path kTestData = "../shared/testdata";
+using testing_support::kTestData;
 
 struct ProbeCase {
     const char* file;

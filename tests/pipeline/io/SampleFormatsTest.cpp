@@ -1,7 +1,9 @@
 #include "pipeline/io/ImageDecoder.h"
 
+#include "DecodedPixels.h"
 #include "FixtureFiles.h"
 #include "support/TempFolder.h"
+#include "support/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +15,9 @@ namespace {
 
 using fixtures::RawPixels;
 
-const std::filesystem::path kTestData = "../shared/testdata";
+using testing_support::kTestData;
 
-std::array<float, 4> pixelFromTop(const Texture& texture, int x, int yFromTop)
-{
-    const Half* p = texture.row(texture.height() - 1 - yFromTop) + 4 * x;
-    return {float(p[0]), float(p[1]), float(p[2]), float(p[3])};
-}
+using fixtures::pixelFromTop;
 
 // The obvious reference: the sRGB decoding curve on a normalised sample.
 float srgbToLinear(double encoded)
@@ -27,7 +25,7 @@ float srgbToLinear(double encoded)
     return float(encoded <= 0.04045 ? encoded / 12.92 : std::pow((encoded + 0.055) / 1.055, 2.4));
 }
 
-void expectPixel(const std::array<float, 4>& actual, const std::array<float, 4>& expected, float relativeTolerance)
+void expectPixelRelative(const std::array<float, 4>& actual, const std::array<float, 4>& expected, float relativeTolerance)
 {
     for (int c = 0; c < 4; ++c)
         EXPECT_NEAR(actual[c], expected[c], relativeTolerance * std::abs(expected[c]) + 2e-5f)
@@ -51,7 +49,7 @@ TEST(SampleFormats, SixteenBitPngKeepsItsPrecisionAndPremultipliesAlpha)
     testing_support::TempFolder folder;
     fixtures::writePng(folder / "deep.png", RawPixels::rgb16(2, 1, 4, kDeepRgba));
     const float alpha = 32768 / 65535.0f;
-    expectPixel(decodeFirstPixel(folder / "deep.png"),
+    expectPixelRelative(decodeFirstPixel(folder / "deep.png"),
                 {srgbToLinear(1000 / 65535.0) * alpha, srgbToLinear(32768 / 65535.0) * alpha, alpha, alpha}, 2e-3f);
 }
 
@@ -92,8 +90,8 @@ TEST(SampleFormats, TiffSampleTypesAndLayouts)
         ASSERT_TRUE(decoded.has_value()) << decoded.error().detail;
         EXPECT_EQ(decoded->texture->width(), c.pixels.width);
         EXPECT_EQ(decoded->texture->height(), c.pixels.height);
-        expectPixel(pixelFromTop(*decoded->texture, 0, 0), c.expected, 2e-3f);
-        expectPixel(pixelFromTop(*decoded->texture, 0, c.pixels.height - 1), c.expected, 2e-3f);
+        expectPixelRelative(pixelFromTop(*decoded->texture, 0, 0), c.expected, 2e-3f);
+        expectPixelRelative(pixelFromTop(*decoded->texture, 0, c.pixels.height - 1), c.expected, 2e-3f);
     }
 }
 
@@ -107,8 +105,8 @@ TEST(SampleFormats, TiffOrientationTagIsApplied)
     ASSERT_TRUE(decoded.has_value());
     ASSERT_EQ(decoded->texture->width(), 1);
     ASSERT_EQ(decoded->texture->height(), 2);
-    expectPixel(pixelFromTop(*decoded->texture, 0, 1), {1, 0, 0, 1}, 1e-3f);
-    expectPixel(pixelFromTop(*decoded->texture, 0, 0), {0, 0, 1, 1}, 1e-3f);
+    expectPixelRelative(pixelFromTop(*decoded->texture, 0, 1), {1, 0, 0, 1}, 1e-3f);
+    expectPixelRelative(pixelFromTop(*decoded->texture, 0, 0), {0, 0, 1, 1}, 1e-3f);
 }
 
 TEST(SampleFormats, EmbeddedProfilesAreConvertedToLinearSrgb)
@@ -130,14 +128,14 @@ TEST(SampleFormats, EmbeddedProfilesAreConvertedToLinearSrgb)
         for (int c = 0; c < 4; ++c)
             EXPECT_NEAR(pixel[c], p3Red[c], 0.01f) << "channel " << c;
     }
-    expectPixel(decodeFirstPixel(folder / "srgb-float.tif"), {srgbToLinear(0.5), 1, 0, 1}, 5e-3f);
+    expectPixelRelative(decodeFirstPixel(folder / "srgb-float.tif"), {srgbToLinear(0.5), 1, 0, 1}, 5e-3f);
     // Black stays black through the profile.
-    expectPixel(decodeFirstPixel(folder / "p3.jpg"), {0, 0, 0, 1}, 0);
+    expectPixelRelative(decodeFirstPixel(folder / "p3.jpg"), {0, 0, 0, 1}, 0);
     // A profile that does not parse is ignored: the samples read as sRGB.
     fixtures::writeJpeg(folder / "bad-icc.jpg", RawPixels::rgb8(8, 8, std::vector<std::uint8_t>(8 * 8 * 3, 128)), 0,
                         {1, 2, 3, 4, 5, 6, 7, 8});
     const float grey = srgbToLinear(128 / 255.0);
-    expectPixel(decodeFirstPixel(folder / "bad-icc.jpg"), {grey, grey, grey, 1}, 0.02f);
+    expectPixelRelative(decodeFirstPixel(folder / "bad-icc.jpg"), {grey, grey, grey, 1}, 0.02f);
 }
 
 TEST(SampleFormats, ReducedDecodesAverageInLinearLight)
@@ -157,7 +155,7 @@ TEST(SampleFormats, ReducedDecodesAverageInLinearLight)
     EXPECT_EQ(decoded->texture->height(), 1);
     EXPECT_EQ(decoded->fullWidth, 4);
     EXPECT_EQ(decoded->fullHeight, 2);
-    expectPixel(pixelFromTop(*decoded->texture, 0, 0), {0.5f, 0.5f, 0.5f, 1}, 1e-3f);
+    expectPixelRelative(pixelFromTop(*decoded->texture, 0, 0), {0.5f, 0.5f, 0.5f, 1}, 1e-3f);
 }
 
 TEST(SampleFormats, ReducedJpegUsesDctScalingAndKeepsTheLongEdge)

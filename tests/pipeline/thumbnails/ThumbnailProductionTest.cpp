@@ -8,6 +8,7 @@
 #include "platform/MainQueue.h"
 #include "support/DngWriter.h"
 #include "support/TempFolder.h"
+#include "support/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 using pipeline::Thumb;
 using pipeline::ThumbnailLoader;
 
-const fs::path kTestData = "../shared/testdata";
+using testing_support::kTestData;
 
 // The application's maker, counting what it is asked to make.
 class CountingMaker final : public pipeline::ThumbnailMaker {

@@ -2,6 +2,7 @@
 
 #include "pipeline/thumbnails/DecodeBudget.h"
 #include "pipeline/thumbnails/ThumbnailRendering.h"
+#include "support/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ using pipeline::DecodeBudget;
 using pipeline::io::ImageFormat;
 using namespace std::chrono_literals;
 
-const fs::path kTestData = "../shared/testdata";
+using testing_support::kTestData;
 
 TEST(UneditedDecodeBytes, OnlyDecodesThatCannotReduceFirstAreCounted)
 {
