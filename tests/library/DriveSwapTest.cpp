@@ -18,16 +18,10 @@
 using library::LibraryStore;
 using library_testing::drainUntil;
 using library_testing::StoreHarness;
+using library_testing::exposureEdit;
 namespace fs = std::filesystem;
 
 namespace {
-
-core::Adjustments exposureEdit(double exposure)
-{
-    core::Adjustments recipe;
-    recipe.exposure = exposure;
-    return recipe;
-}
 
 void settle(LibraryStore& store)
 {

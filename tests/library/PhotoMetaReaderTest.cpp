@@ -162,7 +162,7 @@ TEST(PhotoMetaReader, EveryTestPhotoReadsAsTheFileBasedReaderReadsIt)
     ASSERT_GE(files.size(), 29u); // 17 test photos, 12 of them JPEGs padded too
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.string());
-        const core::Photo photo = photoAt(file);
+        const core::Photo photo = photoFromFile(file);
         const auto fast = readPhotoMeta(photo);
         const auto general = library::readPhotoMetaFromFile(photo);
         ASSERT_TRUE(general.has_value());

@@ -51,14 +51,14 @@ static_assert(kOppositeMargin + 3 == kRatioApron, "red and blue at green read th
 // Keeps ratios and weights finite on black; far below one raw unit (our choice).
 constexpr float kEpsilon = 1e-6f;
 
-enum Plane { kMosaic, kAlongRows, kAlongColumns, kRowWeight, kLowPass, kDiagonalWeight, kRed, kGreen, kBlue, kPlanes };
+enum TilePlane { kMosaic, kAlongRows, kAlongColumns, kRowWeight, kLowPass, kDiagonalWeight, kRed, kGreen, kBlue, kPlanes };
 
 /// Planes of one tile and its apron, indexed p = row · stride + column (local coordinates).
 struct TilePlanes {
     std::vector<float> storage;
     int stride = 0;
     int rows = 0;
-    float* operator[](Plane plane) { return storage.data() + static_cast<std::size_t>(plane) * stride * rows; }
+    float* operator[](TilePlane plane) { return storage.data() + static_cast<std::size_t>(plane) * stride * rows; }
 
     void resize(int columns, int tileRows)
     {

@@ -2,13 +2,14 @@
 
 #include "pipeline/io/ImageProbe.h"
 #include "support/TempFolder.h"
+#include "support/TestData.h"
 
 #include <gtest/gtest.h>
 
 namespace pipeline::io {
 namespace {
 
-const std::filesystem::path kTestData = "../shared/testdata";
+using testing_support::kTestData;
 
 /// The JPEG with `count` APP15 segments of `size` payload bytes inserted after its SOI, so that
 /// its header runs past the first read.
