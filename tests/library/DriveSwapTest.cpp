@@ -1,4 +1,5 @@
 #include "StoreHarness.h"
+#include "support/FreshChild.h"
 
 #include "core/Sidecar.h"
 #include "platform/MainQueue.h"
@@ -272,20 +273,9 @@ TEST(DriveSwap, LoopMountedCardsWithTheSameNamesKeepTheirOwnEdits)
         runLoopMountedCards();
         return;
     }
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::setenv("VELLOMARINE_DRIVE_SWAP_CHILD", "1", 1);
-        char self[] = "/proc/self/exe";
-        char filter[] = "--gtest_filter=DriveSwap.LoopMountedCardsWithTheSameNamesKeepTheirOwnEdits";
-        char* argv[] = {self, filter, nullptr};
-        ::execv(self, argv);
-        ::_exit(kCannotMount);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == kCannotMount)
+    const int status = testing_support::runTestInFreshChild(
+        "VELLOMARINE_DRIVE_SWAP_CHILD", "DriveSwap.LoopMountedCardsWithTheSameNamesKeepTheirOwnEdits", kCannotMount);
+    if (status == kCannotMount)
         GTEST_SKIP() << "this machine lets no test process loop-mount a file system";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(status, 0);
 }

@@ -1,6 +1,7 @@
 #include "platform/MountWatcher.h"
 
 #include "platform/MainQueue.h"
+#include "support/FreshChild.h"
 
 #include <gtest/gtest.h>
 
@@ -60,24 +61,11 @@ constexpr int kCannotMount = 77;
 
 TEST(MountWatcher, ReportsAMountAndItsUnmount)
 {
-    // The child is this program started afresh: a forked copy would inherit the state of this
-    // process's dispatch threads without the threads themselves.
     if (std::getenv("VELLOMARINE_MOUNT_WATCHER_CHILD") != nullptr)
         runWatcherChild();
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::setenv("VELLOMARINE_MOUNT_WATCHER_CHILD", "1", 1);
-        char self[] = "/proc/self/exe";
-        char filter[] = "--gtest_filter=MountWatcher.ReportsAMountAndItsUnmount";
-        char* argv[] = {self, filter, nullptr};
-        ::execv(self, argv);
-        ::_exit(kCannotMount);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == kCannotMount)
+    const int status = testing_support::runTestInFreshChild(
+        "VELLOMARINE_MOUNT_WATCHER_CHILD", "MountWatcher.ReportsAMountAndItsUnmount", kCannotMount);
+    if (status == kCannotMount)
         GTEST_SKIP() << "this machine lets no test process mount a file system";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(status, 0);
 }
