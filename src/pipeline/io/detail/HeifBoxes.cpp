@@ -10,28 +10,42 @@ std::uint64_t bigEndian(std::span<const std::uint8_t> bytes, std::size_t at, int
     return value;
 }
 
+namespace {
+
+/// The box starting at `at`, when its header and its declared size fit in `bytes`. A size of 0
+/// runs to the end of `bytes` only where `zeroRunsToEnd`.
+std::optional<HeifBox> heifBoxAt(std::span<const std::uint8_t> bytes, std::size_t at, bool zeroRunsToEnd)
+{
+    if (bytes.size() - at < 8)
+        return std::nullopt;
+    std::uint64_t size = bigEndian(bytes, at, 4);
+    const auto type = static_cast<std::uint32_t>(bigEndian(bytes, at + 4, 4));
+    std::size_t header = 8;
+    if (size == 1) {
+        if (bytes.size() - at < 16)
+            return std::nullopt;
+        size = bigEndian(bytes, at + 8, 8);
+        header = 16;
+    } else if (size == 0 && zeroRunsToEnd) {
+        size = bytes.size() - at;
+    }
+    if (size < header || size > bytes.size() - at)
+        return std::nullopt;
+    return HeifBox{type, bytes.subspan(at + header, static_cast<std::size_t>(size) - header), header};
+}
+
+} // namespace
+
 std::optional<std::vector<HeifBox>> childBoxes(std::span<const std::uint8_t> bytes)
 {
     std::vector<HeifBox> boxes;
     std::size_t at = 0;
     while (at < bytes.size()) {
-        if (bytes.size() - at < 8)
+        auto box = heifBoxAt(bytes, at, true);
+        if (!box)
             return std::nullopt;
-        std::uint64_t size = bigEndian(bytes, at, 4);
-        const auto type = static_cast<std::uint32_t>(bigEndian(bytes, at + 4, 4));
-        std::size_t header = 8;
-        if (size == 1) {
-            if (bytes.size() - at < 16)
-                return std::nullopt;
-            size = bigEndian(bytes, at + 8, 8);
-            header = 16;
-        } else if (size == 0) {
-            size = bytes.size() - at;
-        }
-        if (size < header || size > bytes.size() - at)
-            return std::nullopt;
-        boxes.push_back({type, bytes.subspan(at + header, static_cast<std::size_t>(size) - header), header});
-        at += static_cast<std::size_t>(size);
+        at += box->headerBytes + box->content.size();
+        boxes.push_back(std::move(*box));
     }
     return boxes;
 }
@@ -48,20 +62,12 @@ std::optional<HeifBox> leadingMetaBox(std::span<const std::uint8_t> bytes)
 {
     std::size_t at = 0;
     while (bytes.size() - at >= 8) {
-        std::uint64_t size = bigEndian(bytes, at, 4);
-        const auto type = static_cast<std::uint32_t>(bigEndian(bytes, at + 4, 4));
-        std::size_t header = 8;
-        if (size == 1) {
-            if (bytes.size() - at < 16)
-                return std::nullopt;
-            size = bigEndian(bytes, at + 8, 8);
-            header = 16;
-        }
-        if (size < header || size > bytes.size() - at)
-            return std::nullopt; // also a size of 0 (to the end of the file) before "meta"
-        if (type == fourcc("meta"))
-            return HeifBox{type, bytes.subspan(at + header, static_cast<std::size_t>(size) - header), header};
-        at += static_cast<std::size_t>(size);
+        auto box = heifBoxAt(bytes, at, false); // also fails on a size of 0 (to the end) before "meta"
+        if (!box)
+            return std::nullopt;
+        if (box->type == fourcc("meta"))
+            return box;
+        at += box->headerBytes + box->content.size();
     }
     return std::nullopt;
 }
