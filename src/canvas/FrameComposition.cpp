@@ -7,6 +7,7 @@
 #include "pipeline/engine/CommandBuffer.h"
 #include "pipeline/engine/Compositing.h"
 #include "pipeline/engine/Event.h"
+#include "pipeline/engine/detail/SpanVariants.h"
 #include "pipeline/graph/Pipeline.h"
 #include "pipeline/kernels/Marks.h"
 #include "pipeline/session/PhotoSession.h"
@@ -31,6 +32,32 @@ double previewNeutralKelvin(double temperature)
 {
     return 1'000'000 / std::max(1'000'000 / kPreviewAsShotKelvin - temperature, 20.0);
 }
+
+/// The span form of `OverColour`, channel by channel (a whole-pixel expression is one aggregate
+/// the vectoriser skips), built without fused multiply-adds so that it rounds as the pixel form.
+void overColourBody(pipeline::Rgba back, const pipeline::Rgba* front, int count, pipeline::Rgba* out)
+{
+#pragma omp simd
+    for (int i = 0; i < count; ++i) {
+        const float behind = 1.0f - front[i].a;
+        out[i].r = front[i].r + back.r * behind;
+        out[i].g = front[i].g + back.g * behind;
+        out[i].b = front[i].b + back.b * behind;
+        out[i].a = front[i].a + back.a * behind;
+    }
+}
+
+/// `sourceOver` onto a plain colour: the colour is a parameter rather than a second input, so
+/// a frame reads and fills no background span beneath its photo. The same arithmetic, so the
+/// same pixels.
+struct OverColour {
+    pipeline::Rgba back;
+    pipeline::Rgba operator()(const pipeline::Rgba& front) const { return front + back * (1.0f - front.a); }
+    void applySpan(const pipeline::Rgba* const* inputs, pipeline::Vec2, int count, pipeline::Rgba* out) const
+    {
+        pipeline::detail::runExactSpanVariant<overColourBody>(back, inputs[0], count, out);
+    }
+};
 
 [[noreturn]] void fail(core::ExportError error) { throw std::runtime_error(std::string(core::userText(error))); }
 
@@ -215,8 +242,10 @@ pipeline::Image FrameComposition::finished(const pipeline::Image& shown, bool ma
 {
     const pipeline::Rect frame{0, 0, static_cast<double>(m_width), static_cast<double>(m_height)};
     pipeline::Image background = pipeline::Image::constant(m_state.background).cropped(frame);
+    bool plainBackground = true;
     const CanvasLayout& layout = m_state.layout;
     if (mat && layout.assess && !layout.zoom && !layout.cropEditing) {
+        plainBackground = false;
         const double border = std::max(std::min(layout.freeWidth(), layout.freeHeight()) * 0.012, layout.pointScale * 3.0);
         const Size shownSize = layout.displayedSize();
         const pipeline::Rect photo = pipeline::AffineTransform::scale(layout.fitScale(), layout.fitScale())
@@ -234,6 +263,8 @@ pipeline::Image FrameComposition::finished(const pipeline::Image& shown, bool ma
         if (!marked.isNull())
             output = marked;
     }
+    if (plainBackground && !output.isNull())
+        return pipeline::applyColorKernel(OverColour{m_state.background}, frame, std::array{output});
     return pipeline::sourceOver(output, background);
 }
 

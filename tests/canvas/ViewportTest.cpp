@@ -174,8 +174,9 @@ TEST(CanvasViewportStage, TheFullResolutionGoesTenSecondsAfterTheViewReturnsToFi
 }
 
 /// A stage whose render fails while it runs keeps the base on screen and its values: the next
-/// frame stages again instead of believing the failed values are there. A RAW photo: its stages
-/// render into a texture (a bitmap's base is never rendered on its own).
+/// frame stages again instead of believing the failed values are there. A RAW photo with lifted
+/// shadows: its stages render a blend into the slot's texture (a bitmap's base is never rendered
+/// on its own, and a plain RAW development goes straight into its slot without a render).
 TEST(CanvasStageFailure, AStageThatFailsWhileItRunsKeepsTheOldBase)
 {
     CanvasHarness harness(kWidth, kHeight);
@@ -199,6 +200,7 @@ TEST(CanvasStageFailure, AStageThatFailsWhileItRunsKeepsTheOldBase)
     session->context->setTasksFailForTesting(true);
     core::Adjustments brighter;
     brighter.exposure = 1.0;
+    brighter.shadows = 40;
     harness.canvas->setAdjustments(brighter);
     harness.advance(1.0);
     session->context->setTasksFailForTesting(false);

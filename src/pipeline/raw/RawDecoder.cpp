@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace pipeline {
 
@@ -193,10 +194,18 @@ void RawDecoder::setSuppliedLinear(std::shared_ptr<const Texture> linear, float 
     invalidate();
 }
 
+void RawDecoder::setOutputTarget(std::shared_ptr<Texture> target)
+{
+    m_outputTarget = std::move(target);
+}
+
 void RawDecoder::invalidate()
 {
-    if (m_output)
+    // A caller's target goes back to the caller: its next content is no longer the decoder's.
+    if (m_output && !m_outputIsTarget)
         m_spareOutput = std::move(m_output);
+    m_output.reset();
+    m_outputIsTarget = false;
 }
 
 std::shared_ptr<Texture> RawDecoder::developLinearImage()
@@ -246,8 +255,10 @@ std::expected<std::shared_ptr<const Texture>, RawError> RawDecoder::linearTextur
 
 std::expected<std::shared_ptr<const Texture>, RawError> RawDecoder::outputTexture()
 {
-    if (m_output)
+    if (m_output) {
+        m_outputTarget.reset(); // the output is rendered already, elsewhere
         return m_output;
+    }
     try {
         const bool supplied = m_suppliedLinear || m_linearSource == LinearSource::filter;
         std::shared_ptr<Texture> linear = supplied ? nullptr : developLinearImage();
@@ -261,11 +272,15 @@ std::expected<std::shared_ptr<const Texture>, RawError> RawDecoder::outputTextur
         settings.baselineGain = static_cast<float>(std::exp2(m_mosaic->baselineExposure().value_or(0.0)))
                                 * (m_suppliedLinear ? m_suppliedGain : 1.0f);
         settings.orientation = orientation();
-        auto output = reusedOrNew(m_spareOutput, uprightSizeOf(*filtered, settings.orientation));
+        const PixelSize size = uprightSizeOf(*filtered, settings.orientation);
+        std::shared_ptr<Texture> target = std::exchange(m_outputTarget, nullptr);
+        const bool intoTarget = target && target->width() == size.width && target->height() == size.height;
+        auto output = intoTarget ? std::move(target) : reusedOrNew(m_spareOutput, size);
         renderBase(*filtered, settings, *output);
         if (linear)
             m_spareLinear = std::move(linear);
         m_output = std::move(output);
+        m_outputIsTarget = intoTarget;
         return m_output;
     } catch (const std::bad_alloc&) {
         return std::unexpected(RawError{RawError::Kind::tooLarge, "RAW development ran out of memory"});

@@ -105,6 +105,12 @@ public:
     /// `setSuppliedLinear`; a null texture or a gain that is not positive and finite returns to
     /// the decoder's own development.
     void setSuppliedLinear(std::shared_ptr<const Texture> linear, float gain);
+    /// Renders the next output into `target` when it has that output's size, instead of into a
+    /// texture of the decoder's own, so that a caller showing the output (a display slot) copies
+    /// nothing; `outputTexture` then hands out `target`. The caller keeps it unread until that
+    /// output is rendered. For one output only: it is let go at the next control change and
+    /// never reused for a later output.
+    void setOutputTarget(std::shared_ptr<Texture> target);
 
     /// The scene-linear development before the filter: stored frame, row 0 at the bottom.
     std::expected<std::shared_ptr<const Texture>, RawError> linearTexture();
@@ -144,6 +150,8 @@ private:
     float m_suppliedGain = 1;
     std::shared_ptr<RenderContext> m_filterContext; ///< made on the first filter that needs a render
     std::shared_ptr<Texture> m_output;               ///< the last output, until a control changes
+    std::shared_ptr<Texture> m_outputTarget;         ///< the caller's texture for the next output
+    bool m_outputIsTarget = false;                   ///< `m_output` is a caller's, not to reuse
     // Large textures are reused when nobody else holds them any more: a 24 MP development
     // would otherwise spend more time faulting in fresh pages than computing.
     std::shared_ptr<Texture> m_spareLinear;

@@ -277,14 +277,23 @@ Image resampledTo(const Image& image, const Rect& extent)
         .cropped(extent);
 }
 
+/// Whether the development of a base comes from the quick RAW preview rather than the display
+/// source.
+bool developsFromPreview(const PhotoSession& session, const core::Adjustments& edit, bool draft)
+{
+    return draft && !(session.linearCache && session.display->linearCacheMatches(edit, *session.linearCache));
+}
+
 /// A draft while the user drags: the display source through its linear cache when the cache
 /// serves this white balance, else the quick RAW preview at a reduced scale (made on first
-/// use), else the display source in its fast mode. Exact otherwise.
-BaseDevelopment developBase(PhotoSession& session, const core::Adjustments& edit, bool draft)
+/// use), else the display source in its fast mode. Exact otherwise. A development of the display
+/// source goes straight into `target` when it can (see `ImageSource::setStageTarget`).
+BaseDevelopment developBase(PhotoSession& session, const core::Adjustments& edit, bool draft,
+                            std::shared_ptr<Texture> target)
 {
     ImageSource& display = *session.display;
     const bool raw = session.isRaw();
-    if (draft && !(session.linearCache && display.linearCacheMatches(edit, *session.linearCache))) {
+    if (developsFromPreview(session, edit, draft)) {
         if (!session.draft)
             session.draft = RawPreview::make(session.photo, session.queue, session.displayScale, session.size[0],
                                               session.size[1]);
@@ -296,8 +305,24 @@ BaseDevelopment developBase(PhotoSession& session, const core::Adjustments& edit
     }
     if (raw && !session.linearCache)
         session.linearCache = std::make_shared<RawLinearCache>(session.queue, false, false);
+    display.setStageTarget(std::move(target));
     const Image image = display.stage(edit, true, session.linearCache.get(), draft, !draft && raw);
     return {image, session.context.get(), !draft || display.lastStageIsSettledFit()};
+}
+
+/// Waits until nothing can read a slot that a development is about to write into from this
+/// thread: the work queued on the session's queue before now and, when `displayEventValue` is
+/// present and not 0, the frames up to the one before it. False when the queue cannot order.
+bool readyForDirectWrite(PhotoSession& session, std::optional<std::uint64_t> displayEventValue)
+{
+    const auto fence = session.queue->commandBuffer();
+    if (!fence)
+        return false;
+    if (displayEventValue && *displayEventValue != 0)
+        fence->encodeWait(RenderEngine::shared().displayEvent(), *displayEventValue - 1);
+    fence->commit();
+    fence->waitUntilCompleted();
+    return hasCompleted(*fence);
 }
 
 } // namespace
@@ -331,7 +356,16 @@ stageRaw(PhotoSession& session, const core::Adjustments& edit, std::optional<std
     if (session.nativeBase && session.nativeBase->params == params) {
         written = session.nativeBase->slot;
     } else {
-        const BaseDevelopment developed = developBase(session, edit, draft);
+        // A RAW base is developed straight into its slot where the development allows, once
+        // nothing reads the slot any more; otherwise it is rendered into the slot on the queue.
+        if (raw) {
+            written = writableSlot(session, target);
+            if (!written)
+                return std::unexpected(ExportError::renderFailed);
+        }
+        const bool direct = raw && !developsFromPreview(session, edit, draft)
+                            && readyForDirectWrite(session, displayEventValue);
+        const BaseDevelopment developed = developBase(session, edit, draft, direct ? written->baseTexture : nullptr);
         exact = developed.exact;
         graphSeconds = now() - t0;
         if (developed.image.isNull())
@@ -347,10 +381,7 @@ stageRaw(PhotoSession& session, const core::Adjustments& edit, std::optional<std
                 return std::unexpected(ExportError::renderFailed);
             const Rect whole{0, 0, std::max(1.0, std::floor(e.width)), std::max(1.0, std::floor(e.height))};
             written = PhotoSession::Slot{nullptr, developed.image.cropped(whole)};
-        } else {
-            written = writableSlot(session, target);
-            if (!written)
-                return std::unexpected(ExportError::renderFailed);
+        } else if (!(direct && session.display->lastStageFilledTarget())) {
             try {
                 RenderEngine::encodeRender(developed.image, written->baseTexture, *buffer, developed.context);
             } catch (const RenderTaskError&) {

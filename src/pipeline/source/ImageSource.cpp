@@ -197,8 +197,11 @@ Image ImageSource::stage(const Adjustments& edit, bool scaleToOutput, RawLinearC
                          bool captureLinear)
 {
     m_lastStageIsSettledFit = false;
+    m_lastStageFilledTarget = false;
     const Adjustments clean = edit.sanitized();
-    return isRaw() ? stageRaw(clean, scaleToOutput, linearCache, preview, captureLinear) : stageBitmap(clean);
+    Image image = isRaw() ? stageRaw(clean, scaleToOutput, linearCache, preview, captureLinear) : stageBitmap(clean);
+    m_stageTarget.reset();
+    return image;
 }
 
 Image ImageSource::stageBitmap(const Adjustments& edit) const
@@ -233,7 +236,8 @@ std::optional<RawToneAnalysis::Maps> ImageSource::rawToneMaps(const Adjustments&
 
 Image ImageSource::developRaw(const Adjustments& edit, const Image& linear,
                               const std::shared_ptr<const Texture>& linearTexture,
-                              const std::optional<RawToneAnalysis::Maps>& maps, float gain)
+                              const std::optional<RawToneAnalysis::Maps>& maps, float gain,
+                              std::shared_ptr<Texture> target)
 {
     // With a cached linear image the decoder skips its own linear development. When nothing
     // but the exposure gain lies between that image and the base (a drag of exposure or of
@@ -249,8 +253,15 @@ Image ImageSource::developRaw(const Adjustments& edit, const Image& linear,
         m_raw->setLinearSpaceFilter(asLinearSpaceFilter(makeRawToneFilter(edit, linear, maps, gain)), source);
     }
     ++m_rawDevelopments;
-    const auto output = m_raw->outputImage();
-    return output ? *output : Image{};
+    const bool hasTarget = target != nullptr;
+    const Texture* const wanted = target.get();
+    if (hasTarget)
+        m_raw->setOutputTarget(std::move(target));
+    const auto output = m_raw->outputTexture();
+    if (!output)
+        return {};
+    m_lastStageFilledTarget = hasTarget && output->get() == wanted;
+    return Image::fromTexture(*output);
 }
 
 std::optional<RawLinearCache::LinearImage> ImageSource::cachedLinear(const Adjustments& edit, const RawKey& key,
@@ -303,10 +314,16 @@ Image ImageSource::stageRaw(const Adjustments& edit, bool scaleToOutput, RawLine
         m_referenceImage = Image{};
         m_referenceKey.reset();
     }
-    Image image = developRaw(edit, linearImage, linearTexture, maps, gain);
+    // The decoder's output is the result as it stands unless lifted shadows take their colour
+    // from the reference or the output is resampled to the extent below.
+    const bool resampled = scaleToOutput && scaled && !(reduced && hasLinear);
+    std::shared_ptr<Texture> target = edit.shadows == 0 && !resampled ? std::move(m_stageTarget) : nullptr;
+    Image image = developRaw(edit, linearImage, linearTexture, maps, gain, std::move(target));
     if (image.isNull())
         return {};
-    if (edit.shadows == 0 && edit.highlights == 0) {
+    // A development in the caller's texture is no reference: the caller writes its next base
+    // there, under a later development that would read it.
+    if (edit.shadows == 0 && edit.highlights == 0 && !m_lastStageFilledTarget) {
         m_referenceImage = image;
         m_referenceKey = stageKey;
         m_referenceUsesLinearCache = hasLinear;
@@ -317,7 +334,7 @@ Image ImageSource::stageRaw(const Adjustments& edit, bool scaleToOutput, RawLine
         image = applyRawColour(image, m_referenceImage);
     }
     m_lastStageIsSettledFit = reduced && hasLinear && mapsMatch;
-    if (scaleToOutput && scaled && !(reduced && hasLinear)) {
+    if (resampled) {
         const double scaleY = m_rawOutputScale[1];
         image = image.clampedToExtent().lanczosScaled(scaleY, m_rawOutputScale[0] / scaleY).cropped(m_extent);
     }

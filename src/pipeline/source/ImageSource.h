@@ -85,6 +85,14 @@ public:
     /// reduced copy at the extent's size.
     Image stage(const core::Adjustments& edit, bool scaleToOutput, RawLinearCache* linearCache, bool preview,
                 bool captureLinear);
+    /// Lets the next `stage` of a RAW file develop straight into `target` when its result is the
+    /// decoder's output as it stands (no resampling to the extent, no lifted shadows), so that a
+    /// caller showing it copies nothing; `lastStageFilledTarget` then answers true and the result
+    /// reads `target`. The caller keeps `target` unread until that stage returns. Applies to
+    /// the next stage only.
+    void setStageTarget(std::shared_ptr<Texture> target) { m_stageTarget = std::move(target); }
+    /// Whether the last stage's result was developed into the target given for it.
+    bool lastStageFilledTarget() const { return m_lastStageFilledTarget; }
     /// Develops through a temporary linear cache and returns once its renders have finished;
     /// off the main thread only.
     Image stageCaptured(const core::Adjustments& edit);
@@ -135,7 +143,8 @@ private:
                                                             bool captureLinear);
     Image developRaw(const core::Adjustments& edit, const Image& linear,
                      const std::shared_ptr<const Texture>& linearTexture,
-                     const std::optional<RawToneAnalysis::Maps>& maps, float gain);
+                     const std::optional<RawToneAnalysis::Maps>& maps, float gain,
+                     std::shared_ptr<Texture> target = nullptr);
     Image finishEdit(const Image& developed, const core::Adjustments& edit);
 
     std::filesystem::path m_url;
@@ -148,6 +157,8 @@ private:
     Image m_referenceImage;
     bool m_referenceUsesLinearCache = false;
     bool m_lastStageIsSettledFit = false;
+    std::shared_ptr<Texture> m_stageTarget;
+    bool m_lastStageFilledTarget = false;
     std::uint64_t m_rawDevelopments = 0;
     Rect m_extent;
     double m_pixelScale = 1;

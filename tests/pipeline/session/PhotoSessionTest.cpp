@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 
 using namespace pipeline;
@@ -241,6 +242,29 @@ TEST(PhotoSession, DraftBasesStandWhileDraggingUntilAnExactStageReplacesThem)
     staged = stageRaw(*session, warmer, std::nullopt, false);
     ASSERT_TRUE(staged.has_value());
     EXPECT_EQ(*staged, nullptr);
+}
+
+TEST(PhotoSession, ADragStageDevelopsStraightIntoTheSlotItShows)
+{
+    TempFolder folder;
+    const auto session = openSession(rawPhoto(folder), 0.25);
+    session->baseShown = true;
+    core::Adjustments brighter;
+    brighter.exposure = 0.4;
+    auto staged = stageRaw(*session, brighter, std::nullopt, true);
+    ASSERT_TRUE(staged.has_value() && *staged);
+    (*staged)->waitUntilCompleted();
+    EXPECT_EQ(session->current, 1);
+    EXPECT_TRUE(session->display->lastStageFilledTarget());
+
+    // The same development into the source's own texture: the slot holds its pixels.
+    const IntRect e = session->currentSlot().base.extent().integral();
+    const auto& context = *RenderEngine::shared().context();
+    const auto inSlot = context.renderPixels(Image::fromTexture(session->currentSlot().baseTexture), e);
+    const auto developed =
+        context.renderPixels(session->display->stage(brighter, true, session->linearCache.get(), true, false), e);
+    ASSERT_EQ(inSlot.size(), developed.size());
+    EXPECT_EQ(std::memcmp(inSlot.data(), developed.data(), inSlot.size() * sizeof(Rgba)), 0);
 }
 
 TEST(PhotoSession, LoadsTheFullResolutionStage)
