@@ -10,6 +10,8 @@
 #include "browser/PhotoGridView.h"
 #include "controls/FlatSegmented.h"
 #include "controls/WidgetHarness.h"
+#include "editor/EditorModel.h"
+#include "editor/LibraryEditor.h"
 #include "editor_views/EditorScreen.h"
 #include "editor_views/EditorTools.h"
 #include "editor_views/LeadingTools.h"
@@ -119,7 +121,11 @@ TEST(AppearanceSwitch, TheEditorFollowsTheChoiceMadeInSettings)
     controls::testing::VirtualTime time;
     ShellWindow w;
     w.openInEditor(0);
+    // The photo's size is known before time moves on, as it would be in a real second.
+    editor::EditorModel& model = *editor::LibraryEditor::modelOf(w.shell().library());
+    ASSERT_TRUE(testing_support::drainUntil([&] { return model.status().imageSize()[0] > 0; }));
     time.advance(1.0); // the hand-over from the grid ends: no picture of the grid stays over it
+    ASSERT_TRUE(w.waitForEditorPhoto(time));
     editor_views::EditorScreen* editor = w.root().editorScreen();
     ASSERT_NE(editor, nullptr);
     ASSERT_NE(editor->inspector(), nullptr);
@@ -128,9 +134,12 @@ TEST(AppearanceSwitch, TheEditorFollowsTheChoiceMadeInSettings)
     regions.push_back({"inspector tools", inWindow(editor->tools())});
     regions.push_back({"inspector", inWindow(*editor->inspector())});
 
+    // The canvas draws its margin anew in the other appearance: the photo comes back fitted.
     chooseInSettings(w, kDarkSegment);
+    ASSERT_TRUE(w.waitForEditorPhoto(time));
     expectLook(w, regions, Look::dark, "app-appearance-editor-dark");
     chooseInSettings(w, kLightSegment);
+    ASSERT_TRUE(w.waitForEditorPhoto(time));
     expectLook(w, regions, Look::light, "app-appearance-editor-light");
 }
 
