@@ -80,9 +80,9 @@ struct SlideWindow {
         QCoreApplication::sendPostedEvents(); // the layouts settle, as the event loop would
         // The pictures are in before anything moves, so the screenshots show photos.
         if (inEditor)
-            window.waitForEditorPhoto(*time);
+            EXPECT_TRUE(window.waitForEditorPhoto(*time));
         else
-            window.waitForGridPictures();
+            EXPECT_TRUE(window.waitForGridPictures());
     }
 
     app::RootView& root() { return window.root(); }
