@@ -77,7 +77,10 @@ Shell::Shell(core::SettingsStore& settings, QObject* parent)
     // Before the library reads its settings and the caches are first used.
     runStartupMigrations(m_settings);
     controls::bindReduceMotionSettings(&m_settings);
-    m_library = std::make_unique<library::LibraryStore>();
+    // The library keeps its folders, sort order and appearance in the same store as the rest.
+    auto librarySetup = library::LibraryStore::Setup::standard();
+    librarySetup.settings = &m_settings;
+    m_library = std::make_unique<library::LibraryStore>(std::move(librarySetup));
     m_usage = std::make_shared<UsageSignalSender>(UsageSignalConfig::standard(), m_settings);
     m_exporter = std::make_unique<exporting::Exporter>(std::make_shared<profile::SettingsExportLog>(m_settings), m_usage);
     m_mailer = std::make_unique<FeedbackMailer>([this](const QString& text) { m_library->notice().show(text); });

@@ -42,7 +42,8 @@ class UsageSignalSender;
 class Shell final : public QObject {
     Q_OBJECT
 public:
-    /// `settings` is the process's settings store (the sandbox's in the test sandbox).
+    /// `settings` is the process's settings store (the sandbox's in the test sandbox); the
+    /// library, the window, the editor and the exporter all keep their settings there.
     explicit Shell(core::SettingsStore& settings, QObject* parent = nullptr);
     ~Shell() override;
 

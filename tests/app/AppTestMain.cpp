@@ -1,18 +1,33 @@
 // The shell's tests share one offscreen QApplication. The process clock is a manual one that
 // stands still before every test's own virtual time, so a frame tick a test left scheduled
 // comes due at once in the next test that moves time (see controls::testing::VirtualTime).
+//
+// Each run of this program gets a sandbox of its own, made empty here and removed at the end, and
+// starts with no folders: neither the user's folder list nor what an earlier run left in a shared
+// sandbox reaches a test. Every shell a test builds keeps its settings in a store of its own too
+// (see ShellWindow), so tests never see each other's folders, whatever their order.
+#include "core/settings/RunMode.h"
 #include "platform/Clock.h"
+#include "support/TempFolder.h"
 
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    const testing_support::TempFolder sandbox;
+    setenv("VELLOMARINE_SANDBOX", sandbox.path().c_str(), 1);
+    setenv("VELLOMARINE_TEST_FOLDER", "", 1);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
     platform::ManualClock standingClock(0.0);
     platform::ScopedClockOverride override(standingClock);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Written now, while the sandbox is still there; the write at exit then finds nothing to do.
+    (void)core::appDefaults().flush();
+    return result;
 }

@@ -84,6 +84,7 @@ TEST(GridToolPanels, SortOpensBelowItsButtonAndAChoiceReordersTheGrid)
     app_testing::ShellWindow w;
     w.shell().library().setSortOrder({core::SortKey::name, true});
     ASSERT_TRUE(testing_support::drainUntil([&] { return gridNames(w).size() == 2; }));
+    ASSERT_TRUE(w.waitForGridPictures()) << "the screenshots show the photos";
     const std::vector<std::string> ascending = gridNames(w);
     auto& sort = gridTools(w).sortButton();
 
@@ -128,6 +129,7 @@ TEST(GridToolPanels, AFilterTickedInThePanelNarrowsTheGridAndTheButtonClosesIt)
     library::LibraryStore& library = w.shell().library();
     ASSERT_TRUE(testing_support::drainUntil([&] { return library.filterState().value().cameras.size() == 2; }))
         << "both cameras read";
+    ASSERT_TRUE(w.waitForGridPictures()) << "the screenshots show the photos";
     ASSERT_EQ(gridNames(w).size(), 2u);
     auto& filter = gridTools(w).filterButton();
     EXPECT_EQ(filter.text(), QStringLiteral("Filter Photos"));

@@ -5,7 +5,10 @@
 #include "app/MainWindow.h"
 #include "app/RootView.h"
 #include "browser/GridScreen.h"
+#include "canvas/CanvasView.h"
 #include "controls/AppearanceStyle.h"
+#include "controls/Palette.h"
+#include "editor_views/EditorScreen.h"
 #include "library/LibraryStore.h"
 #include "platform/MainQueue.h"
 
@@ -126,6 +129,35 @@ bool ShellWindow::waitForGridPictures()
     gridView().viewport()->repaint();
     time.advance(0.5);
     return shown;
+}
+
+bool ShellWindow::waitForEditorPhoto(controls::testing::VirtualTime& time)
+{
+    editor_views::EditorScreen* screen = root().editorScreen();
+    if (screen == nullptr)
+        return false;
+    QWidget& canvas = screen->canvasView();
+    const QColor background = controls::canvasBackground().resolve(&canvas);
+    const auto isBackground = [&](const QImage& shot, QPoint at) {
+        const QColor seen = shot.pixelColor(at);
+        return std::abs(seen.red() - background.red()) + std::abs(seen.green() - background.green())
+                   + std::abs(seen.blue() - background.blue())
+               <= 24;
+    };
+    // The fitted photo covers the middle and leaves a margin of background on every side: a
+    // frame laid out for another size, or none yet, fails one of the two.
+    const auto showsPhoto = [&] {
+        const QImage shot = canvas.grab().toImage();
+        const QPoint centre = shot.rect().center();
+        const int w = shot.width(), h = shot.height();
+        return !isBackground(shot, centre) && isBackground(shot, {3, centre.y()})
+               && isBackground(shot, {w - 4, centre.y()}) && isBackground(shot, {centre.x(), 3})
+               && isBackground(shot, {centre.x(), h - 4});
+    };
+    return drainUntil([&] {
+        time.advance(1.0 / 60);
+        return showsPhoto();
+    });
 }
 
 fs::path ShellWindow::trashFiles() const { return m_temp / "data" / "Trash" / "files"; }

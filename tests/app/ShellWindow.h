@@ -26,6 +26,9 @@ class QWidget;
 namespace browser {
 class PhotoGridView;
 }
+namespace controls::testing {
+class VirtualTime;
+}
 
 namespace app {
 class RootView;
@@ -83,6 +86,10 @@ public:
     /// along (the process clock of these tests stands still) so that pictures finish fading in,
     /// then lets the cells' other looks (a selection made meanwhile) settle.
     bool waitForGridPictures();
+
+    /// Waits until the editor's canvas shows the photo rather than its bare background, moving
+    /// `time` along in frame steps (frames render on real threads; the clock only paces them).
+    bool waitForEditorPhoto(controls::testing::VirtualTime& time);
 
     /// The folder of the copied photos.
     const std::filesystem::path& photos() const { return m_photos; }

@@ -78,6 +78,11 @@ struct SlideWindow {
         time.emplace();
         time->advance(1.0);
         QCoreApplication::sendPostedEvents(); // the layouts settle, as the event loop would
+        // The pictures are in before anything moves, so the screenshots show photos.
+        if (inEditor)
+            EXPECT_TRUE(window.waitForEditorPhoto(*time));
+        else
+            EXPECT_TRUE(window.waitForGridPictures());
     }
 
     app::RootView& root() { return window.root(); }

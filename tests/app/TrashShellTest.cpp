@@ -245,6 +245,7 @@ QMessageBox* failToTrashFirst(ShellWindow& w)
 TEST(TrashShell, WithoutAUsableTrashTheMoveFailsAndDeleteImmediatelyRemovesTheFile)
 {
     ShellWindow w;
+    ASSERT_TRUE(w.waitForGridPictures()) << "the screenshots show the photos";
     breakTheTrash(w);
     const fs::path strayFiles = fs::current_path() / "files" / kFirst;
     QMessageBox* failure = failToTrashFirst(w);
@@ -328,6 +329,7 @@ TEST(TrashShell, AFolderThatRefusesTheMoveOffersDeletionWhichReportsItsOwnFailur
 TEST(TrashShell, TheQuestionInLightAndDark)
 {
     ShellWindow w;
+    ASSERT_TRUE(w.waitForGridPictures()) << "the screenshots show the photos";
     selectFirst(w);
     pressDelete(w);
     QMessageBox* box = w.waitForBox(QStringLiteral("trashConfirmation"));
