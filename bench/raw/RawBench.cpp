@@ -4,6 +4,8 @@
 //   HalfSizeDevelop       first development of an opened photo, developed reduced to 3000 × 2000 upright
 //                         (includes allocating its textures)
 //   FullSizeLinear        full-size demosaic to the linear texture (the filter's input)
+//   ReducedLinear/…       the reduced development alone, to the linear texture: reduction 2
+//                         (a 1600 or 2048 px export, the display) and 4 (the draft)
 //   TemperatureChange/…   re-development to the upright output after a temperature change,
 //                         mosaic kept: reduction 2 (half size) and 1 (full size)
 //
@@ -105,6 +107,11 @@ void HalfSizeDevelop(benchmark::State& state)
 
 void FullSizeLinear(benchmark::State& state) { developLoop(state, 1.0f, true); }
 
+void ReducedLinear(benchmark::State& state)
+{
+    developLoop(state, 1.0f / static_cast<float>(state.range(0)), true);
+}
+
 void TemperatureChange(benchmark::State& state)
 {
     developLoop(state, state.range(0) == 2 ? 0.5f : 1.0f, false);
@@ -115,5 +122,7 @@ void TemperatureChange(benchmark::State& state)
 BENCHMARK(OpenAndUnpack)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(HalfSizeDevelop)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(FullSizeLinear)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(ReducedLinear)->ArgName("reduction")->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(TemperatureChange)->ArgName("reduction")->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()
     ->Repetitions(5)->ReportAggregatesOnly(true);

@@ -58,11 +58,6 @@ core::Photo photoFor(const std::filesystem::path& input)
 
 } // namespace
 
-bool rendersRawPhoto(const RenderArguments& arguments)
-{
-    return photoFor(arguments.input).isRaw;
-}
-
 std::optional<RenderArguments> parseRenderArguments(int argc, const char* const* argv)
 {
     int at = 0;

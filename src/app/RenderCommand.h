@@ -20,10 +20,6 @@ struct RenderArguments {
     std::optional<int> longEdge = 1600;
 };
 
-/// Whether the render develops its input as a RAW file (decided by the extension, as the render
-/// itself decides).
-bool rendersRawPhoto(const RenderArguments& arguments);
-
 /// The render request in `argv`, or nothing when the render mode is not asked for (no
 /// "--render", or fewer than two arguments after it: the application then starts normally).
 std::optional<RenderArguments> parseRenderArguments(int argc, const char* const* argv);

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <optional>
-#include <string>
-
 namespace app {
 
 // The command-line render allocates image-sized buffers over and over in a short-lived
@@ -11,15 +8,17 @@ namespace app {
 // so the render mode tunes the C library's allocator. Not for the long-running application,
 // which must give memory back.
 
-/// Restarts this program once, with the same arguments, with the allocator asking the kernel
-/// for transparent huge pages: a setting the C library only reads at process start. Returns
-/// only when it did not restart (the setting is already there, or the restart failed); the
-/// caller then goes on as it would have.
-void restartWithHugePageHeap(char* argv[]);
+/// Whether the allocator settings in `tunables` (the C library's GLIBC_TUNABLES, none when
+/// unset) already decide about huge pages: then they are the user's choice and stand.
+bool tunablesDecideHugePages(const char* tunables);
 
-/// The allocator settings to restart with, given the current ones (none when unset): the
-/// current ones with huge pages added, or nothing when they already decide about huge pages.
-std::optional<std::string> tunablesWithHugePages(const char* current);
+/// Backs the heap with transparent huge pages: every block comes from the one main heap, grown
+/// once to the render's working size and advised for huge pages before anything touches it.
+/// What the C library's own huge-page setting does, without it: that setting is read only at
+/// process start, and restarting the process for it cost a second load of every shared
+/// library. Call first thing, on the main thread, before any other thread allocates. Does
+/// nothing when the tunables decide about huge pages.
+void backHeapWithHugePages();
 
 /// Keeps freed memory in the process for the next buffer instead of giving it back to the
 /// kernel: the render engine's allocator set-up, with heaps that are not trimmed.

@@ -18,8 +18,9 @@ namespace {
 /// fraction of the time (no platform plugin, no font database).
 int runHeadlessRender(int argc, char* argv[], const app::RenderArguments& arguments)
 {
-    app::silenceLogsUnlessAsked();
     app::keepFreedMemoryForReuse();
+    app::backHeapWithHugePages();
+    app::silenceLogsUnlessAsked();
     QCoreApplication application(argc, argv);
     return app::runRenderCommand(arguments);
 }
@@ -28,13 +29,8 @@ int runHeadlessRender(int argc, char* argv[], const app::RenderArguments& argume
 
 int main(int argc, char* argv[])
 {
-    if (const auto render = app::parseRenderArguments(argc, argv)) {
-        // RAW development allocates the most fresh memory (the decoder's own buffers above all);
-        // for other photos the restart costs more than the huge pages save.
-        if (app::rendersRawPhoto(*render))
-            app::restartWithHugePageHeap(argv);
+    if (const auto render = app::parseRenderArguments(argc, argv))
         return runHeadlessRender(argc, argv, *render);
-    }
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vellomarine"));

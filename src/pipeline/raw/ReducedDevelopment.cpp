@@ -203,104 +203,127 @@ void filterDownHalfSpan(const HalfRowTaps* taps, const CellMix* mixing, int widt
     }
 }
 
-/// Step 1 on one mosaic row: `out[i]` is photosite x = i − k/2 as it is where green, else its
-/// difference to the green estimated there. `rows[j]` is the developed row y − 3 + j, indexed
-/// by x + k/2 + kGreenReach; `first` is the first i that is not green.
-void colourDifferencesSpan(const float* const* rows, int first, int count, float* out)
+/// Step 1 on one mosaic row, over the photosites of its other colour (`colour`: 0 even, 1 odd):
+/// `out[j]` is the difference of photosite j of that parity to the green estimated there, for
+/// j in [2, half − 2). `rows[n]` is the developed row y − 3 + n, split by parity (`SplitRow`).
+void colourDifferencesSpan(const float* const* rows, int colour, int half, float* out)
 {
-    const float* up3 = rows[0] + kGreenReach;
-    const float* up2 = rows[1] + kGreenReach;
-    const float* up1 = rows[2] + kGreenReach;
-    const float* here = rows[3] + kGreenReach;
-    const float* down1 = rows[4] + kGreenReach;
-    const float* down2 = rows[5] + kGreenReach;
-    const float* down3 = rows[6] + kGreenReach;
-    const int greens = 1 - first;
+    const auto own = [&](int n) { return rows[n] + static_cast<std::size_t>(colour) * half; };
+    const float* up3 = own(0);
+    const float* up2 = own(1);
+    const float* up1 = own(2);
+    const float* here = own(3);
+    const float* down1 = own(4);
+    const float* down2 = own(5);
+    const float* down3 = own(6);
+    // The greens between: greens[j] is the one to the west of photosite j, greens[j + 1] the
+    // one to its east.
+    const float* greens = rows[3] + static_cast<std::size_t>(1 - colour) * half - (colour == 0 ? 1 : 0);
 #pragma omp simd
-    for (int j = 0; j < (count - greens + 1) / 2; ++j)
-        out[2 * j + greens] = here[2 * j + greens];
-#pragma omp simd
-    for (int j = 0; j < (count - first + 1) / 2; ++j) {
-        const int i = 2 * j + first;
-        const float v = here[i];
+    for (int j = 2; j < half - 2; ++j) {
+        const float v = here[j];
         // Each neighbour weighs 1 / e², e the change towards it: the same colour two photosites
         // away, and green from one to three away. Written with one division.
-        const float west = here[i - 1], east = here[i + 1], north = up1[i], south = down1[i];
-        const float eWest = std::abs(v - here[i - 2]) + std::abs(west - here[i - 3]) + kEpsilon;
-        const float eEast = std::abs(v - here[i + 2]) + std::abs(east - here[i + 3]) + kEpsilon;
-        const float eNorth = std::abs(v - up2[i]) + std::abs(north - up3[i]) + kEpsilon;
-        const float eSouth = std::abs(v - down2[i]) + std::abs(south - down3[i]) + kEpsilon;
+        const float west = greens[j], east = greens[j + 1], north = up1[j], south = down1[j];
+        const float eWest = std::abs(v - here[j - 1]) + std::abs(west - greens[j - 1]) + kEpsilon;
+        const float eEast = std::abs(v - here[j + 1]) + std::abs(east - greens[j + 2]) + kEpsilon;
+        const float eNorth = std::abs(v - up2[j]) + std::abs(north - up3[j]) + kEpsilon;
+        const float eSouth = std::abs(v - down2[j]) + std::abs(south - down3[j]) + kEpsilon;
         const float sWest = eWest * eWest, sEast = eEast * eEast, sNorth = eNorth * eNorth, sSouth = eSouth * eSouth;
         const float acrossPair = sWest * sEast, downPair = sNorth * sSouth;
         const float wWest = sEast * downPair, wEast = sWest * downPair;
         const float wNorth = sSouth * acrossPair, wSouth = sNorth * acrossPair;
-        out[i] = v - (wWest * west + wEast * east + wNorth * north + wSouth * south) / (wWest + wEast + wNorth + wSouth);
+        out[j] = v - (wWest * west + wEast * east + wNorth * north + wSouth * south) / (wWest + wEast + wNorth + wSouth);
     }
 }
 
-/// The tent across one row of greens and differences (`row[0]` is photosite −`apron`), over
-/// the photosites of one parity: output pixel x sums tap i times photosite x·k − before + i.
-void filterAcross(const float* row, int apron, int k, const Tent& tent, int parity, int width, float* out)
+/// A mosaic row developed and split by parity: photosite −lead + 2j + p is `row[p·half + j]`,
+/// `lead` even, so that every filter below reads its taps at consecutive addresses.
+struct SplitRow {
+    int lead;
+    int half;
+};
+
+/// The tent across one parity of a split row (`sites`: that parity's half): output pixel x sums
+/// tap i times photosite x·k − before + i, for the taps that land on the parity.
+void filterAcross(const float* sites, const SplitRow& split, int k, const Tent& tent, int parity, int width, float* out)
 {
-    const int first = apron - tent.before;
     const int n = tent.count();
     const int i0 = (parity + tent.before) & 1;
+    const float* first = sites + (i0 - tent.before + split.lead - parity) / 2;
+    const int step = k / 2;
     for (int x = 0; x < width; ++x) {
-        const float* in = row + first + static_cast<std::size_t>(x) * k;
+        const float* in = first + static_cast<std::size_t>(x) * step;
         float sum = 0.0f;
-        for (int i = i0; i < n; i += 2)
-            sum += tent.taps[i] * in[i];
+        for (int i = i0, j = 0; i < n; i += 2, ++j)
+            sum += tent.taps[i] * in[j];
         out[x] = sum;
     }
 }
 
-/// At 1/2, the greens' half through the narrow tent and the other half through the wide one:
-/// `row[x + 3]` is photosite x, and photosites 2x − 3 … 2x + 4 are in[0] … in[7].
-template <int kGreenHalf>
-void filterAcrossHalfSpan(const float* row, int width, float* even, float* odd)
+/// At 1/2, the greens through the narrow tent into `greenOut` and the differences through the
+/// wide one into `differenceOut`. `greens[x]` and `differences[x]` are photosite 2x − 4 where
+/// their parity is even, 2x − 3 where it is odd.
+template <int kGreenParity>
+void filterAcrossHalfSpan(const float* greens, const float* differences, int width, float* greenOut,
+                          float* differenceOut)
 {
 #pragma omp simd
     for (int x = 0; x < width; ++x) {
-        const float* in = row + 2 * x;
-        if constexpr (kGreenHalf == 0) {
-            even[x] = 0.75f * in[3] + 0.25f * in[5];
-            odd[x] = 0.0625f * in[0] + 0.3125f * in[2] + 0.4375f * in[4] + 0.1875f * in[6];
+        if constexpr (kGreenParity == 0) {
+            // Greens at 2x and 2x + 2; differences at 2x − 3 … 2x + 3.
+            greenOut[x] = 0.75f * greens[x + 2] + 0.25f * greens[x + 3];
+            differenceOut[x] = 0.0625f * differences[x] + 0.3125f * differences[x + 1] + 0.4375f * differences[x + 2]
+                               + 0.1875f * differences[x + 3];
         } else {
-            even[x] = 0.1875f * in[1] + 0.4375f * in[3] + 0.3125f * in[5] + 0.0625f * in[7];
-            odd[x] = 0.25f * in[2] + 0.75f * in[4];
+            // Differences at 2x − 2 … 2x + 4; greens at 2x − 1 and 2x + 1.
+            differenceOut[x] = 0.1875f * differences[x + 1] + 0.4375f * differences[x + 2]
+                               + 0.3125f * differences[x + 3] + 0.0625f * differences[x + 4];
+            greenOut[x] = 0.25f * greens[x + 1] + 0.75f * greens[x + 2];
         }
     }
 }
 
-/// Normalised, white-balanced, clipped photosites `in[0, count)` of one row, the first on cell
-/// column 0 (constants `*0`) and alternating: `developedPhotosite` as a vector loop.
-void developRowSpan(const std::uint16_t* in, int count, float black0, float gain0, float black1, float gain1, float clip,
-                    float* out)
+/// Normalised, white-balanced, clipped photosites of `pairs` pairs of one row, the first on cell
+/// column 0 (constants `*0`), split into `even` and `odd`: `developedPhotosite` as a vector loop.
+void developPairsSpan(const std::uint16_t* in, int pairs, float black0, float gain0, float black1, float gain1,
+                      float clip, float* even, float* odd)
 {
 #pragma omp simd
-    for (int i = 0; i < count; ++i) {
-        const bool odd = (i & 1) != 0;
-        out[i] = std::clamp((static_cast<float>(in[i]) - (odd ? black1 : black0)) * (odd ? gain1 : gain0), 0.0f, clip);
+    for (int j = 0; j < pairs; ++j) {
+        even[j] = std::clamp((static_cast<float>(in[2 * j]) - black0) * gain0, 0.0f, clip);
+        odd[j] = std::clamp((static_cast<float>(in[2 * j + 1]) - black1) * gain1, 0.0f, clip);
     }
 }
 
-/// Mosaic row y (any integer; mirrored) from photosite x0 < 0 to x0 + count > width, developed.
-void developRow(const RawMosaic& mosaic, const LinearDevelopSettings& s, int y, int x0, int count, float* out)
+/// Mosaic row y (any integer; mirrored), developed and split (`split`); outside the image the
+/// nearest photosites of the same colour repeat.
+void developRow(const RawMosaic& mosaic, const LinearDevelopSettings& s, int y, const SplitRow& split, float* out)
 {
     const int width = mosaic.width();
-    const int before = std::min(-x0, count);
-    const int inside = std::clamp(count - before, 0, width);
-    loadApronRow(mosaic, s, y, x0, before, out);
     const int sy = mirrored(y, mosaic.height());
+    const std::uint16_t* source = mosaic.row(sy);
     const int cy = sy & 1;
-    runExactSpanVariant<&developRowSpan>(mosaic.row(sy), inside, s.black[cy][0], s.cellGain[cy][0], s.black[cy][1],
-                                         s.cellGain[cy][1], s.clipLevel, out + before);
-    loadApronRow(mosaic, s, y, width, count - before - inside, out + before + inside);
+    float* even = out;
+    float* odd = out + split.half;
+    const int end = 2 * split.half - split.lead; // one past the last photosite
+    const auto edge = [&](int x) {
+        const int sx = mirrored(x, width);
+        (x & 1 ? odd : even)[(x + split.lead) >> 1] = developedPhotosite(source[sx], s, cy, sx & 1);
+    };
+    for (int x = -split.lead; x < std::min(0, end); ++x)
+        edge(x);
+    const int pairs = std::max(std::min(width, end), 0) / 2;
+    runExactSpanVariant<&developPairsSpan>(source, pairs, s.black[cy][0], s.cellGain[cy][0], s.black[cy][1],
+                                           s.cellGain[cy][1], s.clipLevel, even + split.lead / 2,
+                                           odd + split.lead / 2);
+    for (int x = 2 * pairs; x < end; ++x)
+        edge(x);
 }
 
 /// Per-thread scratch, kept between bands: fresh pages cost more than the filtering.
 struct Scratch {
-    std::vector<float> developed; ///< a ring of developed mosaic rows with their aprons
+    std::vector<float> developed; ///< a ring of split mosaic rows
     std::vector<float> differences;
     std::vector<float> across; ///< a ring of rows filtered across, 2 × width each
     std::vector<int> acrossParity;
@@ -333,13 +356,16 @@ void developBand(const RawMosaic& mosaic, const LinearDevelopSettings& s, const 
     const int height = target.height();
     const int apron = tents.difference.before; // the wide tent reaches furthest
     const int taps = tents.difference.count();
-    const int filteredWidth = width * k + 2 * apron + k; // photosites −apron … width·k + apron + k
-    const int developedWidth = filteredWidth + 2 * kGreenReach;
+    // Photosites −apron … width·k + apron + k − 1 are filtered across; the green estimate reads
+    // kGreenReach beyond them, and two more sites of each parity keep its reads inside the row.
+    const int lead = ((apron + kGreenReach + 1) & ~1) + 2;
+    const SplitRow split{lead, (width * k + apron + k + kGreenReach + lead + 1) / 2 + 1};
+    const std::size_t splitWidth = 2 * static_cast<std::size_t>(split.half);
     const int developedRing = ringSize(2 * kGreenReach + 1);
     const int acrossRing = ringSize(taps);
     Scratch& scratch = t_scratch;
-    scratch.developed.resize(static_cast<std::size_t>(developedWidth) * developedRing);
-    scratch.differences.resize(static_cast<std::size_t>(filteredWidth));
+    scratch.developed.resize(splitWidth * developedRing);
+    scratch.differences.resize(static_cast<std::size_t>(split.half));
     scratch.across.resize(2 * static_cast<std::size_t>(width) * acrossRing);
     scratch.acrossParity.resize(static_cast<std::size_t>(acrossRing));
     scratch.acrossGreenHalf.resize(static_cast<std::size_t>(acrossRing));
@@ -349,9 +375,7 @@ void developBand(const RawMosaic& mosaic, const LinearDevelopSettings& s, const 
     scratch.parity.resize(2 * static_cast<std::size_t>(taps));
     scratch.weights.resize(2 * static_cast<std::size_t>(taps));
     // Ring slots by mosaic row; the masks work for rows above the image too.
-    const auto developedRow = [&](int y) {
-        return scratch.developed.data() + static_cast<std::size_t>(developedWidth) * (y & (developedRing - 1));
-    };
+    const auto developedRow = [&](int y) { return scratch.developed.data() + splitWidth * (y & (developedRing - 1)); };
     const auto acrossSlot = [&](int y) { return y & (acrossRing - 1); };
     const auto acrossRow = [&](int y) { return scratch.across.data() + 2 * static_cast<std::size_t>(width) * acrossSlot(y); };
 
@@ -364,32 +388,35 @@ void developBand(const RawMosaic& mosaic, const LinearDevelopSettings& s, const 
         differenceWeight[j] = tents.difference.taps[j];
     }
     int* greenHalf = scratch.parity.data() + taps;
+    // At 1/2 the half-size filters read from photosite −4 (greens on even sites) or −3 on.
+    const int halfFrom = lead / 2 - 2;
 
     int nextDeveloped = first * k - apron - kGreenReach;
     int nextAcross = first * k - apron;
     for (int row = first; row < last; ++row) {
         for (const int lastNeeded = row * k - apron + taps - 1; nextAcross <= lastNeeded; ++nextAcross) {
             for (; nextDeveloped <= nextAcross + kGreenReach; ++nextDeveloped)
-                developRow(mosaic, s, nextDeveloped, -apron - kGreenReach, developedWidth, developedRow(nextDeveloped));
+                developRow(mosaic, s, nextDeveloped, split, developedRow(nextDeveloped));
             const int y = mirrored(nextAcross, mosaic.height());
-            const int green = mosaic.colourAt(0, y) == 1 ? 0 : 1;
+            const int green = mosaic.colourAt(0, y) == 1 ? 0 : 1; // the greens' parity
             for (int j = 0; j <= 2 * kGreenReach; ++j)
                 scratch.rows[j] = developedRow(nextAcross - kGreenReach + j);
-            // Photosite x = i − apron is green where i has the parity of green + apron.
-            const int firstOther = (1 - green + apron) & 1;
             runExactSpanVariant<&colourDifferencesSpan>(static_cast<const float* const*>(scratch.rows.data()),
-                                                        firstOther, filteredWidth, scratch.differences.data());
+                                                        1 - green, split.half, scratch.differences.data());
             float* even = acrossRow(nextAcross);
+            float* half[2] = {even, even + width};
+            const float* greens = developedRow(nextAcross) + static_cast<std::size_t>(green) * split.half;
             const float* differences = scratch.differences.data();
             if (k == 2 && green == 0) {
-                runExactSpanVariant<&filterAcrossHalfSpan<0>>(differences, width, even, even + width);
+                runExactSpanVariant<&filterAcrossHalfSpan<0>>(greens + halfFrom, differences + halfFrom, width,
+                                                              half[0], half[1]);
             } else if (k == 2) {
-                runExactSpanVariant<&filterAcrossHalfSpan<1>>(differences, width, even, even + width);
+                runExactSpanVariant<&filterAcrossHalfSpan<1>>(greens + halfFrom, differences + halfFrom, width,
+                                                              half[1], half[0]);
             } else {
                 // The greens' half through the narrow tent, the other through the wide one.
-                float* half[2] = {even, even + width};
-                filterAcross(differences, apron, k, tents.green, green, width, half[green]);
-                filterAcross(differences, apron, k, tents.difference, 1 - green, width, half[1 - green]);
+                filterAcross(greens, split, k, tents.green, green, width, half[green]);
+                filterAcross(differences, split, k, tents.difference, 1 - green, width, half[1 - green]);
             }
             scratch.acrossParity[acrossSlot(nextAcross)] = y & 1;
             scratch.acrossGreenHalf[acrossSlot(nextAcross)] = green;
