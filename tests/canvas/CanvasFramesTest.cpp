@@ -1,4 +1,5 @@
 #include "CanvasHarness.h"
+#include "support/DrainUntil.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +73,13 @@ TEST_F(FramesFixture, AFailingPassIsReportedAndStillEndsOrReArms)
     harness.canvas->setCallbacks(callbacks);
     const core::Photo photo = photoAt("../shared/testdata/jpeg/google_pixel_gps.jpg");
     harness.canvas->showPhoto(photo, {}, nullptr, std::nullopt);
-    harness.advance(0.6);
+    // The photo's picture loads off the render queue: on a busy machine it can land later than
+    // any fixed time, and its passes would be counted below. Wait until refreshes run no pass.
+    ASSERT_TRUE(testing_support::drainUntil([&] {
+        const auto before = harness.canvas->frames().passCount();
+        harness.advance(0.3);
+        return harness.canvas->frames().passCount() == before;
+    }));
 
     // Idle afterwards: the failed pass cleared its busy state.
     harness.canvas->frames().runDuringNextPass([] { throw std::runtime_error("Rendering failed."); });
