@@ -71,6 +71,8 @@ private:
 // gives the brighter copy of the result (a supplied linear image's gain can come last).
 constexpr float kNoiseFloor = 0.02f;
 constexpr float kHaloAllowance = 0.02f;
+/// Luminance below which a pixel carries no detail worth scaling (far below one raw unit).
+constexpr float kDarkest = 1e-9f;
 
 /// The luminance detail sharpening adds at a pixel of luminance `centre` whose 3 × 3
 /// neighbourhood has the binomial blur `blurred` and the range [lo, hi].
@@ -105,12 +107,16 @@ float edgeDetail(const StripRows& rows, int row, int x, int width, float amount)
     return limitedDetail(lines[1][x], blurred * (1.0f / 16.0f), lo, hi, amount);
 }
 
-/// A channel with the sharpening detail added. Negative channels are colours beyond sRGB in the
-/// extended working space and pass on to the output conversion. Sharpening takes no channel
-/// below zero, nor a negative one further down, so its dark halos cannot invent such colours.
-float sharpened(float channel, float detail)
+/// The factor that moves a pixel of luminance `luma` by the sharpening `detail` while keeping its
+/// chromaticity. Adding the detail to every channel instead would keep any colour difference the
+/// demosaic left at an edge as it is while the dark side's luminance falls, so the dark side of
+/// every neutral edge would gain chroma. Scaling keeps the sign of every channel, so colours beyond
+/// sRGB (negative channels) stay what they are; it never goes below zero, and a pixel of no
+/// luminance is left alone.
+float sharpeningFactor(float luma, float detail)
 {
-    return std::max(channel + detail, std::min(channel, 0.0f));
+    const float sharpened = std::max(luma + detail, 0.0f);
+    return luma > kDarkest ? sharpened / std::max(luma, kDarkest) : 1.0f;
 }
 
 /// Scene values of columns 1 … width − 2 of a row: sharpened by the limited luminance detail
@@ -131,10 +137,10 @@ void sceneInterior(const float* above, const float* here, const float* below, co
         const float hi = std::max(std::max(std::max(above[x - 1], above[x]), std::max(above[x + 1], here[x - 1])),
                                   std::max(std::max(here[x], here[x + 1]),
                                            std::max(std::max(below[x - 1], below[x]), below[x + 1])));
-        const float detail = limitedDetail(here[x], blurred, lo, hi, amount);
-        out[4 * x] = sharpened(rgba[4 * x], detail) * gain;
-        out[4 * x + 1] = sharpened(rgba[4 * x + 1], detail) * gain;
-        out[4 * x + 2] = sharpened(rgba[4 * x + 2], detail) * gain;
+        const float factor = sharpeningFactor(here[x], limitedDetail(here[x], blurred, lo, hi, amount)) * gain;
+        out[4 * x] = rgba[4 * x] * factor;
+        out[4 * x + 1] = rgba[4 * x + 1] * factor;
+        out[4 * x + 2] = rgba[4 * x + 2] * factor;
         out[4 * x + 3] = 1.0f;
     }
 }
@@ -143,8 +149,9 @@ void sceneAt(const StripRows& rows, int row, int x, int width, const BaseRenderS
 {
     const float* p = rows.rgba(row) + 4 * x;
     const float detail = s.sharpnessAmount > 0 ? edgeDetail(rows, row, x, width, s.sharpnessAmount) : 0.0f;
+    const float factor = sharpeningFactor(rows.luma(row)[x], detail) * s.baselineGain;
     for (int c = 0; c < 3; ++c)
-        out[4 * x + c] = sharpened(p[c], detail) * s.baselineGain;
+        out[4 * x + c] = p[c] * factor;
     out[4 * x + 3] = 1.0f;
 }
 

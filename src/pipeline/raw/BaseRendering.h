@@ -11,9 +11,10 @@ namespace pipeline {
 struct BaseRenderSettings {
     /// Sharpening: the luminance high-pass (centre minus a 3 × 3 binomial blur) times this amount,
     /// cored against noise and kept within the 3 × 3 neighbourhood's luminance range (no halos),
-    /// is added equally to red, green and blue, so neutral stays neutral, but never takes a
-    /// channel below zero. 0 skips it. Negative channels of the linear image (colours outside
-    /// sRGB) are kept.
+    /// changes the pixel's luminance only: red, green and blue are scaled alike, so every colour
+    /// keeps its chromaticity and no edge gains colour. Luminance never goes below zero; a pixel
+    /// without luminance is unchanged. 0 skips it. Negative channels of the linear image (colours
+    /// outside sRGB) keep their sign.
     float sharpnessAmount = 0;
     /// Linear gain of the baseline exposure (2^EV); 1 without one.
     float baselineGain = 1;

@@ -20,8 +20,8 @@ float lumaAt(const Texture& t, int x, int y)
 
 /// One pixel as the settings describe it: luminance high-pass (edges repeated), cored by 2 % of
 /// the local blur and kept within the 3 × 3 luminance range (widened by 2 % of the range and
-/// of the nearer extreme), added to each channel without taking it below zero, the baseline
-/// gain, then the display tone.
+/// of the nearer extreme), applied by scaling the three channels alike (luminance kept
+/// non-negative), the baseline gain, then the display tone.
 Rgba expectedPixel(const Texture& linear, int x, int y, const BaseRenderSettings& s)
 {
     float blurred = 0;
@@ -44,7 +44,8 @@ Rgba expectedPixel(const Texture& linear, int x, int y, const BaseRenderSettings
     const float below = std::max(0.02f * std::min(hi - lo, lo), 0.0f);
     const float detail = std::clamp(centre + cored, lo - below, hi + above) - centre;
     const Rgba p = linear.pixel(x, y);
-    const auto sharp = [&](float c) { return std::max(c + detail, std::min(c, 0.0f)) * s.baselineGain; };
+    const float factor = centre > 1e-9f ? std::max(centre + detail, 0.0f) / centre : 1.0f;
+    const auto sharp = [&](float c) { return c * factor * s.baselineGain; };
     float r = sharp(p.r), g = sharp(p.g), b = sharp(p.b);
     kernels::rawDisplayTone(r, g, b);
     return Rgba{r, g, b, 1};
@@ -165,4 +166,35 @@ TEST(BaseRendering, SharpeningLeavesNoiseAlone)
     const int sharpened = isolatedDark(rendered(noisy, 0.5f));
     EXPECT_GT(plain, 0);
     EXPECT_LE(sharpened, plain + plain / 4) << "unsharpened " << plain;
+}
+
+/// A neutral edge whose demosaic left a little colour on its dark side: sharpening steepens the
+/// edge but leaves every pixel's chromaticity (the ratios of its channels) as it was, so the
+/// fringe gains no chroma as its side darkens.
+TEST(BaseRendering, SharpeningChangesLuminanceOnly)
+{
+    Texture edge(40, 8);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            const float v = x < 19 ? 0.03f : x == 19 ? 0.2f : 0.5f;
+            const float fringe = x == 18 || x == 19 ? 1.25f : 1.0f; // orange on the edge's dark side
+            edge.setPixel(x, y, {v * fringe, v, v / fringe, 1});
+        }
+    }
+    BaseRenderSettings plainSettings;
+    Texture plain(40, 8);
+    renderBase(edge, plainSettings, plain);
+    const Texture sharp = rendered(edge, 1.5f);
+    bool changed = false;
+    for (int x = 1; x < 39; ++x) {
+        const Rgba a = edge.pixel(x, 4);
+        const Rgba b = sharp.pixel(x, 4);
+        changed |= std::abs(b.g - plain.pixel(x, 4).g) > 1e-3f;
+        // Below the display tone's knee the tone is one gain, so the ratios pass through it.
+        if (b.r < 0.4f) {
+            EXPECT_NEAR(b.r / b.g, a.r / a.g, 2e-3f) << x;
+            EXPECT_NEAR(b.b / b.g, a.b / a.g, 2e-3f) << x;
+        }
+    }
+    EXPECT_TRUE(changed) << "the edge was sharpened";
 }
