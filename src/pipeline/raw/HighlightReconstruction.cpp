@@ -33,15 +33,14 @@ constexpr int kSmoothing = 2;
 constexpr float kRawCeiling = 65535.0f;
 // A border's colour is borrowed only where it could be the blown cells' own: scaled to their
 // unclipped colours it must reach their clipped ones, within kMatchTolerance (log ratio). Where
-// two colours clip and what was borrowed would leave them short of their clip (the cell's hue
-// would then be made by where its channels clip: the magenta of a blown sky), the cell leans
-// towards neutral instead, as one clipping in every colour does: from kShortStart to kShortFull
-// of shortfall, or from 1 to kGuessShortFull where nothing was borrowed (the colour is neutral's
-// guess, which any shortfall disproves).
+// two colours clip and next to nothing was borrowed (less than kGuessKnown of the colour), the
+// colour is neutral's guess; when that guess leaves a clipped colour short of its reading (by
+// up to kGuessShortFull), the cell's hue would be made by where its channels clip (the magenta
+// of a blown sky), so it leans towards neutral instead, as one clipping in every colour does.
+// A colour borrowed from afar, faded towards neutral, keeps its hue.
 constexpr float kMatchTolerance = 0.1f;
-constexpr float kShortStart = 1.05f;
-constexpr float kShortFull = 1.3f;
 constexpr float kGuessShortFull = 1.1f;
+constexpr float kGuessKnown = 0.2f;
 
 float smoothstep(float e0, float e1, float x)
 {
@@ -309,15 +308,14 @@ void rebuildCell(Cell& cell, std::array<float, 2> logRatios, float known, const 
         cell.value[i] += own * std::max(rebuilt - cell.value[i], 0.0f);
         ceilingLow = std::min(ceilingLow, ceiling[i]);
     }
-    // Towards a neutral as every colour nears its clip, or as two do and the borrowed colour
+    // Towards a neutral as every colour nears its clip, or as two do and their colour, a guess,
     // cannot be theirs: as bright as the brightest rebuilt photosite and at least sensor white,
     // within what all four can hold.
     const float least = std::min({cell.rgbFraction[0], cell.rgbFraction[1], cell.rgbFraction[2]});
     const float middle = std::max(std::min(cell.rgbFraction[0], cell.rgbFraction[1]),
                                   std::min(std::max(cell.rgbFraction[0], cell.rgbFraction[1]), cell.rgbFraction[2]));
-    const float unmatched = smoothstep(kClipStart, kClipFull, middle)
-                            * std::max(smoothstep(kShortStart, kShortFull, shortfall),
-                                       (1 - known) * smoothstep(1.0f, kGuessShortFull, shortfall));
+    const float unmatched = smoothstep(kClipStart, kClipFull, middle) * (1 - smoothstep(0.0f, kGuessKnown, known))
+                            * smoothstep(1.0f, kGuessShortFull, shortfall);
     const float toNeutral = std::max(smoothstep(kNeutralStart, kClipFull, least), unmatched);
     if (toNeutral <= 0)
         return;
@@ -329,9 +327,9 @@ void rebuildCell(Cell& cell, std::array<float, 2> logRatios, float known, const 
         v += toNeutral * (neutral - v);
 }
 
-/// Evens out the borrowed ratios of blown blocks over their neighbours (a box of kSmoothing
-/// blocks around each), so that blocks reaching different parts of a border do not show as
-/// blotches; blocks with samples of their own keep them.
+/// Evens out the borrowed ratios of blown blocks over their clipping neighbours (a box of
+/// kSmoothing blocks around each), so that blocks reaching different parts of a border do not
+/// show as blotches; blocks with samples of their own keep them.
 void smoothBorrowedRatios(RatioMap& map, const RatioMap& sums)
 {
     const RatioMap resolved = map;
@@ -345,8 +343,8 @@ void smoothBorrowedRatios(RatioMap& map, const RatioMap& sums)
                 for (int by = std::max(y - kSmoothing, 0); by <= std::min(y + kSmoothing, map.height - 1); ++by) {
                     for (int bx = std::max(x - kSmoothing, 0); bx <= std::min(x + kSmoothing, map.width - 1); ++bx) {
                         const std::size_t k = map.at(bx, by);
-                        if (resolved.weight[k] <= 0)
-                            continue;
+                        if (resolved.weight[k] <= 0 || !resolved.clipped[k])
+                            continue; // a border that does not clip has had its say already
                         r += resolved.red[k];
                         b += resolved.blue[k];
                         f += resolved.known[k];
@@ -445,6 +443,12 @@ std::shared_ptr<const HighlightMap> mapHighlights(const RawMosaic& m)
             }
         }
     });
+    // A clipping block's own unclipped cells (a wall beside a blown sky) lend it their colour only
+    // where its clipping cells allow it, as a border would.
+    for (std::size_t i = 0; i < map.weight.size(); ++i) {
+        if (map.clipped[i] && map.weight[i] > 0 && !bounds[i].admits(map.red[i] / map.weight[i], map.blue[i] / map.weight[i]))
+            map.red[i] = map.blue[i] = map.weight[i] = 0;
+    }
     const RatioMap sums = map;
     resolveRatios(map, bounds);
     smoothBorrowedRatios(map, sums);
