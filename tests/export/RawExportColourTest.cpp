@@ -211,10 +211,10 @@ TEST(RawExportColour, ReducedExportsKeepNeutralEdgesAndGratingsNeutral)
 
     const std::vector<double> edges = edgeChroma(image, inExport(0, 2000, kWidth, kHeight - 100));
     ASSERT_GT(edges.size(), 1000u);
-    // What colour is left sits on the disc's slanted edges, mostly on their dark side. Sharpening
-    // that added its detail to each channel alike took this to 11.5.
+    // Sharpening that added its detail to each channel alike, without the false-colour median,
+    // took this to 11.5; it measures 6.7.
     const double p99 = percentile(edges, 0.99);
-    EXPECT_LE(p99, 11) << "chroma p99 on neutral edges";
+    EXPECT_LE(p99, 8) << "chroma p99 on neutral edges";
     std::printf("[ measure  ] grating pixels above chroma 6: %.2f %%, neutral-edge chroma p99 %.2f\n",
                 100 * colouredShare, p99);
 
@@ -250,10 +250,10 @@ TEST(RawExportColour, FullSizeExportsKeepNeutralEdgesNeutral)
     ASSERT_EQ(image.width(), kWidth);
     const std::vector<double> edges = edgeChroma(image, QRect(8, 8, kWidth - 16, kHeight - 16));
     ASSERT_GT(edges.size(), 1000u);
-    // The demosaic's false colour along slanted edges; sharpening that added its detail to each
-    // channel alike took this to 22.5.
+    // The demosaic's false colour along slanted edges: sharpening that added its detail to each
+    // channel alike, without the false-colour median, took this to 22.5; it measures 7.2.
     const double p99 = percentile(edges, 0.99);
-    EXPECT_LE(p99, 18) << "chroma p99 on neutral edges";
+    EXPECT_LE(p99, 8) << "chroma p99 on neutral edges";
     std::printf("[ measure  ] full size: neutral-edge chroma p99 %.2f\n", p99);
     const QRect crop(int(400 - 300 * 0.707) - 48, int(400 - 300 * 0.707) - 36, 96, 72);
     saveMontage("full-size-edge", image.copy(crop), idealCrop(spec.scene, crop, 1.0, 1.0));

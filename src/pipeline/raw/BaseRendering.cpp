@@ -119,11 +119,42 @@ float sharpeningFactor(float luma, float detail)
     return luma > kDarkest ? sharpened / std::max(luma, kDarkest) : 1.0f;
 }
 
-/// Scene values of columns 1 … width − 2 of a row: sharpened by the limited luminance detail
-/// (from the rows above, here and below) and scaled by the baseline gain. Branch-free over
-/// whole neighbourhoods, so that it runs as vectors; the edges take `sceneAt`.
-void sceneInterior(const float* above, const float* here, const float* below, const float* rgba, int width,
-                   float amount, float gain, float* out)
+inline void ordered(float& a, float& b)
+{
+    const float low = std::min(a, b);
+    b = std::max(a, b);
+    a = low;
+}
+
+/// The median of nine values (a sorting network of 19 exchanges, branch-free).
+inline float median9(float p0, float p1, float p2, float p3, float p4, float p5, float p6, float p7, float p8)
+{
+    ordered(p1, p2); ordered(p4, p5); ordered(p7, p8); ordered(p0, p1); ordered(p3, p4); ordered(p6, p7);
+    ordered(p1, p2); ordered(p4, p5); ordered(p7, p8); ordered(p0, p3); ordered(p5, p8); ordered(p4, p7);
+    ordered(p3, p6); ordered(p1, p4); ordered(p2, p5); ordered(p4, p7); ordered(p4, p2); ordered(p6, p4);
+    ordered(p4, p2);
+    return p4;
+}
+
+/// Channel c minus green over the 3 × 3 neighbourhood of column x, its median.
+inline float medianDifference(const float* above, const float* here, const float* below, int x, int c)
+{
+    const auto d = [c](const float* row, int i) { return row[4 * i + c] - row[4 * i + 1]; };
+    return median9(d(above, x - 1), d(above, x), d(above, x + 1), d(here, x - 1), d(here, x), d(here, x + 1),
+                   d(below, x - 1), d(below, x), d(below, x + 1));
+}
+
+/// Scene values of columns 1 … width − 2 of a row: false colour suppressed, sharpened by the
+/// limited luminance detail (from the rows above, here and below) and scaled by the baseline
+/// gain. Branch-free over whole neighbourhoods, so that it runs as vectors; the edges take
+/// `sceneAt`.
+///
+/// False colour: red and blue become green plus the median of their differences to green over
+/// the 3 × 3 neighbourhood. The demosaic's errors along an edge are thin lines of colour that
+/// the median drops, while a colour that fills more than a line (a coloured edge, a patch)
+/// keeps its place.
+void sceneInterior(const float* above, const float* here, const float* below, const float* rgbaAbove,
+                   const float* rgba, const float* rgbaBelow, int width, float amount, float gain, float* out)
 {
 #pragma omp simd
     for (int x = 1; x < width - 1; ++x) {
@@ -138,9 +169,10 @@ void sceneInterior(const float* above, const float* here, const float* below, co
                                   std::max(std::max(here[x], here[x + 1]),
                                            std::max(std::max(below[x - 1], below[x]), below[x + 1])));
         const float factor = sharpeningFactor(here[x], limitedDetail(here[x], blurred, lo, hi, amount)) * gain;
-        out[4 * x] = rgba[4 * x] * factor;
-        out[4 * x + 1] = rgba[4 * x + 1] * factor;
-        out[4 * x + 2] = rgba[4 * x + 2] * factor;
+        const float green = rgba[4 * x + 1];
+        out[4 * x] = (green + medianDifference(rgbaAbove, rgba, rgbaBelow, x, 0)) * factor;
+        out[4 * x + 1] = green * factor;
+        out[4 * x + 2] = (green + medianDifference(rgbaAbove, rgba, rgbaBelow, x, 2)) * factor;
         out[4 * x + 3] = 1.0f;
     }
 }
@@ -170,7 +202,8 @@ void renderRow(const StripRows& rows, int row, int width, const BaseRenderSettin
         sceneAt(rows, row, width - 1, width, s, out);
     if (width > 2)
         detail::runExactSpanVariant<sceneInterior>(rows.luma(row - 1), rows.luma(row), rows.luma(row + 1),
-                                                   rows.rgba(row), width, s.sharpnessAmount, s.baselineGain, out);
+                                                   rows.rgba(row - 1), rows.rgba(row), rows.rgba(row + 1), width,
+                                                   s.sharpnessAmount, s.baselineGain, out);
     detail::runExactSpanVariant<displayTone>(out, width);
 }
 
