@@ -18,6 +18,8 @@ namespace pipeline {
 namespace {
 
 constexpr int kStripRows = 32;
+/// Columns of a row rendered in one piece.
+constexpr int kPieceColumns = 256;
 
 float lumaOf(const float* p)
 {
@@ -30,6 +32,7 @@ struct Scratch {
     std::vector<float> rgba;
     std::vector<float> luma;
     std::vector<float> pixels;
+    std::vector<float> columns;
     std::vector<Half> halves;
 };
 thread_local Scratch t_scratch;
@@ -126,22 +129,42 @@ inline void ordered(float& a, float& b)
     a = low;
 }
 
-/// The median of nine values (a sorting network of 19 exchanges, branch-free).
-inline float median9(float p0, float p1, float p2, float p3, float p4, float p5, float p6, float p7, float p8)
+inline float median3(float a, float b, float c)
 {
-    ordered(p1, p2); ordered(p4, p5); ordered(p7, p8); ordered(p0, p1); ordered(p3, p4); ordered(p6, p7);
-    ordered(p1, p2); ordered(p4, p5); ordered(p7, p8); ordered(p0, p3); ordered(p5, p8); ordered(p4, p7);
-    ordered(p3, p6); ordered(p1, p4); ordered(p2, p5); ordered(p4, p7); ordered(p4, p2); ordered(p6, p4);
-    ordered(p4, p2);
-    return p4;
+    return std::max(std::min(a, b), std::min(std::max(a, b), c));
 }
 
-/// Channel c minus green over the 3 × 3 neighbourhood of column x, its median.
-inline float medianDifference(const float* above, const float* here, const float* below, int x, int c)
+/// Per column of a row, red's and blue's differences to green in the rows above, here and below,
+/// sorted: planes lowRed, midRed, highRed, lowBlue, midBlue, highBlue of `width` each. The 3 × 3
+/// median is then the median of the largest low, the median mid and the smallest high of three
+/// neighbouring columns, each column sorted once for all three pixels that read it.
+void sortedColumns(const float* above, const float* here, const float* below, int width, float* planes)
 {
-    const auto d = [c](const float* row, int i) { return row[4 * i + c] - row[4 * i + 1]; };
-    return median9(d(above, x - 1), d(above, x), d(above, x + 1), d(here, x - 1), d(here, x), d(here, x + 1),
-                   d(below, x - 1), d(below, x), d(below, x + 1));
+    float* lowRed = planes;
+    float* midRed = planes + width;
+    float* highRed = planes + 2 * static_cast<std::size_t>(width);
+    float* lowBlue = planes + 3 * static_cast<std::size_t>(width);
+    float* midBlue = planes + 4 * static_cast<std::size_t>(width);
+    float* highBlue = planes + 5 * static_cast<std::size_t>(width);
+#pragma omp simd
+    for (int x = 0; x < width; ++x) {
+        float r0 = above[4 * x] - above[4 * x + 1], r1 = here[4 * x] - here[4 * x + 1], r2 = below[4 * x] - below[4 * x + 1];
+        float b0 = above[4 * x + 2] - above[4 * x + 1], b1 = here[4 * x + 2] - here[4 * x + 1],
+              b2 = below[4 * x + 2] - below[4 * x + 1];
+        ordered(r0, r1); ordered(r1, r2); ordered(r0, r1);
+        ordered(b0, b1); ordered(b1, b2); ordered(b0, b1);
+        lowRed[x] = r0; midRed[x] = r1; highRed[x] = r2;
+        lowBlue[x] = b0; midBlue[x] = b1; highBlue[x] = b2;
+    }
+}
+
+/// The 3 × 3 median of the sorted columns (`low`, `mid`, `high`) around column x.
+inline float medianAround(const float* low, const float* mid, const float* high, int x)
+{
+    const float lows = std::max(std::max(low[x - 1], low[x]), low[x + 1]);
+    const float mids = median3(mid[x - 1], mid[x], mid[x + 1]);
+    const float highs = std::min(std::min(high[x - 1], high[x]), high[x + 1]);
+    return median3(lows, mids, highs);
 }
 
 /// Scene values of columns 1 … width − 2 of a row: false colour suppressed, sharpened by the
@@ -153,9 +176,15 @@ inline float medianDifference(const float* above, const float* here, const float
 /// the 3 × 3 neighbourhood. The demosaic's errors along an edge are thin lines of colour that
 /// the median drops, while a colour that fills more than a line (a coloured edge, a patch)
 /// keeps its place.
-void sceneInterior(const float* above, const float* here, const float* below, const float* rgbaAbove,
-                   const float* rgba, const float* rgbaBelow, int width, float amount, float gain, float* out)
+void sceneInterior(const float* above, const float* here, const float* below, const float* rgba,
+                   const float* columns, int width, float amount, float gain, float* out)
 {
+    const float* lowRed = columns;
+    const float* midRed = columns + width;
+    const float* highRed = columns + 2 * static_cast<std::size_t>(width);
+    const float* lowBlue = columns + 3 * static_cast<std::size_t>(width);
+    const float* midBlue = columns + 4 * static_cast<std::size_t>(width);
+    const float* highBlue = columns + 5 * static_cast<std::size_t>(width);
 #pragma omp simd
     for (int x = 1; x < width - 1; ++x) {
         const float blurred = ((above[x - 1] + 2 * above[x] + above[x + 1])
@@ -170,9 +199,9 @@ void sceneInterior(const float* above, const float* here, const float* below, co
                                            std::max(std::max(below[x - 1], below[x]), below[x + 1])));
         const float factor = sharpeningFactor(here[x], limitedDetail(here[x], blurred, lo, hi, amount)) * gain;
         const float green = rgba[4 * x + 1];
-        out[4 * x] = (green + medianDifference(rgbaAbove, rgba, rgbaBelow, x, 0)) * factor;
+        out[4 * x] = (green + medianAround(lowRed, midRed, highRed, x)) * factor;
         out[4 * x + 1] = green * factor;
-        out[4 * x + 2] = (green + medianDifference(rgbaAbove, rgba, rgbaBelow, x, 2)) * factor;
+        out[4 * x + 2] = (green + medianAround(lowBlue, midBlue, highBlue, x)) * factor;
         out[4 * x + 3] = 1.0f;
     }
 }
@@ -195,15 +224,23 @@ void displayTone(float* pixels, int width)
         kernels::rawDisplayTone(pixels[4 * x], pixels[4 * x + 1], pixels[4 * x + 2]);
 }
 
-void renderRow(const StripRows& rows, int row, int width, const BaseRenderSettings& s, float* out)
+void renderRow(const StripRows& rows, int row, int width, const BaseRenderSettings& s, float* columns, float* out)
 {
     sceneAt(rows, row, 0, width, s, out);
     if (width > 1)
         sceneAt(rows, row, width - 1, width, s, out);
-    if (width > 2)
-        detail::runExactSpanVariant<sceneInterior>(rows.luma(row - 1), rows.luma(row), rows.luma(row + 1),
-                                                   rows.rgba(row - 1), rows.rgba(row), rows.rgba(row + 1), width,
-                                                   s.sharpnessAmount, s.baselineGain, out);
+    // The interior in pieces of kPieceColumns, whose sorted columns stay in the nearest cache:
+    // piece [first, last) reads columns first − 1 … last, as an image of last − first + 2.
+    for (int first = 1; first < width - 1; first += kPieceColumns) {
+        const int last = std::min(first + kPieceColumns, width - 1);
+        const int span = last - first + 2;
+        const std::size_t at = static_cast<std::size_t>(first - 1);
+        detail::runExactSpanVariant<sortedColumns>(rows.rgba(row - 1) + 4 * at, rows.rgba(row) + 4 * at,
+                                                   rows.rgba(row + 1) + 4 * at, span, columns);
+        detail::runExactSpanVariant<sceneInterior>(rows.luma(row - 1) + at, rows.luma(row) + at, rows.luma(row + 1) + at,
+                                                   rows.rgba(row) + 4 * at, static_cast<const float*>(columns), span,
+                                                   s.sharpnessAmount, s.baselineGain, out + 4 * at);
+    }
     detail::runExactSpanVariant<displayTone>(out, width);
 }
 
@@ -229,9 +266,10 @@ void renderBase(const Texture& linear, const BaseRenderSettings& settings, Textu
         std::vector<float>& pixels = scratch.pixels;
         std::vector<Half>& halves = scratch.halves;
         pixels.resize(static_cast<std::size_t>(width) * 4);
+        scratch.columns.resize(static_cast<std::size_t>(kPieceColumns + 2) * 6);
         halves.resize(pixels.size());
         for (int row = strip.begin(); row != strip.end(); ++row) {
-            renderRow(rows, row, width, settings, pixels.data());
+            renderRow(rows, row, width, settings, scratch.columns.data(), pixels.data());
             if (settings.orientation == 1) {
                 detail::floatToHalf(pixels.data(), target.row(row), pixels.size());
                 continue;
