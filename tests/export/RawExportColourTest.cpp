@@ -135,6 +135,38 @@ SceneColour bars(double along, int period)
     return acrossEdge(std::min(phase, period / 2.0 - phase));
 }
 
+/// A disc and a square turned by 10°, light on dark, whose every edge angle occurs, each of
+/// `radius` photosites about its centre.
+SceneColour discAndSquare(int x, int y, double discX, double discY, double squareX, double squareY, double radius)
+{
+    const double disc = radius - std::hypot(x - discX, y - discY);
+    const double u = 0.985 * (x - squareX) + 0.174 * (y - squareY), v = -0.174 * (x - squareX) + 0.985 * (y - squareY);
+    const double square = radius - std::max(std::abs(u), std::abs(v));
+    return acrossEdge(std::max(disc, square));
+}
+
+/// Chroma of the edge pixels in `area` of `image`: those whose 3 × 3 neighbourhood spans more
+/// than 20 grey levels.
+std::vector<double> edgeChroma(const QImage& image, QRect area)
+{
+    std::vector<double> chroma;
+    for (int y = std::max(area.top(), 1); y <= std::min(area.bottom(), image.height() - 2); ++y) {
+        for (int x = std::max(area.left(), 1); x <= std::min(area.right(), image.width() - 2); ++x) {
+            int lo = 255, hi = 0;
+            for (int j = -1; j <= 1; ++j) {
+                for (int i = -1; i <= 1; ++i) {
+                    const int grey = qGray(image.pixel(x + i, y + j));
+                    lo = std::min(lo, grey);
+                    hi = std::max(hi, grey);
+                }
+            }
+            if (hi - lo > 20)
+                chroma.push_back(chromaOf(image.pixel(x, y)));
+        }
+    }
+    return chroma;
+}
+
 } // namespace
 
 TEST(RawExportColour, ReducedExportsKeepNeutralEdgesAndGratingsNeutral)
@@ -149,10 +181,7 @@ TEST(RawExportColour, ReducedExportsKeepNeutralEdgesAndGratingsNeutral)
             return bars(x, 30);
         if (y >= 300 && y < 1800 && x >= 3300 && x < 5700)
             return bars(y, 30);
-        const double disc = 700 - std::hypot(x - 1500.0, y - 2900.0);
-        const double u = 0.985 * (x - 4500.0) + 0.174 * (y - 2900.0), v = -0.174 * (x - 4500.0) + 0.985 * (y - 2900.0);
-        const double square = 700 - std::max(std::abs(u), std::abs(v));
-        return acrossEdge(std::max(disc, square));
+        return discAndSquare(x, y, 1500, 2900, 4500, 2900, 700);
     };
     TempFolder temp;
     DngSpec spec;
@@ -180,28 +209,12 @@ TEST(RawExportColour, ReducedExportsKeepNeutralEdgesAndGratingsNeutral)
     const double colouredShare = double(colouredGratingPixels) / gratingPixels;
     EXPECT_LE(colouredShare, 0.01) << "grating pixels above chroma 6";
 
-    // Edge pixels: those whose 3 × 3 neighbourhood spans more than 20 grey levels.
-    std::vector<double> edgeChroma;
-    const QRect shapes = inExport(0, 2000, kWidth, kHeight - 100);
-    for (int y = shapes.top(); y <= shapes.bottom(); ++y) {
-        for (int x = std::max(shapes.left(), 1); x <= std::min(shapes.right(), image.width() - 2); ++x) {
-            int lo = 255, hi = 0;
-            for (int j = -1; j <= 1; ++j) {
-                for (int i = -1; i <= 1; ++i) {
-                    const int grey = qGray(image.pixel(x + i, y + j));
-                    lo = std::min(lo, grey);
-                    hi = std::max(hi, grey);
-                }
-            }
-            if (hi - lo > 20)
-                edgeChroma.push_back(chromaOf(image.pixel(x, y)));
-        }
-    }
-    ASSERT_GT(edgeChroma.size(), 1000u);
-    // Bound: the full-size development of this scene, resampled to the same size, measures 14.
-    // What colour is left sits on the disc's slanted edges, mostly on their dark side.
-    const double p99 = percentile(edgeChroma, 0.99);
-    EXPECT_LE(p99, 14) << "chroma p99 on neutral edges";
+    const std::vector<double> edges = edgeChroma(image, inExport(0, 2000, kWidth, kHeight - 100));
+    ASSERT_GT(edges.size(), 1000u);
+    // Sharpening that added its detail to each channel alike, without the false-colour median,
+    // took this to 11.5; it measures 6.7.
+    const double p99 = percentile(edges, 0.99);
+    EXPECT_LE(p99, 8) << "chroma p99 on neutral edges";
     std::printf("[ measure  ] grating pixels above chroma 6: %.2f %%, neutral-edge chroma p99 %.2f\n",
                 100 * colouredShare, p99);
 
@@ -220,6 +233,30 @@ TEST(RawExportColour, ReducedExportsKeepNeutralEdgesAndGratingsNeutral)
         const double gain = meanGreen(ours) / std::max(meanGreen(idealCrop(scene, crop, scale, 1)), 1e-6);
         saveMontage(name, ours, idealCrop(scene, crop, scale, gain));
     }
+}
+
+TEST(RawExportColour, FullSizeExportsKeepNeutralEdgesNeutral)
+{
+    // The reduced test's disc and square at their own size, exported at full size: the demosaic
+    // and the sharpening meet every edge angle.
+    constexpr int kWidth = 1600, kHeight = 800;
+    TempFolder temp;
+    DngSpec spec;
+    spec.width = kWidth;
+    spec.height = kHeight;
+    spec.scene = [](int x, int y) { return discAndSquare(x, y, 400, 400, 1200, 400, 300); };
+    ASSERT_TRUE(testing_support::writeBayerDng(temp / "neutral.dng", spec));
+    const QImage image = exported(temp / "neutral.dng", temp / "neutral.png", std::nullopt);
+    ASSERT_EQ(image.width(), kWidth);
+    const std::vector<double> edges = edgeChroma(image, QRect(8, 8, kWidth - 16, kHeight - 16));
+    ASSERT_GT(edges.size(), 1000u);
+    // The demosaic's false colour along slanted edges: sharpening that added its detail to each
+    // channel alike, without the false-colour median, took this to 22.5; it measures 7.2.
+    const double p99 = percentile(edges, 0.99);
+    EXPECT_LE(p99, 8) << "chroma p99 on neutral edges";
+    std::printf("[ measure  ] full size: neutral-edge chroma p99 %.2f\n", p99);
+    const QRect crop(int(400 - 300 * 0.707) - 48, int(400 - 300 * 0.707) - 36, 96, 72);
+    saveMontage("full-size-edge", image.copy(crop), idealCrop(spec.scene, crop, 1.0, 1.0));
 }
 
 TEST(RawExportColour, SaturatedPatchesStayFlatUnderShotNoise)
@@ -274,5 +311,58 @@ TEST(RawExportColour, SaturatedPatchesStayFlatUnderShotNoise)
                 saveMontage(QStringLiteral("noisy-%1").arg(c.name), image.copy(crop), flat);
             }
         }
+    }
+}
+
+TEST(RawExportColour, DefaultLookKeepsTheCameraJpegsContrastAndColour)
+{
+    // DNGs whose scene is a camera JPEG made linear again (its white at sensor white): developed
+    // with the default recipe, they should look as the camera rendered them, neither flatter nor
+    // duller. Measured over the whole frame: the spread of L* and the mean chroma.
+    for (const char* file : {"google_pixel_gps.jpg", "canon_eos_450d.jpg", "sony_dsc_h9.jpg", "fujifilm_finepix_f40fd.jpg"}) {
+        SCOPED_TRACE(file);
+        const QImage source = QImage(QStringLiteral("../shared/testdata/jpeg/") + file)
+                                  .scaledToWidth(960, Qt::SmoothTransformation)
+                                  .convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(source.isNull());
+        TempFolder temp;
+        DngSpec spec;
+        spec.width = source.width() & ~1;
+        spec.height = source.height() & ~1;
+        spec.scene = [&source](int x, int y) {
+            const QRgb p = source.pixel(x, y);
+            return SceneColour{linearOfCode(qRed(p)), linearOfCode(qGreen(p)), linearOfCode(qBlue(p))};
+        };
+        ASSERT_TRUE(testing_support::writeBayerDng(temp / "photo.dng", spec));
+        const QImage ours = exported(temp / "photo.dng", temp / "photo.png", std::nullopt);
+        ASSERT_EQ(ours.width(), spec.width);
+        const auto statistics = [&](const QImage& picture) {
+            double sumL = 0, squaresL = 0, sumChroma = 0;
+            int count = 0;
+            for (int y = 0; y < spec.height; ++y) {
+                for (int x = 0; x < spec.width; ++x) {
+                    const auto lab = labOf(picture.pixel(x, y));
+                    sumL += lab[0];
+                    squaresL += lab[0] * lab[0];
+                    sumChroma += std::hypot(lab[1], lab[2]);
+                    ++count;
+                }
+            }
+            const double meanL = sumL / count;
+            return std::array<double, 3>{meanL, std::sqrt(std::max(squaresL / count - meanL * meanL, 0.0)), sumChroma / count};
+        };
+        const auto mine = statistics(ours);
+        const auto camera = statistics(source);
+        std::printf("[ measure  ] %s: L* %.1f / %.1f, σL* %.1f / %.1f, chroma %.1f / %.1f (ours / camera)\n", file,
+                    mine[0], camera[0], mine[1], camera[1], mine[2], camera[2]);
+        // Ours measures a little above the camera's on these photos (σL* and chroma by 5 to 15 %):
+        // the display tone's lift of the mids. Flatter or duller than the camera is a fault, and
+        // so is a look pushed far past it.
+        EXPECT_GE(mine[1], 0.9 * camera[1]) << "σL*";
+        EXPECT_LE(mine[1], 1.3 * camera[1]) << "σL*";
+        EXPECT_GE(mine[2], 0.9 * camera[2]) << "mean chroma";
+        EXPECT_LE(mine[2], 1.3 * camera[2]) << "mean chroma";
+        saveMontage(QStringLiteral("default-look-") + QString(file).section('.', 0, 0), ours.scaledToWidth(480, Qt::SmoothTransformation),
+                    source.scaledToWidth(480, Qt::SmoothTransformation));
     }
 }

@@ -18,6 +18,8 @@ namespace pipeline {
 namespace {
 
 constexpr int kStripRows = 32;
+/// Columns of a row rendered in one piece.
+constexpr int kPieceColumns = 256;
 
 float lumaOf(const float* p)
 {
@@ -30,6 +32,7 @@ struct Scratch {
     std::vector<float> rgba;
     std::vector<float> luma;
     std::vector<float> pixels;
+    std::vector<float> columns;
     std::vector<Half> halves;
 };
 thread_local Scratch t_scratch;
@@ -71,6 +74,8 @@ private:
 // gives the brighter copy of the result (a supplied linear image's gain can come last).
 constexpr float kNoiseFloor = 0.02f;
 constexpr float kHaloAllowance = 0.02f;
+/// Luminance below which a pixel carries no detail worth scaling (far below one raw unit).
+constexpr float kDarkest = 1e-9f;
 
 /// The luminance detail sharpening adds at a pixel of luminance `centre` whose 3 × 3
 /// neighbourhood has the binomial blur `blurred` and the range [lo, hi].
@@ -105,20 +110,81 @@ float edgeDetail(const StripRows& rows, int row, int x, int width, float amount)
     return limitedDetail(lines[1][x], blurred * (1.0f / 16.0f), lo, hi, amount);
 }
 
-/// A channel with the sharpening detail added. Negative channels are colours beyond sRGB in the
-/// extended working space and pass on to the output conversion. Sharpening takes no channel
-/// below zero, nor a negative one further down, so its dark halos cannot invent such colours.
-float sharpened(float channel, float detail)
+/// The factor that moves a pixel of luminance `luma` by the sharpening `detail` while keeping its
+/// chromaticity. Adding the detail to every channel instead would keep any colour difference the
+/// demosaic left at an edge as it is while the dark side's luminance falls, so the dark side of
+/// every neutral edge would gain chroma. Scaling keeps the sign of every channel, so colours beyond
+/// sRGB (negative channels) stay what they are; it never goes below zero, and a pixel of no
+/// luminance is left alone.
+float sharpeningFactor(float luma, float detail)
 {
-    return std::max(channel + detail, std::min(channel, 0.0f));
+    const float sharpened = std::max(luma + detail, 0.0f);
+    return luma > kDarkest ? sharpened / std::max(luma, kDarkest) : 1.0f;
 }
 
-/// Scene values of columns 1 … width − 2 of a row: sharpened by the limited luminance detail
-/// (from the rows above, here and below) and scaled by the baseline gain. Branch-free over
-/// whole neighbourhoods, so that it runs as vectors; the edges take `sceneAt`.
-void sceneInterior(const float* above, const float* here, const float* below, const float* rgba, int width,
-                   float amount, float gain, float* out)
+inline void ordered(float& a, float& b)
 {
+    const float low = std::min(a, b);
+    b = std::max(a, b);
+    a = low;
+}
+
+inline float median3(float a, float b, float c)
+{
+    return std::max(std::min(a, b), std::min(std::max(a, b), c));
+}
+
+/// Per column of a row, red's and blue's differences to green in the rows above, here and below,
+/// sorted: planes lowRed, midRed, highRed, lowBlue, midBlue, highBlue of `width` each. The 3 × 3
+/// median is then the median of the largest low, the median mid and the smallest high of three
+/// neighbouring columns, each column sorted once for all three pixels that read it.
+void sortedColumns(const float* above, const float* here, const float* below, int width, float* planes)
+{
+    float* lowRed = planes;
+    float* midRed = planes + width;
+    float* highRed = planes + 2 * static_cast<std::size_t>(width);
+    float* lowBlue = planes + 3 * static_cast<std::size_t>(width);
+    float* midBlue = planes + 4 * static_cast<std::size_t>(width);
+    float* highBlue = planes + 5 * static_cast<std::size_t>(width);
+#pragma omp simd
+    for (int x = 0; x < width; ++x) {
+        float r0 = above[4 * x] - above[4 * x + 1], r1 = here[4 * x] - here[4 * x + 1], r2 = below[4 * x] - below[4 * x + 1];
+        float b0 = above[4 * x + 2] - above[4 * x + 1], b1 = here[4 * x + 2] - here[4 * x + 1],
+              b2 = below[4 * x + 2] - below[4 * x + 1];
+        ordered(r0, r1); ordered(r1, r2); ordered(r0, r1);
+        ordered(b0, b1); ordered(b1, b2); ordered(b0, b1);
+        lowRed[x] = r0; midRed[x] = r1; highRed[x] = r2;
+        lowBlue[x] = b0; midBlue[x] = b1; highBlue[x] = b2;
+    }
+}
+
+/// The 3 × 3 median of the sorted columns (`low`, `mid`, `high`) around column x.
+inline float medianAround(const float* low, const float* mid, const float* high, int x)
+{
+    const float lows = std::max(std::max(low[x - 1], low[x]), low[x + 1]);
+    const float mids = median3(mid[x - 1], mid[x], mid[x + 1]);
+    const float highs = std::min(std::min(high[x - 1], high[x]), high[x + 1]);
+    return median3(lows, mids, highs);
+}
+
+/// Scene values of columns 1 … width − 2 of a row: false colour suppressed, sharpened by the
+/// limited luminance detail (from the rows above, here and below) and scaled by the baseline
+/// gain. Branch-free over whole neighbourhoods, so that it runs as vectors; the edges take
+/// `sceneAt`.
+///
+/// False colour: red and blue become green plus the median of their differences to green over
+/// the 3 × 3 neighbourhood. The demosaic's errors along an edge are thin lines of colour that
+/// the median drops, while a colour that fills more than a line (a coloured edge, a patch)
+/// keeps its place.
+void sceneInterior(const float* above, const float* here, const float* below, const float* rgba,
+                   const float* columns, int width, float amount, float gain, float* out)
+{
+    const float* lowRed = columns;
+    const float* midRed = columns + width;
+    const float* highRed = columns + 2 * static_cast<std::size_t>(width);
+    const float* lowBlue = columns + 3 * static_cast<std::size_t>(width);
+    const float* midBlue = columns + 4 * static_cast<std::size_t>(width);
+    const float* highBlue = columns + 5 * static_cast<std::size_t>(width);
 #pragma omp simd
     for (int x = 1; x < width - 1; ++x) {
         const float blurred = ((above[x - 1] + 2 * above[x] + above[x + 1])
@@ -131,10 +197,11 @@ void sceneInterior(const float* above, const float* here, const float* below, co
         const float hi = std::max(std::max(std::max(above[x - 1], above[x]), std::max(above[x + 1], here[x - 1])),
                                   std::max(std::max(here[x], here[x + 1]),
                                            std::max(std::max(below[x - 1], below[x]), below[x + 1])));
-        const float detail = limitedDetail(here[x], blurred, lo, hi, amount);
-        out[4 * x] = sharpened(rgba[4 * x], detail) * gain;
-        out[4 * x + 1] = sharpened(rgba[4 * x + 1], detail) * gain;
-        out[4 * x + 2] = sharpened(rgba[4 * x + 2], detail) * gain;
+        const float factor = sharpeningFactor(here[x], limitedDetail(here[x], blurred, lo, hi, amount)) * gain;
+        const float green = rgba[4 * x + 1];
+        out[4 * x] = (green + medianAround(lowRed, midRed, highRed, x)) * factor;
+        out[4 * x + 1] = green * factor;
+        out[4 * x + 2] = (green + medianAround(lowBlue, midBlue, highBlue, x)) * factor;
         out[4 * x + 3] = 1.0f;
     }
 }
@@ -143,8 +210,9 @@ void sceneAt(const StripRows& rows, int row, int x, int width, const BaseRenderS
 {
     const float* p = rows.rgba(row) + 4 * x;
     const float detail = s.sharpnessAmount > 0 ? edgeDetail(rows, row, x, width, s.sharpnessAmount) : 0.0f;
+    const float factor = sharpeningFactor(rows.luma(row)[x], detail) * s.baselineGain;
     for (int c = 0; c < 3; ++c)
-        out[4 * x + c] = sharpened(p[c], detail) * s.baselineGain;
+        out[4 * x + c] = p[c] * factor;
     out[4 * x + 3] = 1.0f;
 }
 
@@ -156,14 +224,23 @@ void displayTone(float* pixels, int width)
         kernels::rawDisplayTone(pixels[4 * x], pixels[4 * x + 1], pixels[4 * x + 2]);
 }
 
-void renderRow(const StripRows& rows, int row, int width, const BaseRenderSettings& s, float* out)
+void renderRow(const StripRows& rows, int row, int width, const BaseRenderSettings& s, float* columns, float* out)
 {
     sceneAt(rows, row, 0, width, s, out);
     if (width > 1)
         sceneAt(rows, row, width - 1, width, s, out);
-    if (width > 2)
-        detail::runExactSpanVariant<sceneInterior>(rows.luma(row - 1), rows.luma(row), rows.luma(row + 1),
-                                                   rows.rgba(row), width, s.sharpnessAmount, s.baselineGain, out);
+    // The interior in pieces of kPieceColumns, whose sorted columns stay in the nearest cache:
+    // piece [first, last) reads columns first − 1 … last, as an image of last − first + 2.
+    for (int first = 1; first < width - 1; first += kPieceColumns) {
+        const int last = std::min(first + kPieceColumns, width - 1);
+        const int span = last - first + 2;
+        const std::size_t at = static_cast<std::size_t>(first - 1);
+        detail::runExactSpanVariant<sortedColumns>(rows.rgba(row - 1) + 4 * at, rows.rgba(row) + 4 * at,
+                                                   rows.rgba(row + 1) + 4 * at, span, columns);
+        detail::runExactSpanVariant<sceneInterior>(rows.luma(row - 1) + at, rows.luma(row) + at, rows.luma(row + 1) + at,
+                                                   rows.rgba(row) + 4 * at, static_cast<const float*>(columns), span,
+                                                   s.sharpnessAmount, s.baselineGain, out + 4 * at);
+    }
     detail::runExactSpanVariant<displayTone>(out, width);
 }
 
@@ -189,9 +266,10 @@ void renderBase(const Texture& linear, const BaseRenderSettings& settings, Textu
         std::vector<float>& pixels = scratch.pixels;
         std::vector<Half>& halves = scratch.halves;
         pixels.resize(static_cast<std::size_t>(width) * 4);
+        scratch.columns.resize(static_cast<std::size_t>(kPieceColumns + 2) * 6);
         halves.resize(pixels.size());
         for (int row = strip.begin(); row != strip.end(); ++row) {
-            renderRow(rows, row, width, settings, pixels.data());
+            renderRow(rows, row, width, settings, scratch.columns.data(), pixels.data());
             if (settings.orientation == 1) {
                 detail::floatToHalf(pixels.data(), target.row(row), pixels.size());
                 continue;

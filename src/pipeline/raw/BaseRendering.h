@@ -6,14 +6,18 @@
 namespace pipeline {
 
 /// The decoder's own look after the linear-space hook, in one pass over the linear image:
-/// sharpening, the DNG baseline exposure, the RAW display tone (`rawDisplayTone`: sensor white
-/// to display white) and the turn upright.
+/// false-colour suppression (away from the left and right edges, red and blue become green plus
+/// the median of their differences to green over the 3 × 3 neighbourhood: the thin lines of
+/// colour a demosaic leaves along edges go, colours wider than a line stay), sharpening, the
+/// DNG baseline exposure, the RAW display tone (`rawDisplayTone`: sensor white to display white)
+/// and the turn upright.
 struct BaseRenderSettings {
     /// Sharpening: the luminance high-pass (centre minus a 3 × 3 binomial blur) times this amount,
     /// cored against noise and kept within the 3 × 3 neighbourhood's luminance range (no halos),
-    /// is added equally to red, green and blue, so neutral stays neutral, but never takes a
-    /// channel below zero. 0 skips it. Negative channels of the linear image (colours outside
-    /// sRGB) are kept.
+    /// changes the pixel's luminance only: red, green and blue are scaled alike, so every colour
+    /// keeps its chromaticity and no edge gains colour. Luminance never goes below zero; a pixel
+    /// without luminance is unchanged. 0 skips it. Negative channels of the linear image (colours
+    /// outside sRGB) keep their sign.
     float sharpnessAmount = 0;
     /// Linear gain of the baseline exposure (2^EV); 1 without one.
     float baselineGain = 1;

@@ -31,6 +31,16 @@ constexpr int kLongestLook = 48;
 constexpr float kNeutralShare = 1.0f / 24;
 constexpr int kSmoothing = 2;
 constexpr float kRawCeiling = 65535.0f;
+// A border's colour is borrowed only where it could be the blown cells' own: scaled to their
+// unclipped colours it must reach their clipped ones, within kMatchTolerance (log ratio). Where
+// two colours clip and next to nothing was borrowed (less than kGuessKnown of the colour), the
+// colour is neutral's guess; when that guess leaves a clipped colour short of its reading (by
+// up to kGuessShortFull), the cell's hue would be made by where its channels clip (the magenta
+// of a blown sky), so it leans towards neutral instead, as one clipping in every colour does.
+// A colour borrowed from afar, faded towards neutral, keeps its hue.
+constexpr float kMatchTolerance = 0.1f;
+constexpr float kGuessShortFull = 1.1f;
+constexpr float kGuessKnown = 0.2f;
 
 float smoothstep(float e0, float e1, float x)
 {
@@ -146,11 +156,61 @@ struct RatioMap {
     }
 };
 
+/// What the clipping cells of a block tell of their own colour: bounds on the log ratios
+/// red / green (R), blue / green (B) and blue / red (B − R), each true value being at least
+/// its clipped reading. The loosest over the block's cells, so that a border colour any of them
+/// could have passes.
+struct ColourBounds {
+    static constexpr float kOpen = 1e30f;
+    float redLow = -kOpen, redHigh = kOpen;
+    float blueLow = -kOpen, blueHigh = kOpen;
+    float blueOverRedLow = -kOpen, blueOverRedHigh = kOpen;
+    bool any = false; ///< whether a cell has told anything yet
+
+    /// Widens the bounds to admit what `cell` (unbalanced) allows.
+    void admit(const Cell& cell)
+    {
+        bool clipped[3];
+        float logs[3];
+        for (int c = 0; c < 3; ++c) {
+            if (!(cell.rgb[c] > 0))
+                return; // too dark to tell
+            clipped[c] = smoothstep(kClipStart, kClipFull, cell.rgbFraction[c]) > 0.5f;
+            logs[c] = std::log(cell.rgb[c]);
+        }
+        if (clipped[0] == clipped[1] && clipped[1] == clipped[2])
+            return; // all clip or none does: no bound
+        // A pair of which one clips: the clipped one over the other is at least as read.
+        const auto pair = [&](int over, int under, float& low, float& high) {
+            float cellLow = -kOpen, cellHigh = kOpen;
+            if (clipped[over] && !clipped[under])
+                cellLow = logs[over] - logs[under];
+            else if (clipped[under] && !clipped[over])
+                cellHigh = logs[over] - logs[under];
+            low = any ? std::min(low, cellLow) : cellLow;
+            high = any ? std::max(high, cellHigh) : cellHigh;
+        };
+        pair(0, 1, redLow, redHigh);
+        pair(2, 1, blueLow, blueHigh);
+        pair(2, 0, blueOverRedLow, blueOverRedHigh);
+        any = true;
+    }
+
+    /// Whether a colour of log ratios (red, blue) fits, within kMatchTolerance.
+    bool admits(float red, float blue) const
+    {
+        const float over = std::max({red - redHigh, redLow - red, blue - blueHigh, blueLow - blue,
+                                     (blue - red) - blueOverRedHigh, blueOverRedLow - (blue - red)});
+        return over <= kMatchTolerance;
+    }
+};
+
 /// Turns the sums into ratios. A clipping block without samples of its own takes those of the
 /// nearest blocks with samples in eight directions, by inverse distance, looking across
 /// clipping blocks only: a region that clips gets the colour of its own bright border, not of
-/// what lies beyond a dark one, fading to neutral far inside it.
-void resolveRatios(RatioMap& map)
+/// what lies beyond a dark one, fading to neutral far inside it. A border whose colour the
+/// block's cells rule out (`bounds`) lends none.
+void resolveRatios(RatioMap& map, const std::vector<ColourBounds>& bounds)
 {
     const RatioMap sums = map;
     constexpr int kDirections[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, -1}, {1, -1}, {-1, 1}};
@@ -176,9 +236,13 @@ void resolveRatios(RatioMap& map)
                             break;
                         const std::size_t k = map.at(bx, by);
                         if (sums.weight[k] > 0) {
+                            const float red = sums.red[k] / sums.weight[k];
+                            const float blue = sums.blue[k] / sums.weight[k];
+                            if (!bounds[i].admits(red, blue))
+                                break;
                             const float share = 1.0f / (n * step);
-                            r += share * sums.red[k] / sums.weight[k];
-                            b += share * sums.blue[k] / sums.weight[k];
+                            r += share * red;
+                            b += share * blue;
                             w += share;
                             break;
                         }
@@ -211,7 +275,8 @@ float ratioSample(const Cell& cell, float& logRed, float& logBlue)
 }
 
 /// Rebuilds the clipping photosites of one cell in place (balanced values).
-void rebuildCell(Cell& cell, std::array<float, 2> logRatios, const float (&ceiling)[4])
+/// `known`: how much of the ratios was borrowed from the photo rather than guessed neutral.
+void rebuildCell(Cell& cell, std::array<float, 2> logRatios, float known, const float (&ceiling)[4])
 {
     const float ratio[3] = {std::exp(logRatios[0]), 1.0f, std::exp(logRatios[1])};
     // Each colour's value over its ratio estimates the cell's green. The unclipped ones are
@@ -230,20 +295,28 @@ void rebuildCell(Cell& cell, std::array<float, 2> logRatios, const float (&ceili
         logEstimate += (1 - weight) * std::log(std::max(green, 1e-6f));
         lowest = std::max(lowest, green);
     }
-    const float known = std::min(unclipped, 1.0f);
-    const float green = unclipped > 1e-6f ? known * std::exp(logEstimate / unclipped) + (1 - known) * lowest : lowest;
+    const float measured = std::min(unclipped, 1.0f);
+    const float green = unclipped > 1e-6f ? measured * std::exp(logEstimate / unclipped) + (1 - measured) * lowest : lowest;
     float ceilingLow = ceiling[0];
+    float shortfall = 1.0f; // how far the borrowed colour leaves a clipped photosite below its reading
     for (int i = 0; i < 4; ++i) {
         const int c = cell.colour[i];
         const float own = smoothstep(kClipStart, kClipFull, cell.fraction[i]);
         const float rebuilt = std::min(green * ratio[c], ceiling[i]);
+        if (own > 0.5f && rebuilt > 0)
+            shortfall = std::max(shortfall, cell.value[i] / rebuilt);
         cell.value[i] += own * std::max(rebuilt - cell.value[i], 0.0f);
         ceilingLow = std::min(ceilingLow, ceiling[i]);
     }
-    // Towards a neutral as every colour nears its clip: as bright as the brightest rebuilt
-    // photosite and at least sensor white, within what all four can hold.
+    // Towards a neutral as every colour nears its clip, or as two do and their colour, a guess,
+    // cannot be theirs: as bright as the brightest rebuilt photosite and at least sensor white,
+    // within what all four can hold.
     const float least = std::min({cell.rgbFraction[0], cell.rgbFraction[1], cell.rgbFraction[2]});
-    const float toNeutral = smoothstep(kNeutralStart, kClipFull, least);
+    const float middle = std::max(std::min(cell.rgbFraction[0], cell.rgbFraction[1]),
+                                  std::min(std::max(cell.rgbFraction[0], cell.rgbFraction[1]), cell.rgbFraction[2]));
+    const float unmatched = smoothstep(kClipStart, kClipFull, middle) * (1 - smoothstep(0.0f, kGuessKnown, known))
+                            * smoothstep(1.0f, kGuessShortFull, shortfall);
+    const float toNeutral = std::max(smoothstep(kNeutralStart, kClipFull, least), unmatched);
     if (toNeutral <= 0)
         return;
     float neutral = 1.0f;
@@ -254,9 +327,9 @@ void rebuildCell(Cell& cell, std::array<float, 2> logRatios, const float (&ceili
         v += toNeutral * (neutral - v);
 }
 
-/// Evens out the borrowed ratios of blown blocks over their neighbours (a box of kSmoothing
-/// blocks around each), so that blocks reaching different parts of a border do not show as
-/// blotches; blocks with samples of their own keep them.
+/// Evens out the borrowed ratios of blown blocks over their clipping neighbours (a box of
+/// kSmoothing blocks around each), so that blocks reaching different parts of a border do not
+/// show as blotches; blocks with samples of their own keep them.
 void smoothBorrowedRatios(RatioMap& map, const RatioMap& sums)
 {
     const RatioMap resolved = map;
@@ -270,8 +343,8 @@ void smoothBorrowedRatios(RatioMap& map, const RatioMap& sums)
                 for (int by = std::max(y - kSmoothing, 0); by <= std::min(y + kSmoothing, map.height - 1); ++by) {
                     for (int bx = std::max(x - kSmoothing, 0); bx <= std::min(x + kSmoothing, map.width - 1); ++bx) {
                         const std::size_t k = map.at(bx, by);
-                        if (resolved.weight[k] <= 0)
-                            continue;
+                        if (resolved.weight[k] <= 0 || !resolved.clipped[k])
+                            continue; // a border that does not clip has had its say already
                         r += resolved.red[k];
                         b += resolved.blue[k];
                         f += resolved.known[k];
@@ -341,6 +414,7 @@ std::shared_ptr<const HighlightMap> mapHighlights(const RawMosaic& m)
     // The ratio map's sums and which of its blocks clip.
     RatioMap& map = result->ratios;
     map = RatioMap((cellColumns + kBlock - 1) / kBlock, (cellRows + kBlock - 1) / kBlock);
+    std::vector<ColourBounds> bounds(map.red.size());
     tbb::parallel_for(tbb::blocked_range<int>(0, map.height), [&](const tbb::blocked_range<int>& blocks) {
         for (int by = blocks.begin(); by != blocks.end(); ++by) {
             for (int cy = by * kBlock; cy < std::min((by + 1) * kBlock, cellRows); ++cy) {
@@ -350,6 +424,7 @@ std::shared_ptr<const HighlightMap> mapHighlights(const RawMosaic& m)
                 for (int cx = 0; cx < cellColumns; ++cx) {
                     if (clips && thresholds.cellClips(top, bottom, 2 * cx)) {
                         map.clipped[map.at(cx / kBlock, by)] = 1;
+                        bounds[map.at(cx / kBlock, by)].admit(readCell(top, bottom, 2 * cx, k));
                         continue;
                     }
                     if ((cx | cy) & 1)
@@ -368,8 +443,14 @@ std::shared_ptr<const HighlightMap> mapHighlights(const RawMosaic& m)
             }
         }
     });
+    // A clipping block's own unclipped cells (a wall beside a blown sky) lend it their colour only
+    // where its clipping cells allow it, as a border would.
+    for (std::size_t i = 0; i < map.weight.size(); ++i) {
+        if (map.clipped[i] && map.weight[i] > 0 && !bounds[i].admits(map.red[i] / map.weight[i], map.blue[i] / map.weight[i]))
+            map.red[i] = map.blue[i] = map.weight[i] = 0;
+    }
     const RatioMap sums = map;
-    resolveRatios(map);
+    resolveRatios(map, bounds);
     smoothBorrowedRatios(map, sums);
     return result;
 }
@@ -412,7 +493,7 @@ std::shared_ptr<const RawMosaic> reconstructHighlights(std::shared_ptr<const Raw
                 const auto unbalanced = map.sample((cx + 0.5f) / kBlock - 0.5f, (cy + 0.5f) / kBlock - 0.5f);
                 const std::array<float, 2> ratios{unbalanced[0] + unbalanced[2] * balance[0],
                                                   unbalanced[1] + unbalanced[2] * balance[1]};
-                rebuildCell(cell, ratios, ceiling);
+                rebuildCell(cell, ratios, unbalanced[2], ceiling);
                 for (int i = 0; i < 4; ++i) {
                     const int py = i >> 1;
                     const int px = i & 1;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace pipeline;
 
@@ -18,10 +19,18 @@ float lumaAt(const Texture& t, int x, int y)
     return 0.2126f * p.r + 0.7152f * p.g + 0.0722f * p.b;
 }
 
-/// One pixel as the settings describe it: luminance high-pass (edges repeated), cored by 2 % of
+/// Red or blue (`c`) minus green at (x, y), rows repeated at the top and bottom.
+float differenceAt(const Texture& t, int x, int y, int c)
+{
+    const Rgba p = t.pixel(x, std::clamp(y, 0, t.height() - 1));
+    return (c == 0 ? p.r : p.b) - p.g;
+}
+
+/// One pixel as the settings describe it: away from the left and right edges, red and blue are
+/// green plus the median of their 3 × 3 differences to green; then the luminance high-pass (edges repeated), cored by 2 % of
 /// the local blur and kept within the 3 × 3 luminance range (widened by 2 % of the range and
-/// of the nearer extreme), added to each channel without taking it below zero, the baseline
-/// gain, then the display tone.
+/// of the nearer extreme), applied by scaling the three channels alike (luminance kept
+/// non-negative), the baseline gain, then the display tone.
 Rgba expectedPixel(const Texture& linear, int x, int y, const BaseRenderSettings& s)
 {
     float blurred = 0;
@@ -43,8 +52,19 @@ Rgba expectedPixel(const Texture& linear, int x, int y, const BaseRenderSettings
     const float above = std::max(0.02f * std::min(hi - lo, hi), 0.0f);
     const float below = std::max(0.02f * std::min(hi - lo, lo), 0.0f);
     const float detail = std::clamp(centre + cored, lo - below, hi + above) - centre;
-    const Rgba p = linear.pixel(x, y);
-    const auto sharp = [&](float c) { return std::max(c + detail, std::min(c, 0.0f)) * s.baselineGain; };
+    Rgba p = linear.pixel(x, y);
+    if (x > 0 && x < linear.width() - 1) {
+        for (const int c : {0, 2}) {
+            std::vector<float> around;
+            for (int j = -1; j <= 1; ++j)
+                for (int i = -1; i <= 1; ++i)
+                    around.push_back(differenceAt(linear, x + i, y + j, c));
+            std::nth_element(around.begin(), around.begin() + 4, around.end());
+            (c == 0 ? p.r : p.b) = p.g + around[4];
+        }
+    }
+    const float factor = centre > 1e-9f ? std::max(centre + detail, 0.0f) / centre : 1.0f;
+    const auto sharp = [&](float c) { return c * factor * s.baselineGain; };
     float r = sharp(p.r), g = sharp(p.g), b = sharp(p.b);
     kernels::rawDisplayTone(r, g, b);
     return Rgba{r, g, b, 1};
@@ -165,4 +185,39 @@ TEST(BaseRendering, SharpeningLeavesNoiseAlone)
     const int sharpened = isolatedDark(rendered(noisy, 0.5f));
     EXPECT_GT(plain, 0);
     EXPECT_LE(sharpened, plain + plain / 4) << "unsharpened " << plain;
+}
+
+/// A coloured edge keeps its colour on both sides: sharpening steepens it by changing luminance
+/// alone, and the false-colour median keeps each side's own colour. A neutral edge with a line of
+/// colour along it (what a demosaic leaves) comes out neutral.
+TEST(BaseRendering, SharpeningChangesLuminanceOnlyAndFalseColourGoes)
+{
+    Texture coloured(40, 8);
+    Texture fringed(40, 8);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            const float v = x < 20 ? 0.03f : 0.3f;
+            coloured.setPixel(x, y, {1.25f * v, v, 0.8f * v, 1});
+            const float fringe = x == 19 ? 1.3f : 1.0f; // orange on the edge's dark side
+            fringed.setPixel(x, y, {v * fringe, v, v / fringe, 1});
+        }
+    }
+    BaseRenderSettings plainSettings;
+    Texture plain(40, 8);
+    renderBase(coloured, plainSettings, plain);
+    const Texture sharp = rendered(coloured, 1.5f);
+    const Texture cleaned = rendered(fringed, 0.5f);
+    bool steeper = false;
+    for (int x = 1; x < 39; ++x) {
+        const Rgba a = coloured.pixel(x, 4);
+        const Rgba b = sharp.pixel(x, 4);
+        steeper |= std::abs(b.g - plain.pixel(x, 4).g) > 1e-3f;
+        // Below the display tone's knee the tone is one gain, so the ratios pass through it.
+        EXPECT_NEAR(b.r / b.g, a.r / a.g, 4e-3f) << x;
+        EXPECT_NEAR(b.b / b.g, a.b / a.g, 4e-3f) << x;
+        const Rgba c = cleaned.pixel(x, 4);
+        EXPECT_NEAR(c.r / c.g, 1.0f, 4e-3f) << x;
+        EXPECT_NEAR(c.b / c.g, 1.0f, 4e-3f) << x;
+    }
+    EXPECT_TRUE(steeper) << "the edge was sharpened";
 }

@@ -282,6 +282,79 @@ TEST(HighlightReconstruction, GradientsIntoClippingShowNoBandAndComeBackWithLess
     }
 }
 
+/// A blue sky over the upper part of the frame, with no unclipped sky anywhere: below it a warm,
+/// bright wall on the left and dark ground on the right. Pushed one or two stops, green and blue
+/// clip across the whole sky while red does not.
+testing_support::DngScene skyOverWall(int push)
+{
+    return [push](int x, int y) {
+        if (y < 250) {
+            const double level = std::exp2(push);
+            return SceneColour{0.16 * level, 0.4 * level, 1.0 * level};
+        }
+        return x < kWidth / 2 ? SceneColour{0.45, 0.28, 0.14} : SceneColour{0.03, 0.03, 0.03};
+    };
+}
+
+/// The sky's cells clip in two colours and no border holds its colour: what the wall's colour or
+/// the clip levels would make of it (magenta casts once brought down) must give way to neutral.
+/// Brought down by the push, the sky keeps its own hue, or comes close to grey; never magenta.
+TEST(HighlightReconstruction, SkiesClippedInTwoColoursWithoutTheirOwnBorderAreNeverMagenta)
+{
+    // Every case clips green and blue all over the sky, and red nowhere.
+    for (const Case& c : {Case{1, kDaylight}, Case{1, kTungsten}, Case{2, kDaylight}}) {
+        testing_support::TempFolder folder;
+        auto pushed = openGenerated(folder, clippingSpec(kWidth, kHeight, c.light, 1.0, skyOverWall(c.push)), "sky.dng");
+        auto reference = openGenerated(
+            folder, clippingSpec(kWidth, kHeight, c.light, std::exp2(-(c.push + 3)), skyOverWall(c.push)), "reference.dng");
+        auto mosaic = pipeline::RawMosaic::open(folder / "sky.dng");
+        ASSERT_TRUE(pushed && reference && mosaic);
+        const ClipMap clips(**mosaic);
+        for (const Development& d : kDevelopments) {
+            const std::string name = "sky " + nameOf(c, d);
+            SCOPED_TRACE(name);
+            const float ev = -static_cast<float>(c.push);
+            const auto ours = developAt(*pushed, d, ev);
+            const auto truth = developAt(*reference, d, ev + static_cast<float>(c.push + 3));
+            int sky = 0, magenta = 0, off = 0;
+            double reddest = 0, worstDifference = 0;
+            for (int y = 0; y < ours->height(); ++y) {
+                for (int x = 0; x < ours->width(); ++x) {
+                    const auto [cx, cy] = cellOf(*ours, x, y, d.reduction);
+                    if (!clips.everywhereAround(cx, cy, 3, 1))
+                        continue;
+                    ++sky;
+                    const auto lab = labAt(*ours, x, y);
+                    const auto source = labAt(*truth, x, y);
+                    // How far the hue turns from the sky's towards red (degrees, anticlockwise).
+                    const double turn = std::remainder(std::atan2(lab[2], lab[1]) - std::atan2(source[2], source[1]), 2 * M_PI) * 180 / M_PI;
+                    const bool coloured = chromaOf(lab) > 5;
+                    magenta += coloured && turn > 12;
+                    reddest = std::max(reddest, coloured ? turn : 0.0);
+                    const double difference = hueAndChromaDifference(lab, source);
+                    off += coloured && difference > 10;
+                    worstDifference = std::max(worstDifference, coloured ? difference : 0.0);
+                }
+            }
+            ASSERT_GT(sky, 1000);
+            EXPECT_EQ(magenta, 0) << "of " << sky << " sky pixels; hue turned towards red by up to " << reddest << "°";
+            EXPECT_LE(off, sky / 100) << "of " << sky << " sky pixels neither grey nor of the sky's hue; worst ΔE00 "
+                                      << worstDifference;
+            std::printf("[ measure  ] %s: hue turned up to %.1f°, worst ΔE00 %.1f\n", name.c_str(), reddest, worstDifference);
+            if (c.push == 2 && !d.draft && d.reduction == 1) {
+                QDir().mkpath(VELLOMARINE_ARTIFACTS_DIR);
+                QImage montage(2 * ours->width() + 4, ours->height(), QImage::Format_RGB32);
+                montage.fill(Qt::black);
+                QPainter painter(&montage);
+                painter.drawImage(0, 0, imageOf(*truth, 0, 0, truth->width(), truth->height()));
+                painter.drawImage(ours->width() + 4, 0, imageOf(*ours, 0, 0, ours->width(), ours->height()));
+                painter.end();
+                EXPECT_TRUE(montage.save(VELLOMARINE_ARTIFACTS_DIR "/raw-highlights-sky-push2-daylight.png"));
+            }
+        }
+    }
+}
+
 /// The sRGB picture of a ramp band's scene value (display white at 1).
 TEST(HighlightReconstruction, SensorWhiteIsDisplayWhiteAndMidGreyStaysMid)
 {
