@@ -14,6 +14,7 @@
 #include "app/MainWindow.h"
 #include "app/RootView.h"
 #include "app/Shell.h"
+#include "app/ShortRunMemory.h"
 #include "browser/GridScreen.h"
 #include "browser/PhotoGridView.h"
 #include "core/settings/RunMode.h"
@@ -72,6 +73,8 @@ bool runUntil(const std::function<bool()>& done, double seconds)
 
 int main(int argc, char** argv)
 {
+    // As the program starts (the restart keeps the process, so its start time stays the first).
+    app::restartWithHugePageHeap(argv);
     const double started = processStart();
     const bool prepare = argc > 1 && std::string(argv[1]) == "--prepare";
     const char* count = std::getenv("VELLOMARINE_SCALE_PHOTOS");

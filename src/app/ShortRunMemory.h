@@ -8,8 +8,9 @@ namespace app {
 // The command-line render allocates image-sized buffers over and over in a short-lived
 // process. On virtual machines first touching fresh memory costs more than the rendering that
 // fills it (a fault per 4 KiB page: measured 130 ms for 36 MiB, against 2 ms with huge pages),
-// so the render mode tunes the C library's allocator. Not for the long-running application,
-// which must give memory back.
+// so the render mode tunes the C library's allocator. The application restarts with huge pages
+// too (its start-up builds a large library's records in fresh memory); it does not keep freed
+// memory, since a long-running process must give memory back.
 
 /// Restarts this program once, with the same arguments, with the allocator asking the kernel
 /// for transparent huge pages: a setting the C library only reads at process start. Returns
