@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace app {
@@ -33,7 +34,11 @@ void restartWithHugePageHeap(char* argv[])
     const auto tunables = tunablesWithHugePages(current);
     if (!tunables || ::setenv(kTunables, tunables->c_str(), 1) != 0)
         return;
-    ::execv("/proc/self/exe", argv);
+    // By the program's own path rather than the link to it: the process is named after the
+    // file it runs, and would otherwise show as "exe" in every process list.
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    ::execv(error ? "/proc/self/exe" : program.c_str(), argv);
     // Still here: the restart failed. Carry on without it, leaving the environment as it was.
     if (current)
         ::setenv(kTunables, existing.c_str(), 1);
