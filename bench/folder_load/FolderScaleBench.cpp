@@ -197,7 +197,7 @@ void FirstPhase(benchmark::State& state)
     std::size_t cached = 0;
     for (auto _ : state) {
         const auto result = library::runFirstPhase(request, services);
-        cached = result ? result->cachedMeta.size() : 0;
+        cached = result ? result->merge.cachedMeta.size() : 0;
         benchmark::DoNotOptimize(result);
     }
     if (cached != std::size_t(kPhotoCount))

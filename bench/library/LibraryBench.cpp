@@ -135,7 +135,7 @@ void SearchKeystroke(benchmark::State& state)
         turn ^= 1;
         benchmark::DoNotOptimize(store.visible().data());
     }
-    state.counters["photos"] = static_cast<double>(store.photosByFolder().begin()->second.size());
+    state.counters["photos"] = static_cast<double>(store.photosByFolder().begin()->second->size());
     state.counters["shown"] = static_cast<double>(store.visible().size());
     store.setSearchText({});
 }
@@ -158,7 +158,7 @@ void FilterChange(benchmark::State& state)
         turn ^= 1;
         benchmark::DoNotOptimize(store.visible().data());
     }
-    state.counters["photos"] = static_cast<double>(store.photosByFolder().begin()->second.size());
+    state.counters["photos"] = static_cast<double>(store.photosByFolder().begin()->second->size());
     state.counters["shown"] = static_cast<double>(store.visible().size());
     store.setFilter({});
 }

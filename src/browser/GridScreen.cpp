@@ -178,7 +178,7 @@ void GridScreen::refreshGrid()
             m_fadeNextList = false;
         m_version = m_store.version();
         m_captionKey = key;
-        GridContent content{&m_store.visible(), &m_store.edits(), &m_store.meta(), &m_store.favorites()};
+        GridContent content{m_store.visibleList(), &m_store.edits(), &m_store.meta(), &m_store.favorites()};
         content.positionOf = [this](const library::Path& url) -> std::optional<std::size_t> {
             return m_store.visibleIndex().find(url);
         };

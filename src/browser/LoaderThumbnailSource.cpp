@@ -52,7 +52,7 @@ public:
     }
 
     void prefetch(const std::vector<Pair>& pairs, double pixels) override { m_loader.setPrefetch(pairs, pixels); }
-    void setWarmQueue(std::vector<core::Photo> photos) override { m_loader.setWarmQueue(std::move(photos)); }
+    void setWarmQueue(core::PhotoPicks photos) override { m_loader.setWarmQueue(std::move(photos)); }
 
 private:
     pipeline::ThumbnailLoader& m_loader;

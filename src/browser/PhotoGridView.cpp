@@ -62,7 +62,9 @@ PhotoGridView::~PhotoGridView()
 GridContent GridRecords::content()
 {
     index = library::PositionIndex(photos);
-    return {&photos, &edits, &meta, &favorites, groups, caption,
+    // The list as a pointer that owns nothing: these records outlive what shows them.
+    return {std::shared_ptr<const std::vector<core::Photo>>(std::shared_ptr<void>(), &photos), &edits, &meta,
+            &favorites, groups, caption,
             [this](const library::Path& url) { return index.find(url); }};
 }
 
@@ -120,9 +122,9 @@ void PhotoGridView::setContent(GridContent content, bool crossFade)
 
 void PhotoGridView::handOverWarmQueue()
 {
-    // The unedited photos are warmed up in list order. Most new content (a favourite, a caption)
-    // leaves that list as it was: a fingerprint of it spares copying tens of thousands of photos
-    // only for the source to find the list unchanged.
+    // The unedited photos are warmed up in list order, picked out of the shown list by position
+    // rather than copied. Most new content (a favourite, a caption) leaves that list as it was:
+    // a fingerprint of it spares the source comparing tens of thousands of photos.
     const auto unedited = [this](const core::Photo& photo) {
         return !m_content.edits || !m_content.edits->contains(photo.url);
     };
@@ -139,9 +141,16 @@ void PhotoGridView::handOverWarmQueue()
     if (fingerprint == m_warmedFingerprint)
         return;
     m_warmedFingerprint = fingerprint;
-    std::vector<core::Photo> list;
-    std::ranges::copy_if(photos(), std::back_inserter(list), unedited);
-    m_thumbnails->setWarmQueue(std::move(list));
+    std::vector<std::uint32_t> positions;
+    positions.reserve(photos().size());
+    for (std::size_t i = 0; i < photos().size(); ++i) {
+        if (unedited(photos()[i]))
+            positions.push_back(static_cast<std::uint32_t>(i));
+    }
+    if (m_content.photos)
+        m_thumbnails->setWarmQueue(core::PhotoPicks(m_content.photos, std::move(positions)));
+    else
+        m_thumbnails->setWarmQueue({});
 }
 
 void PhotoGridView::setSelectedPhotos(const library::PathSet& urls)

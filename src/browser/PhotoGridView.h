@@ -26,9 +26,11 @@ namespace browser {
 
 /// What the grid shows: views of containers its owner keeps (the library store's own, so the
 /// grid adds no copy of 50 000 records). The owner hands over a new content whenever any of them
-/// changes and keeps them alive while the grid may paint. A null container reads as empty.
+/// changes and keeps them alive while the grid may paint; the photo list, which the owner
+/// replaces rather than changes, the grid holds itself (the warm-up takes it on). A null
+/// container reads as empty.
 struct GridContent {
-    const std::vector<core::Photo>* photos = nullptr;
+    std::shared_ptr<const std::vector<core::Photo>> photos;
     const library::PathMap<core::Adjustments>* edits = nullptr;
     const library::MetaByPhoto* meta = nullptr;
     const library::PathSet* favorites = nullptr;
@@ -49,7 +51,8 @@ struct GridRecords {
     std::function<std::optional<QString>(const core::Photo&)> caption;
 
     /// Indexes the photos and returns the view of these records, which must then stay where
-    /// they are (not moved or destroyed) while the grid shows them.
+    /// they are (not moved or destroyed) while the grid, or a thumbnail source it hands the
+    /// list to, may read them.
     GridContent content();
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/Adjustments.h"
 #include "core/Photo.h"
+#include "core/PhotoPicks.h"
 
 #include <QImage>
 
@@ -42,7 +43,7 @@ public:
                                         double pixels);
     /// The photos whose thumbnails are worth rendering while nothing else waits, in this order;
     /// an equal list changes nothing. Sources without background warm-up ignore it.
-    virtual void setWarmQueue(std::vector<core::Photo> photos) { (void)photos; }
+    virtual void setWarmQueue(core::PhotoPicks photos) { (void)photos; }
 
     /// The application's loader (`ThumbnailLoader::shared()` when null).
     static std::unique_ptr<ThumbnailSource> fromLoader(pipeline::ThumbnailLoader* loader = nullptr);

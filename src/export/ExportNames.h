@@ -52,14 +52,14 @@ private:
 /// `path` made absolute and normalised, with symbolic links resolved as far as the path exists.
 std::string resolvedPath(const std::filesystem::path& path);
 
-/// The resolved paths of every photo of the library (folder → photos), which an export must never
-/// replace.
+/// The resolved paths of every photo of the library (folder → pointer to its photos), which an
+/// export must never replace.
 template <typename PhotosByFolder>
 std::vector<std::string> sourcePathSet(const PhotosByFolder& photosByFolder)
 {
     std::vector<std::string> paths;
     for (const auto& [folder, photos] : photosByFolder) {
-        for (const core::Photo& photo : photos)
+        for (const core::Photo& photo : *photos)
             paths.push_back(resolvedPath(photo.url));
     }
     return paths;

@@ -66,7 +66,7 @@ void LibraryStore::copyAdjustmentsCommand()
     std::optional<Path> source;
     if (m_anchor && m_selection.contains(*m_anchor))
         source = m_anchor;
-    for (auto photo = m_visible.begin(); !source && photo != m_visible.end(); ++photo) {
+    for (auto photo = visible().begin(); !source && photo != visible().end(); ++photo) {
         if (m_selection.contains(photo->url))
             source = photo->url;
     }
@@ -158,7 +158,7 @@ void LibraryStore::openQuickPreview()
         return;
     }
     const auto position = visibleIndex().find(*m_selection.begin());
-    Q_EMIT quickPreviewRequested(m_visible, position ? int(*position) : 0, true);
+    Q_EMIT quickPreviewRequested(visible(), position ? int(*position) : 0, true);
 }
 
 void LibraryStore::previewMoved(const core::Photo& photo)
@@ -217,7 +217,7 @@ void LibraryStore::revealInFileManager(const std::vector<core::Photo>& photos) c
 
 QString LibraryStore::gridSubtitleText() const
 {
-    const std::size_t count = m_visible.size();
+    const std::size_t count = visible().size();
     QString text = QString::number(count) + QStringLiteral(" Photo") + (count == 1 ? QString() : QStringLiteral("s"));
     if (m_selection.size() >= 2)
         text += QStringLiteral(" · %1 selected").arg(m_selection.size());
@@ -229,7 +229,7 @@ QString LibraryStore::gridSubtitleText() const
 std::vector<core::Photo> LibraryStore::targetPhotos() const
 {
     std::vector<core::Photo> targets;
-    for (const core::Photo& photo : m_visible) {
+    for (const core::Photo& photo : visible()) {
         if (m_selection.contains(photo.url))
             targets.push_back(photo);
     }

@@ -28,16 +28,13 @@ std::int64_t revisionOf(const RevisionMap& revisions, const Path& key)
     return found == revisions.end() ? 0 : found->second;
 }
 
-/// Sets each record of `records` in `meta`, replacing an entry of the same photo. Both maps are
-/// in key order, so each insertion starts beside the previous one.
-void addRecords(MetaByPhoto& meta, const MetaByPhoto& records)
+/// Moves each record of `records` into `meta`, replacing an entry of the same photo. The nodes
+/// themselves move: no record or path is copied.
+void takeRecords(MetaByPhoto& meta, MetaByPhoto&& records)
 {
-    auto hint = records.empty() ? meta.end() : meta.lower_bound(records.begin()->first);
-    for (const auto& [photo, record] : records) {
-        while (hint != meta.end() && PathTextLess{}(hint->first, photo))
-            ++hint;
-        hint = std::next(meta.insert_or_assign(hint, photo, record));
-    }
+    meta.merge(records);
+    for (auto& [photo, record] : records) // those whose photo `meta` held already
+        meta.insert_or_assign(photo, std::move(record));
 }
 
 bool folderExists(const Path& folder, PathMap<bool>& cache)
@@ -127,17 +124,19 @@ void LibraryStore::reloadFolder(const Path& url)
             auto phase = runFirstPhase(request, services);
             if (!phase)
                 return;
-            // One immutable result serves both the merge and the second phase: no copy of the
-            // folder's photos and records.
-            auto first = std::make_shared<const FolderLoadResult>(std::move(*phase));
-            platform::mainQueue().async([self, first] {
+            // The merge takes its result over (the cached records move into the store's map
+            // without a copy); the second phase shares the photo list and the decoded cache file.
+            const bool listedPhotos = phase->merge.photos && !phase->merge.photos->empty();
+            auto merge = std::make_shared<FolderLoadResult>(std::move(phase->merge));
+            platform::mainQueue().async([self, merge] {
                 if (self)
-                    self->applyFolderLoad(*first);
+                    self->applyFolderLoad(std::move(*merge));
             });
-            if (!first->photos || first->photos->empty() || request.cancellation->isCancelled())
+            if (!listedPhotos || request.cancellation->isCancelled())
                 return;
-            platform::globalQueue(platform::QualityOfService::utility).async([self, services, first] {
-                auto second = std::make_shared<FolderMetadataResult>(runSecondPhase(*first, services));
+            auto input = std::make_shared<const MetadataPhaseInput>(std::move(phase->metadata));
+            platform::globalQueue(platform::QualityOfService::utility).async([self, services, input] {
+                auto second = std::make_shared<FolderMetadataResult>(runSecondPhase(*input, services));
                 platform::mainQueue().async([self, second] {
                     if (self)
                         self->applyFolderMetadata(std::move(*second));
@@ -146,7 +145,7 @@ void LibraryStore::reloadFolder(const Path& url)
         });
 }
 
-void LibraryStore::applyFolderLoad(const FolderLoadResult& result)
+void LibraryStore::applyFolderLoad(FolderLoadResult&& result)
 {
     if (result.cancellation->isCancelled())
         return;
@@ -154,12 +153,12 @@ void LibraryStore::applyFolderLoad(const FolderLoadResult& result)
     eraseInFolder(m_searchIndex, folder);
     if (result.photos) {
         m_missingFolders.erase(folder);
-        m_photosByFolder[folder] = *result.photos;
+        m_photosByFolder[folder] = result.photos;
         if (result.device)
             m_folderDevices[folder] = *result.device;
     } else {
         m_missingFolders.insert(folder);
-        m_photosByFolder[folder] = {};
+        m_photosByFolder[folder] = std::make_shared<const std::vector<core::Photo>>();
     }
     photosByFolderChanged();
     publish();
@@ -186,11 +185,12 @@ void LibraryStore::applyFolderLoad(const FolderLoadResult& result)
     if (switched.favoritesRestored)
         saveFavorites({folder});
 
-    // The map is taken over rather than copied, and the folder's records go in in key order,
-    // each beside the last: at 50 000 photos a copy and a search per record held the grid back.
+    // The map is taken over rather than copied, and the folder's cached records move into it
+    // node by node (nothing of the folder is left in it to collide with): at 50 000 photos a
+    // copy of each record held the grid back.
     MetaByPhoto meta = std::move(m_meta);
     eraseInFolder(meta, folder);
-    addRecords(meta, result.cachedMeta);
+    takeRecords(meta, std::move(result.cachedMeta));
     setMeta(std::move(meta));
 
     if (result.photos && !result.photos->empty()) {
@@ -212,11 +212,23 @@ void LibraryStore::mergeEdits(const FolderLoadResult& result, const PathSet& rel
     }
     for (const auto& [photo, recipe] : loaded.edits)
         keys.insert(photo);
-    PathSet listed;
-    if (result.photos) {
-        for (const core::Photo& photo : *result.photos)
-            listed.insert(photo.url);
+    if (keys.empty()) { // still assigned, as after any merge
+        setEdits(m_edits);
+        setEditDates(m_editDates);
+        return;
     }
+    // The listed paths as sorted views into the listing: a set of 50 000 keys of their own cost
+    // the first grid an allocation per photo, where only the few edited photos are looked up.
+    std::vector<std::string_view> listedPaths;
+    if (result.photos) {
+        listedPaths.reserve(result.photos->size());
+        for (const core::Photo& photo : *result.photos)
+            listedPaths.push_back(photo.url.native());
+        std::sort(listedPaths.begin(), listedPaths.end());
+    }
+    const auto isListed = [&](const PathKey& photo) {
+        return std::binary_search(listedPaths.begin(), listedPaths.end(), photo.native());
+    };
 
     auto edits = m_edits;
     auto dates = m_editDates;
@@ -226,13 +238,14 @@ void LibraryStore::mergeEdits(const FolderLoadResult& result, const PathSet& rel
                                      || m_unsaved.contains(photo) || loaded.errors.contains(photo));
         if (isProtected)
             continue;
+        const bool listed = isListed(photo);
         const auto edit = loaded.edits.find(photo);
-        if (listed.contains(photo) && edit != loaded.edits.end())
+        if (listed && edit != loaded.edits.end())
             edits.insert_or_assign(photo, edit->second);
         else
             edits.erase(photo);
         const auto date = loaded.editDates.find(photo);
-        if (listed.contains(photo) && date != loaded.editDates.end())
+        if (listed && date != loaded.editDates.end())
             dates.insert_or_assign(photo, date->second);
         else
             dates.erase(photo);
@@ -263,7 +276,7 @@ void LibraryStore::applyFolderMetadata(FolderMetadataResult result)
     m_indexingFolders.erase(result.folder);
     m_pendingLoads.erase(result.folder);
     MetaByPhoto meta = std::move(m_meta);
-    addRecords(meta, result.records);
+    takeRecords(meta, std::move(result.records));
     setMeta(std::move(meta));
     for (auto& [photo, text] : result.searchTexts)
         m_searchIndex.insert_or_assign(photo, std::move(text));

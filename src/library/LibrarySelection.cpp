@@ -44,7 +44,7 @@ void LibraryStore::select(PathSet urls, std::optional<Path> anchor)
 void LibraryStore::selectAll()
 {
     PathSet all;
-    for (const core::Photo& photo : m_visible)
+    for (const core::Photo& photo : visible())
         all.insert(photo.url);
     setSelection(std::move(all));
 }
@@ -109,7 +109,7 @@ void LibraryStore::selectionChanged(const PathSet& previous)
     if (!single)
         return;
     if (const auto position = visibleIndex().find(*m_selection.begin()))
-        schedulePrewarm(m_visible[*position]);
+        schedulePrewarm(visible()[*position]);
 }
 
 void LibraryStore::cancelPrewarm()
@@ -159,9 +159,9 @@ void LibraryStore::step(int delta)
     if (!position)
         return;
     const auto target = static_cast<std::ptrdiff_t>(*position) + delta;
-    if (target < 0 || target >= static_cast<std::ptrdiff_t>(m_visible.size()))
+    if (target < 0 || target >= static_cast<std::ptrdiff_t>(visible().size()))
         return;
-    openInEditor(m_visible[static_cast<std::size_t>(target)]);
+    openInEditor(visible()[static_cast<std::size_t>(target)]);
 }
 
 std::vector<core::Photo> LibraryStore::neighbours(const Path& photo, int delta) const
@@ -173,8 +173,8 @@ std::vector<core::Photo> LibraryStore::neighbours(const Path& photo, int delta) 
     const std::ptrdiff_t direction = delta < 0 ? -1 : 1;
     std::vector<core::Photo> result;
     for (const std::ptrdiff_t j : {i + direction, i - direction}) {
-        if (j >= 0 && j < static_cast<std::ptrdiff_t>(m_visible.size()))
-            result.push_back(m_visible[static_cast<std::size_t>(j)]);
+        if (j >= 0 && j < static_cast<std::ptrdiff_t>(visible().size()))
+            result.push_back(visible()[static_cast<std::size_t>(j)]);
     }
     return result;
 }

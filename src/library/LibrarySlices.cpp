@@ -19,7 +19,7 @@ LibrarySlice<Value>& sliceIn(std::unique_ptr<LibrarySlice<Value>>& field, Librar
 std::size_t photoCount(const LibraryStore& store, const Path& folder)
 {
     const auto photos = store.photosByFolder().find(folder);
-    return photos == store.photosByFolder().end() ? 0 : photos->second.size();
+    return photos == store.photosByFolder().end() ? 0 : photos->second->size();
 }
 
 } // namespace
@@ -120,7 +120,7 @@ SearchState LibraryStore::makeSearchState(const LibraryStore& store)
 FilterState LibraryStore::makeFilterState(const LibraryStore& store)
 {
     return {store.m_filter,
-            store.m_visible.size(),
+            store.visible().size(),
             !store.m_indexingFolders.empty(),
             store.m_filterOptions.cameras,
             store.m_filterOptions.lenses,

@@ -109,7 +109,10 @@ public:
     const std::vector<Path>& folders() const { return m_folders; }
     const PathSet& missingFolders() const { return m_missingFolders; }
     const PathSet& indexingFolders() const { return m_indexingFolders; }
-    const std::vector<core::Photo>& visible() const { return m_visible; }
+    const std::vector<core::Photo>& visible() const { return *m_visible; }
+    /// The visible list as a shared, unchanging value: a view keeps the list it shows alive
+    /// until it takes the next one. A rebuild replaces the list, never changes it in place.
+    const std::shared_ptr<const std::vector<core::Photo>>& visibleList() const { return m_visible; }
     const PathMap<core::Adjustments>& edits() const { return m_edits; }
     const PathMap<core::Date>& editDates() const { return m_editDates; }
     const PathSet& favorites() const { return m_favorites; }
@@ -153,7 +156,8 @@ public:
 
     // ---- Silent state ------------------------------------------------------------------------
     std::int64_t version() const { return m_version; }
-    const PathMap<std::vector<core::Photo>>& photosByFolder() const { return m_photosByFolder; }
+    /// Each loaded folder's photos in listing order; a list is replaced, never changed in place.
+    const PathMap<FolderPhotos>& photosByFolder() const { return m_photosByFolder; }
     const PathMap<std::string>& searchIndex() const { return m_searchIndex; }
     const PathMap<core::Adjustments>& unsaved() const { return m_unsaved; }
     const PathMap<PhotoSet>& unsavedFavorites() const { return m_unsavedFavorites; }
@@ -363,7 +367,7 @@ private:
     void setMeta(MetaByPhoto meta);
     void photosByFolderChanged();
 
-    void applyFolderLoad(const FolderLoadResult& result);
+    void applyFolderLoad(FolderLoadResult&& result);
     /// Photos and folder whose pending changes went to or came back from `waitingForDrive`.
     struct VolumeSwitch {
         PathSet setAside;
@@ -431,8 +435,8 @@ private:
     /// Each photo's record in `m_meta` (null: none), in step with `scopedOrder()`; made on first
     /// filtering.
     const std::vector<const core::PhotoMeta*>& scopedMeta();
-    /// Makes `m_visible` the photos of `order` at `rows`; `rows` is left holding scratch.
-    void showRows(const std::vector<core::Photo>& order, std::vector<std::uint32_t>& rows);
+    /// Makes `m_visible` the photos of the scoped order at `rows`; `rows` is left holding scratch.
+    void showRows(std::vector<std::uint32_t>& rows);
     void pruneSelection();
     core::Date currentDate() const;
     bool hasEditor() const { return m_isEditing && m_editor != nullptr; }
@@ -459,7 +463,7 @@ private:
     std::vector<Path> m_folders;
     PathSet m_missingFolders;
     PathSet m_indexingFolders;
-    std::vector<core::Photo> m_visible;
+    std::shared_ptr<const std::vector<core::Photo>> m_visible = std::make_shared<const std::vector<core::Photo>>();
     PathMap<core::Adjustments> m_edits;
     PathMap<core::Date> m_editDates;
     PathSet m_favorites;
@@ -478,7 +482,7 @@ private:
     bool m_isEditing = false;
     std::int64_t m_sessionBudgetBytes = 0;
 
-    PathMap<std::vector<core::Photo>> m_photosByFolder;
+    PathMap<FolderPhotos> m_photosByFolder;
     PathMap<std::shared_ptr<core::Cancellation>> m_folderLoads;
     PathSet m_pendingLoads; ///< folders whose latest load has a phase still to merge
     RevisionMap m_editRevision;
@@ -501,7 +505,8 @@ private:
     std::int64_t m_pastes = 0;
     double m_favoriteToggledAt = 0;
     std::optional<std::vector<core::Photo>> m_exportRequest;
-    std::optional<std::vector<core::Photo>> m_scopedOrder;
+    /// Shared with `m_visible` while every photo of the scope shows.
+    std::shared_ptr<const std::vector<core::Photo>> m_scopedOrder;
     std::optional<NameRanks> m_nameRanks;
     std::unique_ptr<NameOrder> m_names;
     std::optional<std::vector<std::string>> m_scopedSearchTexts;

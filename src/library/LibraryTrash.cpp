@@ -12,7 +12,10 @@
 #include <QStandardPaths>
 #include <QPointer>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <system_error>
 
 namespace library {
@@ -144,8 +147,14 @@ void LibraryStore::removeTrashedPhotos(const PathSet& moved)
     const std::optional<core::Photo> nextInEditor = editorPhotoAfterTrash(moved);
     const auto shown = hasEditor() ? m_editor->shownPhoto() : std::nullopt;
     const bool shownWasTrashed = shown && moved.contains(shown->url);
-    for (auto& [folder, photos] : m_photosByFolder)
-        std::erase_if(photos, [&](const core::Photo& photo) { return moved.contains(photo.url); });
+    const auto trashed = [&](const core::Photo& photo) { return moved.contains(photo.url); };
+    for (auto& [folder, photos] : m_photosByFolder) {
+        if (std::none_of(photos->begin(), photos->end(), trashed))
+            continue;
+        auto kept = std::make_shared<std::vector<core::Photo>>();
+        std::copy_if(photos->begin(), photos->end(), std::back_inserter(*kept), std::not_fn(trashed));
+        photos = std::move(kept);
+    }
     photosByFolderChanged();
     for (const auto& photo : moved) {
         m_searchIndex.erase(photo);
@@ -184,13 +193,13 @@ std::optional<core::Photo> LibraryStore::editorPhotoAfterTrash(const PathSet& mo
     const auto position = visibleIndex().find(shown->url);
     if (!position)
         return std::nullopt;
-    for (std::size_t i = *position + 1; i < m_visible.size(); ++i) {
-        if (!moved.contains(m_visible[i].url))
-            return m_visible[i];
+    for (std::size_t i = *position + 1; i < visible().size(); ++i) {
+        if (!moved.contains(visible()[i].url))
+            return visible()[i];
     }
     for (std::size_t i = *position; i-- > 0;) {
-        if (!moved.contains(m_visible[i].url))
-            return m_visible[i];
+        if (!moved.contains(visible()[i].url))
+            return visible()[i];
     }
     return std::nullopt;
 }

@@ -19,14 +19,18 @@ const std::vector<core::Photo>& LibraryStore::scopedOrder()
 
 void LibraryStore::computeScopedOrder()
 {
-    std::vector<core::Photo> base;
+    // The scope is gathered as addresses into `m_photosByFolder` and each photo copied once, in
+    // its sorted place: at 50 000 photos every copy of the list cost the first grid a tenth of a
+    // second (an allocation or three per path, and fresh pages to fault in).
+    std::vector<const core::Photo*> base;
     const auto appendFolder = [&](const Path& folder, auto keep) {
         const auto photos = m_photosByFolder.find(folder);
         if (photos == m_photosByFolder.end())
             return;
-        for (const core::Photo& photo : photos->second) {
+        base.reserve(base.size() + photos->second->size());
+        for (const core::Photo& photo : *photos->second) {
             if (keep(photo))
-                base.push_back(photo);
+                base.push_back(&photo);
         }
     };
     const auto everyPhoto = [](const core::Photo&) { return true; };
@@ -51,15 +55,20 @@ void LibraryStore::computeScopedOrder()
     publish();
 
     if (m_scope.kind == Scope::Kind::edited) {
-        std::stable_sort(base.begin(), base.end(), [&](const core::Photo& a, const core::Photo& b) {
-            return editDateOrder(a, b, m_editDates);
+        std::stable_sort(base.begin(), base.end(), [&](const core::Photo* a, const core::Photo* b) {
+            return editDateOrder(*a, *b, m_editDates);
         });
-        m_scopedOrder = std::move(base);
+        auto order = std::make_shared<std::vector<core::Photo>>();
+        order->reserve(base.size());
+        for (const core::Photo* photo : base)
+            order->push_back(*photo);
+        m_scopedOrder = std::move(order);
         return;
     }
     if (!m_nameRanks)
         m_nameRanks = computeNameRanks(m_photosByFolder, *m_names);
-    m_scopedOrder = sortedPhotos(base, m_sortOrder, m_meta, *m_nameRanks, *m_names);
+    m_scopedOrder = std::make_shared<const std::vector<core::Photo>>(
+        sortedPhotos(base, m_sortOrder, m_meta, *m_nameRanks, *m_names));
 }
 
 const std::vector<const core::PhotoMeta*>& LibraryStore::scopedMeta()
@@ -120,8 +129,8 @@ void LibraryStore::rebuildVisible()
             continue;
         rows.push_back(static_cast<std::uint32_t>(i));
     }
-    showRows(order, rows);
-    m_groups = m_scope.kind == Scope::Kind::edited ? editDayGroups(m_visible, m_editDates, m_now())
+    showRows(rows);
+    m_groups = m_scope.kind == Scope::Kind::edited ? editDayGroups(*m_visible, m_editDates, m_now())
                                                    : std::vector<PhotoGroup>{};
     ++m_version;
     // One announcement for the groups and the list they divide.
@@ -129,20 +138,24 @@ void LibraryStore::rebuildVisible()
     pruneSelection();
 }
 
-void LibraryStore::showRows(const std::vector<core::Photo>& order, std::vector<std::uint32_t>& rows)
+void LibraryStore::showRows(std::vector<std::uint32_t>& rows)
 {
     // The same positions of the same order: the list, and its index, stand as they are.
     if (m_visibleRows && *m_visibleRows == rows)
         return;
-    // Assigned over the previous list in place: each photo's path reuses the buffers the one
-    // before it had, so a search that narrows or widens the list allocates for added rows only.
-    const std::size_t reused = std::min(m_visible.size(), rows.size());
-    m_visible.erase(m_visible.begin() + std::ptrdiff_t(reused), m_visible.end());
-    for (std::size_t k = 0; k < reused; ++k)
-        m_visible[k] = order[rows[k]];
-    m_visible.reserve(rows.size());
-    for (std::size_t k = reused; k < rows.size(); ++k)
-        m_visible.push_back(order[rows[k]]);
+    // Rows are ascending positions without repeats, so as many rows as photos is every photo:
+    // the list shown is the scoped order itself, shared rather than copied (a filter or search
+    // being cleared costs nothing at 50 000 photos).
+    const std::vector<core::Photo>& order = *m_scopedOrder;
+    if (rows.size() == order.size()) {
+        m_visible = m_scopedOrder;
+    } else {
+        auto shown = std::make_shared<std::vector<core::Photo>>();
+        shown->reserve(rows.size());
+        for (const std::uint32_t row : rows)
+            shown->push_back(order[row]);
+        m_visible = std::move(shown);
+    }
     if (!m_visibleRows)
         m_visibleRows.emplace();
     m_visibleRows->swap(rows);
@@ -152,7 +165,7 @@ void LibraryStore::showRows(const std::vector<core::Photo>& order, std::vector<s
 const PositionIndex& LibraryStore::visibleIndex() const
 {
     if (!m_visibleIndex)
-        m_visibleIndex.emplace(m_visible);
+        m_visibleIndex.emplace(*m_visible);
     return *m_visibleIndex;
 }
 

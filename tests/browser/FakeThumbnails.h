@@ -42,11 +42,11 @@ public:
         m_log->prefetched.push_back(std::move(urls));
     }
 
-    void setWarmQueue(std::vector<core::Photo> photos) override
+    void setWarmQueue(core::PhotoPicks photos) override
     {
         std::vector<std::filesystem::path> urls;
-        for (const auto& photo : photos)
-            urls.push_back(photo.url);
+        for (std::size_t i = 0; i < photos.size(); ++i)
+            urls.push_back(photos[i].url);
         m_log->warmed.push_back(std::move(urls));
     }
 

@@ -243,3 +243,21 @@ TEST(Photo, ThumbnailIdentityChangesWithPathSizeAndDate)
     const double next = std::nextafter(1'700'000'000.0, 2e9);
     EXPECT_NE(photoAt("/photos/IMG_1.CR3", 4096, next).thumbnailIdentity(), identity);
 }
+
+#include "core/PhotoPicks.h"
+
+TEST(PhotoPicks, EqualWhenTheSamePhotosComeInTheSameOrderWhereverTheyAreKept)
+{
+    const auto photo = [](const char* path) { return photoAt(path, 1, 1); };
+    const auto list = std::make_shared<const std::vector<Photo>>(
+        std::vector<Photo>{photo("/p/a.jpg"), photo("/p/b.jpg"), photo("/p/c.jpg")});
+    const core::PhotoPicks picked(list, {0, 2});
+    ASSERT_EQ(picked.size(), 2u);
+    EXPECT_EQ(picked[1].url, "/p/c.jpg");
+    EXPECT_EQ(picked, core::PhotoPicks({photo("/p/a.jpg"), photo("/p/c.jpg")}));
+    EXPECT_EQ(picked, core::PhotoPicks(list, {0, 2}));
+    EXPECT_NE(picked, core::PhotoPicks(list, {2, 0}));
+    EXPECT_NE(picked, core::PhotoPicks(list, {0, 1, 2}));
+    EXPECT_NE(picked, core::PhotoPicks({photo("/p/a.jpg"), photoAt("/p/c.jpg", 2, 1)})) << "the file changed";
+    EXPECT_EQ(core::PhotoPicks(), core::PhotoPicks(std::vector<Photo>{}));
+}

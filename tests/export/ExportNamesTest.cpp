@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -93,8 +94,9 @@ TEST(ExportNames, ProtectsASourceReachedThroughALinkedFolder)
     TempFolder temp;
     testing_support::writeText(temp / "photos" / "IMG_1.jpg", "photo");
     fs::create_directory_symlink(temp / "photos", temp / "alias");
-    const std::map<fs::path, std::vector<core::Photo>> library = {
-        {temp / "alias", {core::Photo{.url = temp / "alias" / "IMG_1.jpg", .name = "IMG_1"}}}};
+    const std::map<fs::path, std::shared_ptr<const std::vector<core::Photo>>> library = {
+        {temp / "alias", std::make_shared<const std::vector<core::Photo>>(std::vector<core::Photo>{
+                             core::Photo{.url = temp / "alias" / "IMG_1.jpg", .name = "IMG_1"}})}};
     const std::vector<std::string> sources = exporting::sourcePathSet(library);
     ASSERT_EQ(sources.size(), 1u);
     EXPECT_EQ(sources[0], (fs::canonical(temp.path()) / "photos" / "IMG_1.jpg").string());

@@ -80,7 +80,7 @@ TEST(FolderMerge, OnlyPhotoFilesDirectlyInTheFolderAreListed)
     auto store = harness.makeStore();
     store->addFolder(folder);
     ASSERT_TRUE(StoreHarness::waitForLoads(*store));
-    EXPECT_TRUE(store->photosByFolder().at(folder).empty());
+    EXPECT_TRUE(store->photosByFolder().at(folder)->empty());
     EXPECT_FALSE(store->missingFolders().contains(folder));
     EXPECT_FALSE(store->indexingFolders().contains(folder));
     EXPECT_FALSE(store->errorMessage());

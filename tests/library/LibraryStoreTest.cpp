@@ -98,7 +98,7 @@ TEST(LibraryStore, StoredFoldersLoadAtStartAndNewOnesAreSaved)
     ASSERT_TRUE(StoreHarness::waitForLoads(*store));
     ASSERT_EQ(store->folders().size(), 2u);
     EXPECT_EQ(store->folders()[0], folder);
-    EXPECT_EQ(store->photosByFolder().at(folder).size(), 3u);
+    EXPECT_EQ(store->photosByFolder().at(folder)->size(), 3u);
     EXPECT_EQ(store->missingFolders(), library::PathSet{harness.temp / "Gone"});
     EXPECT_EQ(store->visible().size(), 3u);
     EXPECT_EQ(store->meta().size(), 3u);

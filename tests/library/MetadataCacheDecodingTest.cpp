@@ -127,3 +127,30 @@ TEST(MetadataCacheDecoding, FollowsTheRecordRules)
     }
     EXPECT_FALSE(decodeMetadataCacheFile(temp / "missing.json").has_value());
 }
+
+#include "library/metadata/MetadataCache.h"
+
+// Files written by this program list names in order, which the entries take as they are; any
+// other order (a hand-edited or foreign file) is sorted, and of repeated names the last counts.
+TEST(MetadataCacheEntries, FindsEveryNameInOrderedAndUnorderedFilesWithTheLastOfRepeats)
+{
+    const auto record = [](std::int64_t width) {
+        core::PhotoMeta meta;
+        meta.width = width;
+        return meta;
+    };
+    const std::vector<std::vector<library::MetadataCacheEntry>> files = {
+        {{"a.jpg", record(1)}, {"b.jpg", record(2)}, {"c.jpg", record(3)}},
+        {{"c.jpg", record(3)}, {"a.jpg", record(9)}, {"b.jpg", record(2)}, {"a.jpg", record(1)}},
+    };
+    for (const auto& file : files) {
+        const library::MetadataCacheEntries entries(file);
+        EXPECT_EQ(entries.size(), 3u);
+        for (const auto& [name, width] : {std::pair{"a.jpg", 1}, {"b.jpg", 2}, {"c.jpg", 3}}) {
+            const core::PhotoMeta* found = entries.find(name);
+            ASSERT_NE(found, nullptr) << name;
+            EXPECT_EQ(found->width, width) << name;
+        }
+        EXPECT_EQ(entries.find("d.jpg"), nullptr);
+    }
+}

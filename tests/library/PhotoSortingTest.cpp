@@ -31,7 +31,10 @@ std::vector<std::string> fileNames(const std::vector<core::Photo>& photos)
 std::vector<core::Photo> sorted(const std::vector<core::Photo>& photos, core::SortOrder order)
 {
     NameOrder names;
-    const auto ranks = library::computeNameRanks(PathMap<std::vector<core::Photo>>{{"/photos", photos}}, names);
+    const auto ranks = library::computeNameRanks(
+        PathMap<std::shared_ptr<const std::vector<core::Photo>>>{
+            {"/photos", std::make_shared<const std::vector<core::Photo>>(photos)}},
+        names);
     return library::sortedPhotos(photos, order, {}, ranks, names);
 }
 

@@ -219,7 +219,7 @@ TEST(VisibleList, FiltersAndSearchGiveWhatThePlainRulesGive)
     auto store = harness.makeStore();
     store->addFolder(folder);
     ASSERT_TRUE(StoreHarness::waitForLoads(*store));
-    ASSERT_EQ(store->photosByFolder().begin()->second.size(), 64u);
+    ASSERT_EQ(store->photosByFolder().begin()->second->size(), 64u);
     ASSERT_FALSE(store->cameraOptions().empty());
 
     runCases(*store);

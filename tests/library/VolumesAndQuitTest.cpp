@@ -59,7 +59,7 @@ TEST(Volumes, AFolderGoneAtUnmountIsMissingAndComesBackWithItsEdits)
     store->onMountTableChanged({}, {volume});
     ASSERT_TRUE(StoreHarness::waitForLoads(*store));
     EXPECT_TRUE(store->missingFolders().contains(folder));
-    EXPECT_TRUE(store->photosByFolder().at(folder).empty());
+    EXPECT_TRUE(store->photosByFolder().at(folder)->empty());
     EXPECT_TRUE(store->visible().empty());
     EXPECT_FALSE(store->errorMessage());
     EXPECT_TRUE(store->edits().contains(photo)) << "edits stay in memory";
@@ -76,7 +76,7 @@ TEST(Volumes, AFolderGoneAtUnmountIsMissingAndComesBackWithItsEdits)
     ASSERT_TRUE(StoreHarness::waitForLoads(*store));
     waitForWrites(*store);
     EXPECT_FALSE(store->missingFolders().contains(folder));
-    EXPECT_EQ(store->photosByFolder().at(folder).size(), 3u);
+    EXPECT_EQ(store->photosByFolder().at(folder)->size(), 3u);
     EXPECT_EQ(store->edits().at(photo), exposureEdit(0.5).sanitized());
     EXPECT_EQ(store->edits().at(other), exposureEdit(-1).sanitized());
     EXPECT_TRUE(store->unsaved().empty());

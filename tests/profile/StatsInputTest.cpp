@@ -37,11 +37,14 @@ TEST(StatsInput, GatheringKeepsFolderOrderAndCountsUndatedPhotos)
     const fs::path trip = "/photos/Trip";
     const fs::path home = "/photos/Home";
     const fs::path unread = "/photos/Unread"; // no photo list yet
-    library::PathMap<std::vector<core::Photo>> photosByFolder;
-    photosByFolder[trip] = {photo(trip / "b.cr3", true), photo(trip / "a.jpg"), photo(trip / "undated.jpg"),
-                            photo(trip / "unread.jpg"), photo(trip / "damaged.jpg")};
-    photosByFolder[home] = {photo(home / "c.jpg")};
-    photosByFolder["/photos/Removed"] = {photo("/photos/Removed/x.jpg")}; // not in the folder list
+    library::PathMap<std::shared_ptr<const std::vector<core::Photo>>> photosByFolder;
+    const auto list = [](std::vector<core::Photo> photos) {
+        return std::make_shared<const std::vector<core::Photo>>(std::move(photos));
+    };
+    photosByFolder[trip] = list({photo(trip / "b.cr3", true), photo(trip / "a.jpg"), photo(trip / "undated.jpg"),
+                                 photo(trip / "unread.jpg"), photo(trip / "damaged.jpg")});
+    photosByFolder[home] = list({photo(home / "c.jpg")});
+    photosByFolder["/photos/Removed"] = list({photo("/photos/Removed/x.jpg")}); // not in the folder list
 
     library::MetaByPhoto meta;
     core::PhotoMeta b = dated(300);

@@ -12,6 +12,8 @@
 #include <exiv2/exiv2.hpp>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -71,8 +73,8 @@ TEST(ZeroMetadata, ZerosNeverBecomeATypicalAperture)
             EXPECT_EQ(record->iso, std::nullopt);
             meta[photo.url] = *record;
         }
-        library::PathMap<std::vector<core::Photo>> byFolder;
-        byFolder[folder.path()] = photos;
+        library::PathMap<std::shared_ptr<const std::vector<core::Photo>>> byFolder;
+        byFolder[folder.path()] = std::make_shared<const std::vector<core::Photo>>(photos);
         const ProfileInput input = gatherProfileInput({folder.path()}, byFolder, meta, {}, {});
         ASSERT_EQ(input.shots.size(), 10u);
         const PeriodStats stats = PeriodStats::build(StatsPeriod::allTime, input, core::Date{2e9},

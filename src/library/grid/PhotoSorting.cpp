@@ -40,7 +40,8 @@ double keyValue(const core::Photo& photo, core::SortKey key, const MetaByPhoto& 
 
 } // namespace
 
-NameRanks computeNameRanks(const PathMap<std::vector<core::Photo>>& photosByFolder, NameOrder& names)
+NameRanks computeNameRanks(const PathMap<std::shared_ptr<const std::vector<core::Photo>>>& photosByFolder,
+                           NameOrder& names)
 {
     struct Ranked {
         const core::Photo* photo;
@@ -48,13 +49,13 @@ NameRanks computeNameRanks(const PathMap<std::vector<core::Photo>>& photosByFold
     };
     std::vector<const std::string*> allNames;
     for (const auto& [folder, photos] : photosByFolder)
-        for (const core::Photo& photo : photos)
+        for (const core::Photo& photo : *photos)
             allNames.push_back(&photo.name);
     names.prepare(allNames);
     std::vector<Ranked> all;
     all.reserve(allNames.size());
     for (const auto& [folder, photos] : photosByFolder)
-        for (const core::Photo& photo : photos)
+        for (const core::Photo& photo : *photos)
             all.push_back({&photo, &names.keysFor(photo.name)});
     // Each photo's keys are looked up once, not at every comparison.
     std::stable_sort(all.begin(), all.end(), [](const Ranked& a, const Ranked& b) {
@@ -74,15 +75,30 @@ NameRanks computeNameRanks(const PathMap<std::vector<core::Photo>>& photosByFold
     return ranks;
 }
 
+std::vector<const core::Photo*> photoPointers(const std::vector<core::Photo>& photos)
+{
+    std::vector<const core::Photo*> pointers;
+    pointers.reserve(photos.size());
+    for (const core::Photo& photo : photos)
+        pointers.push_back(&photo);
+    return pointers;
+}
+
 std::vector<core::Photo> sortedPhotos(const std::vector<core::Photo>& photos, const core::SortOrder& order,
+                                      const MetaByPhoto& meta, const NameRanks& ranks, NameOrder& names)
+{
+    return sortedPhotos(photoPointers(photos), order, meta, ranks, names);
+}
+
+std::vector<core::Photo> sortedPhotos(const std::vector<const core::Photo*>& photos, const core::SortOrder& order,
                                       const MetaByPhoto& meta, const NameRanks& ranks, NameOrder& names)
 {
     std::vector<SortEntry> entries;
     entries.reserve(photos.size());
-    for (const core::Photo& photo : photos) {
-        const auto rank = ranks.find(photo.url);
-        entries.push_back({keyValue(photo, order.key, meta),
-                           rank == ranks.end() ? std::numeric_limits<std::int64_t>::max() : rank->second, &photo});
+    for (const core::Photo* photo : photos) {
+        const auto rank = ranks.find(photo->url);
+        entries.push_back({keyValue(*photo, order.key, meta),
+                           rank == ranks.end() ? std::numeric_limits<std::int64_t>::max() : rank->second, photo});
     }
     const auto less = [&](const SortEntry& a, const SortEntry& b) {
         if (a.key != b.key)
@@ -120,12 +136,17 @@ bool editDateOrder(const core::Photo& a, const core::Photo& b, const PathMap<cor
 
 FilterOptions filterOptions(const std::vector<core::Photo>& photos, const MetaByPhoto& meta, NameOrder& names)
 {
+    return filterOptions(photoPointers(photos), meta, names);
+}
+
+FilterOptions filterOptions(const std::vector<const core::Photo*>& photos, const MetaByPhoto& meta, NameOrder& names)
+{
     // Views into the records: a text is copied once per distinct value, not once per photo.
     std::set<std::string_view> cameras;
     std::set<std::string_view> lenses;
     std::set<double> focals;
-    for (const core::Photo& photo : photos) {
-        const auto record = meta.find(photo.url);
+    for (const core::Photo* photo : photos) {
+        const auto record = meta.find(photo->url);
         const core::PhotoMeta* known = record == meta.end() ? nullptr : &record->second;
         cameras.insert(known && known->camera ? std::string_view(*known->camera) : std::string_view());
         lenses.insert(known && known->lens ? std::string_view(*known->lens) : std::string_view());

@@ -56,11 +56,12 @@ void SidecarLedger::readFolder(const std::filesystem::path& folder, const core::
     readFolders.insert(folder);
 }
 
-std::optional<FolderLoadResult> runFirstPhase(const FolderLoadRequest& request, const LoadServices& services)
+std::optional<FirstPhase> runFirstPhase(const FolderLoadRequest& request, const LoadServices& services)
 {
     if (isCancelled(request.cancellation))
         return std::nullopt;
-    FolderLoadResult result;
+    FirstPhase phase;
+    FolderLoadResult& result = phase.merge;
     result.folder = request.folder;
     result.cancellation = request.cancellation;
     result.editRevisions = request.editRevisions;
@@ -69,12 +70,12 @@ std::optional<FolderLoadResult> runFirstPhase(const FolderLoadRequest& request, 
     // The cache file is decoded while the folder is listed: with a warm cache the decoding is
     // the longest part of the first phase.
     std::optional<FolderListing> listing;
-    MetadataCacheEntries entries;
+    auto entries = std::make_shared<MetadataCacheEntries>();
     tbb::parallel_invoke(
         [&] { listing = listFolder(request.folder, services.expectation(request.expectedDevice)); },
-        [&] { entries = readMetadataCacheEntries(services.metadataCacheFolder, request.folder); });
+        [&] { *entries = readMetadataCacheEntries(services.metadataCacheFolder, request.folder); });
     if (listing) {
-        result.photos = std::move(listing->photos);
+        result.photos = std::make_shared<const std::vector<core::Photo>>(std::move(listing->photos));
         result.device = listing->device;
         result.volume = services.volumeAt(request.folder);
     }
@@ -85,43 +86,53 @@ std::optional<FolderLoadResult> runFirstPhase(const FolderLoadRequest& request, 
     if (isCancelled(request.cancellation))
         return std::nullopt;
 
-    CachedMetadata cached = splitByCache(entries, result.photos ? *result.photos : std::vector<core::Photo>{});
+    static const std::vector<core::Photo> none;
+    CachedMetadata cached = splitByCache(*entries, result.photos ? *result.photos : none);
     result.cachedMeta = std::move(cached.valid);
-    result.toRead = std::move(cached.toRead);
-    return result;
+    phase.metadata = {request.folder, request.cancellation, result.photos, std::move(entries), std::move(cached.toRead)};
+    return phase;
 }
 
-FolderMetadataResult runSecondPhase(const FolderLoadResult& first, const LoadServices& services)
+FolderMetadataResult runSecondPhase(const MetadataPhaseInput& input, const LoadServices& services)
 {
     FolderMetadataResult result;
-    result.folder = first.folder;
-    result.cancellation = first.cancellation;
-    if (first.toRead.empty()) {
-        if (first.photos)
-            result.searchTexts = buildSearchTexts(*first.photos, first.cachedMeta, first.cancellation);
+    result.folder = input.folder;
+    result.cancellation = input.cancellation;
+    if (!input.photos)
+        return result;
+    if (input.toRead.empty()) {
+        // Every record is a valid cached one: found in the decoded file, by the rule the split used.
+        const MetadataCacheEntries& entries = *input.cacheEntries;
+        result.searchTexts = buildSearchTexts(
+            *input.photos, [&](const core::Photo& photo) { return validCachedRecord(entries, photo); },
+            input.cancellation);
         return result;
     }
-    MetaByPhoto all = readMissingMetadataFiles(services.metadataCacheFolder, first.folder, first.cachedMeta,
-                                               first.toRead, first.cancellation);
-    if (first.photos)
-        result.searchTexts = buildSearchTexts(*first.photos, all, first.cancellation);
-    for (const core::Photo& photo : first.toRead) {
+    MetaByPhoto cached = splitByCache(*input.cacheEntries, *input.photos).valid;
+    MetaByPhoto all = readMissingMetadataFiles(services.metadataCacheFolder, input.folder, std::move(cached),
+                                               input.toRead, input.cancellation);
+    result.searchTexts = buildSearchTexts(
+        *input.photos,
+        [&](const core::Photo& photo) {
+            const auto record = all.find(photo.url);
+            return record == all.end() ? nullptr : &record->second;
+        },
+        input.cancellation);
+    for (const core::Photo& photo : input.toRead) {
         if (auto record = all.extract(photo.url))
             result.records.insert(std::move(record));
     }
     return result;
 }
 
-PathMap<std::string> buildSearchTexts(const std::vector<core::Photo>& photos,
-                                                              const MetaByPhoto& records,
-                                                              const std::shared_ptr<core::Cancellation>& cancellation)
+PathMap<std::string> buildSearchTexts(const std::vector<core::Photo>& photos, const RecordLookup& recordOf,
+                                      const std::shared_ptr<core::Cancellation>& cancellation)
 {
     PathMap<std::string> texts;
     for (const core::Photo& photo : photos) {
         if (isCancelled(cancellation))
             return {};
-        const auto record = records.find(photo.url);
-        texts.emplace(photo.url, photoSearchText(photo, record == records.end() ? nullptr : &record->second));
+        texts.emplace(photo.url, photoSearchText(photo, recordOf(photo)));
     }
     return texts;
 }

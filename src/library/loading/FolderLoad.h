@@ -68,11 +68,15 @@ struct FolderLoadRequest {
     std::optional<dev_t> expectedDevice;
 };
 
-/// What the first phase hands to the main thread.
+/// A folder's photos in listing order, shared by the store and the load's second phase; never
+/// changed once made.
+using FolderPhotos = std::shared_ptr<const std::vector<core::Photo>>;
+
+/// What the first phase hands to the main thread, which takes it over.
 struct FolderLoadResult {
     std::filesystem::path folder;
     std::shared_ptr<core::Cancellation> cancellation;
-    std::optional<std::vector<core::Photo>> photos; ///< none: the folder could not be listed
+    FolderPhotos photos;                            ///< null: the folder could not be listed
     std::optional<dev_t> device;                    ///< where it was listed
     std::optional<platform::VolumeIdentity> volume; ///< which file system it was listed on
     std::optional<core::Sidecar::FolderEdits> sidecars;
@@ -81,7 +85,23 @@ struct FolderLoadResult {
     RevisionMap editRevisions;
     std::int64_t favoriteRevisionAtStart = 0;
     MetaByPhoto cachedMeta;
+};
+
+/// What the second phase starts from: its own, or shared and unchanging. It finds the cached
+/// records in the decoded cache file rather than in `FolderLoadResult::cachedMeta`, which the
+/// main thread takes over.
+struct MetadataPhaseInput {
+    std::filesystem::path folder;
+    std::shared_ptr<core::Cancellation> cancellation;
+    FolderPhotos photos;
+    std::shared_ptr<const MetadataCacheEntries> cacheEntries;
     std::vector<core::Photo> toRead; ///< photos the cache held no valid record for
+};
+
+/// Both halves of a first phase's outcome.
+struct FirstPhase {
+    FolderLoadResult merge;
+    MetadataPhaseInput metadata;
 };
 
 /// What the second phase hands to the main thread.
@@ -97,17 +117,19 @@ struct FolderMetadataResult {
 /// The first phase: lists the folder, reads its edit files and favourites on the sidecar queue
 /// (waiting for it, so that the read sits between the writes in order), and splits the photos by
 /// the metadata cache. Nothing when the load was cancelled at one of its checks.
-std::optional<FolderLoadResult> runFirstPhase(const FolderLoadRequest& request, const LoadServices& services);
+std::optional<FirstPhase> runFirstPhase(const FolderLoadRequest& request, const LoadServices& services);
 
 /// The second phase: reads the metadata the cache lacked (rewriting the cache file) and builds
 /// the search texts from every record of the folder. A cancelled load gives an empty search
 /// map; the merge drops it anyway.
-FolderMetadataResult runSecondPhase(const FolderLoadResult& first, const LoadServices& services);
+FolderMetadataResult runSecondPhase(const MetadataPhaseInput& input, const LoadServices& services);
+
+/// A photo's record, or null when it has none.
+using RecordLookup = std::function<const core::PhotoMeta*(const core::Photo&)>;
 
 /// The search texts of `photos`, keyed by path; empty when the load is cancelled midway (a
 /// partial map is never returned).
-PathMap<std::string> buildSearchTexts(const std::vector<core::Photo>& photos,
-                                                              const MetaByPhoto& records,
-                                                              const std::shared_ptr<core::Cancellation>& cancellation);
+PathMap<std::string> buildSearchTexts(const std::vector<core::Photo>& photos, const RecordLookup& recordOf,
+                                      const std::shared_ptr<core::Cancellation>& cancellation);
 
 } // namespace library

@@ -93,8 +93,11 @@ bool isCachedRecordValid(const core::PhotoMeta& record, const core::Photo& photo
 MetadataCacheEntries::MetadataCacheEntries(std::vector<MetadataCacheEntry> entries)
     : m_entries(std::move(entries))
 {
-    std::stable_sort(m_entries.begin(), m_entries.end(),
-                     [](const MetadataCacheEntry& a, const MetadataCacheEntry& b) { return a.name < b.name; });
+    const auto byName = [](const MetadataCacheEntry& a, const MetadataCacheEntry& b) { return a.name < b.name; };
+    // Files this program writes list their names in order already; moving 50 000 records
+    // through a sort regardless cost the first grid a tenth of a second.
+    if (!std::is_sorted(m_entries.begin(), m_entries.end(), byName))
+        std::stable_sort(m_entries.begin(), m_entries.end(), byName);
     // Keeps the last of each run of equal names.
     const auto last = std::unique(m_entries.rbegin(), m_entries.rend(),
                                   [](const MetadataCacheEntry& a, const MetadataCacheEntry& b) { return a.name == b.name; });
@@ -117,14 +120,19 @@ MetadataCacheEntries readMetadataCacheEntries(const std::filesystem::path& cache
     return MetadataCacheEntries(std::move(*entries));
 }
 
+const core::PhotoMeta* validCachedRecord(const MetadataCacheEntries& entries, const core::Photo& photo)
+{
+    const core::PhotoMeta* record = entries.find(fileNameOf(photo.url));
+    return record != nullptr && isCachedRecordValid(*record, photo) ? record : nullptr;
+}
+
 CachedMetadata splitByCache(const MetadataCacheEntries& entries, const std::vector<core::Photo>& photos)
 {
     CachedMetadata result;
     std::vector<std::pair<const core::Photo*, const core::PhotoMeta*>> valid;
     valid.reserve(photos.size());
     for (const core::Photo& photo : photos) {
-        const core::PhotoMeta* record = entries.find(fileNameOf(photo.url));
-        if (record != nullptr && isCachedRecordValid(*record, photo))
+        if (const core::PhotoMeta* record = validCachedRecord(entries, photo))
             valid.emplace_back(&photo, record);
         else
             result.toRead.push_back(photo);

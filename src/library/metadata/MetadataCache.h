@@ -61,6 +61,10 @@ private:
 MetadataCacheEntries readMetadataCacheEntries(const std::filesystem::path& cacheFolder,
                                               const std::filesystem::path& folder);
 
+/// The record `entries` holds for `photo` under its file name when it is valid for the photo
+/// (`isCachedRecordValid`), else null.
+const core::PhotoMeta* validCachedRecord(const MetadataCacheEntries& entries, const core::Photo& photo);
+
 /// Splits `photos` by whether `entries` holds a valid record under their file names. A photo is
 /// looked up by its name alone and its record keyed by its path once, in path order.
 CachedMetadata splitByCache(const MetadataCacheEntries& entries, const std::vector<core::Photo>& photos);

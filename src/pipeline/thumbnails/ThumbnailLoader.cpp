@@ -237,17 +237,18 @@ void ThumbnailLoader::setPrefetch(const std::vector<std::pair<core::Photo, std::
     pump();
 }
 
-void ThumbnailLoader::setWarmQueue(std::vector<core::Photo> photos)
+void ThumbnailLoader::setWarmQueue(core::PhotoPicks photos)
 {
     {
         std::lock_guard lock(m_lock);
         if (photos == m_warmQueue)
             return;
-        m_warmQueue.swap(photos);
+        std::swap(m_warmQueue, photos);
         m_warmCursor = 0;
     }
-    // The list replaced may hold tens of thousands of photos: freed off the caller's thread.
-    core::deferRelease(std::make_shared<const std::vector<core::Photo>>(std::move(photos)));
+    // The list replaced may be the last hold on tens of thousands of photos: freed off the
+    // caller's thread.
+    core::deferRelease(std::make_shared<const core::PhotoPicks>(std::move(photos)));
     pump();
 }
 

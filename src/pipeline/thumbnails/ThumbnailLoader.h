@@ -3,6 +3,7 @@
 #include "core/Adjustments.h"
 #include "core/Cancellation.h"
 #include "core/Photo.h"
+#include "core/PhotoPicks.h"
 #include "pipeline/analysis/CostLimitedCache.h"
 #include "pipeline/engine/Image.h"
 #include "pipeline/thumbnails/KeyedWork.h"
@@ -104,7 +105,7 @@ public:
     /// position is its order. Requests of an earlier list that are no longer wanted are dropped.
     void setPrefetch(const std::vector<std::pair<core::Photo, std::optional<core::Adjustments>>>& items, double size);
     /// The photos whose unedited disk thumbnails are filled in the background, taken over.
-    void setWarmQueue(std::vector<core::Photo> photos);
+    void setWarmQueue(core::PhotoPicks photos);
     /// The editor opened or closed: one render at a time and no warm-up while it is open.
     void setEditing(bool editing);
     /// Starts what the lanes and the warm-up allow.
@@ -185,7 +186,7 @@ private:
     std::map<std::string, Request> m_requests;
     int m_running[2] = {0, 0}; // by `rendered`
     int m_limits[2] = {8, 2};
-    std::vector<core::Photo> m_warmQueue;
+    core::PhotoPicks m_warmQueue;
     std::size_t m_warmCursor = 0;
     int m_warmRunning = 0;
     bool m_warmPaused = false;

@@ -31,7 +31,7 @@ std::vector<Value> present(const std::vector<ShotRecord>& shots, Field field)
 } // namespace
 
 ProfileInput gatherProfileInput(const std::vector<std::filesystem::path>& folders,
-                                const library::PathMap<std::vector<core::Photo>>& photosByFolder,
+                                const library::PathMap<std::shared_ptr<const std::vector<core::Photo>>>& photosByFolder,
                                 const library::MetaByPhoto& meta, const library::PathMap<core::Date>& editDates,
                                 const library::PathSet& favorites)
 {
@@ -40,7 +40,7 @@ ProfileInput gatherProfileInput(const std::vector<std::filesystem::path>& folder
         const auto photos = photosByFolder.find(folder);
         if (photos == photosByFolder.end())
             continue;
-        for (const core::Photo& photo : photos->second) {
+        for (const core::Photo& photo : *photos->second) {
             ++input.libraryPhotos;
             const auto record = meta.find(photo.url);
             // A capture date that is no number (a damaged record) could not be placed in any

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -59,7 +60,7 @@ ProfileInput collectProfileSnapshot(const library::LibraryStore& library, const 
 /// holds no photos; a photo without a metadata record or a finite capture date counts in
 /// `libraryPhotos` only.
 ProfileInput gatherProfileInput(const std::vector<std::filesystem::path>& folders,
-                                const library::PathMap<std::vector<core::Photo>>& photosByFolder,
+                                const library::PathMap<std::shared_ptr<const std::vector<core::Photo>>>& photosByFolder,
                                 const library::MetaByPhoto& meta, const library::PathMap<core::Date>& editDates,
                                 const library::PathSet& favorites);
 
