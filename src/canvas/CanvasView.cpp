@@ -281,9 +281,16 @@ void CanvasView::paintEvent(QPaintEvent*)
     QImage image = frame->image;
     image.setDevicePixelRatio(devicePixelRatioF());
     const double left = m_sidebarDrawableWidth ? width() - image.deviceIndependentSize().width() : 0;
-    if (left > 0)
-        painter.fillRect(QRectF(0, 0, left, height()), QColor::fromRgbF(kBackgroundGrey, kBackgroundGrey, kBackgroundGrey));
-    painter.drawImage(QPointF(left, 0), image);
+    const QRectF drawn(QPointF(left, 0), image.deviceIndependentSize());
+    // The view paints opaquely: whatever the frame leaves uncovered would show stale memory.
+    const QColor background = QColor::fromRgbF(kBackgroundGrey, kBackgroundGrey, kBackgroundGrey);
+    if (drawn.left() > 0)
+        painter.fillRect(QRectF(0, 0, drawn.left(), height()), background);
+    if (drawn.right() < width())
+        painter.fillRect(QRectF(drawn.right(), 0, width() - drawn.right(), height()), background);
+    if (drawn.bottom() < height())
+        painter.fillRect(QRectF(0, drawn.bottom(), width(), height() - drawn.bottom()), background);
+    painter.drawImage(drawn.topLeft(), image);
 }
 
 PointerEvent CanvasView::pointerEvent(const QMouseEvent& event, int clickCount) const

@@ -53,6 +53,16 @@ TEST(CanvasView, PaintsThePresentedFrameOffscreen)
         const QImage shot = view.grab().toImage();
         ASSERT_TRUE(shot.save(QString::fromStdString((artifactsFolder() / "canvas-view.png").string())));
         EXPECT_TRUE(notBlank(shot, 7));
+
+        // Grown before the next frame arrives: the old frame stays top-left, and the strips it
+        // leaves uncovered show the background, not stale memory.
+        view.resize(640, 480);
+        const QImage grown = view.grab().toImage();
+        const QColor grey = grown.pixelColor(2, 2);
+        EXPECT_EQ(grey.red(), grey.green());
+        EXPECT_EQ(grown.pixelColor(620, 100), grey) << "right of the old frame";
+        EXPECT_EQ(grown.pixelColor(100, 460), grey) << "below the old frame";
+        EXPECT_EQ(grown.pixelColor(620, 460), grey) << "the corner";
     }
     canvas->deactivate();
 }
