@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 
 namespace library {
 
@@ -33,6 +34,18 @@ QString widenedDigitRuns(const QString& name)
         i = end;
     }
     return widened;
+}
+
+/// What `std::filesystem::path::extension` gives, as a view into `path`: building the path
+/// objects cost an allocation or two at every comparison of photos of one name.
+std::string_view extensionOf(std::string_view path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string_view file = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (file == "." || file == "..")
+        return {};
+    const std::size_t dot = file.rfind('.');
+    return dot == std::string_view::npos || dot == 0 ? std::string_view() : file.substr(dot);
 }
 
 } // namespace
@@ -108,8 +121,8 @@ bool NameOrder::photoLess(const core::Photo& a, const Keys* keysA, const core::P
         if (const int exact = keysA->exact.compare(keysB->exact); exact != 0)
             return exact < 0;
     }
-    const std::string extensionA = a.url.extension().string();
-    const std::string extensionB = b.url.extension().string();
+    const std::string_view extensionA = extensionOf(a.url.native());
+    const std::string_view extensionB = extensionOf(b.url.native());
     if (extensionA != extensionB)
         return extensionA < extensionB;
     return a.url.native() < b.url.native();
