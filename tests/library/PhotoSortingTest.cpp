@@ -31,11 +31,9 @@ std::vector<std::string> fileNames(const std::vector<core::Photo>& photos)
 std::vector<core::Photo> sorted(const std::vector<core::Photo>& photos, core::SortOrder order)
 {
     NameOrder names;
-    const auto ranks = library::computeNameRanks(
-        PathMap<std::shared_ptr<const std::vector<core::Photo>>>{
-            {"/photos", std::make_shared<const std::vector<core::Photo>>(photos)}},
-        names);
-    return library::sortedPhotos(photos, order, {}, ranks, names);
+    const auto listing = std::make_shared<const std::vector<core::Photo>>(photos);
+    const auto ranks = library::computeNameRanks({{"/photos", listing}}, names);
+    return library::sortedPhotos(*listing, *ranks.of(*listing), order, {}, names);
 }
 
 TEST(PhotoSorting, NamesSortNumericallyAndRawBeforeJpegOfTheSameName)
@@ -72,7 +70,7 @@ TEST(PhotoSorting, DuplicatesSortStablyInBothDirections)
     for (const core::SortKey key : {core::SortKey::name, core::SortKey::size}) {
         for (const bool ascending : {true, false}) {
             SCOPED_TRACE(std::string(core::rawValue(key)) + (ascending ? " ascending" : " descending"));
-            const auto result = library::sortedPhotos(photos, {key, ascending}, {}, {}, names);
+            const auto result = library::sortedPhotos(photos, {}, {key, ascending}, {}, names);
             ASSERT_EQ(result.size(), photos.size());
             const auto inputPosition = [&](const core::Photo& p) {
                 return std::find(photos.begin(), photos.end(), p) - photos.begin();
