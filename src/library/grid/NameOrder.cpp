@@ -70,29 +70,19 @@ const NameOrder::Keys& NameOrder::keysFor(const std::string& name)
     return m_keys.emplace(name, makeKeys(m_collator, name)).first->second;
 }
 
-void NameOrder::prepare(const std::vector<const std::string*>& names)
+std::vector<std::optional<NameOrder::Keys>> NameOrder::keysOf(const std::vector<const std::string*>& names) const
 {
-    std::vector<const std::string*> missing;
-    for (const std::string* name : names) {
-        if (!m_keys.contains(*name))
-            missing.push_back(name);
-    }
-    std::sort(missing.begin(), missing.end(), [](const auto* a, const auto* b) { return *a < *b; });
-    missing.erase(std::unique(missing.begin(), missing.end(), [](const auto* a, const auto* b) { return *a == *b; }),
-                  missing.end());
-    std::vector<std::optional<Keys>> made(missing.size());
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, missing.size(), 512),
+    std::vector<std::optional<Keys>> made(names.size());
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, names.size(), 512),
                       [&](const tbb::blocked_range<std::size_t>& range) {
                           // A collator of its own: one instance is not to be used by two threads.
                           QCollator collator(m_collator.locale());
                           collator.setNumericMode(m_collator.numericMode());
                           collator.setCaseSensitivity(m_collator.caseSensitivity());
                           for (std::size_t i = range.begin(); i != range.end(); ++i)
-                              made[i] = makeKeys(collator, *missing[i]);
+                              made[i] = makeKeys(collator, *names[i]);
                       });
-    m_keys.reserve(m_keys.size() + missing.size());
-    for (std::size_t i = 0; i < missing.size(); ++i)
-        m_keys.emplace(*missing[i], std::move(*made[i]));
+    return made;
 }
 
 int NameOrder::compareNames(const std::string& a, const std::string& b)

@@ -58,20 +58,26 @@ NameRanks computeNameRanks(const PathMap<std::shared_ptr<const std::vector<core:
         std::int64_t* rank; // where the photo's rank goes, beside its listing
     };
     NameRanks ranks;
+    std::size_t count = 0;
+    for (const auto& [folder, photos] : photosByFolder)
+        count += photos->size();
     std::vector<const std::string*> allNames;
-    for (const auto& [folder, photos] : photosByFolder) {
-        ranks.m_byListing[photos.get()].resize(photos->size(), kUnranked);
-        for (const core::Photo& photo : *photos)
-            allNames.push_back(&photo.name);
-    }
-    names.prepare(allNames);
     std::vector<Ranked> all;
-    all.reserve(allNames.size());
+    allNames.reserve(count);
+    all.reserve(count);
     for (const auto& [folder, photos] : photosByFolder) {
         std::vector<std::int64_t>& listingRanks = ranks.m_byListing[photos.get()];
-        for (std::size_t i = 0; i < photos->size(); ++i)
-            all.push_back({&(*photos)[i], &names.keysFor((*photos)[i].name), &listingRanks[i]});
+        listingRanks.resize(photos->size(), kUnranked);
+        for (std::size_t i = 0; i < photos->size(); ++i) {
+            allNames.push_back(&(*photos)[i].name);
+            all.push_back({&(*photos)[i], nullptr, &listingRanks[i]});
+        }
     }
+    // Keys of the photos' own, made on all cores: finding 50 000 names in the order's cache,
+    // and adding them to it, took the main thread longer than making them anew in parallel.
+    const std::vector<std::optional<NameOrder::Keys>> keys = names.keysOf(allNames);
+    for (std::size_t i = 0; i < all.size(); ++i)
+        all[i].keys = &*keys[i];
     // Each photo's keys are looked up once, not at every comparison. The sort is spread over
     // the cores (the collation compares held the first grid back a fifth of a second at 50 000
     // photos); it need not be stable, as only photos of one path are equal and they share a
