@@ -75,7 +75,7 @@ NameRanks computeNameRanks(const PathMap<std::shared_ptr<const std::vector<core:
     }
     // Keys of the photos' own, made on all cores: finding 50 000 names in the order's cache,
     // and adding them to it, took the main thread longer than making them anew in parallel.
-    const std::vector<std::optional<NameOrder::Keys>> keys = names.keysOf(allNames);
+    std::vector<std::optional<NameOrder::Keys>> keys = names.keysOf(allNames);
     for (std::size_t i = 0; i < all.size(); ++i)
         all[i].keys = &*keys[i];
     // Each photo's keys are looked up once, not at every comparison. The sort is spread over
@@ -91,6 +91,13 @@ NameRanks computeNameRanks(const PathMap<std::shared_ptr<const std::vector<core:
         const bool repeat = i > 0 && all[i].photo->url.native() == all[i - 1].photo->url.native();
         *all[i].rank = repeat ? *all[i - 1].rank : static_cast<std::int64_t>(i);
     }
+    // Freed as they were made, on all cores: 100 000 keys freed one by one cost the main thread
+    // a hundredth of a second.
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, keys.size(), 1024),
+                      [&](const tbb::blocked_range<std::size_t>& range) {
+                          for (std::size_t i = range.begin(); i != range.end(); ++i)
+                              keys[i].reset();
+                      });
     return ranks;
 }
 
