@@ -22,15 +22,27 @@ void LibraryStore::computeScopedOrder()
     // The scope is gathered as addresses into `m_photosByFolder` and each photo copied once, in
     // its sorted place: at 50 000 photos every copy of the list cost the first grid a tenth of a
     // second (an allocation or three per path, and fresh pages to fault in).
+    // Each photo's name rank is taken beside it, by its position in its folder's listing.
+    const bool ranked = m_scope.kind != Scope::Kind::edited;
+    if (ranked && !m_nameRanks)
+        m_nameRanks = computeNameRanks(m_photosByFolder, *m_names);
     std::vector<const core::Photo*> base;
+    std::vector<std::int64_t> ranks;
     const auto appendFolder = [&](const Path& folder, auto keep) {
         const auto photos = m_photosByFolder.find(folder);
         if (photos == m_photosByFolder.end())
             return;
-        base.reserve(base.size() + photos->second->size());
-        for (const core::Photo& photo : *photos->second) {
-            if (keep(photo))
-                base.push_back(&photo);
+        const std::vector<core::Photo>& listing = *photos->second;
+        const std::vector<std::int64_t>* listingRanks = ranked ? m_nameRanks->of(listing) : nullptr;
+        base.reserve(base.size() + listing.size());
+        if (ranked)
+            ranks.reserve(base.capacity());
+        for (std::size_t i = 0; i < listing.size(); ++i) {
+            if (!keep(listing[i]))
+                continue;
+            base.push_back(&listing[i]);
+            if (ranked)
+                ranks.push_back(listingRanks != nullptr ? (*listingRanks)[i] : kUnranked);
         }
     };
     const auto everyPhoto = [](const core::Photo&) { return true; };
@@ -51,7 +63,9 @@ void LibraryStore::computeScopedOrder()
             appendFolder(folder, [&](const core::Photo& photo) { return m_favorites.contains(photo.url); });
         break;
     }
-    m_filterOptions = filterOptions(base, m_meta, *m_names);
+    // Each photo's record is found once, for the filter's choices and the sort alike.
+    const std::vector<const core::PhotoMeta*> records = recordsOf(base, m_meta);
+    m_filterOptions = filterOptions(records, *m_names);
     publish();
 
     if (m_scope.kind == Scope::Kind::edited) {
@@ -65,10 +79,8 @@ void LibraryStore::computeScopedOrder()
         m_scopedOrder = std::move(order);
         return;
     }
-    if (!m_nameRanks)
-        m_nameRanks = computeNameRanks(m_photosByFolder, *m_names);
     m_scopedOrder = std::make_shared<const std::vector<core::Photo>>(
-        sortedPhotos(base, m_sortOrder, m_meta, *m_nameRanks, *m_names));
+        sortedPhotos(base, ranks, m_sortOrder, records, *m_names));
 }
 
 const std::vector<const core::PhotoMeta*>& LibraryStore::scopedMeta()

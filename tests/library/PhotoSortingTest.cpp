@@ -31,11 +31,9 @@ std::vector<std::string> fileNames(const std::vector<core::Photo>& photos)
 std::vector<core::Photo> sorted(const std::vector<core::Photo>& photos, core::SortOrder order)
 {
     NameOrder names;
-    const auto ranks = library::computeNameRanks(
-        PathMap<std::shared_ptr<const std::vector<core::Photo>>>{
-            {"/photos", std::make_shared<const std::vector<core::Photo>>(photos)}},
-        names);
-    return library::sortedPhotos(photos, order, {}, ranks, names);
+    const auto listing = std::make_shared<const std::vector<core::Photo>>(photos);
+    const auto ranks = library::computeNameRanks({{"/photos", listing}}, names);
+    return library::sortedPhotos(*listing, *ranks.of(*listing), order, {}, names);
 }
 
 TEST(PhotoSorting, NamesSortNumericallyAndRawBeforeJpegOfTheSameName)
@@ -72,7 +70,7 @@ TEST(PhotoSorting, DuplicatesSortStablyInBothDirections)
     for (const core::SortKey key : {core::SortKey::name, core::SortKey::size}) {
         for (const bool ascending : {true, false}) {
             SCOPED_TRACE(std::string(core::rawValue(key)) + (ascending ? " ascending" : " descending"));
-            const auto result = library::sortedPhotos(photos, {key, ascending}, {}, {}, names);
+            const auto result = library::sortedPhotos(photos, {}, {key, ascending}, {}, names);
             ASSERT_EQ(result.size(), photos.size());
             const auto inputPosition = [&](const core::Photo& p) {
                 return std::find(photos.begin(), photos.end(), p) - photos.begin();
@@ -91,6 +89,65 @@ TEST(PhotoSorting, DuplicatesSortStablyInBothDirections)
                 }
             }
         }
+    }
+}
+
+// Ranks are kept beside each listing and the ranking sort is not stable: photos of equal names
+// in other folders, names differing only in case or accents, and a path listed by two folders
+// must still come out in the order of comparing the photos themselves.
+TEST(PhotoSorting, RanksAcrossFoldersGiveTheOrderOfComparingPhotos)
+{
+    const std::vector<std::string> stems{"IMG_2", "img_2", "IMG_10", "Été", "ete", "été", "Ete", "b", "B", "a 1"};
+    const std::vector<std::string> extensions{".jpg", ".JPG", ".CR3", ".dng"};
+    std::mt19937 random(11);
+    PathMap<std::shared_ptr<const std::vector<core::Photo>>> byFolder;
+    std::vector<std::vector<core::Photo>> listings(3);
+    for (std::size_t folder = 0; folder < listings.size(); ++folder) {
+        for (int i = 0; i < 1500; ++i) {
+            const std::string file = stems[random() % stems.size()] + (i % 5 == 0 ? "" : std::to_string(random() % 40))
+                                     + extensions[random() % extensions.size()];
+            core::Photo p = photo(file, std::int64_t(random() % 4));
+            p.url = std::filesystem::path("/photos/f" + std::to_string(folder)) / file;
+            listings[folder].push_back(p);
+        }
+    }
+    listings[2].insert(listings[2].end(), listings[0].begin(), listings[0].begin() + 200); // listed twice
+    std::vector<const core::Photo*> scope;
+    std::vector<std::int64_t> scopeRanks;
+    NameOrder names;
+    std::vector<std::shared_ptr<const std::vector<core::Photo>>> held;
+    for (std::size_t folder = 0; folder < listings.size(); ++folder) {
+        held.push_back(std::make_shared<const std::vector<core::Photo>>(listings[folder]));
+        byFolder.emplace("/photos/f" + std::to_string(folder), held.back());
+    }
+    const auto ranks = library::computeNameRanks(byFolder, names);
+    for (const auto& listing : held) {
+        const std::vector<std::int64_t>* listingRanks = ranks.of(*listing);
+        ASSERT_NE(listingRanks, nullptr);
+        for (std::size_t i = 0; i < listing->size(); ++i) {
+            scope.push_back(&(*listing)[i]);
+            scopeRanks.push_back((*listingRanks)[i]);
+        }
+    }
+    for (std::size_t i = 0; i < 200; ++i)
+        EXPECT_EQ(scopeRanks[i], scopeRanks[scope.size() - 200 + i]) << "a path listed twice has one rank";
+
+    for (const core::SortOrder order : {core::SortOrder{core::SortKey::name, true}, core::SortOrder{core::SortKey::name, false},
+                                        core::SortOrder{core::SortKey::size, true}}) {
+        SCOPED_TRACE(std::string(core::rawValue(order.key)) + (order.ascending ? " ascending" : " descending"));
+        std::vector<const core::Photo*> expected = scope;
+        std::stable_sort(expected.begin(), expected.end(), [&](const core::Photo* a, const core::Photo* b) {
+            const auto less = [&](const core::Photo* x, const core::Photo* y) {
+                if (order.key == core::SortKey::size && x->fileSize != y->fileSize)
+                    return x->fileSize < y->fileSize;
+                return names.photoLess(*x, *y);
+            };
+            return order.ascending ? less(a, b) : less(b, a);
+        });
+        const auto result = library::sortedPhotos(scope, scopeRanks, order, {}, names);
+        ASSERT_EQ(result.size(), expected.size());
+        for (std::size_t i = 0; i < result.size(); ++i)
+            ASSERT_EQ(result[i].url, expected[i]->url) << "at " << i;
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 
 namespace library {
 
@@ -35,6 +36,18 @@ QString widenedDigitRuns(const QString& name)
     return widened;
 }
 
+/// What `std::filesystem::path::extension` gives, as a view into `path`: building the path
+/// objects cost an allocation or two at every comparison of photos of one name.
+std::string_view extensionOf(std::string_view path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string_view file = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (file == "." || file == "..")
+        return {};
+    const std::size_t dot = file.rfind('.');
+    return dot == std::string_view::npos || dot == 0 ? std::string_view() : file.substr(dot);
+}
+
 } // namespace
 
 NameOrder::NameOrder() : m_collator(QLocale())
@@ -57,29 +70,19 @@ const NameOrder::Keys& NameOrder::keysFor(const std::string& name)
     return m_keys.emplace(name, makeKeys(m_collator, name)).first->second;
 }
 
-void NameOrder::prepare(const std::vector<const std::string*>& names)
+std::vector<std::optional<NameOrder::Keys>> NameOrder::keysOf(const std::vector<const std::string*>& names) const
 {
-    std::vector<const std::string*> missing;
-    for (const std::string* name : names) {
-        if (!m_keys.contains(*name))
-            missing.push_back(name);
-    }
-    std::sort(missing.begin(), missing.end(), [](const auto* a, const auto* b) { return *a < *b; });
-    missing.erase(std::unique(missing.begin(), missing.end(), [](const auto* a, const auto* b) { return *a == *b; }),
-                  missing.end());
-    std::vector<std::optional<Keys>> made(missing.size());
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, missing.size(), 512),
+    std::vector<std::optional<Keys>> made(names.size());
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, names.size(), 512),
                       [&](const tbb::blocked_range<std::size_t>& range) {
                           // A collator of its own: one instance is not to be used by two threads.
                           QCollator collator(m_collator.locale());
                           collator.setNumericMode(m_collator.numericMode());
                           collator.setCaseSensitivity(m_collator.caseSensitivity());
                           for (std::size_t i = range.begin(); i != range.end(); ++i)
-                              made[i] = makeKeys(collator, *missing[i]);
+                              made[i] = makeKeys(collator, *names[i]);
                       });
-    m_keys.reserve(m_keys.size() + missing.size());
-    for (std::size_t i = 0; i < missing.size(); ++i)
-        m_keys.emplace(*missing[i], std::move(*made[i]));
+    return made;
 }
 
 int NameOrder::compareNames(const std::string& a, const std::string& b)
@@ -108,8 +111,8 @@ bool NameOrder::photoLess(const core::Photo& a, const Keys* keysA, const core::P
         if (const int exact = keysA->exact.compare(keysB->exact); exact != 0)
             return exact < 0;
     }
-    const std::string extensionA = a.url.extension().string();
-    const std::string extensionB = b.url.extension().string();
+    const std::string_view extensionA = extensionOf(a.url.native());
+    const std::string_view extensionB = extensionOf(b.url.native());
     if (extensionA != extensionB)
         return extensionA < extensionB;
     return a.url.native() < b.url.native();

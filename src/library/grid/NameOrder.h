@@ -5,6 +5,7 @@
 #include <QCollator>
 #include <QCollatorSortKey>
 
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -37,9 +38,10 @@ public:
     /// The sort keys of `name`, made on first use; the reference stays valid for the life of
     /// this object.
     const Keys& keysFor(const std::string& name);
-    /// Makes the keys of all these names at once, spread over the cores (a collator per
-    /// thread): preparing 50 000 new names one by one held the first grid back.
-    void prepare(const std::vector<const std::string*>& names);
+    /// The keys of each of `names`, position for position, made on all cores (a collator per
+    /// thread) and not kept: ranking 50 000 photos, finding and adding each name in the cache
+    /// took the main thread longer than making every key anew in parallel.
+    std::vector<std::optional<Keys>> keysOf(const std::vector<const std::string*>& names) const;
     /// `photoLess` with both photos' keys already at hand (null only when the names are equal).
     static bool photoLess(const core::Photo& a, const Keys* keysA, const core::Photo& b, const Keys* keysB);
 

@@ -2,10 +2,15 @@
 
 #include "library/grid/NameOrder.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_sort.h>
+
 #include <algorithm>
 #include <limits>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 
 namespace library {
 
@@ -17,15 +22,13 @@ struct SortEntry {
     const core::Photo* photo = nullptr;
 };
 
-double keyValue(const core::Photo& photo, core::SortKey key, const MetaByPhoto& meta)
+double keyValue(const core::Photo& photo, core::SortKey key, const core::PhotoMeta* record)
 {
     switch (key) {
-    case core::SortKey::dateTaken: {
-        const auto record = meta.find(photo.url);
-        if (record != meta.end() && record->second.taken)
-            return record->second.taken->secondsSince1970;
+    case core::SortKey::dateTaken:
+        if (record != nullptr && record->taken)
+            return record->taken->secondsSince1970;
         return photo.modified.secondsSince1970;
-    }
     case core::SortKey::modified:
         return photo.modified.secondsSince1970;
     case core::SortKey::created:
@@ -40,38 +43,61 @@ double keyValue(const core::Photo& photo, core::SortKey key, const MetaByPhoto& 
 
 } // namespace
 
+const std::vector<std::int64_t>* NameRanks::of(const std::vector<core::Photo>& listing) const
+{
+    const auto found = m_byListing.find(&listing);
+    return found == m_byListing.end() ? nullptr : &found->second;
+}
+
 NameRanks computeNameRanks(const PathMap<std::shared_ptr<const std::vector<core::Photo>>>& photosByFolder,
                            NameOrder& names)
 {
     struct Ranked {
         const core::Photo* photo;
         const NameOrder::Keys* keys;
+        std::int64_t* rank; // where the photo's rank goes, beside its listing
     };
+    NameRanks ranks;
+    std::size_t count = 0;
+    for (const auto& [folder, photos] : photosByFolder)
+        count += photos->size();
     std::vector<const std::string*> allNames;
-    for (const auto& [folder, photos] : photosByFolder)
-        for (const core::Photo& photo : *photos)
-            allNames.push_back(&photo.name);
-    names.prepare(allNames);
     std::vector<Ranked> all;
-    all.reserve(allNames.size());
-    for (const auto& [folder, photos] : photosByFolder)
-        for (const core::Photo& photo : *photos)
-            all.push_back({&photo, &names.keysFor(photo.name)});
-    // Each photo's keys are looked up once, not at every comparison.
-    std::stable_sort(all.begin(), all.end(), [](const Ranked& a, const Ranked& b) {
+    allNames.reserve(count);
+    all.reserve(count);
+    for (const auto& [folder, photos] : photosByFolder) {
+        std::vector<std::int64_t>& listingRanks = ranks.m_byListing[photos.get()];
+        listingRanks.resize(photos->size(), kUnranked);
+        for (std::size_t i = 0; i < photos->size(); ++i) {
+            allNames.push_back(&(*photos)[i].name);
+            all.push_back({&(*photos)[i], nullptr, &listingRanks[i]});
+        }
+    }
+    // Keys of the photos' own, made on all cores: finding 50 000 names in the order's cache,
+    // and adding them to it, took the main thread longer than making them anew in parallel.
+    std::vector<std::optional<NameOrder::Keys>> keys = names.keysOf(allNames);
+    for (std::size_t i = 0; i < all.size(); ++i)
+        all[i].keys = &*keys[i];
+    // Each photo's keys are looked up once, not at every comparison. The sort is spread over
+    // the cores (the collation compares held the first grid back a fifth of a second at 50 000
+    // photos); it need not be stable, as only photos of one path are equal and they share a
+    // rank below.
+    tbb::parallel_sort(all.begin(), all.end(), [](const Ranked& a, const Ranked& b) {
         return NameOrder::photoLess(*a.photo, a.keys, *b.photo, b.keys);
     });
-    // Keyed in path order, each rank goes in at the end of the map.
-    std::vector<std::pair<const core::Photo*, std::int64_t>> byPath;
-    byPath.reserve(all.size());
-    for (std::size_t i = 0; i < all.size(); ++i)
-        byPath.emplace_back(all[i].photo, static_cast<std::int64_t>(i));
-    std::stable_sort(byPath.begin(), byPath.end(), [](const auto& a, const auto& b) {
-        return a.first->url.native() < b.first->url.native();
-    });
-    NameRanks ranks;
-    for (const auto& [photo, rank] : byPath)
-        ranks.emplace_hint(ranks.end(), photo->url, rank); // of equal paths the first position stays
+    // Photos of one path are equal under the order, so they lie side by side: each takes the
+    // position of the first.
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const bool repeat = i > 0 && all[i].photo->url.native() == all[i - 1].photo->url.native();
+        *all[i].rank = repeat ? *all[i - 1].rank : static_cast<std::int64_t>(i);
+    }
+    // Freed as they were made, on all cores: 100 000 keys freed one by one cost the main thread
+    // a hundredth of a second.
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, keys.size(), 1024),
+                      [&](const tbb::blocked_range<std::size_t>& range) {
+                          for (std::size_t i = range.begin(); i != range.end(); ++i)
+                              keys[i].reset();
+                      });
     return ranks;
 }
 
@@ -84,22 +110,39 @@ std::vector<const core::Photo*> photoPointers(const std::vector<core::Photo>& ph
     return pointers;
 }
 
-std::vector<core::Photo> sortedPhotos(const std::vector<core::Photo>& photos, const core::SortOrder& order,
-                                      const MetaByPhoto& meta, const NameRanks& ranks, NameOrder& names)
+std::vector<const core::PhotoMeta*> recordsOf(const std::vector<const core::Photo*>& photos, const MetaByPhoto& meta)
 {
-    return sortedPhotos(photoPointers(photos), order, meta, ranks, names);
+    std::vector<const core::PhotoMeta*> records(photos.size(), nullptr);
+    if (meta.empty())
+        return records;
+    std::unordered_map<std::string_view, const core::PhotoMeta*> byPath;
+    byPath.reserve(meta.size());
+    for (const auto& [photo, record] : meta)
+        byPath.emplace(photo.native(), &record);
+    for (std::size_t i = 0; i < photos.size(); ++i) {
+        const auto found = byPath.find(std::string_view(photos[i]->url.native()));
+        if (found != byPath.end())
+            records[i] = found->second;
+    }
+    return records;
 }
 
-std::vector<core::Photo> sortedPhotos(const std::vector<const core::Photo*>& photos, const core::SortOrder& order,
-                                      const MetaByPhoto& meta, const NameRanks& ranks, NameOrder& names)
+std::vector<core::Photo> sortedPhotos(const std::vector<core::Photo>& photos, const std::vector<std::int64_t>& ranks,
+                                      const core::SortOrder& order, const MetaByPhoto& meta, NameOrder& names)
+{
+    const std::vector<const core::Photo*> pointers = photoPointers(photos);
+    return sortedPhotos(pointers, ranks, order, recordsOf(pointers, meta), names);
+}
+
+std::vector<core::Photo> sortedPhotos(const std::vector<const core::Photo*>& photos,
+                                      const std::vector<std::int64_t>& ranks, const core::SortOrder& order,
+                                      const std::vector<const core::PhotoMeta*>& records, NameOrder& names)
 {
     std::vector<SortEntry> entries;
     entries.reserve(photos.size());
-    for (const core::Photo* photo : photos) {
-        const auto rank = ranks.find(photo->url);
-        entries.push_back({keyValue(*photo, order.key, meta),
-                           rank == ranks.end() ? std::numeric_limits<std::int64_t>::max() : rank->second, photo});
-    }
+    for (std::size_t i = 0; i < photos.size(); ++i)
+        entries.push_back({keyValue(*photos[i], order.key, records.empty() ? nullptr : records[i]),
+                           ranks.empty() ? kUnranked : ranks[i], photos[i]});
     const auto less = [&](const SortEntry& a, const SortEntry& b) {
         if (a.key != b.key)
             return a.key < b.key;
@@ -114,10 +157,14 @@ std::vector<core::Photo> sortedPhotos(const std::vector<const core::Photo*>& pho
     else
         std::stable_sort(entries.begin(), entries.end(),
                          [&](const SortEntry& a, const SortEntry& b) { return less(b, a); });
-    std::vector<core::Photo> sorted;
-    sorted.reserve(entries.size());
-    for (const SortEntry& entry : entries)
-        sorted.push_back(*entry.photo);
+    // The copies, an allocation or two each, are made on all cores: one by one they cost the
+    // first grid a tenth of a second at 50 000 photos.
+    std::vector<core::Photo> sorted(entries.size());
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, entries.size(), 1024),
+                      [&](const tbb::blocked_range<std::size_t>& range) {
+                          for (std::size_t i = range.begin(); i != range.end(); ++i)
+                              sorted[i] = *entries[i].photo;
+                      });
     return sorted;
 }
 
@@ -136,18 +183,16 @@ bool editDateOrder(const core::Photo& a, const core::Photo& b, const PathMap<cor
 
 FilterOptions filterOptions(const std::vector<core::Photo>& photos, const MetaByPhoto& meta, NameOrder& names)
 {
-    return filterOptions(photoPointers(photos), meta, names);
+    return filterOptions(recordsOf(photoPointers(photos), meta), names);
 }
 
-FilterOptions filterOptions(const std::vector<const core::Photo*>& photos, const MetaByPhoto& meta, NameOrder& names)
+FilterOptions filterOptions(const std::vector<const core::PhotoMeta*>& records, NameOrder& names)
 {
     // Views into the records: a text is copied once per distinct value, not once per photo.
     std::set<std::string_view> cameras;
     std::set<std::string_view> lenses;
     std::set<double> focals;
-    for (const core::Photo* photo : photos) {
-        const auto record = meta.find(photo->url);
-        const core::PhotoMeta* known = record == meta.end() ? nullptr : &record->second;
+    for (const core::PhotoMeta* known : records) {
         cameras.insert(known && known->camera ? std::string_view(*known->camera) : std::string_view());
         lenses.insert(known && known->lens ? std::string_view(*known->lens) : std::string_view());
         focals.insert(known && known->focalLength ? *known->focalLength : 0.0);

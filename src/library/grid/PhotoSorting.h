@@ -7,29 +7,53 @@
 #include "library/metadata/MetadataCache.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace library {
 
 class NameOrder;
 
-/// Every loaded photo's position in name order, the tie-break of every sort key.
-using NameRanks = PathMap<std::int64_t>;
+/// Every loaded photo's position in name order, the tie-break of every sort key. Kept beside
+/// each folder's listing by position, not keyed by path: at 50 000 photos a map from paths to
+/// ranks, built and then searched once per photo, held the first grid back.
+class NameRanks {
+public:
+    /// The ranks of `listing`'s photos, position for position, or null for a listing not ranked.
+    /// A listing is known by its address: it must be one of the lists ranked, still alive.
+    const std::vector<std::int64_t>* of(const std::vector<core::Photo>& listing) const;
+
+private:
+    friend NameRanks computeNameRanks(const PathMap<std::shared_ptr<const std::vector<core::Photo>>>&, NameOrder&);
+    std::unordered_map<const std::vector<core::Photo>*, std::vector<std::int64_t>> m_byListing;
+};
 
 /// Ranks the photos of every folder by `NameOrder::photoLess`; a URL listed twice keeps its
-/// lowest position.
+/// lowest position. The ranks refer to the lists of `photosByFolder`, which must outlive them.
 NameRanks computeNameRanks(const PathMap<std::shared_ptr<const std::vector<core::Photo>>>& photosByFolder,
                            NameOrder& names);
 
+/// The rank of a photo not ranked: after every ranked one.
+inline constexpr std::int64_t kUnranked = std::numeric_limits<std::int64_t>::max();
+
+/// The record of each of `photos` in `meta`, position for position, null where there is none.
+/// The records are indexed by their path's text in one pass and each photo found by hashing: a
+/// search of the path-ordered map per photo cost the first grid a fifth of a second at 50 000.
+/// The pointers are valid while `meta` is not changed.
+std::vector<const core::PhotoMeta*> recordsOf(const std::vector<const core::Photo*>& photos, const MetaByPhoto& meta);
+
 /// `photos` in `order`: the key's value first, the name rank on ties, then name, extension and
-/// path for photos without a rank. Descending reverses the whole comparison, ties included.
-/// Stable; key values and ranks are looked up once per photo.
-std::vector<core::Photo> sortedPhotos(const std::vector<const core::Photo*>& photos, const core::SortOrder& order,
-                                      const MetaByPhoto& meta, const NameRanks& ranks, NameOrder& names);
-std::vector<core::Photo> sortedPhotos(const std::vector<core::Photo>& photos, const core::SortOrder& order,
-                                      const MetaByPhoto& meta, const NameRanks& ranks, NameOrder& names);
+/// path. `ranks[i]` and `records[i]` belong to `photos[i]`; either may be empty, for photos
+/// without ranks (or `kUnranked` for one) or records. Descending reverses the whole comparison,
+/// ties included. Stable.
+std::vector<core::Photo> sortedPhotos(const std::vector<const core::Photo*>& photos,
+                                      const std::vector<std::int64_t>& ranks, const core::SortOrder& order,
+                                      const std::vector<const core::PhotoMeta*>& records, NameOrder& names);
+std::vector<core::Photo> sortedPhotos(const std::vector<core::Photo>& photos, const std::vector<std::int64_t>& ranks,
+                                      const core::SortOrder& order, const MetaByPhoto& meta, NameOrder& names);
 
 /// The edited scope's fixed order: latest edit first, equal dates by path; photos without an
 /// edit date last.
@@ -41,7 +65,8 @@ struct FilterOptions {
     std::vector<std::string> lenses;  ///< by the name order
     std::vector<double> focals;       ///< ascending
 };
-FilterOptions filterOptions(const std::vector<const core::Photo*>& photos, const MetaByPhoto& meta, NameOrder& names);
+/// The same from the photos' records (null for a photo without one), in one pass over them.
+FilterOptions filterOptions(const std::vector<const core::PhotoMeta*>& records, NameOrder& names);
 FilterOptions filterOptions(const std::vector<core::Photo>& photos, const MetaByPhoto& meta, NameOrder& names);
 
 /// The addresses of `photos`' elements, for the functions above.
