@@ -9,6 +9,7 @@
 // Run from the project root: QT_QPA_PLATFORM=offscreen build/release/bench/folder_load/window_start
 // (or under Xvfb for a real window). VELLOMARINE_SCALE_PHOTOS sets another photo count.
 
+#include "../common/ProcessClock.h"
 #include "ScaleFixture.h"
 
 #include "app/MainWindow.h"
@@ -35,26 +36,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-/// Seconds since boot at which this process started.
-double processStart()
-{
-    std::ifstream stat("/proc/self/stat");
-    const std::string text((std::istreambuf_iterator<char>(stat)), {});
-    std::size_t field = 3, at = text.rfind(')') + 2;
-    while (field < 22) {
-        at = text.find(' ', at) + 1;
-        ++field;
-    }
-    return std::stod(text.substr(at)) / double(sysconf(_SC_CLK_TCK));
-}
-
-double secondsSinceBoot()
-{
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
 bool runUntil(const std::function<bool()>& done, double seconds)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -72,7 +53,7 @@ bool runUntil(const std::function<bool()>& done, double seconds)
 
 int main(int argc, char** argv)
 {
-    const double started = processStart();
+    const double started = bench::processStart();
     const bool prepare = argc > 1 && std::string(argv[1]) == "--prepare";
     const char* count = std::getenv("VELLOMARINE_SCALE_PHOTOS");
     const int photos = count != nullptr && std::atoi(count) > 0 ? std::atoi(count) : 50'000;
@@ -93,9 +74,9 @@ int main(int argc, char** argv)
     const bool listed = runUntil([&] { return grid.photos().size() == std::size_t(photos) && window.isVisible(); },
                                  prepare ? 600 : 60);
     const QImage frame = window.grab().toImage();
-    const double gridShown = secondsSinceBoot() - started;
+    const double gridShown = bench::secondsSinceBoot() - started;
     const bool pictured = runUntil([&] { return grid.visibleCellsHavePictures(); }, prepare ? 600 : 60);
-    const double picturesShown = secondsSinceBoot() - started;
+    const double picturesShown = bench::secondsSinceBoot() - started;
     if (!listed) {
         std::fprintf(stderr, "the grid did not list the folder (%zu photos)\n", grid.photos().size());
         return 1;

@@ -6,6 +6,7 @@
 //   grid_start             prints the milliseconds from process start to that first grid
 // Run from the project root: QT_QPA_PLATFORM=offscreen build/release/bench/grid/grid_start
 
+#include "../common/ProcessClock.h"
 #include "browser/GridScreen.h"
 #include "browser/PhotoGridView.h"
 #include "browser/ThumbnailSource.h"
@@ -75,25 +76,6 @@ fs::path makePhotos()
     return folder;
 }
 
-/// Seconds since boot at which this process started.
-double processStart()
-{
-    std::ifstream stat("/proc/self/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
-    std::size_t field = 3, at = text.rfind(')') + 2;
-    while (field < 22) {
-        at = text.find(' ', at) + 1;
-        ++field;
-    }
-    return std::stod(text.substr(at)) / double(sysconf(_SC_CLK_TCK));
-}
-
-double secondsSinceBoot()
-{
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
 
 void runUntil(const std::function<bool()>& done)
 {
@@ -109,7 +91,7 @@ void runUntil(const std::function<bool()>& done)
 
 int main(int argc, char** argv)
 {
-    const double started = processStart();
+    const double started = bench::processStart();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const bool prepare = argc > 1 && std::string(argv[1]) == "--prepare";
     const fs::path folder = prepare ? makePhotos() : root() / "Photos";
@@ -140,7 +122,7 @@ int main(int argc, char** argv)
                grid.visibleCellsHavePictures();
     });
     const QImage frame = screen.grab().toImage();
-    const double elapsed = secondsSinceBoot() - started;
+    const double elapsed = bench::secondsSinceBoot() - started;
     // The grid handed its photos to the warm-up: no job may still run while the process ends.
     loader->finishJobs(5.0);
     if (grid.photos().size() != std::size_t(kPhotoCount) || !grid.visibleCellsHavePictures()) {
