@@ -405,6 +405,9 @@ TEST_F(ThumbnailLoaderTest, FinishingJobsWaitsForTheRunningOnesAndStartsNoMore)
     EXPECT_TRUE(loader->finishJobs(10));
     release.join();
     EXPECT_EQ(m_maker->calls(), 8) << "the queued twelve never started";
+    // A job answers its loads just after it counts itself out: the answers must land before
+    // `done` goes out of scope.
+    ASSERT_TRUE(waitUntil([&] { return done.total() == 20; }));
 }
 
 TEST_F(ThumbnailLoaderTest, FinishingJobsAnswersEveryLoadOnceQueuedAndRunningAndLaterAlike)
