@@ -9,7 +9,9 @@
 
 #include <QString>
 #include <nlohmann/json.hpp>
+#include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_sort.h>
 #include <tbb/task_arena.h>
 
 #include <algorithm>
@@ -43,6 +45,9 @@ bool isUtf8(const std::string& text)
 }
 
 using core::isCancelled;
+
+/// Enough photos that a task's work outweighs handing the task out.
+constexpr std::size_t kPhotosPerTask = 1024;
 
 /// One read: waits for a permit, then reads unless the load was cancelled meanwhile.
 std::optional<core::PhotoMeta> readThroughGate(const core::Photo& photo,
@@ -128,21 +133,39 @@ const core::PhotoMeta* validCachedRecord(const MetadataCacheEntries& entries, co
 
 CachedMetadata splitByCache(const MetadataCacheEntries& entries, const std::vector<core::Photo>& photos)
 {
+    // Lookups, the sort by path and the copies of the records run on all cores; only the
+    // splicing of the finished nodes into one map, in key order, is left to one thread.
+    std::vector<const core::PhotoMeta*> found(photos.size());
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, photos.size(), kPhotosPerTask),
+                      [&](const tbb::blocked_range<std::size_t>& range) {
+                          for (std::size_t i = range.begin(); i != range.end(); ++i)
+                              found[i] = validCachedRecord(entries, photos[i]);
+                      });
     CachedMetadata result;
     std::vector<std::pair<const core::Photo*, const core::PhotoMeta*>> valid;
     valid.reserve(photos.size());
-    for (const core::Photo& photo : photos) {
-        if (const core::PhotoMeta* record = validCachedRecord(entries, photo))
-            valid.emplace_back(&photo, record);
+    for (std::size_t i = 0; i < photos.size(); ++i) {
+        if (found[i] != nullptr)
+            valid.emplace_back(&photos[i], found[i]);
         else
-            result.toRead.push_back(photo);
+            result.toRead.push_back(photos[i]);
     }
-    // In key order each record goes in at the end of the map: no search down the tree.
-    std::sort(valid.begin(), valid.end(), [](const auto& a, const auto& b) {
+    tbb::parallel_sort(valid.begin(), valid.end(), [](const auto& a, const auto& b) {
         return a.first->url.native() < b.first->url.native();
     });
-    for (const auto& [photo, record] : valid)
-        result.valid.emplace_hint(result.valid.end(), photo->url, *record);
+    // Each piece of the sorted records becomes a map of its own; in key order each node then
+    // goes in at the end of the whole map: no search down the tree, no copy.
+    const std::size_t pieces = (valid.size() + kPhotosPerTask - 1) / kPhotosPerTask;
+    std::vector<MetaByPhoto> maps(pieces);
+    tbb::parallel_for(std::size_t{0}, pieces, [&](std::size_t piece) {
+        const std::size_t end = std::min(valid.size(), (piece + 1) * kPhotosPerTask);
+        for (std::size_t i = piece * kPhotosPerTask; i < end; ++i)
+            maps[piece].emplace_hint(maps[piece].end(), valid[i].first->url, *valid[i].second);
+    });
+    for (MetaByPhoto& map : maps) {
+        while (!map.empty())
+            result.valid.insert(result.valid.end(), map.extract(map.begin()));
+    }
     return result;
 }
 

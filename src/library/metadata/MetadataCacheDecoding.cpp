@@ -1,16 +1,23 @@
 #include "library/metadata/MetadataCacheDecoding.h"
 
 #include <simdjson.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string_view>
+#include <utility>
 
 namespace library {
 
 namespace {
+
+/// Enough records that a task's work outweighs handing the task out.
+constexpr std::size_t kRecordsPerTask = 512;
 
 using simdjson::dom::element;
 using simdjson::dom::element_type;
@@ -137,14 +144,30 @@ std::optional<std::vector<MetadataCacheEntry>> decodeMetadataCacheFile(const std
     simdjson::dom::object object;
     if (document.get_object().get(object) != simdjson::SUCCESS)
         return std::nullopt;
-    std::vector<MetadataCacheEntry> entries;
-    entries.reserve(object.size());
-    for (const auto field : object) {
-        auto record = recordOf(field.value);
-        if (!record)
-            return std::nullopt;
-        entries.push_back({std::string(field.key), std::move(*record)});
-    }
+    // The document is walked once for its members; their records (members matched by name,
+    // texts allocated) are made on all cores, each into its own slot. Any bad record still
+    // discards the whole file.
+    std::vector<std::pair<std::string_view, element>> members;
+    members.reserve(object.size());
+    for (const auto field : object)
+        members.emplace_back(field.key, field.value);
+    std::vector<MetadataCacheEntry> entries(members.size());
+    std::atomic<bool> failed = false;
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, members.size(), kRecordsPerTask),
+                      [&](const tbb::blocked_range<std::size_t>& range) {
+                          for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                              if (failed.load(std::memory_order_relaxed))
+                                  return;
+                              auto record = recordOf(members[i].second);
+                              if (!record) {
+                                  failed = true;
+                                  return;
+                              }
+                              entries[i] = {std::string(members[i].first), std::move(*record)};
+                          }
+                      });
+    if (failed)
+        return std::nullopt;
     return entries;
 }
 
