@@ -10,7 +10,6 @@
 #include <limits>
 #include <set>
 #include <string_view>
-#include <unordered_map>
 
 namespace library {
 
@@ -115,15 +114,16 @@ std::vector<const core::PhotoMeta*> recordsOf(const std::vector<const core::Phot
     std::vector<const core::PhotoMeta*> records(photos.size(), nullptr);
     if (meta.empty())
         return records;
-    std::unordered_map<std::string_view, const core::PhotoMeta*> byPath;
-    byPath.reserve(meta.size());
-    for (const auto& [photo, record] : meta)
-        byPath.emplace(photo.native(), &record);
-    for (std::size_t i = 0; i < photos.size(); ++i) {
-        const auto found = byPath.find(std::string_view(photos[i]->url.native()));
-        if (found != byPath.end())
-            records[i] = found->second;
-    }
+    // Looked up in the map itself on all cores: a hash table of every path, built first on one
+    // thread, cost the first grid more than the lookups it saved.
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, photos.size(), 1024),
+                      [&](const tbb::blocked_range<std::size_t>& range) {
+                          for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                              const auto found = meta.find(photos[i]->url);
+                              if (found != meta.end())
+                                  records[i] = &found->second;
+                          }
+                      });
     return records;
 }
 
