@@ -32,6 +32,12 @@ std::int64_t revisionOf(const RevisionMap& revisions, const Path& key)
 /// themselves move: no record or path is copied.
 void takeRecords(MetaByPhoto& meta, MetaByPhoto&& records)
 {
+    // The first folder of a start finds the map empty: the whole tree is taken at once rather
+    // than node by node, each searched for in a growing tree (15 ms at 50 000 photos).
+    if (meta.empty()) {
+        meta.swap(records);
+        return;
+    }
     meta.merge(records);
     for (auto& [photo, record] : records) // those whose photo `meta` held already
         meta.insert_or_assign(photo, std::move(record));
