@@ -214,7 +214,8 @@ inline float medianAround(const float* low, const float* mid, const float* high,
     return median3(lows, mids, highs);
 }
 
-/// Display values of columns 1 … width − 2 of a piece: false colour suppressed, sharpened by the
+/// Display values of columns 1 … width − 2 of a piece, as planes of red, green and blue of
+/// `width` each in `out`: false colour suppressed, sharpened by the
 /// limited luminance detail (from the rows above, here and below), scaled by the baseline gain
 /// and toned. Branch-free over whole neighbourhoods, so that it runs as vectors; the edges take
 /// `sceneAt`.
@@ -226,6 +227,9 @@ inline float medianAround(const float* low, const float* mid, const float* high,
 void displayInterior(const float* above, const float* here, const float* below, const float* greens,
                      const float* columns, int width, float amount, float gain, float* out)
 {
+    float* outRed = out;
+    float* outGreen = out + width;
+    float* outBlue = out + 2 * static_cast<std::size_t>(width);
     const float* lowRed = columns;
     const float* midRed = columns + width;
     const float* highRed = columns + 2 * static_cast<std::size_t>(width);
@@ -250,38 +254,36 @@ void displayInterior(const float* above, const float* here, const float* below, 
         float g = green * factor;
         float b = (green + medianAround(lowBlue, midBlue, highBlue, x)) * factor;
         kernels::rawDisplayTone(r, g, b);
-        out[4 * x] = r;
-        out[4 * x + 1] = g;
-        out[4 * x + 2] = b;
-        out[4 * x + 3] = 1.0f;
+        outRed[x] = r;
+        outGreen[x] = g;
+        outBlue[x] = b;
     }
 }
 
 /// The display value of the row's first (`last` false) or last pixel, without the median.
-void displayAt(const StripRows& rows, int row, bool last, int width, const BaseRenderSettings& s, float* out)
+void displayAt(const StripRows& rows, int row, bool last, int width, const BaseRenderSettings& s, Half* out)
 {
     const int x = last ? width - 1 : 0;
     const float* p = rows.edge(row, last);
     const float detail = s.sharpnessAmount > 0 ? edgeDetail(rows, row, x, width, s.sharpnessAmount) : 0.0f;
     const float factor = sharpeningFactor(rows.luma(row)[x], detail) * s.baselineGain;
-    float* pixel = out + 4 * x;
     float r = p[0] * factor;
     float g = p[1] * factor;
     float b = p[2] * factor;
     kernels::rawDisplayTone(r, g, b);
-    pixel[0] = r;
-    pixel[1] = g;
-    pixel[2] = b;
-    pixel[3] = 1.0f;
+    detail::planesToHalf(&r, &g, &b, out + 4 * static_cast<std::size_t>(x), 1);
 }
 
-void renderRow(const StripRows& rows, int row, int width, const BaseRenderSettings& s, float* columns, float* out)
+/// One row into `out` (RGBA halves). `columns` and `pixels` are scratch of a piece: its sorted
+/// columns and its display values, which stay in the nearest cache until they are stored.
+void renderRow(const StripRows& rows, int row, int width, const BaseRenderSettings& s, float* columns, float* pixels,
+               Half* out)
 {
     displayAt(rows, row, false, width, s, out);
     if (width > 1)
         displayAt(rows, row, true, width, s, out);
-    // The interior in pieces of kPieceColumns, whose sorted columns stay in the nearest cache:
-    // piece [first, last) reads columns first − 1 … last, as an image of last − first + 2.
+    // The interior in pieces of kPieceColumns: piece [first, last) reads columns first − 1 …
+    // last, as an image of last − first + 2.
     for (int first = 1; first < width - 1; first += kPieceColumns) {
         const int last = std::min(first + kPieceColumns, width - 1);
         const int span = last - first + 2;
@@ -292,7 +294,9 @@ void renderRow(const StripRows& rows, int row, int width, const BaseRenderSettin
         detail::runExactSpanVariant<sortedColumns>(&differences, span, columns);
         detail::runExactSpanVariant<displayInterior>(rows.luma(row - 1) + at, rows.luma(row) + at, rows.luma(row + 1) + at,
                                                      rows.plane(row, kGreenPlane) + at, static_cast<const float*>(columns),
-                                                     span, s.sharpnessAmount, s.baselineGain, out + 4 * at);
+                                                     span, s.sharpnessAmount, s.baselineGain, pixels);
+        detail::planesToHalf(pixels + 1, pixels + span + 1, pixels + 2 * span + 1, out + 4 * static_cast<std::size_t>(first),
+                             static_cast<std::size_t>(last - first));
     }
 }
 
@@ -315,18 +319,16 @@ void renderBase(const Texture& linear, const BaseRenderSettings& settings, Textu
     tbb::parallel_for(tbb::blocked_range<int>(0, height, kStripRows), [&](const tbb::blocked_range<int>& strip) {
         Scratch& scratch = t_scratch;
         const StripRows rows(linear, strip.begin(), strip.end(), scratch);
-        std::vector<float>& pixels = scratch.pixels;
         std::vector<Half>& halves = scratch.halves;
-        pixels.resize(static_cast<std::size_t>(width) * 4);
+        scratch.pixels.resize(static_cast<std::size_t>(kPieceColumns + 2) * 3);
         scratch.columns.resize(static_cast<std::size_t>(kPieceColumns + 2) * 6);
-        halves.resize(pixels.size());
+        halves.resize(static_cast<std::size_t>(width) * 4);
         for (int row = strip.begin(); row != strip.end(); ++row) {
-            renderRow(rows, row, width, settings, scratch.columns.data(), pixels.data());
             if (settings.orientation == 1) {
-                detail::floatToHalf(pixels.data(), target.row(row), pixels.size());
+                renderRow(rows, row, width, settings, scratch.columns.data(), scratch.pixels.data(), target.row(row));
                 continue;
             }
-            detail::floatToHalf(pixels.data(), halves.data(), halves.size());
+            renderRow(rows, row, width, settings, scratch.columns.data(), scratch.pixels.data(), halves.data());
             // Texture rows count from the bottom; the placement counts from the top.
             const int storedY = height - 1 - row;
             for (int x = 0; x < width; ++x) {
