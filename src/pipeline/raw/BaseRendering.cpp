@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace pipeline {
@@ -21,49 +22,83 @@ constexpr int kStripRows = 32;
 /// Columns of a row rendered in one piece.
 constexpr int kPieceColumns = 256;
 
-float lumaOf(const float* p)
-{
-    return 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2];
-}
-
 /// Per-thread scratch of the strips, kept between strips and renders: fresh pages cost more
 /// than the rendering itself on some machines.
 struct Scratch {
+    std::vector<float> planes;
+    std::vector<float> edges;
     std::vector<float> rgba;
-    std::vector<float> luma;
-    std::vector<float> pixels;
     std::vector<float> columns;
+    std::vector<float> pixels;
     std::vector<Half> halves;
 };
 thread_local Scratch t_scratch;
 
-/// Float RGBA and luminance of linear rows [r0 − 1, r1 + 1), edge rows repeated outward.
+/// One piece of a row split into planes: green, red's and blue's differences to green, and
+/// luminance.
+void splitPixels(const float* rgba, int count, float* green, float* red, float* blue, float* luma)
+{
+#pragma omp simd
+    for (int x = 0; x < count; ++x) {
+        const float r = rgba[4 * x], g = rgba[4 * x + 1], b = rgba[4 * x + 2];
+        green[x] = g;
+        red[x] = r - g;
+        blue[x] = b - g;
+        luma[x] = 0.2126f * r + 0.7152f * g + 0.0722f * b;
+    }
+}
+
+enum RowPlane { kGreenPlane, kRedPlane, kBluePlane, kLumaPlane, kRowPlanes };
+
+/// Linear rows [r0 − 1, r1 + 1), edge rows repeated outward, as planes (`RowPlane`), each
+/// difference taken once for the three rows' medians that read it; and the RGB of each row's
+/// first and last pixel, which are rendered without the median.
 class StripRows {
 public:
     StripRows(const Texture& linear, int r0, int r1, Scratch& scratch)
-        : m_width(linear.width()), m_first(r0 - 1), m_count(r1 - r0 + 2), m_rgba(scratch.rgba), m_luma(scratch.luma)
+        : m_width(linear.width()), m_first(r0 - 1), m_planes(scratch.planes), m_edges(scratch.edges)
     {
-        m_rgba.resize(static_cast<std::size_t>(m_count) * m_width * 4);
-        m_luma.resize(static_cast<std::size_t>(m_count) * m_width);
-        for (int i = 0; i < m_count; ++i) {
-            const int source = std::clamp(m_first + i, 0, linear.height() - 1);
-            float* rgba = m_rgba.data() + static_cast<std::size_t>(i) * m_width * 4;
-            detail::halfToFloat(linear.row(source), rgba, static_cast<std::size_t>(m_width) * 4);
-            float* luma = m_luma.data() + static_cast<std::size_t>(i) * m_width;
-            for (int x = 0; x < m_width; ++x)
-                luma[x] = lumaOf(rgba + 4 * x);
+        const int count = r1 - r0 + 2;
+        m_planes.resize(static_cast<std::size_t>(count) * kRowPlanes * m_width);
+        m_edges.resize(static_cast<std::size_t>(count) * 6);
+        scratch.rgba.resize(static_cast<std::size_t>(kPieceColumns) * 4);
+        float* rgba = scratch.rgba.data();
+        for (int i = 0; i < count; ++i) {
+            const int row = m_first + i;
+            const Half* source = linear.row(std::clamp(row, 0, linear.height() - 1));
+            // Converted a piece at a time, so that the floats stay in the nearest cache.
+            for (int first = 0; first < m_width; first += kPieceColumns) {
+                const int n = std::min(kPieceColumns, m_width - first);
+                detail::halfToFloat(source + 4 * static_cast<std::size_t>(first), rgba, 4 * static_cast<std::size_t>(n));
+                detail::runExactSpanVariant<splitPixels>(static_cast<const float*>(rgba), n, plane(row, kGreenPlane) + first,
+                                                         plane(row, kRedPlane) + first, plane(row, kBluePlane) + first,
+                                                         plane(row, kLumaPlane) + first);
+                if (first == 0)
+                    std::copy_n(rgba, 3, m_edges.data() + 6 * static_cast<std::size_t>(i));
+                if (first + n == m_width)
+                    std::copy_n(rgba + 4 * (n - 1), 3, m_edges.data() + 6 * static_cast<std::size_t>(i) + 3);
+            }
         }
     }
 
-    const float* rgba(int row) const { return m_rgba.data() + static_cast<std::size_t>(row - m_first) * m_width * 4; }
-    const float* luma(int row) const { return m_luma.data() + static_cast<std::size_t>(row - m_first) * m_width; }
+    const float* plane(int row, RowPlane which) const
+    {
+        return m_planes.data() + (static_cast<std::size_t>(row - m_first) * kRowPlanes + which) * m_width;
+    }
+    const float* luma(int row) const { return plane(row, kLumaPlane); }
+    /// RGB of the row's first (`last` false) or last pixel.
+    const float* edge(int row, bool last) const
+    {
+        return m_edges.data() + 6 * static_cast<std::size_t>(row - m_first) + (last ? 3 : 0);
+    }
 
 private:
+    float* plane(int row, RowPlane which) { return const_cast<float*>(std::as_const(*this).plane(row, which)); }
+
     int m_width;
     int m_first;
-    int m_count;
-    std::vector<float>& m_rgba;
-    std::vector<float>& m_luma;
+    std::vector<float>& m_planes;
+    std::vector<float>& m_edges;
 };
 
 // Sharpening limits, our choices. Coring: detail within kNoiseFloor of the local level is taken
@@ -134,12 +169,25 @@ inline float median3(float a, float b, float c)
     return std::max(std::min(a, b), std::min(std::max(a, b), c));
 }
 
-/// Per column of a row, red's and blue's differences to green in the rows above, here and below,
+/// The differences of a piece of a row to green in the rows above, here and below (`rows`:
+/// red above, here, below, then blue likewise).
+struct DifferenceRows {
+    const float* rows[6];
+};
+
+/// Per column of a piece, red's and blue's differences in the rows above, here and below,
 /// sorted: planes lowRed, midRed, highRed, lowBlue, midBlue, highBlue of `width` each. The 3 × 3
 /// median is then the median of the largest low, the median mid and the smallest high of three
 /// neighbouring columns, each column sorted once for all three pixels that read it.
-void sortedColumns(const float* above, const float* here, const float* below, int width, float* planes)
+void sortedColumns(const DifferenceRows* differences, int width, float* planes)
 {
+    const DifferenceRows d = *differences;
+    const float* redAbove = d.rows[0];
+    const float* redHere = d.rows[1];
+    const float* redBelow = d.rows[2];
+    const float* blueAbove = d.rows[3];
+    const float* blueHere = d.rows[4];
+    const float* blueBelow = d.rows[5];
     float* lowRed = planes;
     float* midRed = planes + width;
     float* highRed = planes + 2 * static_cast<std::size_t>(width);
@@ -148,9 +196,8 @@ void sortedColumns(const float* above, const float* here, const float* below, in
     float* highBlue = planes + 5 * static_cast<std::size_t>(width);
 #pragma omp simd
     for (int x = 0; x < width; ++x) {
-        float r0 = above[4 * x] - above[4 * x + 1], r1 = here[4 * x] - here[4 * x + 1], r2 = below[4 * x] - below[4 * x + 1];
-        float b0 = above[4 * x + 2] - above[4 * x + 1], b1 = here[4 * x + 2] - here[4 * x + 1],
-              b2 = below[4 * x + 2] - below[4 * x + 1];
+        float r0 = redAbove[x], r1 = redHere[x], r2 = redBelow[x];
+        float b0 = blueAbove[x], b1 = blueHere[x], b2 = blueBelow[x];
         ordered(r0, r1); ordered(r1, r2); ordered(r0, r1);
         ordered(b0, b1); ordered(b1, b2); ordered(b0, b1);
         lowRed[x] = r0; midRed[x] = r1; highRed[x] = r2;
@@ -167,18 +214,22 @@ inline float medianAround(const float* low, const float* mid, const float* high,
     return median3(lows, mids, highs);
 }
 
-/// Scene values of columns 1 … width − 2 of a row: false colour suppressed, sharpened by the
-/// limited luminance detail (from the rows above, here and below) and scaled by the baseline
-/// gain. Branch-free over whole neighbourhoods, so that it runs as vectors; the edges take
+/// Display values of columns 1 … width − 2 of a piece, as planes of red, green and blue of
+/// `width` each in `out`: false colour suppressed, sharpened by the
+/// limited luminance detail (from the rows above, here and below), scaled by the baseline gain
+/// and toned. Branch-free over whole neighbourhoods, so that it runs as vectors; the edges take
 /// `sceneAt`.
 ///
 /// False colour: red and blue become green plus the median of their differences to green over
 /// the 3 × 3 neighbourhood. The demosaic's errors along an edge are thin lines of colour that
 /// the median drops, while a colour that fills more than a line (a coloured edge, a patch)
 /// keeps its place.
-void sceneInterior(const float* above, const float* here, const float* below, const float* rgba,
-                   const float* columns, int width, float amount, float gain, float* out)
+void displayInterior(const float* above, const float* here, const float* below, const float* greens,
+                     const float* columns, int width, float amount, float gain, float* out)
 {
+    float* outRed = out;
+    float* outGreen = out + width;
+    float* outBlue = out + 2 * static_cast<std::size_t>(width);
     const float* lowRed = columns;
     const float* midRed = columns + width;
     const float* highRed = columns + 2 * static_cast<std::size_t>(width);
@@ -198,50 +249,55 @@ void sceneInterior(const float* above, const float* here, const float* below, co
                                   std::max(std::max(here[x], here[x + 1]),
                                            std::max(std::max(below[x - 1], below[x]), below[x + 1])));
         const float factor = sharpeningFactor(here[x], limitedDetail(here[x], blurred, lo, hi, amount)) * gain;
-        const float green = rgba[4 * x + 1];
-        out[4 * x] = (green + medianAround(lowRed, midRed, highRed, x)) * factor;
-        out[4 * x + 1] = green * factor;
-        out[4 * x + 2] = (green + medianAround(lowBlue, midBlue, highBlue, x)) * factor;
-        out[4 * x + 3] = 1.0f;
+        const float green = greens[x];
+        float r = (green + medianAround(lowRed, midRed, highRed, x)) * factor;
+        float g = green * factor;
+        float b = (green + medianAround(lowBlue, midBlue, highBlue, x)) * factor;
+        kernels::rawDisplayTone(r, g, b);
+        outRed[x] = r;
+        outGreen[x] = g;
+        outBlue[x] = b;
     }
 }
 
-void sceneAt(const StripRows& rows, int row, int x, int width, const BaseRenderSettings& s, float* out)
+/// The display value of the row's first (`last` false) or last pixel, without the median.
+void displayAt(const StripRows& rows, int row, bool last, int width, const BaseRenderSettings& s, Half* out)
 {
-    const float* p = rows.rgba(row) + 4 * x;
+    const int x = last ? width - 1 : 0;
+    const float* p = rows.edge(row, last);
     const float detail = s.sharpnessAmount > 0 ? edgeDetail(rows, row, x, width, s.sharpnessAmount) : 0.0f;
     const float factor = sharpeningFactor(rows.luma(row)[x], detail) * s.baselineGain;
-    for (int c = 0; c < 3; ++c)
-        out[4 * x + c] = p[c] * factor;
-    out[4 * x + 3] = 1.0f;
+    float r = p[0] * factor;
+    float g = p[1] * factor;
+    float b = p[2] * factor;
+    kernels::rawDisplayTone(r, g, b);
+    detail::planesToHalf(&r, &g, &b, out + 4 * static_cast<std::size_t>(x), 1);
 }
 
-/// The display tone over a row of scene values, in place.
-void displayTone(float* pixels, int width)
+/// One row into `out` (RGBA halves). `columns` and `pixels` are scratch of a piece: its sorted
+/// columns and its display values, which stay in the nearest cache until they are stored.
+void renderRow(const StripRows& rows, int row, int width, const BaseRenderSettings& s, float* columns, float* pixels,
+               Half* out)
 {
-#pragma omp simd
-    for (int x = 0; x < width; ++x)
-        kernels::rawDisplayTone(pixels[4 * x], pixels[4 * x + 1], pixels[4 * x + 2]);
-}
-
-void renderRow(const StripRows& rows, int row, int width, const BaseRenderSettings& s, float* columns, float* out)
-{
-    sceneAt(rows, row, 0, width, s, out);
+    displayAt(rows, row, false, width, s, out);
     if (width > 1)
-        sceneAt(rows, row, width - 1, width, s, out);
-    // The interior in pieces of kPieceColumns, whose sorted columns stay in the nearest cache:
-    // piece [first, last) reads columns first − 1 … last, as an image of last − first + 2.
+        displayAt(rows, row, true, width, s, out);
+    // The interior in pieces of kPieceColumns: piece [first, last) reads columns first − 1 …
+    // last, as an image of last − first + 2.
     for (int first = 1; first < width - 1; first += kPieceColumns) {
         const int last = std::min(first + kPieceColumns, width - 1);
         const int span = last - first + 2;
         const std::size_t at = static_cast<std::size_t>(first - 1);
-        detail::runExactSpanVariant<sortedColumns>(rows.rgba(row - 1) + 4 * at, rows.rgba(row) + 4 * at,
-                                                   rows.rgba(row + 1) + 4 * at, span, columns);
-        detail::runExactSpanVariant<sceneInterior>(rows.luma(row - 1) + at, rows.luma(row) + at, rows.luma(row + 1) + at,
-                                                   rows.rgba(row) + 4 * at, static_cast<const float*>(columns), span,
-                                                   s.sharpnessAmount, s.baselineGain, out + 4 * at);
+        const DifferenceRows differences{{rows.plane(row - 1, kRedPlane) + at, rows.plane(row, kRedPlane) + at,
+                                          rows.plane(row + 1, kRedPlane) + at, rows.plane(row - 1, kBluePlane) + at,
+                                          rows.plane(row, kBluePlane) + at, rows.plane(row + 1, kBluePlane) + at}};
+        detail::runExactSpanVariant<sortedColumns>(&differences, span, columns);
+        detail::runExactSpanVariant<displayInterior>(rows.luma(row - 1) + at, rows.luma(row) + at, rows.luma(row + 1) + at,
+                                                     rows.plane(row, kGreenPlane) + at, static_cast<const float*>(columns),
+                                                     span, s.sharpnessAmount, s.baselineGain, pixels);
+        detail::planesToHalf(pixels + 1, pixels + span + 1, pixels + 2 * span + 1, out + 4 * static_cast<std::size_t>(first),
+                             static_cast<std::size_t>(last - first));
     }
-    detail::runExactSpanVariant<displayTone>(out, width);
 }
 
 } // namespace
@@ -263,18 +319,16 @@ void renderBase(const Texture& linear, const BaseRenderSettings& settings, Textu
     tbb::parallel_for(tbb::blocked_range<int>(0, height, kStripRows), [&](const tbb::blocked_range<int>& strip) {
         Scratch& scratch = t_scratch;
         const StripRows rows(linear, strip.begin(), strip.end(), scratch);
-        std::vector<float>& pixels = scratch.pixels;
         std::vector<Half>& halves = scratch.halves;
-        pixels.resize(static_cast<std::size_t>(width) * 4);
+        scratch.pixels.resize(static_cast<std::size_t>(kPieceColumns + 2) * 3);
         scratch.columns.resize(static_cast<std::size_t>(kPieceColumns + 2) * 6);
-        halves.resize(pixels.size());
+        halves.resize(static_cast<std::size_t>(width) * 4);
         for (int row = strip.begin(); row != strip.end(); ++row) {
-            renderRow(rows, row, width, settings, scratch.columns.data(), pixels.data());
             if (settings.orientation == 1) {
-                detail::floatToHalf(pixels.data(), target.row(row), pixels.size());
+                renderRow(rows, row, width, settings, scratch.columns.data(), scratch.pixels.data(), target.row(row));
                 continue;
             }
-            detail::floatToHalf(pixels.data(), halves.data(), halves.size());
+            renderRow(rows, row, width, settings, scratch.columns.data(), scratch.pixels.data(), halves.data());
             // Texture rows count from the bottom; the placement counts from the top.
             const int storedY = height - 1 - row;
             for (int x = 0; x < width; ++x) {

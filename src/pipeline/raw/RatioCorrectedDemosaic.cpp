@@ -318,7 +318,11 @@ void finishTile(const TileFrame& f, const LinearDevelopSettings& settings, TileP
     const float clip = settings.clipLevel;
     const auto& m = settings.srgbFromCamera;
     const int columns = f.columns - 2 * kRatioApron;
-    pixels.resize(4 * static_cast<std::size_t>(columns));
+    pixels.resize(3 * static_cast<std::size_t>(columns));
+    // Planes of red, green and blue: interleaved stores would not vectorise.
+    float* outRed = pixels.data();
+    float* outGreen = outRed + columns;
+    float* outBlue = outGreen + columns;
     const int height = f.mosaic->height();
     for (int ly = kRatioApron; ly < f.rows - kRatioApron; ++ly) {
 #pragma omp simd
@@ -332,14 +336,14 @@ void finishTile(const TileFrame& f, const LinearDevelopSettings& settings, TileP
 #pragma omp simd
         for (int i = 0; i < columns; ++i) {
             const float camera[3] = {red[row + i], green[row + i], blue[row + i]};
-            float* out = pixels.data() + 4 * static_cast<std::size_t>(i);
-            for (int k = 0; k < 3; ++k)
-                out[k] = m[k][0] * camera[0] + m[k][1] * camera[1] + m[k][2] * camera[2];
-            out[3] = 1.0f;
+            outRed[i] = m[0][0] * camera[0] + m[0][1] * camera[1] + m[0][2] * camera[2];
+            outGreen[i] = m[1][0] * camera[0] + m[1][1] * camera[1] + m[1][2] * camera[2];
+            outBlue[i] = m[2][0] * camera[0] + m[2][1] * camera[1] + m[2][2] * camera[2];
         }
         // The texture's row 0 is the image's bottom row.
         const int y = f.y0 + ly - kRatioApron;
-        floatToHalf(pixels.data(), target.row(height - 1 - y) + 4 * static_cast<std::size_t>(f.x0), pixels.size());
+        planesToHalf(outRed, outGreen, outBlue, target.row(height - 1 - y) + 4 * static_cast<std::size_t>(f.x0),
+                     static_cast<std::size_t>(columns));
     }
 }
 

@@ -42,6 +42,8 @@ namespace {
 /// Output rows a thread develops in one band; the rows its filters share with the next band are
 /// developed twice.
 constexpr int kRowsPerBand = 64;
+/// Output pixels filtered down in one piece at 1/2.
+constexpr int kPieceColumns = 1024;
 /// How far the green estimate reads around a photosite.
 constexpr int kGreenReach = 3;
 /// Keeps the neighbours' weights finite where nothing changes; far below one raw unit.
@@ -108,7 +110,7 @@ struct RowTaps {
 };
 
 /// Filters the taps' rows down into the four cells (`cells`: 4 × width scratch) and mixes them
-/// into RGBA `out`. Run through the exact span variants: every lane rounds as the scalar code
+/// into `out`: planes of red, green and blue, `width` each. Run through the exact span variants: every lane rounds as the scalar code
 /// would, so each instruction set gives the same pixels.
 void filterDownSpan(const RowTaps* taps, const CellMix* mixing, int width, float* cells, float* out)
 {
@@ -138,17 +140,18 @@ void filterDownSpan(const RowTaps* taps, const CellMix* mixing, int width, float
     const float* c1 = cells + width;
     const float* c2 = cells + 2 * static_cast<std::size_t>(width);
     const float* c3 = cells + 3 * static_cast<std::size_t>(width);
+    float* outRed = out;
+    float* outGreen = out + width;
+    float* outBlue = out + 2 * static_cast<std::size_t>(width);
 #pragma omp simd
     for (int x = 0; x < width; ++x) {
         const float v0 = c0[x], v1 = c1[x], v2 = c2[x], v3 = c3[x];
         const float g = w[1][0] * v0 + w[1][1] * v1 + w[1][2] * v2 + w[1][3] * v3;
         const float r = std::clamp(g + (w[0][0] * v0 + w[0][1] * v1 + w[0][2] * v2 + w[0][3] * v3), 0.0f, k.clip);
         const float b = std::clamp(g + (w[2][0] * v0 + w[2][1] * v1 + w[2][2] * v2 + w[2][3] * v3), 0.0f, k.clip);
-        float* pixel = out + 4 * static_cast<std::size_t>(x);
-        pixel[0] = m[0][0] * r + m[0][1] * g + m[0][2] * b;
-        pixel[1] = m[1][0] * r + m[1][1] * g + m[1][2] * b;
-        pixel[2] = m[2][0] * r + m[2][1] * g + m[2][2] * b;
-        pixel[3] = 1.0f;
+        outRed[x] = m[0][0] * r + m[0][1] * g + m[0][2] * b;
+        outGreen[x] = m[1][0] * r + m[1][1] * g + m[1][2] * b;
+        outBlue[x] = m[2][0] * r + m[2][1] * g + m[2][2] * b;
     }
 }
 
@@ -163,8 +166,10 @@ struct HalfRowTaps {
     bool redIsA;
 };
 
-/// `filterDownSpan` at 1/2, with the taps in registers rather than accumulated through memory.
-void filterDownHalfSpan(const HalfRowTaps* taps, const CellMix* mixing, int width, float* out)
+/// `filterDownSpan` at 1/2 for output pixels [first, first + count), with the taps in registers
+/// rather than accumulated through memory: `out` holds planes of red, green and blue, `count`
+/// each.
+void filterDownHalfSpan(const HalfRowTaps* taps, const CellMix* mixing, int first, int count, float* out)
 {
     const HalfRowTaps t = *taps;
     const float* red0 = t.redIsA ? t.differenceA[0] : t.differenceB[0];
@@ -188,18 +193,19 @@ void filterDownHalfSpan(const HalfRowTaps* taps, const CellMix* mixing, int widt
     const float* greenB1 = t.greenB[1];
     const CellMix k = *mixing;
     const auto& m = k.srgbFromCamera;
+    float* outRed = out - first;
+    float* outGreen = out + count - first;
+    float* outBlue = out + 2 * count - first;
 #pragma omp simd
-    for (int x = 0; x < width; ++x) {
+    for (int x = first; x < first + count; ++x) {
         const float g = 0.5f * ((0.25f * greenA0[x] + 0.75f * greenA1[x]) + (0.75f * greenB0[x] + 0.25f * greenB1[x]));
         const float dr = ra * red0[x] + rb * red1[x] + rc * red2[x] + rd * red3[x];
         const float db = ba * blue0[x] + bb * blue1[x] + bc * blue2[x] + bd * blue3[x];
         const float r = std::clamp(g + dr, 0.0f, k.clip);
         const float b = std::clamp(g + db, 0.0f, k.clip);
-        float* pixel = out + 4 * static_cast<std::size_t>(x);
-        pixel[0] = m[0][0] * r + m[0][1] * g + m[0][2] * b;
-        pixel[1] = m[1][0] * r + m[1][1] * g + m[1][2] * b;
-        pixel[2] = m[2][0] * r + m[2][1] * g + m[2][2] * b;
-        pixel[3] = 1.0f;
+        outRed[x] = m[0][0] * r + m[0][1] * g + m[0][2] * b;
+        outGreen[x] = m[1][0] * r + m[1][1] * g + m[1][2] * b;
+        outBlue[x] = m[2][0] * r + m[2][1] * g + m[2][2] * b;
     }
 }
 
@@ -370,7 +376,7 @@ void developBand(const RawMosaic& mosaic, const LinearDevelopSettings& s, const 
     scratch.acrossParity.resize(static_cast<std::size_t>(acrossRing));
     scratch.acrossGreenHalf.resize(static_cast<std::size_t>(acrossRing));
     scratch.cells.resize(4 * static_cast<std::size_t>(width));
-    scratch.pixels.resize(4 * static_cast<std::size_t>(width));
+    scratch.pixels.resize(3 * static_cast<std::size_t>(width));
     scratch.rows.resize(std::max(taps, 2 * kGreenReach + 1));
     scratch.parity.resize(2 * static_cast<std::size_t>(taps));
     scratch.weights.resize(2 * static_cast<std::size_t>(taps));
@@ -427,6 +433,8 @@ void developBand(const RawMosaic& mosaic, const LinearDevelopSettings& s, const 
             scratch.parity[j] = scratch.acrossParity[acrossSlot(y)];
             greenHalf[j] = scratch.acrossGreenHalf[acrossSlot(y)];
         }
+        // The texture's row 0 is the image's bottom row.
+        Half* out = target.row(height - 1 - row);
         if (k == 2) {
             // Taps 0, 2, 4, 6 share a row parity (A), as do 1, 3, 5, 7 (B).
             const auto half = [&](int j, bool green) {
@@ -437,13 +445,20 @@ void developBand(const RawMosaic& mosaic, const LinearDevelopSettings& s, const 
                                        {half(0, false), half(2, false), half(4, false), half(6, false)},
                                        {half(1, false), half(3, false), half(5, false), half(7, false)},
                                        mosaic.colourAt(1 - greenHalf[0], scratch.parity[0]) == 0};
-            runExactSpanVariant<&filterDownHalfSpan>(&halfTaps, &mix, width, scratch.pixels.data());
+            // In pieces whose pixels stay in the nearest cache until they are stored.
+            for (int first = 0; first < width; first += kPieceColumns) {
+                const int count = std::min(kPieceColumns, width - first);
+                float* pixels = scratch.pixels.data();
+                runExactSpanVariant<&filterDownHalfSpan>(&halfTaps, &mix, first, count, pixels);
+                planesToHalf(pixels, pixels + count, pixels + 2 * count, out + 4 * static_cast<std::size_t>(first),
+                             static_cast<std::size_t>(count));
+            }
         } else {
             const RowTaps rowTaps{scratch.rows.data(), greenHalf, scratch.parity.data(), greenWeight, differenceWeight, taps};
-            runExactSpanVariant<&filterDownSpan>(&rowTaps, &mix, width, scratch.cells.data(), scratch.pixels.data());
+            float* pixels = scratch.pixels.data();
+            runExactSpanVariant<&filterDownSpan>(&rowTaps, &mix, width, scratch.cells.data(), pixels);
+            planesToHalf(pixels, pixels + width, pixels + 2 * width, out, static_cast<std::size_t>(width));
         }
-        // The texture's row 0 is the image's bottom row.
-        floatToHalf(scratch.pixels.data(), target.row(height - 1 - row), scratch.pixels.size());
     }
 }
 

@@ -87,3 +87,28 @@ TEST(HalfConversion, BothPathsRoundTheSameWay)
         }
     }
 }
+
+TEST(HalfConversion, PlanesBecomeThePixelsFloatToHalfGives)
+{
+    std::vector<float> planes[3];
+    for (int i = 0; i < 301; ++i) {
+        planes[0].push_back(float(i * 37 % 1001) / 7.0f - 20.0f);
+        planes[1].push_back(float(i) * 1e-4f);
+        planes[2].push_back(i % 5 ? -float(i) : 65520.0f);
+    }
+    std::vector<float> interleaved;
+    for (int i = 0; i < 301; ++i)
+        interleaved.insert(interleaved.end(), {planes[0][i], planes[1][i], planes[2][i], 1.0f});
+    std::vector<Half> want(interleaved.size());
+    detail::floatToHalf(interleaved.data(), want.data(), interleaved.size());
+    // Lengths reach the eight-pixel steps and the rest.
+    for (const std::size_t chunk : {std::size_t{301}, std::size_t{8}, std::size_t{13}}) {
+        std::vector<Half> got(want.size());
+        for (std::size_t at = 0; at < 301; at += chunk) {
+            const std::size_t n = std::min<std::size_t>(chunk, 301 - at);
+            detail::planesToHalf(planes[0].data() + at, planes[1].data() + at, planes[2].data() + at,
+                                 got.data() + 4 * at, n);
+        }
+        ASSERT_EQ(std::memcmp(got.data(), want.data(), want.size() * sizeof(Half)), 0) << "chunk " << chunk;
+    }
+}
