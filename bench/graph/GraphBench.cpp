@@ -8,7 +8,7 @@
 // from the photo each frame (guides at 256 pixels); "/given" passes maps computed ahead of
 // time, as the editor holds them from its photo analysis. The argument is the number of
 // threads oneTBB may use. Run with repetitions and report the median: other work shares the
-// cores.
+// cores. "buildGraph" times the frame's serial part alone: the graph built, nothing rendered.
 
 #include "pipeline/engine/ColorFilters.h"
 #include "pipeline/engine/ColorKernel.h"
@@ -187,6 +187,19 @@ void renderFrames(benchmark::State& state, const core::Adjustments& recipe, Maps
     state.counters["cores"] = double(std::thread::hardware_concurrency());
 }
 
+/// The serial part of a frame: the graph built for the recipe, nothing rendered. Every frame
+/// pays it on one thread before the tiles run in parallel.
+void buildGraph(benchmark::State& state, const core::Adjustments& recipe)
+{
+    const Image base = pipeline::exposureAdjusted(photo(), float(recipe.exposure));
+    const pipeline::ToneMaps maps = givenMaps(base);
+    for (auto _ : state) {
+        const Image edited = pipeline::Pipeline::convertOutput(pipeline::Pipeline::apply(base, recipe, maps, false, 1.0),
+                                                               pipeline::OutputSpace::sRGB);
+        benchmark::DoNotOptimize(edited.node().get());
+    }
+}
+
 void noEdit(benchmark::State& state) { renderFrames(state, core::Adjustments{}, Maps::computed); }
 void typicalComputedMaps(benchmark::State& state) { renderFrames(state, typicalRecipe(), Maps::computed); }
 void typicalGivenMaps(benchmark::State& state) { renderFrames(state, typicalRecipe(), Maps::given); }
@@ -206,3 +219,5 @@ BENCHMARK(typicalComputedMaps)->Apply(threadCounts);
 BENCHMARK(typicalGivenMaps)->Apply(threadCounts);
 BENCHMARK(heavyComputedMaps)->Apply(threadCounts);
 BENCHMARK(heavyGivenMaps)->Apply(threadCounts);
+BENCHMARK_CAPTURE(buildGraph, typical, typicalRecipe())->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(buildGraph, heavy, heavyRecipe())->Unit(benchmark::kMicrosecond);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace pipeline {
 
@@ -56,11 +57,24 @@ struct ColorMatrixKernel {
     }
 };
 
-/// Scales the colour of each pixel, alpha kept. A plain loop the compiler vectorises.
+/// Scales the colour of each pixel, alpha kept bit for bit. Two pixels to a 256-bit vector:
+/// gcc vectorises a loop over the pixels, but stores each one a float at a time because of the
+/// lane it keeps.
 void scaleColour(float gain, const Rgba* in, int count, Rgba* out)
 {
-#pragma omp simd
-    for (int i = 0; i < count; ++i) {
+    int i = 0;
+#if !defined(__clang__)
+    using Float8 = float __attribute__((vector_size(32)));
+    using Index8 = int __attribute__((vector_size(32)));
+    const Float8 gains{gain, gain, gain, gain, gain, gain, gain, gain};
+    for (; i + 2 <= count; i += 2) {
+        Float8 pixels;
+        std::memcpy(&pixels, &in[i].r, sizeof pixels);
+        const Float8 scaled = __builtin_shuffle(pixels * gains, pixels, Index8{0, 1, 2, 11, 4, 5, 6, 15});
+        std::memcpy(&out[i].r, &scaled, sizeof scaled);
+    }
+#endif
+    for (; i < count; ++i) {
         const Rgba s = in[i];
         out[i] = {s.r * gain, s.g * gain, s.b * gain, s.a};
     }

@@ -2,6 +2,7 @@
 
 #include "pipeline/engine/ImageNode.h"
 #include "pipeline/engine/detail/SpanVariants.h"
+#include "pipeline/kernels/detail/SpanPixels.h"
 
 #include <cstring>
 
@@ -20,16 +21,35 @@ int anyOutside(const Rgba* in, Mat3 toOutput, int count)
     return outside;
 }
 
-void gamutEdgeBody(const gamutEdge* kernel, Mat3 toOutput, const Rgba* in, int count, Rgba* out)
+/// The call operator on one colour held as three channels. A function of its own, not the
+/// loop's body: locals of a simd loop body whose address is taken become arrays in memory.
+inline void edgeChannels(float& red, float& green, float& blue, const Mat3& toOutput, const Mat3& fromOutput)
 {
+    const Vec3 s{red, green, blue};
+    const Vec3 t = toOutput * s;
+    const Vec3 moved = gamutEdge::edged(s, t, fromOutput);
+    // Selects per channel: a select of whole structs becomes a branch.
+    const bool inside = detail::qvOutsideBox(t) <= 0.0f;
+    red = inside ? s.x : moved.x;
+    green = inside ? s.y : moved.y;
+    blue = inside ? s.z : moved.z;
+}
+
+void gamutEdgeBody(Mat3 toOutput, Mat3 fromOutput, const Rgba* in, int count, Rgba* out)
+{
+    using namespace detail;
     for (int start = 0; start < count; start += SpanNode::kMaxSpan) {
         const int n = std::min(count - start, SpanNode::kMaxSpan);
         if (anyOutside(in + start, toOutput, n) == 0) {
             std::memcpy(out + start, in + start, sizeof(Rgba) * static_cast<std::size_t>(n));
             continue;
         }
-        for (int i = start; i < start + n; ++i)
-            out[i] = (*kernel)(in[i]);
+        SpanChannels c;
+        loadPixels(in + start, n, c);
+#pragma omp simd
+        for (int i = 0; i < n; ++i)
+            edgeChannels(c.r[i], c.g[i], c.b[i], toOutput, fromOutput);
+        storePixels(c, n, out + start);
     }
 }
 
@@ -37,7 +57,7 @@ void gamutEdgeBody(const gamutEdge* kernel, Mat3 toOutput, const Rgba* in, int c
 
 void gamutEdge::applySpan(const Rgba* const* inputs, Vec2, int count, Rgba* out) const
 {
-    pipeline::detail::runExactSpanVariant<gamutEdgeBody>(this, m_toOutput, inputs[0], count, out);
+    pipeline::detail::runExactSpanVariant<gamutEdgeBody>(m_toOutput, m_fromOutput, inputs[0], count, out);
 }
 
 } // namespace pipeline::kernels

@@ -41,15 +41,24 @@ struct gamutEdge {
         const Vec3 t = m_toOutput * c;
         if (qvOutsideBox(t) <= 0.0f)
             return s;
+        return withAlpha(edged(c, t, m_fromOutput), s.a);
+    }
+
+    /// The colour c of an output colour t = toOutput · c that lies outside the box, clipped
+    /// onto it as far as its excess says. Plain arithmetic: the span form runs it a vector at a
+    /// time, and without fused multiply-adds each lane gives the call operator's bits.
+    static Vec3 edged(Vec3 c, Vec3 t, const Mat3& fromOutput)
+    {
+        using namespace detail;
         const float top = maxComponent(t);
         const float excess = std::max(-minComponent(t), 0.0f) + std::max(top - 1.0f, 0.0f);
         const float keep = smoothstep(kClipUpTo, kMapFrom, excess / std::max(top, 1e-6f));
-        const Vec3 clipped = m_fromOutput * Vec3{clamp01(t.x), clamp01(t.y), clamp01(t.z)};
-        return withAlpha(mix(clipped, c, keep), s.a);
+        const Vec3 clipped = fromOutput * Vec3{clamp01(t.x), clamp01(t.y), clamp01(t.z)};
+        return mix(clipped, c, keep);
     }
 
-    /// The call operator over a span (see ColorKernel.h): the box test is vectorised, spans with
-    /// a colour outside take the call operator pixel by pixel.
+    /// The call operator over a span (see ColorKernel.h), vectorised: spans with every colour
+    /// inside are copied.
     void applySpan(const Rgba* const* inputs, Vec2 first, int count, Rgba* out) const;
 
 private:

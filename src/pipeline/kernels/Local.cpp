@@ -4,6 +4,7 @@
 #include "pipeline/engine/detail/SpanVariants.h"
 #include "pipeline/kernels/detail/SpanPixels.h"
 #include "pipeline/kernels/detail/VectorMath.h"
+#include "pipeline/kernels/detail/VectorToneMath.h"
 
 #include <algorithm>
 
@@ -98,7 +99,7 @@ void claritySpan(const LocalSpan& k, const Rgba* guide, const Rgba* original, in
         const float detailStops = (1.0f - g.r[i]) * y0 - g.g[i];
         // (clamp01(2^z))^(1/2.2) in one exponential: 2^z is positive, so the clamp is a min on z.
         const float base = vexp2(std::min(g.r[i] * y0 + g.g[i], 0.0f) * (1.0f / 2.2f));
-        const float gain = vexp2(k.clarity * c.w[i] * 0.7f * softLimitSpan(detailStops) * midToneWeight(base));
+        const float gain = vexp2(k.clarity * c.w[i] * 0.7f * softLimitSpan(detailStops) * midToneWeightSpan(base));
         c.r[i] *= gain;
         c.g[i] *= gain;
         c.b[i] *= gain;

@@ -3,6 +3,7 @@
 #include "pipeline/engine/detail/SpanVariants.h"
 #include "pipeline/kernels/detail/SpanPixels.h"
 #include "pipeline/kernels/detail/VectorMath.h"
+#include "pipeline/kernels/detail/VectorToneMath.h"
 
 namespace pipeline::kernels {
 
@@ -57,7 +58,7 @@ void clarityGains(const ToneSpan& k, const Rgba* src, const Rgba* original, cons
         if constexpr (kHasGuide)
             base = g.r[i] * originalY[i] + g.g[i] + (y[i] - originalY[i]);
         const float pb = vexp2(std::min(base, 0.0f) * (1.0f / 2.2f));
-        gains[i] = vexp2(strength * softLimitSpan(y[i] - base) * midToneWeight(pb));
+        gains[i] = vexp2(strength * softLimitSpan(y[i] - base) * midToneWeightSpan(pb));
     }
 }
 

@@ -85,12 +85,24 @@ Image componentImage(const MaskComponent& shape, const Rect& e)
 
 Image maskImage(const core::LocalMask& mask, const Rect& e)
 {
-    Image coverage = Image::constant({0, 0, 0, 1}).cropped(e);
+    // Null until a shape adds coverage: adding a shape to none gives the shape's own coverage
+    // (every shape's lies in [0, 1], where the add's max with 0 changes no bit), so the first
+    // shape costs no combine over a constant image.
+    Image coverage;
     for (const auto& shape : mask.components) {
-        const Image combined = applyColorKernel(kernels::qvMaskCombine(modeValue(shape.mode)), e,
-                                                std::array{coverage, componentImage(shape, e)});
+        const Image component = componentImage(shape, e);
+        if (coverage.isNull() && shape.mode == MaskComponent::Mode::add && !component.isNull()) {
+            coverage = component;
+            continue;
+        }
+        if (coverage.isNull())
+            coverage = Image::constant({0, 0, 0, 1}).cropped(e);
+        const Image combined =
+            applyColorKernel(kernels::qvMaskCombine(modeValue(shape.mode)), e, std::array{coverage, component});
         coverage = orElse(combined, coverage);
     }
+    if (coverage.isNull())
+        coverage = Image::constant({0, 0, 0, 1}).cropped(e);
     const auto amount = static_cast<float>(mask.amount / 100);
     return orElse(applyColorKernel(kernels::qvMaskFinish(flag(mask.invert), amount), e, std::array{coverage}), coverage);
 }

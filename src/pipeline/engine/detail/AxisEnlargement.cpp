@@ -154,18 +154,27 @@ private:
         const AxisTaps right = columnTaps(x + count - 1);
         const int begin = std::min(left.first, right.first);
         const int width = std::max(left.second, right.second) + 1 - begin;
-        SpanBuffer low;
-        SpanBuffer high;
-        reader.read(inputs().front(), begin, ty.first, width, low.data());
-        if (ty.second != ty.first) {
-            reader.read(inputs().front(), begin, ty.second, width, high.data());
+        SpanBuffer lowRead;
+        SpanBuffer highRead;
+        const Rgba* low = lowRead.data();
+        const Rgba* high = highRead.data();
+        if (const InputRows* kept = keptRows(x, begin, width, ty)) {
+            low = kept->low.data();
+            high = kept->high.data();
         } else {
-            std::copy_n(low.data(), width, high.data());
+            reader.read(inputs().front(), begin, ty.first, width, lowRead.data());
+            if (ty.second != ty.first) {
+                reader.read(inputs().front(), begin, ty.second, width, highRead.data());
+            } else {
+                std::copy_n(lowRead.data(), width, highRead.data());
+            }
+            // Kept after the reads: reading may enlarge another map on this thread.
+            keepRows(x, begin, width, ty, low, high);
         }
         // Each input column serves several outputs: mix its two rows once, as blend() would.
         std::array<Lanes, kMaxSpan> mixed;
         for (int i = 0; i < width; ++i) {
-            mixed[i] = mix(loadLanes(low.data()[i]), loadLanes(high.data()[i]), ty);
+            mixed[i] = mix(loadLanes(low[i]), loadLanes(high[i]), ty);
         }
         // Looked up after the reads: reading may enlarge another map on this thread.
         const RunTaps& taps = columnTable(x, count, begin);
@@ -180,6 +189,64 @@ private:
             storeLanes(out[i], mixed[taps.first[i]] * taps.firstWeight[i] +
                                            mixed[taps.second[i]] * taps.secondWeight[i]);
         }
+    }
+
+    /// The input rows a run read, kept per thread: an enlargement by n reads the same two rows
+    /// for about n output rows in a row, and a read runs the whole chain below (a clamp, a
+    /// copy out of the map) for a handful of pixels. Narrow runs only, which is what analysis
+    /// maps and masks placed over a photo make. Keyed by this node's serial number, which no
+    /// other node ever has, so a kept row never goes stale.
+    static constexpr int kKeptWidth = 32;
+    struct InputRows {
+        std::uint64_t node = 0;
+        int begin = 0;
+        int width = 0;
+        int first = 0;
+        int second = 0;
+        std::array<Rgba, kKeptWidth> low;
+        std::array<Rgba, kKeptWidth> high;
+    };
+    struct InputRowSet {
+        std::array<InputRows, 4> ways;
+        std::size_t next = 0;
+    };
+
+    static InputRowSet& inputRowSet(int x)
+    {
+        // Sets by run, as the column tables: a tile row's runs side by side, for two or three
+        // maps at once.
+        thread_local std::array<InputRowSet, 16> sets;
+        return sets[(static_cast<std::uint32_t>(x) / kRun) % sets.size()];
+    }
+
+    /// The kept rows for this run's input, or null. Valid until the next read on this thread.
+    const InputRows* keptRows(int x, int begin, int width, const AxisTaps& ty) const
+    {
+        if (width > kKeptWidth)
+            return nullptr;
+        for (const InputRows& way : inputRowSet(x).ways) {
+            if (way.node == m_serial && way.begin == begin && way.width == width && way.first == ty.first
+                && way.second == ty.second) {
+                return &way;
+            }
+        }
+        return nullptr;
+    }
+
+    void keepRows(int x, int begin, int width, const AxisTaps& ty, const Rgba* low, const Rgba* high) const
+    {
+        if (width > kKeptWidth)
+            return;
+        InputRowSet& set = inputRowSet(x);
+        InputRows& way = set.ways[set.next];
+        set.next = (set.next + 1) % set.ways.size();
+        way.node = m_serial;
+        way.begin = begin;
+        way.width = width;
+        way.first = ty.first;
+        way.second = ty.second;
+        std::copy_n(low, width, way.low.begin());
+        std::copy_n(high, width, way.high.begin());
     }
 
     AxisTaps columnTaps(int x) const

@@ -110,10 +110,34 @@ inline void storePixels(const float* r, const float* g, float blue, float alpha,
 }
 
 /// out[i] = in[i] with its colour multiplied by gains[i] and its alpha kept bit for bit.
+/// Eight pixels a step, two to a vector whose gains are spread by a shuffle: one pixel at a
+/// time, the loop costs more than the multiplications. (Shuffles written out, not through a
+/// helper: a function taking these vectors would change the baseline's calling convention.)
 inline void storeScaled(const Rgba* in, const float* gains, int count, Rgba* out)
 {
     using namespace interleave;
-    for (int i = 0; i < count; ++i) {
+    int i = 0;
+#if !defined(__clang__)
+    using Float8 = float __attribute__((vector_size(32)));
+    using Index8 = int __attribute__((vector_size(32)));
+    constexpr Index8 kKeepAlpha{0, 1, 2, 11, 4, 5, 6, 15};
+    for (; i + 8 <= count; i += 8) {
+        Float8 g;
+        std::memcpy(&g, gains + i, sizeof g);
+        const Float8 spread[4] = {__builtin_shuffle(g, Index8{0, 0, 0, 0, 1, 1, 1, 1}),
+                                  __builtin_shuffle(g, Index8{2, 2, 2, 2, 3, 3, 3, 3}),
+                                  __builtin_shuffle(g, Index8{4, 4, 4, 4, 5, 5, 5, 5}),
+                                  __builtin_shuffle(g, Index8{6, 6, 6, 6, 7, 7, 7, 7})};
+#pragma GCC unroll 4
+        for (int pair = 0; pair < 4; ++pair) {
+            Float8 pixels;
+            std::memcpy(&pixels, &in[i + 2 * pair].r, sizeof pixels);
+            const Float8 scaled = __builtin_shuffle(pixels * spread[pair], pixels, kKeepAlpha);
+            std::memcpy(&out[i + 2 * pair].r, &scaled, sizeof scaled);
+        }
+    }
+#endif
+    for (; i < count; ++i) {
         const Float4 pixel = load(in[i]);
         store(shuffleLanes(pixel * broadcast(gains[i]), pixel, Index4{0, 1, 2, 7}), &out[i].r);
     }

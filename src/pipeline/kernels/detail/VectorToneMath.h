@@ -15,4 +15,10 @@ inline float smoothstepOver(float e0, float inverseWidth, float x)
     return t * t * (3.0f - 2.0f * t);
 }
 
+/// `midToneWeight(b)`.
+inline float midToneWeightSpan(float b)
+{
+    return smoothstepOver(0.02f, 1.0f / 0.23f, b) * (1.0f - smoothstepOver(0.75f, 4.0f, b));
+}
+
 } // namespace pipeline::kernels::detail
