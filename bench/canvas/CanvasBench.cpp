@@ -8,7 +8,8 @@
 // presented; the rest of a latency is the wait for the pass's refresh) and the process's peak
 // memory. The draft-frame benchmarks time the work of one drag frame on its own (the draft
 // stage, composition and the 8-bit frame), back to back without pacing: the fastest of them
-// moves little with other load on the machine. Both report the machine's copy bandwidth and the
+// and the median CPU time of the process per frame (all threads) move little with other load
+// on the machine. Both report the machine's copy bandwidth and the
 // time one fused float pass over the frame would need at it (the memory floor), with the
 // floor as a fraction of the measured pass. The 2-core figures: run under `taskset -c 0,1`.
 // Sessions open fitted to the canvas less its margins, as the editor opens them.
@@ -232,10 +233,12 @@ void draftFrames(benchmark::State& state, const core::Photo& photo, double photo
     pipeline::PhotoSession& session = **opened;
     canvas::FrameBitmap bitmap;
     std::vector<double> wall;
+    std::vector<double> cpu;
     int step = 0;
     for (auto _ : state) {
         inputs.adjustments.exposure = std::sin(++step * 0.05) * 1.5;
         inputs.layout.shown = inputs.adjustments;
+        const double cpuStart = processCpuSeconds();
         const double start = platform::processClock().now();
         const canvas::FrameComposition composition(inputs, int(kWidth), int(kHeight));
         // No display event value: these frames are never shown, so no stage waits for one.
@@ -244,9 +247,11 @@ void draftFrames(benchmark::State& state, const core::Photo& photo, double photo
                                            *pipeline::RenderEngine::shared().context());
         benchmark::DoNotOptimize(frame.constBits());
         wall.push_back(platform::processClock().now() - start);
+        cpu.push_back(processCpuSeconds() - cpuStart);
     }
     state.counters["fastest_ms"] = *std::min_element(wall.begin(), wall.end()) * 1000;
     state.counters["median_ms"] = percentile(wall, 0.5) * 1000;
+    state.counters["cpu_ms"] = percentile(cpu, 0.5) * 1000;
     state.counters["cores"] = usableCores();
     reportMemoryFloor(state, percentile(wall, 0.5) * 1000);
 }

@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <exception>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace canvas {
 
 namespace {
@@ -17,7 +21,9 @@ namespace {
 // Linear light in 1/16383 steps: fine enough that the steepest part of the sRGB curve (slope
 // 12.92 near black) moves less than a code per step.
 constexpr int kCurveSteps = 16383;
-using CodeTable = std::array<std::uint8_t, kCurveSteps + 1>;
+// Three bytes of slack past the last code: vector lookups read a 32-bit word at each code.
+constexpr int kCodeSlack = 3;
+using CodeTable = std::array<std::uint8_t, kCurveSteps + 1 + kCodeSlack>;
 
 const CodeTable& srgbCodes()
 {
@@ -78,32 +84,85 @@ bool isOpaque(const float* in, int width)
     return opaque;
 }
 
-/// One premultiplied linear row to premultiplied 8-bit sRGB: the colour is unpremultiplied,
-/// encoded, and multiplied again by the 8-bit alpha. Canvas frames are opaque almost
-/// everywhere, so a run of full alpha takes the short road without a test per pixel.
+/// One premultiplied linear pixel to premultiplied 8-bit sRGB: the colour is unpremultiplied,
+/// encoded, and multiplied again by the 8-bit alpha.
+void encodePixel(const float* in, std::uint8_t* out, const std::uint8_t* codes)
+{
+    const float alpha = in[3] > 0 ? std::min(in[3], 1.0f) : 0.0f;
+    if (alpha == 1.0f) {
+        out[0] = encodeChannel(in[0], codes);
+        out[1] = encodeChannel(in[1], codes);
+        out[2] = encodeChannel(in[2], codes);
+        out[3] = 255;
+        return;
+    }
+    const float unpremultiply = alpha > 0 ? 1 / alpha : 1;
+    const auto a = static_cast<std::uint8_t>(alpha * 255 + 0.5f);
+    for (int c = 0; c < 3; ++c) {
+        const std::uint8_t code = encodeChannel(in[c] * unpremultiply, codes);
+        out[c] = a == 255 ? code : static_cast<std::uint8_t>((code * a + 127) / 255);
+    }
+    out[3] = a;
+}
+
+#if defined(__x86_64__)
+
+/// `encodePixel` over a row, four pixels a step: their colour channels are clamped, indexed and
+/// looked up in one vector each (the codes gathered as words at byte offsets and narrowed), so
+/// the table is read by 12-lane gathers instead of a load per channel. A step with a pixel that
+/// is not opaque, and the last pixels of the row, take the pixel road: the same codes.
+[[gnu::target("avx512f,avx512bw")]] void encodeRowAvx512(const float* in, int width, std::uint8_t* out,
+                                                         const std::uint8_t* codes)
+{
+    constexpr __mmask16 kAlphaLanes = 0x8888;
+    constexpr __mmask16 kAll = 0xFFFF;
+    const __m512 zero = _mm512_setzero_ps();
+    const __m512 one = _mm512_set1_ps(1.0f);
+    const __m512 steps = _mm512_set1_ps(float(kCurveSteps));
+    const __m512 half = _mm512_set1_ps(0.5f);
+    const __m512i opaqueAlpha = _mm512_set1_epi32(255);
+    const __m512i lowByte = _mm512_set1_epi32(0xFF);
+    const int whole = width & ~3;
+    for (int x = 0; x < whole; x += 4, in += 16, out += 16) {
+        const __m512 values = _mm512_loadu_ps(in);
+        if (_mm512_mask_cmp_ps_mask(kAlphaLanes, values, one, _CMP_GE_OQ) != kAlphaLanes) {
+            for (int p = 0; p < 4; ++p)
+                encodePixel(in + 4 * p, out + 4 * p, codes);
+            continue;
+        }
+        // NaN fails max's comparison and takes its second operand, 0, as the scalar test does.
+        // (The zero-masked forms with every lane set are the plain instructions; gcc 12 warns of
+        // the plain intrinsics' undefined pass-through operand.)
+        const __m512 clamped = _mm512_maskz_min_ps(kAll, _mm512_maskz_max_ps(kAll, values, zero), one);
+        const __m512i indices = _mm512_maskz_cvttps_epi32(kAll, _mm512_add_ps(_mm512_mul_ps(clamped, steps), half));
+        const __m512i words = _mm512_mask_i32gather_epi32(opaqueAlpha, static_cast<__mmask16>(~kAlphaLanes), indices,
+                                                          codes, 1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         _mm512_maskz_cvtepi32_epi8(kAll, _mm512_and_si512(words, lowByte)));
+    }
+    for (int x = whole; x < width; ++x, in += 4, out += 4)
+        encodePixel(in, out, codes);
+}
+
+#endif
+
+/// One premultiplied linear row to premultiplied 8-bit sRGB (`encodePixel` for every pixel).
+/// Canvas frames are opaque almost everywhere, so a run of full alpha takes the short road
+/// without a test per pixel.
 void encodeRow(const float* in, int width, std::uint8_t* out, const std::uint8_t* codes)
 {
+#if defined(__x86_64__)
+    if (pipeline::detail::activeSpanVariant() == pipeline::detail::SpanVariant::avx512) {
+        encodeRowAvx512(in, width, out, codes);
+        return;
+    }
+#endif
     if (isOpaque(in, width)) {
         encodeOpaque(in, width, out, codes);
         return;
     }
-    for (int x = 0; x < width; ++x, in += 4, out += 4) {
-        const float alpha = in[3] > 0 ? std::min(in[3], 1.0f) : 0.0f;
-        if (alpha == 1.0f) {
-            out[0] = encodeChannel(in[0], codes);
-            out[1] = encodeChannel(in[1], codes);
-            out[2] = encodeChannel(in[2], codes);
-            out[3] = 255;
-            continue;
-        }
-        const float unpremultiply = alpha > 0 ? 1 / alpha : 1;
-        const auto a = static_cast<std::uint8_t>(alpha * 255 + 0.5f);
-        for (int c = 0; c < 3; ++c) {
-            const std::uint8_t code = encodeChannel(in[c] * unpremultiply, codes);
-            out[c] = a == 255 ? code : static_cast<std::uint8_t>((code * a + 127) / 255);
-        }
-        out[3] = a;
-    }
+    for (int x = 0; x < width; ++x, in += 4, out += 4)
+        encodePixel(in, out, codes);
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #include "canvas/FrameBitmap.h"
 #include "pipeline/engine/RenderEngine.h"
+#include "pipeline/engine/detail/SpanVariants.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -52,4 +55,39 @@ TEST(FrameBitmap, ChannelsEncodeThroughTheSrgbCurve)
                                         std::pair{pixel.blue(), c.encoded.blue()}, std::pair{pixel.alpha(), c.encoded.alpha()}})
             EXPECT_NEAR(got, want, c.linear.a < 1 ? 1 : 0) << c.linear.r << " " << c.linear.g << " " << c.linear.b;
     }
+}
+
+/// The vector road of the encode gives the codes of the pixel road for every table step, the
+/// values between them, out-of-range and NaN channels, and rows whose translucent pixels and
+/// odd widths break the four-pixel steps.
+TEST(FrameBitmap, EveryInstructionSetEncodesAlike)
+{
+    using pipeline::detail::SpanVariant;
+    constexpr int kWidth = 1027; // not a multiple of four
+    constexpr int kRows = 48;
+    auto pixels = std::make_shared<std::vector<pipeline::Rgba>>();
+    pixels->reserve(std::size_t(kWidth) * kRows);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (int y = 0; y < kRows; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const int i = y * kWidth + x;
+            const float step = float(i) / 16383.0f;
+            const float between = (float(i) + 0.5f) / 16383.0f;
+            const float odd = i % 97 == 0 ? nan : i % 89 == 0 ? -0.25f : i % 83 == 0 ? 1.5f : step * 0.37f;
+            const float alpha = y % 5 == 4 && x % 7 == 3 ? 0.5f : 1.0f;
+            pixels->push_back({step * alpha, between * alpha, odd * alpha, alpha});
+        }
+    }
+    const pipeline::Image image = pipeline::Image::fromPixels(pixels, kWidth, kRows);
+    const auto& context = *pipeline::RenderEngine::shared().context();
+    canvas::FrameBitmap bitmaps;
+    pipeline::detail::capSpanVariants(SpanVariant::baseline);
+    const QImage expected = bitmaps.render(image, context).copy();
+    for (const SpanVariant variant : {SpanVariant::avx2, SpanVariant::avx512}) {
+        pipeline::detail::capSpanVariants(variant);
+        const QImage encoded = bitmaps.render(image, context).copy();
+        ASSERT_FALSE(encoded.isNull());
+        EXPECT_EQ(encoded, expected) << "variant " << int(variant);
+    }
+    pipeline::detail::capSpanVariants(SpanVariant::avx512);
 }

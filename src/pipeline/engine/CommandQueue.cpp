@@ -45,6 +45,7 @@ void CommandExecutor::submit(std::shared_ptr<CommandBuffer> buffer)
         std::lock_guard lock(m_mutex);
         m_pending.push_back(std::move(buffer));
         if (m_draining) {
+            m_arrived.notify_one();
             return;
         }
         m_draining = true;
@@ -67,18 +68,21 @@ bool CommandExecutor::isShutDown() const
 void CommandExecutor::drain()
 {
     platform::configureCurrentThread(m_label.c_str(), m_qos);
+    std::unique_lock lock(m_mutex);
     for (;;) {
-        std::shared_ptr<CommandBuffer> next;
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_pending.empty()) {
-                m_draining = false;
-                return;
-            }
-            next = std::move(m_pending.front());
-            m_pending.pop_front();
+        // A queue that is fed once per frame finds its thread still there: starting one per
+        // buffer costs the committing thread a creation and the next buffer a new stack.
+        if (m_pending.empty()
+            && !m_arrived.wait_for(lock, kLinger, [&] { return !m_pending.empty(); })) {
+            m_draining = false;
+            return;
         }
+        std::shared_ptr<CommandBuffer> next = std::move(m_pending.front());
+        m_pending.pop_front();
+        lock.unlock();
         next->execute();
+        next.reset(); // what the buffer captured goes now, not after the linger
+        lock.lock();
     }
 }
 

@@ -310,11 +310,21 @@ BaseDevelopment developBase(PhotoSession& session, const core::Adjustments& edit
     return {image, session.context.get(), !draft || display.lastStageIsSettledFit()};
 }
 
-/// Waits until nothing can read a slot that a development is about to write into from this
-/// thread: the work queued on the session's queue before now and, when `displayEventValue` is
-/// present and not 0, the frames up to the one before it. False when the queue cannot order.
-bool readyForDirectWrite(PhotoSession& session, std::optional<std::uint64_t> displayEventValue)
+/// Waits until nothing can read slot `target`, which a development is about to write into from
+/// this thread: the work queued on the session's queue that may read it and, when
+/// `displayEventValue` is present and not 0, the frames up to the one before it. False when the
+/// queue cannot order.
+bool readyForDirectWrite(PhotoSession& session, std::optional<std::uint64_t> displayEventValue, int target)
 {
+    if (target != session.current && session.event) {
+        // Jobs queued since the last stage read the slot it made current, never this one: only
+        // those queued before it may still read this slot. Waiting for that stage alone keeps a
+        // histogram or thumbnail render queued since from holding a drag's next base back.
+        session.event->waitUntilSignaled(session.stagedEventValue);
+        if (displayEventValue && *displayEventValue != 0)
+            RenderEngine::shared().displayEvent()->waitUntilSignaled(*displayEventValue - 1);
+        return true;
+    }
     const auto fence = session.queue->commandBuffer();
     if (!fence)
         return false;
@@ -364,7 +374,7 @@ stageRaw(PhotoSession& session, const core::Adjustments& edit, std::optional<std
                 return std::unexpected(ExportError::renderFailed);
         }
         const bool direct = raw && !developsFromPreview(session, edit, draft)
-                            && readyForDirectWrite(session, displayEventValue);
+                            && readyForDirectWrite(session, displayEventValue, target);
         const BaseDevelopment developed = developBase(session, edit, draft, direct ? written->baseTexture : nullptr);
         exact = developed.exact;
         graphSeconds = now() - t0;
@@ -398,6 +408,7 @@ stageRaw(PhotoSession& session, const core::Adjustments& edit, std::optional<std
     ++session.baseRevision;
     ++session.eventValue;
     buffer->encodeSignal(session.event, session.eventValue);
+    session.stagedEventValue = session.eventValue;
     buffer->addCompletedHandler([started, t0](CommandBuffer&) {
         core::Perf::shared().recordRawStage(now() - *started, now() - t0);
     });

@@ -115,6 +115,9 @@ public:
     std::shared_ptr<RenderContext> scratchContext;
     std::shared_ptr<Event> event;
     std::uint64_t eventValue = 0;
+    /// The `eventValue` the last stage's buffer signals: once `event` reaches it, every job
+    /// queued on `queue` before that stage has run.
+    std::uint64_t stagedEventValue = 0;
     std::shared_ptr<ImageSource> display;
     std::shared_ptr<PhotoAnalysis> analysis;
     std::optional<Guide> baseGuide;

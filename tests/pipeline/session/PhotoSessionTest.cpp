@@ -13,9 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <future>
+#include <thread>
 
 using namespace pipeline;
 using testing_support::TempFolder;
@@ -265,6 +268,37 @@ TEST(PhotoSession, ADragStageDevelopsStraightIntoTheSlotItShows)
         context.renderPixels(session->display->stage(brighter, true, session->linearCache.get(), true, false), e);
     ASSERT_EQ(inSlot.size(), developed.size());
     EXPECT_EQ(std::memcmp(inSlot.data(), developed.data(), inSlot.size() * sizeof(Rgba)), 0);
+}
+
+/// A job queued on the session's queue since the last stage reads the base that stage made
+/// current: a drag's next stage, which writes the other slot, goes ahead while that job still
+/// waits.
+TEST(PhotoSession, ADragStageDoesNotWaitForJobsReadingTheShownBase)
+{
+    TempFolder folder;
+    const auto session = openSession(rawPhoto(folder), 0.25);
+    session->baseShown = true;
+    const auto gate = Event::make();
+    const auto reader = session->queue->commandBuffer();
+    ASSERT_TRUE(reader);
+    reader->encodeWait(gate, 1);
+    reader->commit();
+
+    core::Adjustments brighter;
+    brighter.exposure = 0.4;
+    std::promise<bool> staged;
+    std::future<bool> done = staged.get_future();
+    std::thread stager([&] {
+        const auto buffer = stageRaw(*session, brighter, std::nullopt, true);
+        staged.set_value(buffer.has_value() && *buffer);
+    });
+    const bool stagedWhileBlocked = done.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    gate->signal(1); // lets a stage that did wait finish, so that the test ends either way
+    stager.join();
+    EXPECT_TRUE(stagedWhileBlocked);
+    EXPECT_TRUE(done.get());
+    EXPECT_EQ(session->current, 1);
+    reader->waitUntilCompleted();
 }
 
 TEST(PhotoSession, LoadsTheFullResolutionStage)
