@@ -27,6 +27,12 @@ constexpr float kNeutralStart = 0.85f;
 // 24 blocks away everywhere in it (kNeutralShare), so colour fades far inside.
 constexpr int kBlock = 4;
 constexpr float kDimmest = 0.1f;
+// A cell whose two greens disagree (their difference over their sum beyond kEdgeStart, wholly
+// from kEdgeFull) straddles an edge: its colours were read at different places, so its ratios
+// are those of neither side (a thin bright strip beside dark trim reads as vivid green), and
+// it tells no colour. Noise in the dimmest cells counted stays well below kEdgeStart.
+constexpr float kEdgeStart = 0.04f;
+constexpr float kEdgeFull = 0.15f;
 constexpr int kLongestLook = 48;
 constexpr float kNeutralShare = 1.0f / 24;
 constexpr int kSmoothing = 2;
@@ -261,17 +267,26 @@ void resolveRatios(RatioMap& map, const std::vector<ColourBounds>& bounds)
     });
 }
 
-/// The colour ratios of one bright, unclipped cell and its weight; weight 0 for any other.
+/// The colour ratios of one bright, unclipped cell that lies clear of edges, and its weight;
+/// weight 0 for any other.
 float ratioSample(const Cell& cell, float& logRed, float& logBlue)
 {
     const float brightest = std::max({cell.rgbFraction[0], cell.rgbFraction[1], cell.rgbFraction[2]});
     const float largest = std::max({cell.fraction[0], cell.fraction[1], cell.fraction[2], cell.fraction[3]});
     if (!(brightest >= kDimmest) || largest >= kClipStart || !(cell.rgb[0] > 0 && cell.rgb[1] > 0 && cell.rgb[2] > 0))
         return 0.0f;
+    float greens[2] = {0, 0};
+    for (int i = 0, n = 0; i < 4; ++i)
+        if (cell.colour[i] == 1)
+            greens[n++ & 1] = cell.value[i];
+    const float spread = std::abs(greens[0] - greens[1]) / (greens[0] + greens[1]);
+    const float clear = 1 - smoothstep(kEdgeStart, kEdgeFull, spread);
+    if (clear <= 0)
+        return 0.0f;
     logRed = std::log(cell.rgb[0] / cell.rgb[1]);
     logBlue = std::log(cell.rgb[2] / cell.rgb[1]);
     const float b2 = brightest * brightest;
-    return b2 * b2;
+    return b2 * b2 * clear;
 }
 
 /// Rebuilds the clipping photosites of one cell in place (balanced values).
