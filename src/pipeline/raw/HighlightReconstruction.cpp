@@ -46,6 +46,12 @@ constexpr float kRawCeiling = 65535.0f;
 // A colour borrowed from afar, faded towards neutral, keeps its hue.
 constexpr float kMatchTolerance = 0.1f;
 constexpr float kGuessShortFull = 1.1f;
+// Two unclipped colours judge the borrowed one when both are above kJudged of their clip (below,
+// noise would); their estimates of green apart by kDisagreeStart (log) start the lean towards
+// neutral, by kDisagreeFull it is whole.
+constexpr float kJudged = 0.3f;
+constexpr float kDisagreeStart = 0.1f;
+constexpr float kDisagreeFull = 0.25f;
 constexpr float kGuessKnown = 0.2f;
 
 float smoothstep(float e0, float e1, float x)
@@ -293,6 +299,23 @@ float ratioSample(const Cell& cell, float& logRed, float& logBlue)
 /// `known`: how much of the ratios was borrowed from the photo rather than guessed neutral.
 void rebuildCell(Cell& cell, std::array<float, 2> logRatios, float known, const float (&ceiling)[4])
 {
+    // Two bright unclipped colours whose estimates of green disagree show that the borrowed
+    // colour is not the cell's (a grey road beside yellow grass): what it says of the clipped
+    // colour is then a guess, and the ratios lean towards neutral, as a guessed colour does.
+    {
+        const float logRatio[3] = {logRatios[0], 0.0f, logRatios[1]};
+        float lo = 1e30f, hi = -1e30f;
+        for (int c = 0; c < 3; ++c) {
+            if (smoothstep(kClipStart, kClipFull, cell.rgbFraction[c]) > 0.5f || !(cell.rgbFraction[c] > kJudged))
+                continue;
+            const float estimate = std::log(cell.rgb[c]) - logRatio[c];
+            lo = std::min(lo, estimate);
+            hi = std::max(hi, estimate);
+        }
+        const float lean = hi > lo ? smoothstep(kDisagreeStart, kDisagreeFull, hi - lo) : 0.0f;
+        logRatios[0] *= 1 - lean;
+        logRatios[1] *= 1 - lean;
+    }
     const float ratio[3] = {std::exp(logRatios[0]), 1.0f, std::exp(logRatios[1])};
     // Each colour's value over its ratio estimates the cell's green. The unclipped ones are
     // averaged in logs: where two disagree (the map's colour is not quite the cell's), that

@@ -194,6 +194,44 @@ double speckleOf(const pipeline::Texture& ours, const pipeline::Texture& source,
     return band > 0 ? static_cast<double>(speckled) / band : 0.0;
 }
 
+/// Whether cell (cx, cy) clips in some colours, and no cell within 2 of it in every colour.
+bool partlyClipped(const ClipMap& clips, int cx, int cy)
+{
+    if (cx >= clips.width || cy >= clips.height || clips.state[static_cast<std::size_t>(cy) * clips.width + cx] != 1)
+        return false;
+    for (int y = std::max(cy - 2, 0); y <= std::min(cy + 2, clips.height - 1); ++y)
+        for (int x = std::max(cx - 2, 0); x <= std::min(cx + 2, clips.width - 1); ++x)
+            if (clips.state[static_cast<std::size_t>(y) * clips.width + x] == 2)
+                return false;
+    return true;
+}
+
+/// Colour casts: over the pixels of partly clipped cells away from blown ones, the share whose
+/// colour (the mean a*b* of the 5 × 5 pixels around them) lies more than 10 ΔE00 from the
+/// source's, at the source's lightness.
+double castOf(const pipeline::Texture& ours, const pipeline::Texture& source, const ClipMap& clips)
+{
+    const auto labs = labsOf(ours);
+    const auto sources = labsOf(source);
+    const int width = ours.width();
+    int band = 0;
+    int cast = 0;
+    for (int y = 2; y < ours.height() - 2; ++y) {
+        for (int x = 2; x < width - 2; ++x) {
+            const auto [cx, cy] = cellOf(ours, x, y, 1);
+            if (!partlyClipped(clips, cx, cy))
+                continue;
+            const auto o = colourDetail(labs, width, x, y);
+            const auto s = colourDetail(sources, width, x, y);
+            const auto& p = labs[static_cast<std::size_t>(y) * width + x];
+            const auto& q = sources[static_cast<std::size_t>(y) * width + x];
+            ++band;
+            cast += deltaE00({q[0], p[1] - o[0], p[2] - o[1]}, {q[0], q[1] - s[0], q[2] - s[1]}) > 10;
+        }
+    }
+    return band > 0 ? static_cast<double>(cast) / band : 0.0;
+}
+
 /// Brought down by the push, partly clipped texture shows the source's colour detail, not flecks
 /// of rebuilt colours that are neither its own nor its neighbours' (a clipped strand borrowing
 /// a colour from afar, a thin highlight the colour of what lies beside it).
@@ -215,8 +253,14 @@ TEST(RealPhotoHighlights, PartlyClippedTextureBroughtDownIsNotSpeckled)
                 ASSERT_TRUE(pushed && reference && mosaic);
                 pushed->setExposure(-static_cast<float>(push));
                 reference->setExposure(1);
-                const double speckle = speckleOf(*develop(*pushed), *develop(*reference), ClipMap(**mosaic));
-                std::printf("[ measure  ] %s: speckled %.3f\n", name.c_str(), speckle);
+                const auto down = develop(*pushed);
+                const auto truth = develop(*reference);
+                const ClipMap clips(**mosaic);
+                const double speckle = speckleOf(*down, *truth, clips);
+                // Casts are shown, not bounded: wide partly clipped fields next to other colours
+                // (the Pixel's ploughed field beside its grass) still borrow colours not theirs.
+                const double cast = castOf(*down, *truth, clips);
+                std::printf("[ measure  ] %s: speckled %.3f, cast %.3f\n", name.c_str(), speckle, cast);
                 EXPECT_LE(speckle, 0.08);
             }
         }
