@@ -27,6 +27,12 @@ constexpr float kNeutralStart = 0.85f;
 // 24 blocks away everywhere in it (kNeutralShare), so colour fades far inside.
 constexpr int kBlock = 4;
 constexpr float kDimmest = 0.1f;
+// A cell whose two greens disagree (their difference over their sum beyond kEdgeStart, wholly
+// from kEdgeFull) straddles an edge: its colours were read at different places, so its ratios
+// are those of neither side (a thin bright strip beside dark trim reads as vivid green), and
+// it tells no colour. Noise in the dimmest cells counted stays well below kEdgeStart.
+constexpr float kEdgeStart = 0.04f;
+constexpr float kEdgeFull = 0.15f;
 constexpr int kLongestLook = 48;
 constexpr float kNeutralShare = 1.0f / 24;
 constexpr int kSmoothing = 2;
@@ -40,6 +46,12 @@ constexpr float kRawCeiling = 65535.0f;
 // A colour borrowed from afar, faded towards neutral, keeps its hue.
 constexpr float kMatchTolerance = 0.1f;
 constexpr float kGuessShortFull = 1.1f;
+// Two unclipped colours judge the borrowed one when both are above kJudged of their clip (below,
+// noise would); their estimates of green apart by kDisagreeStart (log) start the lean towards
+// neutral, by kDisagreeFull it is whole.
+constexpr float kJudged = 0.3f;
+constexpr float kDisagreeStart = 0.1f;
+constexpr float kDisagreeFull = 0.25f;
 constexpr float kGuessKnown = 0.2f;
 
 float smoothstep(float e0, float e1, float x)
@@ -261,23 +273,49 @@ void resolveRatios(RatioMap& map, const std::vector<ColourBounds>& bounds)
     });
 }
 
-/// The colour ratios of one bright, unclipped cell and its weight; weight 0 for any other.
+/// The colour ratios of one bright, unclipped cell that lies clear of edges, and its weight;
+/// weight 0 for any other.
 float ratioSample(const Cell& cell, float& logRed, float& logBlue)
 {
     const float brightest = std::max({cell.rgbFraction[0], cell.rgbFraction[1], cell.rgbFraction[2]});
     const float largest = std::max({cell.fraction[0], cell.fraction[1], cell.fraction[2], cell.fraction[3]});
     if (!(brightest >= kDimmest) || largest >= kClipStart || !(cell.rgb[0] > 0 && cell.rgb[1] > 0 && cell.rgb[2] > 0))
         return 0.0f;
+    float greens[2] = {0, 0};
+    for (int i = 0, n = 0; i < 4; ++i)
+        if (cell.colour[i] == 1)
+            greens[n++ & 1] = cell.value[i];
+    const float spread = std::abs(greens[0] - greens[1]) / (greens[0] + greens[1]);
+    const float clear = 1 - smoothstep(kEdgeStart, kEdgeFull, spread);
+    if (clear <= 0)
+        return 0.0f;
     logRed = std::log(cell.rgb[0] / cell.rgb[1]);
     logBlue = std::log(cell.rgb[2] / cell.rgb[1]);
     const float b2 = brightest * brightest;
-    return b2 * b2;
+    return b2 * b2 * clear;
 }
 
 /// Rebuilds the clipping photosites of one cell in place (balanced values).
 /// `known`: how much of the ratios was borrowed from the photo rather than guessed neutral.
 void rebuildCell(Cell& cell, std::array<float, 2> logRatios, float known, const float (&ceiling)[4])
 {
+    // Two bright unclipped colours whose estimates of green disagree show that the borrowed
+    // colour is not the cell's (a grey road beside yellow grass): what it says of the clipped
+    // colour is then a guess, and the ratios lean towards neutral, as a guessed colour does.
+    {
+        const float logRatio[3] = {logRatios[0], 0.0f, logRatios[1]};
+        float lo = 1e30f, hi = -1e30f;
+        for (int c = 0; c < 3; ++c) {
+            if (smoothstep(kClipStart, kClipFull, cell.rgbFraction[c]) > 0.5f || !(cell.rgbFraction[c] > kJudged))
+                continue;
+            const float estimate = std::log(cell.rgb[c]) - logRatio[c];
+            lo = std::min(lo, estimate);
+            hi = std::max(hi, estimate);
+        }
+        const float lean = hi > lo ? smoothstep(kDisagreeStart, kDisagreeFull, hi - lo) : 0.0f;
+        logRatios[0] *= 1 - lean;
+        logRatios[1] *= 1 - lean;
+    }
     const float ratio[3] = {std::exp(logRatios[0]), 1.0f, std::exp(logRatios[1])};
     // Each colour's value over its ratio estimates the cell's green. The unclipped ones are
     // averaged in logs: where two disagree (the map's colour is not quite the cell's), that

@@ -282,18 +282,39 @@ TEST(HighlightReconstruction, GradientsIntoClippingShowNoBandAndComeBackWithLess
     }
 }
 
+constexpr int kSkyRows = 250;
+
 /// A blue sky over the upper part of the frame, with no unclipped sky anywhere: below it a warm,
 /// bright wall on the left and dark ground on the right. Pushed one or two stops, green and blue
 /// clip across the whole sky while red does not.
 testing_support::DngScene skyOverWall(int push)
 {
     return [push](int x, int y) {
-        if (y < 250) {
+        if (y < kSkyRows) {
             const double level = std::exp2(push);
             return SceneColour{0.16 * level, 0.4 * level, 1.0 * level};
         }
         return x < kWidth / 2 ? SceneColour{0.45, 0.28, 0.14} : SceneColour{0.03, 0.03, 0.03};
     };
+}
+
+/// The mean L* of upright row `row` over the wall's columns (clear of its corner and the image's edge).
+double wallRowL(const pipeline::Texture& t, int row, int reduction)
+{
+    pipeline::Rgba sum;
+    const int first = 40 / reduction;
+    const int last = 200 / reduction;
+    for (int x = first; x < last; ++x)
+        sum = sum + t.pixel(x, t.height() - 1 - row);
+    return labOf(sum * (1.0f / static_cast<float>(last - first)))[0];
+}
+
+/// How much lighter in L* than the wall itself its top rows (the two that border the sky) are.
+double wallTopStrip(const pipeline::Texture& t, int reduction)
+{
+    const int top = kSkyRows / reduction;
+    const double wall = wallRowL(t, top + 12 / reduction, reduction);
+    return std::max(wallRowL(t, top, reduction), wallRowL(t, top + 1, reduction)) - wall;
 }
 
 /// The sky's cells clip in two colours and no border holds its colour: what the wall's colour or
@@ -336,11 +357,21 @@ TEST(HighlightReconstruction, SkiesClippedInTwoColoursWithoutTheirOwnBorderAreNe
                     worstDifference = std::max(worstDifference, coloured ? difference : 0.0);
                 }
             }
+            // The wall's top rows against the wall below them, ours beside the unclipped scene's
+            // (whose demosaic blurs the edge as much): rebuilding stops at the sky's own cells.
+            // Binned, the reduction's filters carry some of the sky's brightness into the
+            // wall's top row; the blue sky's colour differences darken it again, where the
+            // neutral one we rebuild cannot, so there the two are not alike and it is only shown.
+            const double strip = wallTopStrip(*ours, d.reduction);
+            const double sourceStrip = wallTopStrip(*truth, d.reduction);
+            if (d.reduction == 1)
+                EXPECT_LE(strip, sourceStrip + 1.0) << "L* of the wall's top rows over the wall's";
             ASSERT_GT(sky, 1000);
             EXPECT_EQ(magenta, 0) << "of " << sky << " sky pixels; hue turned towards red by up to " << reddest << "°";
             EXPECT_LE(off, sky / 100) << "of " << sky << " sky pixels neither grey nor of the sky's hue; worst ΔE00 "
                                       << worstDifference;
-            std::printf("[ measure  ] %s: hue turned up to %.1f°, worst ΔE00 %.1f\n", name.c_str(), reddest, worstDifference);
+            std::printf("[ measure  ] %s: hue turned up to %.1f°, worst ΔE00 %.1f, wall's top rows %+.1f L* (source %+.1f)\n",
+                        name.c_str(), reddest, worstDifference, strip, sourceStrip);
             if (c.push == 2 && !d.draft && d.reduction == 1) {
                 QDir().mkpath(VELLOMARINE_ARTIFACTS_DIR);
                 QImage montage(2 * ours->width() + 4, ours->height(), QImage::Format_RGB32);

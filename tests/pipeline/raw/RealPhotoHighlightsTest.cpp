@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <vector>
 #include <string>
 
 namespace {
@@ -134,6 +136,132 @@ TEST(RealPhotoHighlights, WhatClipsInEveryColourIsWhiteAndNoDarkerThanItsSurroun
                     }
                 }
                 EXPECT_LE(brighter, ring / 100) << "of " << ring << " bordering pixels, core L* " << coreL;
+            }
+        }
+    }
+}
+
+
+/// L*a*b* of every pixel of `t`, in texture order (row 0 at the bottom).
+std::vector<std::array<double, 3>> labsOf(const pipeline::Texture& t)
+{
+    std::vector<std::array<double, 3>> labs(static_cast<std::size_t>(t.width()) * t.height());
+    for (int y = 0; y < t.height(); ++y)
+        for (int x = 0; x < t.width(); ++x)
+            labs[static_cast<std::size_t>(y) * t.width() + x] = labAt(t, x, y);
+    return labs;
+}
+
+/// A pixel's colour detail: its a*b* less the mean a*b* of the 5 × 5 pixels around it.
+std::array<double, 2> colourDetail(const std::vector<std::array<double, 3>>& labs, int width, int x, int y)
+{
+    double a = 0, b = 0;
+    for (int j = -2; j <= 2; ++j) {
+        for (int i = -2; i <= 2; ++i) {
+            const auto& p = labs[static_cast<std::size_t>(y + j) * width + x + i];
+            a += p[1];
+            b += p[2];
+        }
+    }
+    const auto& p = labs[static_cast<std::size_t>(y) * width + x];
+    return {p[1] - a / 25, p[2] - b / 25};
+}
+
+/// Colour speckle: over the pixels of clipping cells outside blown cores, the share whose colour
+/// detail departs from the source's by more than 12, in units of the chroma scale of ΔE00
+/// (1 + 0.045 C*, so that a departure counts alike on greys and on saturated paint).
+double speckleOf(const pipeline::Texture& ours, const pipeline::Texture& source, const ClipMap& clips)
+{
+    const auto labs = labsOf(ours);
+    const auto sources = labsOf(source);
+    const int width = ours.width();
+    int band = 0;
+    int speckled = 0;
+    for (int y = 2; y < ours.height() - 2; ++y) {
+        for (int x = 2; x < width - 2; ++x) {
+            const auto [cx, cy] = cellOf(ours, x, y, 1);
+            if (cx >= clips.width || cy >= clips.height || clips.state[static_cast<std::size_t>(cy) * clips.width + cx] == 0
+                || clips.everywhereAround(cx, cy, 2, 2))
+                continue;
+            const auto o = colourDetail(labs, width, x, y);
+            const auto s = colourDetail(sources, width, x, y);
+            const auto& p = sources[static_cast<std::size_t>(y) * width + x];
+            const double chroma = std::hypot(p[1] - s[0], p[2] - s[1]);
+            ++band;
+            speckled += std::hypot(o[0] - s[0], o[1] - s[1]) / (1 + 0.045 * chroma) > 12;
+        }
+    }
+    return band > 0 ? static_cast<double>(speckled) / band : 0.0;
+}
+
+/// Whether cell (cx, cy) clips in some colours, and no cell within 2 of it in every colour.
+bool partlyClipped(const ClipMap& clips, int cx, int cy)
+{
+    if (cx >= clips.width || cy >= clips.height || clips.state[static_cast<std::size_t>(cy) * clips.width + cx] != 1)
+        return false;
+    for (int y = std::max(cy - 2, 0); y <= std::min(cy + 2, clips.height - 1); ++y)
+        for (int x = std::max(cx - 2, 0); x <= std::min(cx + 2, clips.width - 1); ++x)
+            if (clips.state[static_cast<std::size_t>(y) * clips.width + x] == 2)
+                return false;
+    return true;
+}
+
+/// Colour casts: over the pixels of partly clipped cells away from blown ones, the share whose
+/// colour (the mean a*b* of the 5 × 5 pixels around them) lies more than 10 ΔE00 from the
+/// source's, at the source's lightness.
+double castOf(const pipeline::Texture& ours, const pipeline::Texture& source, const ClipMap& clips)
+{
+    const auto labs = labsOf(ours);
+    const auto sources = labsOf(source);
+    const int width = ours.width();
+    int band = 0;
+    int cast = 0;
+    for (int y = 2; y < ours.height() - 2; ++y) {
+        for (int x = 2; x < width - 2; ++x) {
+            const auto [cx, cy] = cellOf(ours, x, y, 1);
+            if (!partlyClipped(clips, cx, cy))
+                continue;
+            const auto o = colourDetail(labs, width, x, y);
+            const auto s = colourDetail(sources, width, x, y);
+            const auto& p = labs[static_cast<std::size_t>(y) * width + x];
+            const auto& q = sources[static_cast<std::size_t>(y) * width + x];
+            ++band;
+            cast += deltaE00({q[0], p[1] - o[0], p[2] - o[1]}, {q[0], q[1] - s[0], q[2] - s[1]}) > 10;
+        }
+    }
+    return band > 0 ? static_cast<double>(cast) / band : 0.0;
+}
+
+/// Brought down by the push, partly clipped texture shows the source's colour detail, not flecks
+/// of rebuilt colours that are neither its own nor its neighbours' (a clipped strand borrowing
+/// a colour from afar, a thin highlight the colour of what lies beside it).
+TEST(RealPhotoHighlights, PartlyClippedTextureBroughtDownIsNotSpeckled)
+{
+    for (const Photo photo : {Photo{"google_pixel_gps.jpg", "pixel"}, Photo{"canon_eos_450d.jpg", "eos450d"}}) {
+        const QImage source = loadPhoto(photo.file);
+        ASSERT_FALSE(source.isNull()) << photo.file;
+        for (int push = 1; push <= 3; ++push) {
+            for (Light light : {kDaylight, kTungsten}) {
+                const std::string name = std::string(photo.shortName) + " pushed " + std::to_string(push) + ", " + light.name;
+                SCOPED_TRACE(name);
+                testing_support::TempFolder folder;
+                auto pushed = openGenerated(folder, clippingSpec(source.width(), source.height(), light, std::exp2(push), sceneOf(source)));
+                // Half the scene, nothing clipped: a stop up, what the pushed one brought down shows.
+                auto reference = openGenerated(folder, clippingSpec(source.width(), source.height(), light, 0.5, sceneOf(source)),
+                                               "reference.dng");
+                auto mosaic = pipeline::RawMosaic::open(folder / "photo.dng");
+                ASSERT_TRUE(pushed && reference && mosaic);
+                pushed->setExposure(-static_cast<float>(push));
+                reference->setExposure(1);
+                const auto down = develop(*pushed);
+                const auto truth = develop(*reference);
+                const ClipMap clips(**mosaic);
+                const double speckle = speckleOf(*down, *truth, clips);
+                // Casts are shown, not bounded: wide partly clipped fields next to other colours
+                // (the Pixel's ploughed field beside its grass) still borrow colours not theirs.
+                const double cast = castOf(*down, *truth, clips);
+                std::printf("[ measure  ] %s: speckled %.3f, cast %.3f\n", name.c_str(), speckle, cast);
+                EXPECT_LE(speckle, 0.08);
             }
         }
     }
