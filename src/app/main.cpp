@@ -1,3 +1,4 @@
+#include "app/ParallelWarmUp.h"
 #include "app/RenderCommand.h"
 #include "app/SafeExit.h"
 #include "app/SandboxPendingEdit.h"
@@ -13,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -23,9 +25,11 @@ namespace {
 {
     app::keepFreedMemoryForReuse();
     app::backHeapWithHugePages();
+    std::thread warmUp = app::warmUpParallelWork();
     app::silenceLogsUnlessAsked();
     QCoreApplication application(argc, argv);
     const int status = app::runRenderCommand(arguments);
+    warmUp.join();
     // By now the output is written, synced, closed and renamed into place (or nothing was
     // written) and the line is printed. Tearing down the thread pools, the caches, a heap of a
     // few hundred megabytes and some seventy libraries' statics would only delay the exit.
