@@ -1,3 +1,4 @@
+#include "app/ParallelWarmUp.h"
 #include "app/RenderCommand.h"
 #include "app/SafeExit.h"
 #include "app/SandboxPendingEdit.h"
@@ -11,18 +12,29 @@
 #include <QApplication>
 #include <QCoreApplication>
 
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
 namespace {
 
 /// The render mode runs before any window exists and needs no display. It draws no border and
 /// no date stamp, so it needs no GUI application either: a core application starts in a
 /// fraction of the time (no platform plugin, no font database).
-int runHeadlessRender(int argc, char* argv[], const app::RenderArguments& arguments)
+[[noreturn]] void runHeadlessRender(int argc, char* argv[], const app::RenderArguments& arguments)
 {
     app::keepFreedMemoryForReuse();
     app::backHeapWithHugePages();
+    std::thread warmUp = app::warmUpParallelWork();
     app::silenceLogsUnlessAsked();
     QCoreApplication application(argc, argv);
-    return app::runRenderCommand(arguments);
+    const int status = app::runRenderCommand(arguments);
+    warmUp.join();
+    // By now the output is written, synced, closed and renamed into place (or nothing was
+    // written) and the line is printed. Tearing down the thread pools, the caches, a heap of a
+    // few hundred megabytes and some seventy libraries' statics would only delay the exit.
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 } // namespace
@@ -30,7 +42,7 @@ int runHeadlessRender(int argc, char* argv[], const app::RenderArguments& argume
 int main(int argc, char* argv[])
 {
     if (const auto render = app::parseRenderArguments(argc, argv))
-        return runHeadlessRender(argc, argv, *render);
+        runHeadlessRender(argc, argv, *render);
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vellomarine"));

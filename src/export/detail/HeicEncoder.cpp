@@ -1,4 +1,5 @@
 #include "export/detail/Encoders.h"
+#include "pipeline/io/HeifLibrary.h"
 
 #include <libheif/heif.h>
 #include <tbb/blocked_range.h>
@@ -8,18 +9,19 @@
 #include <cmath>
 #include <memory>
 #include <iterator>
-#include <mutex>
 #include <new>
 
 namespace exporting::detail {
 
+using pipeline::io::heif;
+
 namespace {
 
 struct Release {
-    void operator()(heif_context* context) const { heif_context_free(context); }
-    void operator()(heif_encoder* encoder) const { heif_encoder_release(encoder); }
-    void operator()(heif_image* image) const { heif_image_release(image); }
-    void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
+    void operator()(heif_context* context) const { heif().heif_context_free(context); }
+    void operator()(heif_encoder* encoder) const { heif().heif_encoder_release(encoder); }
+    void operator()(heif_image* image) const { heif().heif_image_release(image); }
+    void operator()(heif_image_handle* handle) const { heif().heif_image_handle_release(handle); }
 };
 
 using Context = std::unique_ptr<heif_context, Release>;
@@ -30,12 +32,6 @@ using Handle = std::unique_ptr<heif_image_handle, Release>;
 std::string describe(const heif_error& error)
 {
     return std::string("libheif: ") + (error.message != nullptr ? error.message : "unknown error");
-}
-
-void initialiseOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { heif_init(nullptr); });
 }
 
 heif_error appendToFile(heif_context*, const void* data, size_t size, void* userData)
@@ -54,13 +50,13 @@ std::expected<void, std::string> addMetadata(heif_context* context, heif_image_h
 {
     if (!metadata.exif.empty()) {
         const heif_error error =
-            heif_context_add_exif_metadata(context, handle, metadata.exif.data(), int(metadata.exif.size()));
+            heif().heif_context_add_exif_metadata(context, handle, metadata.exif.data(), int(metadata.exif.size()));
         if (error.code != heif_error_Ok)
             return std::unexpected(describe(error));
     }
     if (!metadata.xmp.empty()) {
         const heif_error error =
-            heif_context_add_XMP_metadata(context, handle, metadata.xmp.data(), int(metadata.xmp.size()));
+            heif().heif_context_add_XMP_metadata(context, handle, metadata.xmp.data(), int(metadata.xmp.size()));
         if (error.code != heif_error_Ok)
             return std::unexpected(describe(error));
     }
@@ -125,19 +121,19 @@ std::expected<Image, std::string> ycbcrImage(const RenderedPhoto& photo, bool fu
     const int step = fullChroma ? 1 : 2;
     const int chromaWidth = (width + step - 1) / step, chromaHeight = (height + step - 1) / step;
     heif_image* raw = nullptr;
-    heif_error error = heif_image_create(width, height, heif_colorspace_YCbCr, fullChroma ? heif_chroma_444 : heif_chroma_420, &raw);
+    heif_error error = heif().heif_image_create(width, height, heif_colorspace_YCbCr, fullChroma ? heif_chroma_444 : heif_chroma_420, &raw);
     Image image(raw);
     if (error.code == heif_error_Ok)
-        error = heif_image_add_plane(raw, heif_channel_Y, width, height, 8);
+        error = heif().heif_image_add_plane(raw, heif_channel_Y, width, height, 8);
     if (error.code == heif_error_Ok)
-        error = heif_image_add_plane(raw, heif_channel_Cb, chromaWidth, chromaHeight, 8);
+        error = heif().heif_image_add_plane(raw, heif_channel_Cb, chromaWidth, chromaHeight, 8);
     if (error.code == heif_error_Ok)
-        error = heif_image_add_plane(raw, heif_channel_Cr, chromaWidth, chromaHeight, 8);
+        error = heif().heif_image_add_plane(raw, heif_channel_Cr, chromaWidth, chromaHeight, 8);
     if (error.code != heif_error_Ok)
         return std::unexpected(describe(error));
     int yStride = 0, cbStride = 0, crStride = 0;
-    YCbCrPlanes planes{heif_image_get_plane(raw, heif_channel_Y, &yStride), heif_image_get_plane(raw, heif_channel_Cb, &cbStride),
-                       heif_image_get_plane(raw, heif_channel_Cr, &crStride), 0, 0};
+    YCbCrPlanes planes{heif().heif_image_get_plane(raw, heif_channel_Y, &yStride), heif().heif_image_get_plane(raw, heif_channel_Cb, &cbStride),
+                       heif().heif_image_get_plane(raw, heif_channel_Cr, &crStride), 0, 0};
     planes.yStride = std::size_t(yStride);
     planes.chromaStride = std::size_t(cbStride);
     if (cbStride != crStride)
@@ -150,15 +146,15 @@ std::expected<Image, std::string> ycbcrImage(const RenderedPhoto& photo, bool fu
 
 std::expected<void, std::string> configure(heif_encoder* encoder, const HeicTuning& tuning)
 {
-    heif_error error = heif_encoder_set_lossy_quality(encoder, std::clamp(tuning.quality, 0, 100));
+    heif_error error = heif().heif_encoder_set_lossy_quality(encoder, std::clamp(tuning.quality, 0, 100));
     if (error.code == heif_error_Ok)
-        error = heif_encoder_set_parameter_string(encoder, "preset", tuning.preset.c_str());
+        error = heif().heif_encoder_set_parameter_string(encoder, "preset", tuning.preset.c_str());
     if (error.code == heif_error_Ok)
-        error = heif_encoder_set_parameter_string(encoder, "chroma", tuning.fullChroma ? "444" : "420");
+        error = heif().heif_encoder_set_parameter_string(encoder, "chroma", tuning.fullChroma ? "444" : "420");
     for (const auto& [name, value] : tuning.options) {
         if (error.code != heif_error_Ok)
             break;
-        error = heif_encoder_set_parameter_string(encoder, ("x265:" + name).c_str(), value.c_str());
+        error = heif().heif_encoder_set_parameter_string(encoder, ("x265:" + name).c_str(), value.c_str());
     }
     if (error.code != heif_error_Ok)
         return std::unexpected(describe(error));
@@ -202,10 +198,11 @@ std::expected<EncodedFile, std::string> encodeHeic(const EncodeInput& input)
 
 std::expected<EncodedFile, std::string> encodeHeic(const EncodeInput& input, const HeicTuning& tuning)
 {
-    initialiseOnce();
-    Context context(heif_context_alloc());
+    if (!pipeline::io::loadHeifLibrary())
+        return std::unexpected(std::string("libheif is not available"));
+    Context context(heif().heif_context_alloc());
     heif_encoder* rawEncoder = nullptr;
-    heif_error error = heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &rawEncoder);
+    heif_error error = heif().heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &rawEncoder);
     Encoder encoder(rawEncoder);
     if (error.code != heif_error_Ok)
         return std::unexpected(describe(error));
@@ -216,10 +213,10 @@ std::expected<EncodedFile, std::string> encodeHeic(const EncodeInput& input, con
     if (!image)
         return std::unexpected(image.error());
     if (!input.iccProfile.empty())
-        heif_image_set_raw_color_profile(image->get(), "prof", input.iccProfile.data(), input.iccProfile.size());
+        heif().heif_image_set_raw_color_profile(image->get(), "prof", input.iccProfile.data(), input.iccProfile.size());
 
     heif_image_handle* rawHandle = nullptr;
-    error = heif_context_encode_image(context.get(), image->get(), encoder.get(), nullptr, &rawHandle);
+    error = heif().heif_context_encode_image(context.get(), image->get(), encoder.get(), nullptr, &rawHandle);
     Handle handle(rawHandle);
     if (error.code != heif_error_Ok)
         return std::unexpected(describe(error));
@@ -227,7 +224,7 @@ std::expected<EncodedFile, std::string> encodeHeic(const EncodeInput& input, con
         return std::unexpected(added.error());
     heif_writer writer{1, appendToFile};
     EncodedFile file;
-    error = heif_context_write(context.get(), &writer, &file);
+    error = heif().heif_context_write(context.get(), &writer, &file);
     if (error.code != heif_error_Ok)
         return std::unexpected(describe(error));
     return file;

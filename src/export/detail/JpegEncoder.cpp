@@ -1,6 +1,7 @@
 #include "export/detail/Encoders.h"
 
 #include "export/detail/ExportLog.h"
+#include "export/detail/StripedJpeg.h"
 
 #include <turbojpeg.h>
 
@@ -87,21 +88,14 @@ int turboQuality(double quality)
 std::expected<EncodedFile, std::string> encodeJpeg(const EncodeInput& input)
 {
     const std::vector<std::uint8_t> rgb = eightBitRgb(input.photo);
-    const std::unique_ptr<void, int (*)(tjhandle)> compressor(tjInitCompress(), tjDestroy);
-    if (!compressor)
-        return std::unexpected(std::string("TurboJPEG: ") + tjGetErrorStr2(nullptr));
-    unsigned char* jpeg = nullptr;
-    unsigned long jpegSize = 0;
     const int quality = turboQuality(input.quality);
     // Full colour resolution at high qualities, where 4:2:0 would be the visible loss.
     const int subsampling = quality >= 90 ? TJSAMP_444 : TJSAMP_420;
-    if (tjCompress2(compressor.get(), rgb.data(), input.photo.width(), 0, input.photo.height(), TJPF_RGB, &jpeg,
-                    &jpegSize, subsampling, quality, TJFLAG_ACCURATEDCT)
-        != 0) {
-        tjFree(jpeg);
-        return std::unexpected(std::string("TurboJPEG: ") + tjGetErrorStr2(compressor.get()));
-    }
-    const std::unique_ptr<unsigned char, void (*)(unsigned char*)> owned(jpeg, tjFree);
+    const auto compressed = compressJpeg(rgb.data(), input.photo.width(), input.photo.height(), subsampling, quality);
+    if (!compressed)
+        return std::unexpected(compressed.error());
+    const std::uint8_t* jpeg = compressed->data();
+    const std::size_t jpegSize = compressed->size();
 
     const std::size_t split = insertionPoint(jpeg, jpegSize);
     EncodedFile file(jpeg, jpeg + split);

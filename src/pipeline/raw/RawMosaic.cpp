@@ -4,6 +4,7 @@
 #include "pipeline/io/RegularFile.h"
 #include "pipeline/raw/AsShotBalance.h"
 #include "pipeline/raw/MosaicStatistics.h"
+#include "pipeline/raw/UncompressedPhotosites.h"
 
 #include <libraw/libraw.h>
 
@@ -215,19 +216,31 @@ std::expected<void, RawError> RawMosaic::readLayout(const std::filesystem::path&
     if (counts[0] != 1 || counts[1] != 2 || counts[2] != 1)
         return std::unexpected(failure(RawError::Kind::unsupported, file, "filter pattern is not RGGB-like"));
 
-    if (const int rc = raw.unpack(); rc != LIBRAW_SUCCESS)
-        return std::unexpected(failure(RawError::Kind::corrupt, file, LibRaw::strerror(rc)));
+    const std::uint16_t* rawImage = nullptr;
+    std::ptrdiff_t stride = 0;
+    if (readsUncompressedPhotosites(raw)) {
+        auto read = readUncompressedPhotosites(raw, file);
+        if (!read)
+            return std::unexpected(read.error());
+        m_photosites = std::move(*read);
+        rawImage = reinterpret_cast<const std::uint16_t*>(m_photosites.get());
+        stride = sizes.raw_width;
+    } else {
+        if (const int rc = raw.unpack(); rc != LIBRAW_SUCCESS)
+            return std::unexpected(failure(RawError::Kind::corrupt, file, LibRaw::strerror(rc)));
+        rawImage = raw.imgdata.rawdata.raw_image;
+        stride = sizes.raw_pitch / sizeof(std::uint16_t);
+    }
     if (dataErrors > 0)
         return std::unexpected(failure(RawError::Kind::corrupt, file, "raw data is damaged or ends early"));
-    if (!raw.imgdata.rawdata.raw_image)
+    if (!rawImage)
         return std::unexpected(failure(RawError::Kind::unsupported, file, "no single-channel raw data"));
 
     m_width = sizes.width;
     m_height = sizes.height;
-    const std::ptrdiff_t stride = sizes.raw_pitch / sizeof(std::uint16_t);
     if (stride < sizes.left_margin + m_width || sizes.top_margin + m_height > sizes.raw_height)
         return std::unexpected(failure(RawError::Kind::corrupt, file, "visible area outside the sensor"));
-    const std::uint16_t* first = raw.imgdata.rawdata.raw_image + sizes.top_margin * stride + sizes.left_margin;
+    const std::uint16_t* first = rawImage + sizes.top_margin * stride + sizes.left_margin;
     m_rows.resize(static_cast<std::size_t>(m_height));
     for (int y = 0; y < m_height; ++y)
         m_rows[static_cast<std::size_t>(y)] = first + y * stride;

@@ -2,6 +2,7 @@
 
 #include "pipeline/raw/CameraColour.h"
 #include "pipeline/raw/RawError.h"
+#include "platform/PixelMemory.h"
 
 #include <cstdint>
 #include <expected>
@@ -87,6 +88,7 @@ private:
     void readColour();
 
     std::unique_ptr<LibRaw> m_libRaw;
+    platform::PixelMemory m_photosites; ///< when read without LibRaw's unpacking; else LibRaw holds them
     std::shared_ptr<const RawMosaic> m_base; ///< keeps the data of replaced-row mosaics alive
     std::vector<std::vector<std::uint16_t>> m_replaced;
     std::vector<const std::uint16_t*> m_rows;
