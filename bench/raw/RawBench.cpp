@@ -8,10 +8,6 @@
 //                         (a 1600 or 2048 px export, the display) and 4 (the draft)
 //   TemperatureChange/…   re-development to the upright output after a temperature change,
 //                         mosaic kept: reduction 2 (half size) and 1 (full size)
-//   HighlightMap          the same photo four times as bright (its brighter half clips in one
-//                         to three colours): mapping its highlights, once per opened photo
-//   HighlightRebuild      rebuilding them for a white balance, once per temperature change
-//   ClippedTemperatureChange  that photo's full-size re-development, rebuild included, for scale
 //
 // Goals on 8 cores: a full-size development to the output (TemperatureChange/reduction:1, the
 // ratio-corrected demosaic plus the base rendering) under 0.35 s (median); a temperature change
@@ -19,9 +15,7 @@
 // work on the machine shows in them: compare medians of several runs.
 #include "common/PatchedGradientDng.h"
 #include "pipeline/engine/Texture.h"
-#include "pipeline/raw/HighlightReconstruction.h"
 #include "pipeline/raw/RawDecoder.h"
-#include "pipeline/raw/RawMosaic.h"
 #include "support/TempFolder.h"
 
 #include <benchmark/benchmark.h>
@@ -44,21 +38,9 @@ const std::filesystem::path& photo()
     return file;
 }
 
-/// The same photo two stops brighter, written once per run.
-const std::filesystem::path& clippedPhoto()
+std::unique_ptr<RawDecoder> openPhoto()
 {
-    static testing_support::TempFolder folder;
-    static const std::filesystem::path file = [] {
-        const auto path = folder / "bench24mp-clipped.dng";
-        bench_common::writePatchedGradientDng(path, 4.0);
-        return path;
-    }();
-    return file;
-}
-
-std::unique_ptr<RawDecoder> openPhoto(const std::filesystem::path& file = photo())
-{
-    auto decoder = RawDecoder::open(file);
+    auto decoder = RawDecoder::open(photo());
     return decoder ? std::move(*decoder) : nullptr;
 }
 
@@ -82,9 +64,9 @@ void OpenAndUnpack(benchmark::State& state)
 /// Develops to the output once per iteration; alternating the temperature makes every
 /// iteration a real development rather than the kept output. One development before the loop
 /// sets up the decoder's textures, as the first frame of a slider drag does.
-void developLoop(benchmark::State& state, float scale, bool linearOnly, const std::filesystem::path& file = photo())
+void developLoop(benchmark::State& state, float scale, bool linearOnly)
 {
-    auto decoder = openPhoto(file);
+    auto decoder = openPhoto();
     if (!decoder) {
         state.SkipWithError("the generated DNG did not open");
         return;
@@ -135,51 +117,6 @@ void TemperatureChange(benchmark::State& state)
     developLoop(state, state.range(0) == 2 ? 0.5f : 1.0f, false);
 }
 
-std::shared_ptr<const pipeline::RawMosaic> openClippedMosaic(benchmark::State& state)
-{
-    auto mosaic = pipeline::RawMosaic::open(clippedPhoto());
-    if (!mosaic) {
-        state.SkipWithError("the generated DNG did not open");
-        return nullptr;
-    }
-    return *mosaic;
-}
-
-void HighlightMap(benchmark::State& state)
-{
-    const auto mosaic = openClippedMosaic(state);
-    if (!mosaic)
-        return;
-    for (auto _ : state) {
-        auto map = pipeline::mapHighlights(*mosaic);
-        if (!map)
-            state.SkipWithError("nothing clips");
-        benchmark::DoNotOptimize(map);
-    }
-    report(state);
-}
-
-void HighlightRebuild(benchmark::State& state)
-{
-    const auto mosaic = openClippedMosaic(state);
-    if (!mosaic)
-        return;
-    const auto map = pipeline::mapHighlights(*mosaic);
-    if (!map) {
-        state.SkipWithError("nothing clips");
-        return;
-    }
-    const pipeline::CameraRgb neutral = mosaic->asShotNeutral();
-    const pipeline::CameraRgb multipliers{1.0 / neutral.r, 1.0, 1.0 / neutral.b};
-    for (auto _ : state) {
-        auto rebuilt = pipeline::reconstructHighlights(mosaic, *map, multipliers);
-        benchmark::DoNotOptimize(rebuilt);
-    }
-    report(state);
-}
-
-void ClippedTemperatureChange(benchmark::State& state) { developLoop(state, 1.0f, false, clippedPhoto()); }
-
 } // namespace
 
 BENCHMARK(OpenAndUnpack)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
@@ -189,6 +126,3 @@ BENCHMARK(ReducedLinear)->ArgName("reduction")->Arg(2)->Arg(4)->Unit(benchmark::
     ->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(TemperatureChange)->ArgName("reduction")->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()
     ->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(HighlightMap)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(HighlightRebuild)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(ClippedTemperatureChange)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
