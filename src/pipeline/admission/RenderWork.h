@@ -93,7 +93,9 @@ public:
 
     /// Blocks until the job may start, then counts it. Refused when the estimate exceeds the hard
     /// cap (at once) or when `isCancelled` says yes (while waiting, or at the moment of
-    /// admission); a refusal changes no counter.
+    /// admission); a refusal changes no counter. A waiting job tests `isCancelled` again when
+    /// the clock moves or on `broadcast`: whoever cancels it broadcasts, or under a virtual
+    /// clock that stands still it waits on.
     std::expected<void, Refusal> admit(std::int64_t estimateBytes, const Test& isCancelled = {},
                                        const Test& isPromoted = {});
     /// Counts the job and answers true when it may start now and there is no memory pressure;
@@ -116,7 +118,8 @@ public:
     void noteInput();
     void noteInput(double clockSeconds);
     void setEditing(bool editing);
-    /// Wakes every waiter; promoters call it after `Priority::promote`.
+    /// Wakes every waiter; promoters call it after `Priority::promote`, cancellers after
+    /// cancelling a job that may wait in `admit`.
     void broadcast();
 
     // Memory pressure.
