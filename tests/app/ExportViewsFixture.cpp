@@ -1,5 +1,7 @@
 #include "ExportViewsFixture.h"
 
+#include "browser/GridScreen.h"
+#include "browser/PhotoGridView.h"
 #include "export_views/ExportOverlay.h"
 #include "export_views/ExportSheet.h"
 #include "platform/MainQueue.h"
@@ -56,6 +58,19 @@ void ExportViewsFixture::chooseFolder(export_views::ExportSheet& sheet, const fs
 bool ExportViewsFixture::runToEnd()
 {
     return drainUntil([this] { return !exporter.running(); });
+}
+
+bool ExportViewsFixture::waitForGridPictures()
+{
+    browser::PhotoGridView& grid = root->grid().grid();
+    const bool shown = drainUntil([&] {
+        time.advance(0.02);
+        return grid.visibleCellsHavePictures();
+    });
+    // Looks that changed meanwhile animate from the next drawing: draw once and let them arrive.
+    grid.viewport()->repaint();
+    time.advance(0.5);
+    return shown;
 }
 
 } // namespace app_testing

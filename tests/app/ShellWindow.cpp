@@ -8,7 +8,10 @@
 #include "canvas/CanvasView.h"
 #include "controls/AppearanceStyle.h"
 #include "controls/Palette.h"
+#include "editor/EditorModel.h"
 #include "editor_views/EditorScreen.h"
+#include "editor_views/Filmstrip.h"
+#include "editor_views/PhotoBar.h"
 #include "library/LibraryStore.h"
 #include "platform/MainQueue.h"
 
@@ -131,9 +134,11 @@ bool ShellWindow::waitForGridPictures()
     return shown;
 }
 
-bool ShellWindow::waitForEditorPhoto(controls::testing::VirtualTime& time)
+namespace {
+
+bool waitForCanvasPhoto(app::RootView& root, controls::testing::VirtualTime& time)
 {
-    editor_views::EditorScreen* screen = root().editorScreen();
+    editor_views::EditorScreen* screen = root.editorScreen();
     if (screen == nullptr)
         return false;
     QWidget& canvas = screen->canvasView();
@@ -157,6 +162,27 @@ bool ShellWindow::waitForEditorPhoto(controls::testing::VirtualTime& time)
     return drainUntil([&] {
         time.advance(1.0 / 60);
         return showsPhoto();
+    });
+}
+
+} // namespace
+
+bool ShellWindow::waitForEditorPhoto(controls::testing::VirtualTime& time) { return waitForCanvasPhoto(root(), time); }
+
+bool ShellWindow::waitForEditorPictures(controls::testing::VirtualTime& time)
+{
+    return app_testing::waitForEditorPictures(root(), time);
+}
+
+bool waitForEditorPictures(app::RootView& root, controls::testing::VirtualTime& time)
+{
+    if (!waitForCanvasPhoto(root, time))
+        return false;
+    editor_views::EditorScreen& screen = *root.editorScreen();
+    editor_views::Filmstrip* strip = screen.photoBar().strip();
+    return drainUntil([&] {
+        time.advance(1.0 / 60);
+        return (strip == nullptr || strip->hasPicturesInView()) && !screen.editor().histogram().bins().empty();
     });
 }
 
