@@ -145,7 +145,7 @@ TEST(EditorPlace, GetInfoInTheGridShowsThePhotoInformationOfThatPhoto)
     EXPECT_EQ(grid.infoPopover()->frameForContent()->width(), editor_views::PhotoInfoView::kWidth);
     {
         controls::testing::VirtualTime time;
-        time.advance(0.5); // the popover's fade-in
+        ASSERT_TRUE(app_testing::waitForGridPictures(grid, time)); // lets the popover fade in too
     }
     QCoreApplication::processEvents();
     EXPECT_GT(grid.infoPopover()->frameForContent()->height(), 300) << "the panel fits its content";

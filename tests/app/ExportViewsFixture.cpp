@@ -1,7 +1,7 @@
 #include "ExportViewsFixture.h"
+#include "ShellWindow.h"
 
 #include "browser/GridScreen.h"
-#include "browser/PhotoGridView.h"
 #include "export_views/ExportOverlay.h"
 #include "export_views/ExportSheet.h"
 #include "platform/MainQueue.h"
@@ -62,15 +62,7 @@ bool ExportViewsFixture::runToEnd()
 
 bool ExportViewsFixture::waitForGridPictures()
 {
-    browser::PhotoGridView& grid = root->grid().grid();
-    const bool shown = drainUntil([&] {
-        time.advance(0.02);
-        return grid.visibleCellsHavePictures();
-    });
-    // Looks that changed meanwhile animate from the next drawing: draw once and let them arrive.
-    grid.viewport()->repaint();
-    time.advance(0.5);
-    return shown;
+    return app_testing::waitForGridPictures(root->grid().grid(), time);
 }
 
 } // namespace app_testing

@@ -123,13 +123,18 @@ bool ShellWindow::waitForGrid()
 bool ShellWindow::waitForGridPictures()
 {
     controls::testing::VirtualTime time;
+    return app_testing::waitForGridPictures(gridView(), time);
+}
+
+bool waitForGridPictures(browser::PhotoGridView& grid, controls::testing::VirtualTime& time)
+{
     const bool shown = drainUntil([&] {
         time.advance(0.02);
-        return gridView().visibleCellsHavePictures();
+        return grid.visibleCellsHavePictures();
     });
     // Time has moved: looks changed since the last drawing (a selection) now animate from the
     // next one. Draw once and let them arrive, so the window shows its settled state.
-    gridView().viewport()->repaint();
+    grid.viewport()->repaint();
     time.advance(0.5);
     return shown;
 }

@@ -43,6 +43,11 @@ namespace app_testing {
 /// assert what a user would see or find on disk.
 ///
 /// Main thread only; one at a time (it changes the process environment while it lives).
+/// Waits until every cell of `grid` in view shows its own picture, moving `time` along so that
+/// pictures finish fading in, then lets the cells' other looks (a selection made meanwhile)
+/// settle. False on a hang.
+bool waitForGridPictures(browser::PhotoGridView& grid, controls::testing::VirtualTime& time);
+
 /// Waits until the editor screen of `root` shows its photo on the canvas (a frame laid out for
 /// the canvas's size, not the bare background), its histogram, and every photo in the
 /// filmstrip's view its thumbnail, moving `time` along in frame steps. False when there is no
