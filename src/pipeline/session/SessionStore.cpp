@@ -114,16 +114,13 @@ SessionStore::SessionStore(std::shared_ptr<OperationQueue> urgent, std::shared_p
 SessionStore::~SessionStore()
 {
     // An open still waiting at the render gate holds its queue's thread, which the queue joins
-    // as it goes: each pending open is cancelled and the gate woken first, so that the wait ends.
-    for (const auto& [url, pending] : m_pending)
-        cancelOpen(*pending);
-}
-
-void SessionStore::cancelOpen(const Pending& pending) const
-{
-    if (!pending.op)
-        return;
-    pending.op->cancel();
+    // as it goes: each pending open is cancelled and the gate woken first, so that the wait ends
+    // now. It would otherwise end only when the clock next moves, and a test's virtual clock
+    // may never move again.
+    for (const auto& [url, pending] : m_pending) {
+        if (pending->op)
+            pending->op->cancel();
+    }
     m_services.gate->broadcast();
 }
 
@@ -193,7 +190,7 @@ void SessionStore::joinPending(std::shared_ptr<Pending> pending, const core::Pho
     }
     if (!replace)
         return;
-    cancelOpen(*pending);
+    pending->op->cancel();
     m_pending.erase(photo.url);
     request(photo, adjustments, replacementUrgent, std::move(pending->waiters), scale);
     pending->waiters.clear();
@@ -325,7 +322,7 @@ void SessionStore::setWanted(const std::set<Url>& urls, bool dropOpens)
         return !keep;
     });
     for (const auto& pending : dropped) {
-        cancelOpen(*pending);
+        pending->op->cancel();
         for (const Completion& waiter : std::exchange(pending->waiters, {}))
             waiter(nullptr);
         released.push_back(pending);
@@ -369,7 +366,7 @@ void SessionStore::cancelBackgroundOpens()
         return true;
     });
     for (const auto& pending : dropped) {
-        cancelOpen(*pending);
+        pending->op->cancel();
         for (const Completion& waiter : std::exchange(pending->waiters, {}))
             waiter(nullptr);
         released.push_back(pending);

@@ -117,10 +117,6 @@ private:
     static void openOperation(SessionOperation& operation, const std::shared_ptr<Pending>& pending,
                               const core::Adjustments& adjustments, bool urgent, const Services& services);
     void finishOpen(const std::shared_ptr<Pending>& pending, const Url& url);
-    /// Cancels the open of `pending` and wakes the render gate, where a background open may
-    /// wait for its turn: the wait ends now, not at the clock's next move (a virtual clock that
-    /// stands still never moves it).
-    void cancelOpen(const Pending& pending) const;
     void finishFullLoad(const std::shared_ptr<FullLoad>& load, std::uint64_t id, const FullCompletion& completion);
     void handleMemoryPressure();
 
