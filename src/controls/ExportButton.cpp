@@ -16,8 +16,7 @@ ExportButton::ExportButton(const QString& title, const QString& symbol, QWidget*
 
 QSize ExportButton::sizeHint() const
 {
-    // Room for the 8 pt hover glow on every side.
-    return TouchButton::sizeHint() + QSizeF(points(16), points(16)).toSize();
+    return TouchButton::sizeHint() + QSizeF(points(2 * kGlowPoints), points(2 * kGlowPoints)).toSize();
 }
 
 QFont ExportButton::labelFont() const
@@ -49,7 +48,7 @@ void ExportButton::paintBackground(QPainter& painter, const QRectF& shape)
     const QColor tint = accent().resolve(this);
     const double radius = shape.height() / 2;
     if (glowOpacity() > 0)
-        paintSoftShadow(painter, shape, radius, points(8), glowOpacity() * 0.5);
+        paintSoftShadow(painter, shape, radius, points(kGlowPoints), glowOpacity() * 0.5);
     QLinearGradient gradient(shape.topLeft(), shape.bottomLeft());
     gradient.setColorAt(0, withOpacity(tint, 0.85));
     gradient.setColorAt(1, tint);

@@ -13,6 +13,10 @@ namespace controls {
 class ExportButton : public TouchButton {
     Q_OBJECT
 public:
+    /// Room kept on every side of the pill for the hover glow, in points: the button is this
+    /// much larger than what it draws at rest.
+    static constexpr double kGlowPoints = 8;
+
     explicit ExportButton(const QString& title, const QString& symbol = {}, QWidget* parent = nullptr);
 
     double hoverWash() const { return m_hover.value() * 0.16; }

@@ -71,6 +71,13 @@ std::optional<QString> joined(const std::optional<QString>& first, const std::op
     return first ? first : second;
 }
 
+/// Cameras pad their fixed-width name fields with runs of spaces ("*ist D      Ver 1.10"); on
+/// one line of the panel such a value reads with single spaces.
+std::optional<QString> singleSpaced(const std::optional<QString>& value)
+{
+    return value ? std::optional(value->simplified()) : std::nullopt;
+}
+
 bool isBaseRow(const core::AdjustmentSpec& spec)
 {
     return spec.group != core::AdjustmentSpec::Group::crop && spec.id != "brightness";
@@ -367,8 +374,8 @@ void PhotoInfoView::buildBody()
     const std::optional<QString> focal35 =
         info.focal35 ? std::optional(u'(' + *info.focal35 + u')') : std::nullopt;
     addSection(makeInfoSection(QStringLiteral("Camera"),
-                               {{QStringLiteral("Camera"), info.camera},
-                                {QStringLiteral("Lens"), info.lens},
+                               {{QStringLiteral("Camera"), singleSpaced(info.camera)},
+                                {QStringLiteral("Lens"), singleSpaced(info.lens)},
                                 {QStringLiteral("Focal length"), joined(info.focal, focal35, QStringLiteral(" "))},
                                 {QStringLiteral("Exposure comp."), info.bias},
                                 {QStringLiteral("Mode"), info.program},
@@ -380,7 +387,7 @@ void PhotoInfoView::buildBody()
                                {{QStringLiteral("Taken"), info.taken},
                                 {QStringLiteral("Size"), joined(info.dimensions, info.megapixels, QStringLiteral(" \u00B7 "))},
                                 {QStringLiteral("Color profile"), info.colour},
-                                {QStringLiteral("Software"), info.software},
+                                {QStringLiteral("Software"), singleSpaced(info.software)},
                                 {QStringLiteral("Artist"), info.artist},
                                 {QStringLiteral("Copyright"), info.copyright}},
                                m_columns));

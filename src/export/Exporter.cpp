@@ -1,5 +1,6 @@
 #include "export/Exporter.h"
 
+#include "pipeline/admission/RenderWork.h"
 #include "platform/Clock.h"
 #include "platform/GlobalQueues.h"
 
@@ -93,6 +94,8 @@ ExportRunReports Exporter::reportsFor(const std::shared_ptr<core::Cancellation>&
 void Exporter::cancel()
 {
     m_cancellation->cancel();
+    // A photo waiting for its turn at the render gate tests the cancellation once woken.
+    pipeline::RenderWork::shared().broadcast();
 }
 
 void Exporter::addStopCompletion(std::function<void()> completion)

@@ -157,8 +157,13 @@ QString ExportSheet::title() const
 
 void ExportSheet::buildLayout()
 {
+    // The Export button keeps room for its hover glow on every side: the sheet's margin lends
+    // it that room on the right and below, so that its pill, not its glow, lines up with the
+    // controls' right edge and keeps the margin from the bottom.
+    const int glow = qRound(points(controls::ExportButton::kGlowPoints));
+    const int margin = qRound(points(20));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(qRound(points(20)), qRound(points(20)), qRound(points(20)), qRound(points(20)));
+    column->setContentsMargins(margin, margin, margin - glow, margin - glow);
     column->setSpacing(qRound(points(18)));
 
     auto* heading = new QLabel(title());
@@ -210,8 +215,9 @@ void ExportSheet::buildLayout()
         ++index;
     }
     grid->setColumnStretch(1, 1);
+    grid->setContentsMargins(0, 0, glow, 0);
     column->addLayout(grid);
-    column->addWidget(makeButtonRow());
+    column->addLayout(makeButtonRow());
 
     connect(m_colours, &FlatSegmented::selectionChanged, this, [this](const QVariant& value) {
         m_settings.colorSpace = static_cast<exporting::OutputSpace>(value.toInt());
@@ -371,10 +377,12 @@ QWidget* ExportSheet::makeDestinationRow()
     return cell;
 }
 
-QWidget* ExportSheet::makeButtonRow()
+QLayout* ExportSheet::makeButtonRow()
 {
-    auto* cell = new QWidget;
-    auto* row = rowLayout(cell);
+    // The Export button's pill sits a button's gap from Cancel, not that plus its glow.
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(qRound(points(10) - points(controls::ExportButton::kGlowPoints)));
     m_cancel = new controls::FlatButton(tr("Cancel"), false, 12);
     const QString exportTitle = m_photos.size() == 1 ? tr("Export") : tr("Export %1").arg(m_photos.size());
     m_export = new BoltExportButton(exportTitle);
@@ -383,7 +391,7 @@ QWidget* ExportSheet::makeButtonRow()
     row->addWidget(m_export);
     connect(m_cancel, &QAbstractButton::clicked, this, [this] { cancel(); });
     connect(m_export, &QAbstractButton::clicked, this, [this] { exportPhotos(); });
-    return cell;
+    return row;
 }
 
 void ExportSheet::refresh()

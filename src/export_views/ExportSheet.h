@@ -10,6 +10,7 @@
 #include <vector>
 
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QGraphicsOpacityEffect;
 
@@ -98,7 +99,7 @@ private:
     QWidget* makeBorderRow();
     QWidget* makeMetadataToggle();
     QWidget* makeDestinationRow();
-    QWidget* makeButtonRow();
+    QLayout* makeButtonRow();
     void buildLayout();
     /// Brings every control that shows a derived value in line with `m_settings`.
     void refresh();

@@ -2,6 +2,7 @@
 // button return to the grid. The photo information opens from the editor's info button and from
 // the grid's Get Info, each for the right photo.
 #include "ShellHarness.h"
+#include "ShellWindow.h"
 #include "app/MainWindow.h"
 #include "app/MenuCommands.h"
 #include "app/RootView.h"
@@ -108,6 +109,7 @@ TEST(EditorPlace, TheInfoButtonTogglesThePhotoInformationOfTheOpenPhoto)
     EXPECT_EQ(view->info()->camera, cameraOf(s.shell.library().visible().front()));
     {
         controls::testing::VirtualTime time;
+        ASSERT_TRUE(app_testing::waitForEditorPictures(s.root(), time));
         time.advance(0.5); // the popover's fade-in
     }
     EXPECT_TRUE(controls::testing::hasContent(controls::testing::saveScreenshot(s.shell.window(), "app-editor-photo-info")));
@@ -143,7 +145,7 @@ TEST(EditorPlace, GetInfoInTheGridShowsThePhotoInformationOfThatPhoto)
     EXPECT_EQ(grid.infoPopover()->frameForContent()->width(), editor_views::PhotoInfoView::kWidth);
     {
         controls::testing::VirtualTime time;
-        time.advance(0.5); // the popover's fade-in
+        ASSERT_TRUE(app_testing::waitForGridPictures(grid, time)); // lets the popover fade in too
     }
     QCoreApplication::processEvents();
     EXPECT_GT(grid.infoPopover()->frameForContent()->height(), 300) << "the panel fits its content";

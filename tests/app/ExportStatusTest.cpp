@@ -158,11 +158,13 @@ TEST(ExportStatus, ScreenshotsOfProgressAndResultInLightAndDark)
         exportFromSheet(f, f.photos(), f.harness.temp / "Exports");
         ASSERT_TRUE(app_testing::drainUntil([&] { return held.entered == 2; }));
         f.time.advance(0.6);
+        ASSERT_TRUE(f.waitForGridPictures());
         EXPECT_TRUE(controls::testing::hasContent(
             controls::testing::saveScreenshot(*f.root, QStringLiteral("export-progress") + suffix)));
         held.release();
         ASSERT_TRUE(f.runToEnd());
         f.time.advance(1.2);
+        ASSERT_TRUE(f.waitForGridPictures());
         EXPECT_TRUE(controls::testing::hasContent(
             controls::testing::saveScreenshot(*f.root, QStringLiteral("export-result") + suffix)));
     }

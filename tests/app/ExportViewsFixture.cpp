@@ -1,5 +1,7 @@
 #include "ExportViewsFixture.h"
+#include "ShellWindow.h"
 
+#include "browser/GridScreen.h"
 #include "export_views/ExportOverlay.h"
 #include "export_views/ExportSheet.h"
 #include "platform/MainQueue.h"
@@ -56,6 +58,11 @@ void ExportViewsFixture::chooseFolder(export_views::ExportSheet& sheet, const fs
 bool ExportViewsFixture::runToEnd()
 {
     return drainUntil([this] { return !exporter.running(); });
+}
+
+bool ExportViewsFixture::waitForGridPictures()
+{
+    return app_testing::waitForGridPictures(root->grid().grid(), time);
 }
 
 } // namespace app_testing

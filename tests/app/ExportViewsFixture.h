@@ -31,6 +31,9 @@ struct ExportViewsFixture {
     static void chooseFolder(export_views::ExportSheet& sheet, const std::filesystem::path& folder);
     /// Runs main-queue work until the exporter is idle.
     bool runToEnd();
+    /// Runs main-queue work, moving virtual time along, until every cell of the grid in view
+    /// shows its own picture (a screenshot before then shows empty cells).
+    bool waitForGridPictures();
 
     controls::testing::VirtualTime time;
     StoreHarness harness;

@@ -130,6 +130,8 @@ TEST(PhotoInfoPanel, ALongCopyrightKeepsTheEditorsPanelInsideTheWindow)
     for (const bool dark : {false, true}) {
         s.w.useAppearance(dark);
         s.settle();
+        controls::testing::VirtualTime time;
+        ASSERT_TRUE(s.w.waitForEditorPictures(time));
         EXPECT_TRUE(controls::testing::hasContent(controls::testing::saveScreenshot(
             s.window(), dark ? QStringLiteral("app-photo-info-long-copyright-dark")
                              : QStringLiteral("app-photo-info-long-copyright"))));
@@ -147,6 +149,7 @@ TEST(PhotoInfoPanel, ALongCopyrightKeepsGetInfoInTheGridInsideTheWindow)
     ASSERT_TRUE(testing_support::drainUntil([&] { return view->info().has_value(); }));
     s.settle();
     s.expectReachable(*grid.infoPopover(), *view);
+    ASSERT_TRUE(s.w.waitForGridPictures());
     EXPECT_TRUE(controls::testing::hasContent(
         controls::testing::saveScreenshot(s.window(), QStringLiteral("app-grid-info-long-copyright"))));
 
@@ -157,7 +160,7 @@ TEST(PhotoInfoPanel, ALongCopyrightKeepsGetInfoInTheGridInsideTheWindow)
     EXPECT_GT(view->body().verticalScrollBar()->maximum(), 0) << "the body scrolls";
     s.expectReachable(*grid.infoPopover(), *view);
     view->body().verticalScrollBar()->setValue(view->body().verticalScrollBar()->maximum() / 2);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(s.w.waitForGridPictures());
     EXPECT_TRUE(controls::testing::hasContent(
         controls::testing::saveScreenshot(s.window(), QStringLiteral("app-grid-info-long-copyright-short-window"))));
 }

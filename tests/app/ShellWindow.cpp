@@ -8,7 +8,10 @@
 #include "canvas/CanvasView.h"
 #include "controls/AppearanceStyle.h"
 #include "controls/Palette.h"
+#include "editor/EditorModel.h"
 #include "editor_views/EditorScreen.h"
+#include "editor_views/Filmstrip.h"
+#include "editor_views/PhotoBar.h"
 #include "library/LibraryStore.h"
 #include "platform/MainQueue.h"
 
@@ -120,20 +123,27 @@ bool ShellWindow::waitForGrid()
 bool ShellWindow::waitForGridPictures()
 {
     controls::testing::VirtualTime time;
+    return app_testing::waitForGridPictures(gridView(), time);
+}
+
+bool waitForGridPictures(browser::PhotoGridView& grid, controls::testing::VirtualTime& time)
+{
     const bool shown = drainUntil([&] {
         time.advance(0.02);
-        return gridView().visibleCellsHavePictures();
+        return grid.visibleCellsHavePictures();
     });
     // Time has moved: looks changed since the last drawing (a selection) now animate from the
     // next one. Draw once and let them arrive, so the window shows its settled state.
-    gridView().viewport()->repaint();
+    grid.viewport()->repaint();
     time.advance(0.5);
     return shown;
 }
 
-bool ShellWindow::waitForEditorPhoto(controls::testing::VirtualTime& time)
+namespace {
+
+bool waitForCanvasPhoto(app::RootView& root, controls::testing::VirtualTime& time)
 {
-    editor_views::EditorScreen* screen = root().editorScreen();
+    editor_views::EditorScreen* screen = root.editorScreen();
     if (screen == nullptr)
         return false;
     QWidget& canvas = screen->canvasView();
@@ -157,6 +167,27 @@ bool ShellWindow::waitForEditorPhoto(controls::testing::VirtualTime& time)
     return drainUntil([&] {
         time.advance(1.0 / 60);
         return showsPhoto();
+    });
+}
+
+} // namespace
+
+bool ShellWindow::waitForEditorPhoto(controls::testing::VirtualTime& time) { return waitForCanvasPhoto(root(), time); }
+
+bool ShellWindow::waitForEditorPictures(controls::testing::VirtualTime& time)
+{
+    return app_testing::waitForEditorPictures(root(), time);
+}
+
+bool waitForEditorPictures(app::RootView& root, controls::testing::VirtualTime& time)
+{
+    if (!waitForCanvasPhoto(root, time))
+        return false;
+    editor_views::EditorScreen& screen = *root.editorScreen();
+    editor_views::Filmstrip* strip = screen.photoBar().strip();
+    return drainUntil([&] {
+        time.advance(1.0 / 60);
+        return (strip == nullptr || strip->hasPicturesInView()) && !screen.editor().histogram().bins().empty();
     });
 }
 

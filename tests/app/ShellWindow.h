@@ -43,6 +43,17 @@ namespace app_testing {
 /// assert what a user would see or find on disk.
 ///
 /// Main thread only; one at a time (it changes the process environment while it lives).
+/// Waits until every cell of `grid` in view shows its own picture, moving `time` along so that
+/// pictures finish fading in, then lets the cells' other looks (a selection made meanwhile)
+/// settle. False on a hang.
+bool waitForGridPictures(browser::PhotoGridView& grid, controls::testing::VirtualTime& time);
+
+/// Waits until the editor screen of `root` shows its photo on the canvas (a frame laid out for
+/// the canvas's size, not the bare background), its histogram, and every photo in the
+/// filmstrip's view its thumbnail, moving `time` along in frame steps. False when there is no
+/// editor screen or on a hang.
+bool waitForEditorPictures(app::RootView& root, controls::testing::VirtualTime& time);
+
 class ShellWindow {
 public:
     /// `samples` are file names under the test data's `jpeg/` folder.
@@ -90,6 +101,9 @@ public:
     /// Waits until the editor's canvas shows the photo rather than its bare background, moving
     /// `time` along in frame steps (frames render on real threads; the clock only paces them).
     bool waitForEditorPhoto(controls::testing::VirtualTime& time);
+    /// The same, and then until the histogram and every thumbnail in the filmstrip's view are
+    /// there: what a screenshot of the editor waits for (see the free function).
+    bool waitForEditorPictures(controls::testing::VirtualTime& time);
 
     /// The folder of the copied photos.
     const std::filesystem::path& photos() const { return m_photos; }

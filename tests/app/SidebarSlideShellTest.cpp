@@ -215,6 +215,8 @@ TEST(SidebarSlideShellTurns, InTheEditorTheCanvasKeepsOneFrameWhileTheSidebarSli
     EXPECT_FALSE(w.root().columnsHidden());
     EXPECT_EQ(drawableWidth(), std::round(view.width() * ratio)) << "the view's own width once at rest";
     EXPECT_LT(drawableWidth(), before);
+    // The frame for the narrower canvas renders on the render thread: the screenshot waits for it.
+    EXPECT_TRUE(w.window.waitForEditorPhoto(*w.time));
     EXPECT_TRUE(controls::testing::hasContent(controls::testing::saveScreenshot(
         w.window.shell().window(), QStringLiteral("app-sidebar-slide-editor-after"))));
 

@@ -24,7 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <map>
 
 namespace browser {
 namespace {
@@ -165,7 +167,21 @@ TEST(GridScreen, AnInfoRequestShowsThePopoverBesideThePhotoOnce)
     controls::testing::VirtualTime time; // the popover fades in on frames of virtual time
     library_testing::StoreHarness harness;
     auto store = harness.makeStore();
-    GridScreen screen(*store, std::make_unique<FakeThumbnails>());
+    // Thirty copies of the test photos, each with its thumbnail at hand, so that the screenshot
+    // shows pictures beside the popover rather than empty cells.
+    PhotoWall wall;
+    ASSERT_FALSE(wall.records.photos.empty());
+    const fs::path trip = harness.temp / "Trip";
+    fs::create_directories(trip);
+    std::map<fs::path, QImage> thumbnails;
+    for (std::size_t i = 0; i < 30; ++i) {
+        const core::Photo& sample = wall.records.photos[i % wall.records.photos.size()];
+        char name[32];
+        std::snprintf(name, sizeof name, "IMG_%04zu.jpg", i);
+        fs::copy_file(sample.url, trip / name);
+        thumbnails[trip / name] = wall.images.at(sample.url);
+    }
+    GridScreen screen(*store, std::make_unique<FakeThumbnails>(std::make_shared<FakeThumbnails::Log>(), thumbnails));
     std::vector<std::string> built;
     screen.setInfoContent([&](const core::Photo& photo, const std::optional<core::Adjustments>&) {
         built.push_back(photo.url.filename().string());
@@ -176,7 +192,7 @@ TEST(GridScreen, AnInfoRequestShowsThePopoverBesideThePhotoOnce)
     });
     screen.resize(1000, 500);
     screen.show();
-    store->addFolder(harness.makePhotoFolder("Trip", 30));
+    store->addFolder(trip);
     ASSERT_TRUE(library_testing::StoreHarness::waitForLoads(*store));
     PhotoGridView& grid = screen.grid();
     const std::size_t last = grid.photos().size() - 1;
@@ -192,6 +208,10 @@ TEST(GridScreen, AnInfoRequestShowsThePopoverBesideThePhotoOnce)
     const QRectF panel = *grid.infoPopover()->frameForContent();
     const QPointF cellInWindow = grid.viewport()->mapTo(grid.window(), cell.topRight());
     EXPECT_GE(panel.left(), std::min(cellInWindow.x(), screen.width() - panel.width() - 8.0)); // beside it
+    ASSERT_TRUE(library_testing::drainUntil([&] {
+        time.advance(0.02);
+        return grid.visibleCellsHavePictures();
+    }));
     time.advance(0.5);
     saveScreenshot(screen, QStringLiteral("browser-info-popover"));
 

@@ -330,6 +330,19 @@ TEST(PhotoInfoView, FullRecordShowsHeadlineAndSectionsInOrder)
     EXPECT_TRUE(view.findChildren<controls::FlatSpinner*>().isEmpty());
 }
 
+TEST(PhotoInfoView, CameraFieldsPaddedWithSpacesReadWithSingleSpaces)
+{
+    PhotoInfo info = fullInfo();
+    info.camera = QStringLiteral("PENTAX *ist D   ");
+    info.software = QStringLiteral("*ist D      Ver 1.10");
+    PhotoInfoView view(photoAt("/Photos/IMGP0001.JPG"), core::Adjustments{}, nullptr, noLoad);
+    view.setInfo(info);
+    EXPECT_EQ(rowValue(view, "Camera", "Camera"), QStringLiteral("PENTAX *ist D"));
+    EXPECT_EQ(rowValue(view, "Image", "Software"), QStringLiteral("*ist D Ver 1.10"));
+    EXPECT_EQ(rowValue(view, "Location", "Coordinates"), QStringLiteral("48° 51′ 30″ N  2° 17′ 40″ E"))
+        << "the coordinate line keeps its wide gap";
+}
+
 TEST(PhotoInfoView, SparseRecordLeavesGapsOut)
 {
     PhotoInfo info = fileFieldsOnly();

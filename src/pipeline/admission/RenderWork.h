@@ -93,7 +93,9 @@ public:
 
     /// Blocks until the job may start, then counts it. Refused when the estimate exceeds the hard
     /// cap (at once) or when `isCancelled` says yes (while waiting, or at the moment of
-    /// admission); a refusal changes no counter.
+    /// admission); a refusal changes no counter. A waiting job tests `isCancelled` again when
+    /// the clock moves or on `broadcast`: a canceller that needs the wait over at once (before
+    /// joining the job's thread, say) broadcasts, since a virtual clock may never move again.
     std::expected<void, Refusal> admit(std::int64_t estimateBytes, const Test& isCancelled = {},
                                        const Test& isPromoted = {});
     /// Counts the job and answers true when it may start now and there is no memory pressure;
@@ -116,7 +118,8 @@ public:
     void noteInput();
     void noteInput(double clockSeconds);
     void setEditing(bool editing);
-    /// Wakes every waiter; promoters call it after `Priority::promote`.
+    /// Wakes every waiter; promoters call it after `Priority::promote`, and cancellers that
+    /// need a job's wait in `admit` over at once.
     void broadcast();
 
     // Memory pressure.

@@ -114,11 +114,14 @@ SessionStore::SessionStore(std::shared_ptr<OperationQueue> urgent, std::shared_p
 SessionStore::~SessionStore()
 {
     // An open still waiting at the render gate holds its queue's thread, which the queue joins
-    // as it goes: each pending open is cancelled first, so that the wait ends at its next poll.
+    // as it goes: each pending open is cancelled and the gate woken first, so that the wait ends
+    // now. It would otherwise end only when the clock next moves, and a test's virtual clock
+    // may never move again.
     for (const auto& [url, pending] : m_pending) {
         if (pending->op)
             pending->op->cancel();
     }
+    m_services.gate->broadcast();
 }
 
 std::set<SessionStore::Url> SessionStore::cachedURLs() const

@@ -3,12 +3,15 @@
 #include "pipeline/engine/Texture.h"
 #include "pipeline/session/SessionOperation.h"
 #include "pipeline/session/SessionTestSupport.h"
+#include "platform/Clock.h"
 #include "platform/MainQueue.h"
 #include "platform/SerialQueue.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
+#include <future>
 #include <new>
 #include <map>
 #include <mutex>
@@ -253,6 +256,26 @@ TEST_F(SessionStoreTest, ReplacesAQueuedBackgroundOpenByAnUrgentOne)
     EXPECT_EQ(tally.calls["a"], 1);
     EXPECT_EQ(tally.results["a"], nullptr);
     EXPECT_TRUE(store->isOpening("/photos/b.jpg") == false);
+    gate->endUrgent();
+}
+
+TEST_F(SessionStoreTest, GoingAwayEndsABackgroundOpenWaitingAtTheGateWhileTheClockStandsStill)
+{
+    // A waiting open tests its cancellation when the clock moves or the gate is woken; a test's
+    // virtual clock moves only when the test says so, and it says nothing while the store goes.
+    platform::ManualClock clock;
+    platform::ScopedClockOverride useClock(clock);
+    gate->beginUrgent(); // the shown photo's work holds the gate shut
+    store->obtain(photo("a"), {}, false, std::nullopt, 1, tally.completion("a"));
+    ASSERT_TRUE(pumpUntil([&] { return gate->counters().waiting == 1; }));
+
+    auto gone = std::async(std::launch::async, [this] { store.reset(); });
+    const bool ended = gone.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(ended) << "the store's queue still waits for its open at the gate";
+    if (!ended)
+        gate->broadcast(); // lets the old code's wait end, so the test does not hang
+    gone.get();
+    EXPECT_EQ(gate->counters().waiting, 0);
     gate->endUrgent();
 }
 
