@@ -457,14 +457,17 @@ PixelSize uprightSizeOf(const Texture& linear, int orientation)
 
 void CleanedLinear::resize(int width, int height)
 {
-    m_values.resize(static_cast<std::size_t>(width) * height * kPlanes);
+    if (width == m_width && height == m_height && m_values)
+        return;
+    clear(); // the old planes go before the new ones are taken
+    m_values = std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(width) * height * kPlanes);
     m_width = width;
     m_height = height;
 }
 
 void CleanedLinear::clear()
 {
-    m_values = {};
+    m_values.reset();
     m_width = 0;
     m_height = 0;
 }

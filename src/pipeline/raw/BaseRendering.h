@@ -3,7 +3,8 @@
 #include "pipeline/engine/Texture.h"
 #include "pipeline/raw/PixelSize.h"
 
-#include <vector>
+#include <cstddef>
+#include <memory>
 
 namespace pipeline {
 
@@ -40,9 +41,10 @@ public:
     int width() const { return m_width; }
     int height() const { return m_height; }
     /// Planes red, green, blue and factor of the row, `width` each.
-    const float* row(int y) const { return m_values.data() + static_cast<std::size_t>(y) * kPlanes * m_width; }
-    float* row(int y) { return m_values.data() + static_cast<std::size_t>(y) * kPlanes * m_width; }
-    /// Sized for `width` × `height`, contents undefined; keeps its memory when the size is unchanged.
+    const float* row(int y) const { return m_values.get() + static_cast<std::size_t>(y) * kPlanes * m_width; }
+    float* row(int y) { return m_values.get() + static_cast<std::size_t>(y) * kPlanes * m_width; }
+    /// Sized for `width` × `height`, contents undefined (left unset, so that the rendering's own
+    /// threads touch fresh pages first); keeps its memory when the size is unchanged.
     void resize(int width, int height);
     /// Frees the memory.
     void clear();
@@ -52,7 +54,7 @@ public:
 private:
     int m_width = 0;
     int m_height = 0;
-    std::vector<float> m_values;
+    std::unique_ptr<float[]> m_values;
 };
 
 /// Renders `linear` (stored frame, row 0 = bottom) into `target` (of `uprightSizeOf`, every
