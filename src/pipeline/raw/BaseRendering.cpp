@@ -281,14 +281,15 @@ void displayInterior(const float* above, const float* here, const float* below, 
                   outBlue[x]);
 }
 
-/// Planes of a row of `CleanedLinear`, offset to a piece.
-struct CleanedPlanes {
-    float* red;
-    float* green;
-    float* blue;
-    float* factor;
+/// Planes of a row of `CleanedLinear`, offset to a piece; `Value` is const where they are read.
+template <class Value>
+struct PlanesOf {
+    Value* red;
+    Value* green;
+    Value* blue;
+    Value* factor;
 
-    CleanedPlanes(float* row, int width, std::size_t at)
+    PlanesOf(Value* row, int width, std::size_t at)
         : red(row + at)
         , green(row + width + at)
         , blue(row + 2 * static_cast<std::size_t>(width) + at)
@@ -296,6 +297,8 @@ struct CleanedPlanes {
     {
     }
 };
+using CleanedPlanes = PlanesOf<float>;
+using CleanedInput = PlanesOf<const float>;
 
 /// `displayInterior` up to the gain, into `out` (indexed as the piece).
 void cleanInterior(const float* above, const float* here, const float* below, const float* greens,
@@ -314,9 +317,9 @@ void cleanInterior(const float* above, const float* here, const float* below, co
 
 /// Display values of `count` cleaned pixels at `gain`, as planes of red, green and blue of
 /// `count` each in `out`.
-void displayCleaned(const CleanedPlanes* in, int count, float gain, float* out)
+void displayCleaned(const CleanedInput* in, int count, float gain, float* out)
 {
-    const CleanedPlanes c = *in;
+    const CleanedInput c = *in;
     float* outRed = out;
     float* outGreen = out + count;
     float* outBlue = out + 2 * static_cast<std::size_t>(count);
@@ -407,7 +410,7 @@ void displayRow(const float* cleaned, int width, float gain, float* pixels, Half
 {
     for (int first = 0; first < width; first += kPieceColumns) {
         const int n = std::min(kPieceColumns, width - first);
-        const CleanedPlanes in(const_cast<float*>(cleaned), width, static_cast<std::size_t>(first));
+        const CleanedInput in(cleaned, width, static_cast<std::size_t>(first));
         detail::runExactSpanVariant<displayCleaned>(&in, n, gain, pixels);
         detail::planesToHalf(pixels, pixels + n, pixels + 2 * n, out + 4 * static_cast<std::size_t>(first),
                              static_cast<std::size_t>(n));
