@@ -214,65 +214,150 @@ inline float medianAround(const float* low, const float* mid, const float* high,
     return median3(lows, mids, highs);
 }
 
-/// Display values of columns 1 … width − 2 of a piece, as planes of red, green and blue of
-/// `width` each in `out`: false colour suppressed, sharpened by the
-/// limited luminance detail (from the rows above, here and below), scaled by the baseline gain
-/// and toned. Branch-free over whole neighbourhoods, so that it runs as vectors; the edges take
-/// `sceneAt`.
+/// A pixel before its gain: red, green and blue with false colour suppressed, and the factor
+/// that sharpens it.
+struct Cleaned {
+    float red;
+    float green;
+    float blue;
+    float factor;
+};
+
+/// Column x (1 … width − 2) of a piece before its gain: false colour suppressed, and the
+/// sharpening factor of the limited luminance detail from the rows above, here and below.
+/// Branch-free over whole neighbourhoods, so that the loops calling it run as vectors.
 ///
 /// False colour: red and blue become green plus the median of their differences to green over
 /// the 3 × 3 neighbourhood. The demosaic's errors along an edge are thin lines of colour that
 /// the median drops, while a colour that fills more than a line (a coloured edge, a patch)
 /// keeps its place.
-void displayInterior(const float* above, const float* here, const float* below, const float* greens,
-                     const float* columns, int width, float amount, float gain, float* out)
+inline Cleaned cleanedInterior(const float* above, const float* here, const float* below, const float* greens,
+                               const float* columns, int width, float amount, int x)
 {
-    float* outRed = out;
-    float* outGreen = out + width;
-    float* outBlue = out + 2 * static_cast<std::size_t>(width);
     const float* lowRed = columns;
     const float* midRed = columns + width;
     const float* highRed = columns + 2 * static_cast<std::size_t>(width);
     const float* lowBlue = columns + 3 * static_cast<std::size_t>(width);
     const float* midBlue = columns + 4 * static_cast<std::size_t>(width);
     const float* highBlue = columns + 5 * static_cast<std::size_t>(width);
+    const float blurred = ((above[x - 1] + 2 * above[x] + above[x + 1])
+                           + 2 * (here[x - 1] + 2 * here[x] + here[x + 1])
+                           + (below[x - 1] + 2 * below[x] + below[x + 1]))
+        * (1.0f / 16.0f);
+    const float lo = std::min(std::min(std::min(above[x - 1], above[x]), std::min(above[x + 1], here[x - 1])),
+                              std::min(std::min(here[x], here[x + 1]),
+                                       std::min(std::min(below[x - 1], below[x]), below[x + 1])));
+    const float hi = std::max(std::max(std::max(above[x - 1], above[x]), std::max(above[x + 1], here[x - 1])),
+                              std::max(std::max(here[x], here[x + 1]),
+                                       std::max(std::max(below[x - 1], below[x]), below[x + 1])));
+    const float green = greens[x];
+    return Cleaned{green + medianAround(lowRed, midRed, highRed, x), green,
+                   green + medianAround(lowBlue, midBlue, highBlue, x),
+                   sharpeningFactor(here[x], limitedDetail(here[x], blurred, lo, hi, amount))};
+}
+
+/// The display value of a cleaned pixel at `gain`. The one place gain and tone act, so that a
+/// rendering from kept planes gives the bits of a rendering from the linear image.
+inline void displayed(const Cleaned& c, float gain, float& r, float& g, float& b)
+{
+    const float factor = c.factor * gain;
+    r = c.red * factor;
+    g = c.green * factor;
+    b = c.blue * factor;
+    kernels::rawDisplayTone(r, g, b);
+}
+
+/// Display values of columns 1 … width − 2 of a piece, as planes of red, green and blue of
+/// `width` each in `out`, scaled by the gain and toned. The edges take `displayAt`.
+void displayInterior(const float* above, const float* here, const float* below, const float* greens,
+                     const float* columns, int width, float amount, float gain, float* out)
+{
+    float* outRed = out;
+    float* outGreen = out + width;
+    float* outBlue = out + 2 * static_cast<std::size_t>(width);
+#pragma omp simd
+    for (int x = 1; x < width - 1; ++x)
+        displayed(cleanedInterior(above, here, below, greens, columns, width, amount, x), gain, outRed[x], outGreen[x],
+                  outBlue[x]);
+}
+
+/// Planes of a row of `CleanedLinear`, offset to a piece; `Value` is const where they are read.
+template <class Value>
+struct PlanesOf {
+    Value* red;
+    Value* green;
+    Value* blue;
+    Value* factor;
+
+    PlanesOf(Value* row, int width, std::size_t at)
+        : red(row + at)
+        , green(row + width + at)
+        , blue(row + 2 * static_cast<std::size_t>(width) + at)
+        , factor(row + 3 * static_cast<std::size_t>(width) + at)
+    {
+    }
+};
+using CleanedPlanes = PlanesOf<float>;
+using CleanedInput = PlanesOf<const float>;
+
+/// `displayInterior` up to the gain, into `out` (indexed as the piece).
+void cleanInterior(const float* above, const float* here, const float* below, const float* greens,
+                   const float* columns, int width, float amount, const CleanedPlanes* out)
+{
+    const CleanedPlanes o = *out;
 #pragma omp simd
     for (int x = 1; x < width - 1; ++x) {
-        const float blurred = ((above[x - 1] + 2 * above[x] + above[x + 1])
-                               + 2 * (here[x - 1] + 2 * here[x] + here[x + 1])
-                               + (below[x - 1] + 2 * below[x] + below[x + 1]))
-            * (1.0f / 16.0f);
-        const float lo = std::min(std::min(std::min(above[x - 1], above[x]), std::min(above[x + 1], here[x - 1])),
-                                  std::min(std::min(here[x], here[x + 1]),
-                                           std::min(std::min(below[x - 1], below[x]), below[x + 1])));
-        const float hi = std::max(std::max(std::max(above[x - 1], above[x]), std::max(above[x + 1], here[x - 1])),
-                                  std::max(std::max(here[x], here[x + 1]),
-                                           std::max(std::max(below[x - 1], below[x]), below[x + 1])));
-        const float factor = sharpeningFactor(here[x], limitedDetail(here[x], blurred, lo, hi, amount)) * gain;
-        const float green = greens[x];
-        float r = (green + medianAround(lowRed, midRed, highRed, x)) * factor;
-        float g = green * factor;
-        float b = (green + medianAround(lowBlue, midBlue, highBlue, x)) * factor;
-        kernels::rawDisplayTone(r, g, b);
-        outRed[x] = r;
-        outGreen[x] = g;
-        outBlue[x] = b;
+        const Cleaned c = cleanedInterior(above, here, below, greens, columns, width, amount, x);
+        o.red[x] = c.red;
+        o.green[x] = c.green;
+        o.blue[x] = c.blue;
+        o.factor[x] = c.factor;
     }
+}
+
+/// Display values of `count` cleaned pixels at `gain`, as planes of red, green and blue of
+/// `count` each in `out`.
+void displayCleaned(const CleanedInput* in, int count, float gain, float* out)
+{
+    const CleanedInput c = *in;
+    float* outRed = out;
+    float* outGreen = out + count;
+    float* outBlue = out + 2 * static_cast<std::size_t>(count);
+#pragma omp simd
+    for (int x = 0; x < count; ++x)
+        displayed(Cleaned{c.red[x], c.green[x], c.blue[x], c.factor[x]}, gain, outRed[x], outGreen[x], outBlue[x]);
+}
+
+/// The row's first (`last` false) or last pixel before its gain, without the median.
+Cleaned cleanedAt(const StripRows& rows, int row, bool last, int width, float amount)
+{
+    const int x = last ? width - 1 : 0;
+    const float* p = rows.edge(row, last);
+    const float detail = amount > 0 ? edgeDetail(rows, row, x, width, amount) : 0.0f;
+    return Cleaned{p[0], p[1], p[2], sharpeningFactor(rows.luma(row)[x], detail)};
 }
 
 /// The display value of the row's first (`last` false) or last pixel, without the median.
 void displayAt(const StripRows& rows, int row, bool last, int width, const BaseRenderSettings& s, Half* out)
 {
-    const int x = last ? width - 1 : 0;
-    const float* p = rows.edge(row, last);
-    const float detail = s.sharpnessAmount > 0 ? edgeDetail(rows, row, x, width, s.sharpnessAmount) : 0.0f;
-    const float factor = sharpeningFactor(rows.luma(row)[x], detail) * s.baselineGain;
-    float r = p[0] * factor;
-    float g = p[1] * factor;
-    float b = p[2] * factor;
-    kernels::rawDisplayTone(r, g, b);
-    detail::planesToHalf(&r, &g, &b, out + 4 * static_cast<std::size_t>(x), 1);
+    float r = 0;
+    float g = 0;
+    float b = 0;
+    displayed(cleanedAt(rows, row, last, width, s.sharpnessAmount), s.baselineGain, r, g, b);
+    detail::planesToHalf(&r, &g, &b, out + 4 * static_cast<std::size_t>(last ? width - 1 : 0), 1);
 }
+
+/// The sorted difference columns of the piece of `row` that starts at column `at`, `span` wide.
+void sortPiece(const StripRows& rows, int row, std::size_t at, int span, float* columns)
+{
+    const DifferenceRows differences{{rows.plane(row - 1, kRedPlane) + at, rows.plane(row, kRedPlane) + at,
+                                      rows.plane(row + 1, kRedPlane) + at, rows.plane(row - 1, kBluePlane) + at,
+                                      rows.plane(row, kBluePlane) + at, rows.plane(row + 1, kBluePlane) + at}};
+    detail::runExactSpanVariant<sortedColumns>(&differences, span, columns);
+}
+
+// Rows are rendered in pieces of kPieceColumns of the interior: piece [first, last) reads
+// columns first − 1 … last, as an image of last − first + 2.
 
 /// One row into `out` (RGBA halves). `columns` and `pixels` are scratch of a piece: its sorted
 /// columns and its display values, which stay in the nearest cache until they are stored.
@@ -282,16 +367,11 @@ void renderRow(const StripRows& rows, int row, int width, const BaseRenderSettin
     displayAt(rows, row, false, width, s, out);
     if (width > 1)
         displayAt(rows, row, true, width, s, out);
-    // The interior in pieces of kPieceColumns: piece [first, last) reads columns first − 1 …
-    // last, as an image of last − first + 2.
     for (int first = 1; first < width - 1; first += kPieceColumns) {
         const int last = std::min(first + kPieceColumns, width - 1);
         const int span = last - first + 2;
         const std::size_t at = static_cast<std::size_t>(first - 1);
-        const DifferenceRows differences{{rows.plane(row - 1, kRedPlane) + at, rows.plane(row, kRedPlane) + at,
-                                          rows.plane(row + 1, kRedPlane) + at, rows.plane(row - 1, kBluePlane) + at,
-                                          rows.plane(row, kBluePlane) + at, rows.plane(row + 1, kBluePlane) + at}};
-        detail::runExactSpanVariant<sortedColumns>(&differences, span, columns);
+        sortPiece(rows, row, at, span, columns);
         detail::runExactSpanVariant<displayInterior>(rows.luma(row - 1) + at, rows.luma(row) + at, rows.luma(row + 1) + at,
                                                      rows.plane(row, kGreenPlane) + at, static_cast<const float*>(columns),
                                                      span, s.sharpnessAmount, s.baselineGain, pixels);
@@ -300,35 +380,64 @@ void renderRow(const StripRows& rows, int row, int width, const BaseRenderSettin
     }
 }
 
-} // namespace
-
-PixelSize uprightSizeOf(const Texture& linear, int orientation)
+/// One row up to its gain into `cleaned` (a row of `CleanedLinear`).
+void cleanRow(const StripRows& rows, int row, int width, float amount, float* columns, float* cleaned)
 {
-    return io::orientationSwapsAxes(io::sanitizedOrientation(orientation)) ? PixelSize{linear.height(), linear.width()} : PixelSize{linear.width(), linear.height()};
+    const auto store = [&](int x, const Cleaned& c) {
+        const CleanedPlanes o(cleaned, width, static_cast<std::size_t>(x));
+        *o.red = c.red;
+        *o.green = c.green;
+        *o.blue = c.blue;
+        *o.factor = c.factor;
+    };
+    store(0, cleanedAt(rows, row, false, width, amount));
+    if (width > 1)
+        store(width - 1, cleanedAt(rows, row, true, width, amount));
+    for (int first = 1; first < width - 1; first += kPieceColumns) {
+        const int last = std::min(first + kPieceColumns, width - 1);
+        const int span = last - first + 2;
+        const std::size_t at = static_cast<std::size_t>(first - 1);
+        sortPiece(rows, row, at, span, columns);
+        const CleanedPlanes out(cleaned, width, at);
+        detail::runExactSpanVariant<cleanInterior>(rows.luma(row - 1) + at, rows.luma(row) + at, rows.luma(row + 1) + at,
+                                                   rows.plane(row, kGreenPlane) + at, static_cast<const float*>(columns),
+                                                   span, amount, &out);
+    }
 }
 
-void renderBase(const Texture& linear, const BaseRenderSettings& settings, Texture& target)
+/// A cleaned row at `gain` into `out` (RGBA halves); `pixels` is scratch of a piece.
+void displayRow(const float* cleaned, int width, float gain, float* pixels, Half* out)
 {
-    Q_ASSERT_X((PixelSize{target.width(), target.height()} == uprightSizeOf(linear, settings.orientation)),
-               "renderBase", "the target must have the upright size");
-    const int width = linear.width();
-    const int height = linear.height();
-    const io::UprightMapping placement{io::sanitizedOrientation(settings.orientation), width, height};
-    const int uprightHeight = target.height();
+    for (int first = 0; first < width; first += kPieceColumns) {
+        const int n = std::min(kPieceColumns, width - first);
+        const CleanedInput in(cleaned, width, static_cast<std::size_t>(first));
+        detail::runExactSpanVariant<displayCleaned>(&in, n, gain, pixels);
+        detail::planesToHalf(pixels, pixels + n, pixels + 2 * n, out + 4 * static_cast<std::size_t>(first),
+                             static_cast<std::size_t>(n));
+    }
+}
 
+/// Renders the rows of a linear image of `width` × `height` (stored frame) upright into
+/// `target`, strips of rows in parallel: `render(strip, scratch, row, out)` writes one row's
+/// RGBA halves to `out`, after `begin(strip, scratch)` once per strip.
+template <class Begin, class Render>
+void renderUpright(int width, int height, int orientation, Texture& target, const Begin& begin, const Render& render)
+{
+    const io::UprightMapping placement{io::sanitizedOrientation(orientation), width, height};
+    const int uprightHeight = target.height();
     tbb::parallel_for(tbb::blocked_range<int>(0, height, kStripRows), [&](const tbb::blocked_range<int>& strip) {
         Scratch& scratch = t_scratch;
-        const StripRows rows(linear, strip.begin(), strip.end(), scratch);
+        auto state = begin(strip, scratch);
         std::vector<Half>& halves = scratch.halves;
         scratch.pixels.resize(static_cast<std::size_t>(kPieceColumns + 2) * 3);
         scratch.columns.resize(static_cast<std::size_t>(kPieceColumns + 2) * 6);
         halves.resize(static_cast<std::size_t>(width) * 4);
         for (int row = strip.begin(); row != strip.end(); ++row) {
-            if (settings.orientation == 1) {
-                renderRow(rows, row, width, settings, scratch.columns.data(), scratch.pixels.data(), target.row(row));
+            if (orientation == 1) {
+                render(state, scratch, row, target.row(row));
                 continue;
             }
-            renderRow(rows, row, width, settings, scratch.columns.data(), scratch.pixels.data(), halves.data());
+            render(state, scratch, row, halves.data());
             // Texture rows count from the bottom; the placement counts from the top.
             const int storedY = height - 1 - row;
             for (int x = 0; x < width; ++x) {
@@ -340,6 +449,65 @@ void renderBase(const Texture& linear, const BaseRenderSettings& settings, Textu
             }
         }
     });
+}
+
+} // namespace
+
+PixelSize uprightSizeOf(const Texture& linear, int orientation)
+{
+    return io::orientationSwapsAxes(io::sanitizedOrientation(orientation)) ? PixelSize{linear.height(), linear.width()} : PixelSize{linear.width(), linear.height()};
+}
+
+void CleanedLinear::resize(int width, int height)
+{
+    if (width == m_width && height == m_height && m_values)
+        return;
+    clear(); // the old planes go before the new ones are taken
+    m_values = std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(width) * height * kPlanes);
+    m_width = width;
+    m_height = height;
+}
+
+void CleanedLinear::clear()
+{
+    m_values.reset();
+    m_width = 0;
+    m_height = 0;
+}
+
+void renderBase(const Texture& linear, const BaseRenderSettings& settings, Texture& target, CleanedLinear* cleaned)
+{
+    Q_ASSERT_X((PixelSize{target.width(), target.height()} == uprightSizeOf(linear, settings.orientation)),
+               "renderBase", "the target must have the upright size");
+    const int width = linear.width();
+    const auto begin = [&](const tbb::blocked_range<int>& strip, Scratch& scratch) {
+        return StripRows(linear, strip.begin(), strip.end(), scratch);
+    };
+    if (!cleaned) {
+        renderUpright(width, linear.height(), settings.orientation, target, begin,
+                      [&](const StripRows& rows, Scratch& scratch, int row, Half* out) {
+                          renderRow(rows, row, width, settings, scratch.columns.data(), scratch.pixels.data(), out);
+                      });
+        return;
+    }
+    cleaned->resize(width, linear.height());
+    // Each row is cleaned into the kept planes, then displayed from them: the one path a later
+    // rendering from the planes takes too.
+    renderUpright(width, linear.height(), settings.orientation, target, begin,
+                  [&](const StripRows& rows, Scratch& scratch, int row, Half* out) {
+                      cleanRow(rows, row, width, settings.sharpnessAmount, scratch.columns.data(), cleaned->row(row));
+                      displayRow(cleaned->row(row), width, settings.baselineGain, scratch.pixels.data(), out);
+                  });
+}
+
+void renderBaseFromCleaned(const CleanedLinear& cleaned, const BaseRenderSettings& settings, Texture& target)
+{
+    const int width = cleaned.width();
+    const auto begin = [](const tbb::blocked_range<int>&, Scratch&) { return 0; };
+    renderUpright(width, cleaned.height(), settings.orientation, target, begin,
+                  [&](int, Scratch& scratch, int row, Half* out) {
+                      displayRow(cleaned.row(row), width, settings.baselineGain, scratch.pixels.data(), out);
+                  });
 }
 
 } // namespace pipeline

@@ -3,6 +3,9 @@
 #include "pipeline/engine/Texture.h"
 #include "pipeline/raw/PixelSize.h"
 
+#include <cstddef>
+#include <memory>
+
 namespace pipeline {
 
 /// The decoder's own look after the linear-space hook, in one pass over the linear image:
@@ -28,8 +31,41 @@ struct BaseRenderSettings {
 /// The upright size of the rendering of `linear`.
 PixelSize uprightSizeOf(const Texture& linear, int orientation);
 
+/// The base rendering of one linear image up to its gain: per pixel, red, green and blue with
+/// false colour suppressed, and the sharpening factor, in the linear image's stored frame. Only
+/// the gain and the display tone act after them, so a rendering at another gain (an exposure
+/// change) from here gives the same bits as one from the linear image, without the
+/// neighbourhood work. Empty until `renderBase` fills it; 16 bytes a pixel.
+class CleanedLinear {
+public:
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    /// Planes red, green, blue and factor of the row, `width` each.
+    const float* row(int y) const { return m_values.get() + static_cast<std::size_t>(y) * kPlanes * m_width; }
+    float* row(int y) { return m_values.get() + static_cast<std::size_t>(y) * kPlanes * m_width; }
+    /// Sized for `width` × `height`, contents undefined (left unset, so that the rendering's own
+    /// threads touch fresh pages first); keeps its memory when the size is unchanged.
+    void resize(int width, int height);
+    /// Frees the memory.
+    void clear();
+
+    static constexpr int kPlanes = 4;
+
+private:
+    int m_width = 0;
+    int m_height = 0;
+    std::unique_ptr<float[]> m_values;
+};
+
 /// Renders `linear` (stored frame, row 0 = bottom) into `target` (of `uprightSizeOf`, every
 /// pixel overwritten). Rows run in parallel (oneTBB); any thread, no locks; `linear` is only read.
-void renderBase(const Texture& linear, const BaseRenderSettings& settings, Texture& target);
+/// With `cleaned`, also keeps the rendering before its gain there (resized to `linear`'s size).
+void renderBase(const Texture& linear, const BaseRenderSettings& settings, Texture& target,
+                CleanedLinear* cleaned = nullptr);
+
+/// Renders what `renderBase` kept in `cleaned` at `settings`' gain and orientation (its
+/// sharpening is the one `cleaned` was made with) into `target` (of `cleaned`'s upright size):
+/// the same bits as `renderBase` from the linear image. Threads as `renderBase`.
+void renderBaseFromCleaned(const CleanedLinear& cleaned, const BaseRenderSettings& settings, Texture& target);
 
 } // namespace pipeline

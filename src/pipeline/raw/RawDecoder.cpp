@@ -24,6 +24,9 @@ constexpr int kNeutralPickRadius = 4;
 // Normalised levels outside which a pick cannot measure a colour.
 constexpr double kPickFloor = 1e-4;
 constexpr double kPickCeiling = 0.98;
+// The largest supplied texture whose cleaned planes are kept: a display-sized draft (a 4K
+// screen's worth, 133 MB of planes), not a full-size development.
+constexpr std::size_t kMaxCleanedPixels = 3840 * 2160;
 
 double positive(double value)
 {
@@ -181,6 +184,8 @@ void RawDecoder::setLinearSpaceFilter(LinearSpaceFilter filter, LinearSource sou
     m_linearSpaceFilter = std::move(filter);
     m_linearSource = m_linearSpaceFilter ? source : LinearSource::decoder;
     m_suppliedLinear.reset();
+    forgetCleaned();
+    m_cleaned.clear();
     invalidate();
 }
 
@@ -189,6 +194,8 @@ void RawDecoder::setSuppliedLinear(std::shared_ptr<const Texture> linear, float 
     m_linearSpaceFilter = {};
     m_linearSource = LinearSource::decoder;
     const bool usable = linear && linear->width() > 0 && linear->height() > 0 && std::isfinite(gain) && gain > 0;
+    if (!usable || linear != m_suppliedLinear)
+        forgetCleaned();
     m_suppliedLinear = usable ? std::move(linear) : nullptr;
     m_suppliedGain = usable ? gain : 1.0f;
     invalidate();
@@ -243,6 +250,7 @@ std::expected<std::shared_ptr<const Texture>, RawError> RawDecoder::linearTextur
     // this decoder's own supply included.
     if (m_suppliedLinear && m_suppliedLinear == m_spareLinear) {
         m_suppliedLinear.reset();
+        forgetCleaned();
         invalidate();
     }
     try {
@@ -276,7 +284,10 @@ std::expected<std::shared_ptr<const Texture>, RawError> RawDecoder::outputTextur
         std::shared_ptr<Texture> target = std::exchange(m_outputTarget, nullptr);
         const bool intoTarget = target && target->width() == size.width && target->height() == size.height;
         auto output = intoTarget ? std::move(target) : reusedOrNew(m_spareOutput, size);
-        renderBase(*filtered, settings, *output);
+        if (m_suppliedLinear)
+            renderSuppliedBase(settings, *output);
+        else
+            renderBase(*filtered, settings, *output);
         if (linear)
             m_spareLinear = std::move(linear);
         m_output = std::move(output);
@@ -289,6 +300,38 @@ std::expected<std::shared_ptr<const Texture>, RawError> RawDecoder::outputTextur
     } catch (...) {
         return std::unexpected(developmentError("unknown failure in the linear-space filter"));
     }
+}
+
+void RawDecoder::renderSuppliedBase(const BaseRenderSettings& settings, Texture& output)
+{
+    const Texture& linear = *m_suppliedLinear;
+    if (m_cleanedFrom == &linear && m_cleanedSharpness == settings.sharpnessAmount) {
+        renderBaseFromCleaned(m_cleaned, settings, output);
+        ++m_cleanedRenders;
+        return;
+    }
+    const bool again = m_lastSupplied == &linear && m_lastSuppliedSharpness == settings.sharpnessAmount;
+    m_cleanedFrom = nullptr;
+    m_lastSupplied = &linear;
+    m_lastSuppliedSharpness = settings.sharpnessAmount;
+    const std::size_t pixels = static_cast<std::size_t>(linear.width()) * static_cast<std::size_t>(linear.height());
+    if (pixels > kMaxCleanedPixels)
+        m_cleaned.clear();
+    if (!again || pixels > kMaxCleanedPixels) {
+        renderBase(linear, settings, output);
+        return;
+    }
+    try {
+        m_cleaned.resize(linear.width(), linear.height());
+    } catch (const std::bad_alloc&) {
+        // The planes only save time: without memory for them the output renders as ever.
+        m_cleaned.clear();
+        renderBase(linear, settings, output);
+        return;
+    }
+    renderBase(linear, settings, output, &m_cleaned);
+    m_cleanedFrom = &linear;
+    m_cleanedSharpness = settings.sharpnessAmount;
 }
 
 std::expected<Image, RawError> RawDecoder::outputImage()

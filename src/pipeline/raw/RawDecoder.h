@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pipeline/engine/Image.h"
+#include "pipeline/raw/BaseRendering.h"
 #include "pipeline/raw/PixelSize.h"
 #include "pipeline/raw/RawError.h"
 #include "pipeline/raw/RawMosaic.h"
@@ -122,6 +123,9 @@ public:
     const RawMosaic& mosaic() const { return *m_mosaic; }
     /// How many times the mosaic was developed into a linear image (tests and diagnostics).
     std::uint64_t mosaicDevelopments() const { return m_mosaicDevelopments; }
+    /// How many outputs were rendered from the kept cleaned planes of a supplied linear texture
+    /// instead of from the texture (tests and diagnostics).
+    std::uint64_t cleanedRenders() const { return m_cleanedRenders; }
 
 private:
     std::shared_ptr<Texture> developLinearImage();
@@ -129,6 +133,13 @@ private:
     std::shared_ptr<const Texture> renderSuppliedLinear();
     std::shared_ptr<const Texture> renderFiltered(const Image& filtered, int width, int height);
     void invalidate();
+    void renderSuppliedBase(const BaseRenderSettings& settings, Texture& output);
+    /// Forgets the kept planes (their memory stays for the next texture of the same size).
+    void forgetCleaned()
+    {
+        m_cleanedFrom = nullptr;
+        m_lastSupplied = nullptr;
+    }
 
     /// The mosaic with its highlights rebuilt for `multipliers`, made once per white balance.
     const RawMosaic& reconstructedMosaic(CameraRgb multipliers);
@@ -158,6 +169,17 @@ private:
     std::shared_ptr<Texture> m_spareOutput;
     std::shared_ptr<Texture> m_spareFiltered; ///< the linear-space filter's last render
     std::uint64_t m_mosaicDevelopments = 0;
+    // An exposure drag supplies one texture at a new gain each frame: the base rendering before
+    // its gain is kept for it. `m_cleanedFrom` is the supplied texture the planes belong to (its
+    // pixels cannot change while `m_suppliedLinear` holds it) and `m_cleanedSharpness` their
+    // sharpening; `m_lastSupplied` the texture of the last output, so that planes are only
+    // kept once a texture is rendered twice (a drag of white balance never pays for them).
+    CleanedLinear m_cleaned;
+    const Texture* m_cleanedFrom = nullptr;
+    float m_cleanedSharpness = 0;
+    const Texture* m_lastSupplied = nullptr;
+    float m_lastSuppliedSharpness = 0;
+    std::uint64_t m_cleanedRenders = 0;
 };
 
 } // namespace pipeline

@@ -3,10 +3,13 @@
 #include "pipeline/kernels/RawDisplayTone.h"
 #include "pipeline/raw/BaseRendering.h"
 
+#include "RawTestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 using namespace pipeline;
@@ -220,4 +223,45 @@ TEST(BaseRendering, SharpeningChangesLuminanceOnlyAndFalseColourGoes)
         EXPECT_NEAR(c.b / c.g, 1.0f, 4e-3f) << x;
     }
     EXPECT_TRUE(steeper) << "the edge was sharpened";
+}
+
+/// Keeping the rendering before its gain changes no bit, and rendering from what was kept at
+/// another gain gives the bits of a rendering from the linear image: across strips of rows,
+/// pieces of columns, both edges, turns and sharpening on or off.
+TEST(BaseRendering, RenderingFromTheKeptPlanesAtAnotherGainIsExact)
+{
+    constexpr int kHeight = 70;
+    for (const int width : {1, 2, 3, 301}) {
+        Texture linear(width, kHeight);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < width; ++x)
+                linear.setPixel(x, y, {float((x * 7 + y * 3) % 11) / 6.0f - 0.2f, float((x * x + y) % 5) / 3.0f,
+                                       float((x + 2 * y) % 3) / 2.0f, 1});
+        for (const int orientation : {1, 6, 3}) {
+            for (const float amount : {0.0f, 0.8f}) {
+                SCOPED_TRACE(testing::Message() << "width " << width << " orientation " << orientation << " amount "
+                                                << amount);
+                BaseRenderSettings first;
+                first.sharpnessAmount = amount;
+                first.baselineGain = 1.4f;
+                first.orientation = orientation;
+                const PixelSize size = uprightSizeOf(linear, orientation);
+                Texture plain(size.width, size.height);
+                renderBase(linear, first, plain);
+                CleanedLinear cleaned;
+                Texture keeping(size.width, size.height);
+                renderBase(linear, first, keeping, &cleaned);
+                EXPECT_TRUE(raw_tests::sameBits(keeping, plain));
+                for (const float gain : {0.37f, 1.4f, 3.1f}) {
+                    BaseRenderSettings next = first;
+                    next.baselineGain = gain;
+                    Texture fresh(size.width, size.height);
+                    renderBase(linear, next, fresh);
+                    Texture fromKept(size.width, size.height);
+                    renderBaseFromCleaned(cleaned, next, fromKept);
+                    EXPECT_TRUE(raw_tests::sameBits(fromKept, fresh)) << "gain " << gain;
+                }
+            }
+        }
+    }
 }

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <filesystem>
 #include <vector>
 
@@ -265,6 +267,79 @@ TEST(RawDecoder, ASuppliedLinearTextureDevelopsAsTheSameImageTimesItsGain)
     decoder->setSuppliedLinear(linear, gain);
     decoder->setLinearSpaceFilter({});
     EXPECT_NEAR(centreOf(*develop(*decoder)).g, plain.g, 1e-4f);
+}
+
+namespace {
+
+std::shared_ptr<const Texture> copyOf(const Texture& texture)
+{
+    auto copy = Texture::makeUninitialized(texture.width(), texture.height());
+    for (int y = 0; y < texture.height(); ++y)
+        std::memcpy(copy->row(y), texture.row(y), static_cast<std::size_t>(texture.width()) * 4 * sizeof(Half));
+    return copy;
+}
+
+} // namespace
+
+/// An exposure drag supplies one texture at a new gain each frame: from the second frame the
+/// decoder renders from the planes it kept, and every frame has the bits of a fresh decoder's
+/// rendering. Anything else that changes the image renders from the texture again.
+TEST(RawDecoder, AGainDragOverASuppliedTextureRendersFromKeptPlanesExactly)
+{
+    TempFolder folder;
+    DngSpec spec;
+    spec.orientation = 6;
+    spec.scene = [](int x, int y) { return SceneColour{0.02 + 0.004 * (x % 9), 0.05 + 0.01 * ((x + y) % 4), 0.03}; };
+    auto decoder = openGenerated(folder, spec);
+    ASSERT_TRUE(decoder);
+    const auto fresh = [&](const std::shared_ptr<const Texture>& linear, float gain, float sharpness) {
+        auto other = RawDecoder::open(folder / "photo.dng");
+        EXPECT_TRUE(other.has_value());
+        (*other)->setSharpnessAmount(sharpness);
+        (*other)->setSuppliedLinear(linear, gain);
+        return copyOf(*develop(**other));
+    };
+    const float sharpness = decoder->sharpnessAmount();
+    auto linear = linearOf(*decoder);
+    for (const float gain : {1.0f, 1.7f, 0.6f, 2.3f}) {
+        decoder->setSuppliedLinear(linear, gain);
+        EXPECT_TRUE(raw_tests::sameBits(*develop(*decoder), *fresh(linear, gain, sharpness))) << "gain " << gain;
+    }
+    EXPECT_EQ(decoder->cleanedRenders(), 2u);
+
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    float amount = sharpness;
+    const Change changes[] = {
+        // The decoder develops the new white balance into the very texture it supplied.
+        {"white balance", [&] {
+             decoder->setNeutralTemperature(decoder->neutralTemperature() + 900);
+             const Texture* before = linear.get();
+             linear.reset();
+             linear = linearOf(*decoder);
+             EXPECT_EQ(linear.get(), before);
+         }},
+        {"another texture of the same pixels", [&] { linear = copyOf(*linear); }},
+        {"sharpening", [&] { amount = amount + 0.3f; decoder->setSharpnessAmount(amount); }},
+        {"a tone filter in between", [&] {
+             decoder->setLinearSpaceFilter([](const Image& image) { return image; });
+             develop(*decoder);
+         }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        change.apply();
+        const std::uint64_t before = decoder->cleanedRenders();
+        for (const float gain : {1.2f, 0.8f, 1.9f}) {
+            decoder->setSuppliedLinear(linear, gain);
+            EXPECT_TRUE(raw_tests::sameBits(*develop(*decoder), *fresh(linear, gain, amount))) << "gain " << gain;
+        }
+        // The first frame after the change renders from the texture, the second keeps planes
+        // and the third reads them.
+        EXPECT_EQ(decoder->cleanedRenders(), before + 1);
+    }
 }
 
 TEST(RawDecoder, ControlChangesNeverReadTheFileAgain)

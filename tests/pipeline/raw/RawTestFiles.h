@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <memory>
 #include <string>
 
@@ -58,6 +60,17 @@ inline std::shared_ptr<const pipeline::Texture> develop(pipeline::RawDecoder& de
     auto output = decoder.outputTexture();
     EXPECT_TRUE(output.has_value()) << (output ? "" : output.error().detail);
     return output ? *output : std::make_shared<pipeline::Texture>(1, 1);
+}
+
+/// Whether two textures hold the same bits.
+inline bool sameBits(const pipeline::Texture& a, const pipeline::Texture& b)
+{
+    if (a.width() != b.width() || a.height() != b.height())
+        return false;
+    for (int y = 0; y < a.height(); ++y)
+        if (std::memcmp(a.row(y), b.row(y), static_cast<std::size_t>(a.width()) * 4 * sizeof(pipeline::Half)) != 0)
+            return false;
+    return true;
 }
 
 } // namespace raw_tests

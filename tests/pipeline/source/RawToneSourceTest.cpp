@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pipeline {
@@ -135,6 +136,41 @@ TEST_F(RawToneSourceTest, AnExposureDragWithoutToneControlsFollowsTheCachedLinea
         EXPECT_LT(largestRelativeDifference(cached, developed), 4e-3f);
     }
     EXPECT_EQ(source->mosaicDevelopmentCount(), 1u) << "the drag never demosaics again";
+}
+
+TEST_F(RawToneSourceTest, ADragFrameIsTheBitsOfAFreshPreviewAtItsSettings)
+{
+    // From the third frame of an exposure drag the base rendering reuses what it kept from the
+    // one before; a white balance change in the drag renders from its new linear image.
+    auto source = open(0.5);
+    RawLinearCache cache(m_queue, false, false);
+    const auto frame = [&](ImageSource& s, RawLinearCache& c, double exposure, double temperature) {
+        Adjustments edit;
+        edit.exposure = exposure;
+        edit.temperature = temperature;
+        return pixelsOf(s.stage(edit, true, &c, true, false));
+    };
+    ASSERT_FALSE(frame(*source, cache, 0, 0).empty());
+    // Each frame with the exposure its linear image was captured at: a fresh preview captures
+    // there, then renders the frame at its gain.
+    struct Frame {
+        double exposure;
+        double temperature;
+        double captured;
+    };
+    const Frame frames[] = {{0.7, 0, 0}, {-1.2, 0, 0}, {0.4, 0, 0}, {0.4, 800, 0.4}, {-0.3, 800, 0.4}, {0.9, 800, 0.4}};
+    for (const auto& [exposure, temperature, captured] : frames) {
+        SCOPED_TRACE(testing::Message() << "exposure " << exposure << " temperature " << temperature);
+        const auto dragged = frame(*source, cache, exposure, temperature);
+        auto fresh = open(0.5);
+        RawLinearCache freshCache(m_queue, false, false);
+        frame(*fresh, freshCache, captured, temperature);
+        const auto developed = frame(*fresh, freshCache, exposure, temperature);
+        ASSERT_EQ(dragged.size(), developed.size());
+        EXPECT_TRUE(std::equal(dragged.begin(), dragged.end(), developed.begin(), [](const Rgba& a, const Rgba& b) {
+            return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+        }));
+    }
 }
 
 TEST_F(RawToneSourceTest, AFullQualityDevelopmentCapturesAgainAtANewExposure)
