@@ -160,6 +160,8 @@ void LibraryStore::applyFolderLoad(FolderLoadResult&& result)
     if (result.photos) {
         m_missingFolders.erase(folder);
         m_photosByFolder[folder] = result.photos;
+        if (result.nameOrder)
+            m_nameOrders[folder] = std::move(result.nameOrder);
         if (result.device)
             m_folderDevices[folder] = *result.device;
     } else {

@@ -161,6 +161,10 @@ void LibraryStore::photosByFolderChanged()
     ++m_version;
     dropScopedOrder();
     m_nameRanks.reset();
+    std::erase_if(m_nameOrders, [&](const auto& entry) {
+        const auto photos = m_photosByFolder.find(entry.first);
+        return photos == m_photosByFolder.end() || photos->second != entry.second->listing;
+    });
 }
 
 void LibraryStore::setErrorMessage(std::optional<std::string> message)
