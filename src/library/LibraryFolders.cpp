@@ -94,6 +94,7 @@ void LibraryStore::removeFolder(const Path& url)
     m_folderDevices.erase(folder);
     m_folderVolumes.erase(folder);
     m_pendingLoads.erase(folder);
+    dropNameOrdersWhenLoaded();
     auto edits = m_edits;
     eraseInFolder(edits, folder);
     setEdits(std::move(edits));
@@ -208,6 +209,7 @@ void LibraryStore::applyFolderLoad(FolderLoadResult&& result)
         m_pendingLoads.erase(folder);
     }
     rebuildVisible();
+    dropNameOrdersWhenLoaded();
 }
 
 void LibraryStore::mergeEdits(const FolderLoadResult& result, const PathSet& released)
@@ -283,6 +285,7 @@ void LibraryStore::applyFolderMetadata(FolderMetadataResult result)
         return;
     m_indexingFolders.erase(result.folder);
     m_pendingLoads.erase(result.folder);
+    dropNameOrdersWhenLoaded();
     MetaByPhoto meta = std::move(m_meta);
     takeRecords(meta, std::move(result.records));
     setMeta(std::move(meta));

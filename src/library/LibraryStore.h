@@ -366,6 +366,9 @@ private:
     void setFavorites(PathSet favorites);
     void setMeta(MetaByPhoto meta);
     void photosByFolderChanged();
+    /// Lets the folders' name orders go once no load is left to merge: their keys serve the
+    /// rankings of a start's merges, and would otherwise stay as heap for nothing.
+    void dropNameOrdersWhenLoaded();
 
     void applyFolderLoad(FolderLoadResult&& result);
     /// Photos and folder whose pending changes went to or came back from `waitingForDrive`.
