@@ -3,6 +3,9 @@
 //                    CacheDecodeDom decodes it as a whole JSON document first, for comparison
 //   FolderListing    the folder listed into photos (one directory pass, one statx per entry)
 //   CacheSplit       the listed photos split into valid cached records and photos to read
+//   NameOrder        the listing's name keys and order, made in the first phase on all cores
+//   NameRanks        the main thread's ranking of the photos by name: /0 makes every key there,
+//                    /1 takes the order the first phase made
 //   FirstPhase       the whole first phase of a load: listing, edit files, cache
 //   FirstMerge       a new library store from adding the folder until its grid list holds every
 //                    photo (first phase and first merge), with a warm cache; heap_per_photo is the
@@ -22,6 +25,9 @@
 #include "core/PhotoMeta.h"
 #include "core/settings/SettingsStore.h"
 #include "library/LibraryStore.h"
+#include "library/grid/ListingNameOrder.h"
+#include "library/grid/NameOrder.h"
+#include "library/grid/PhotoSorting.h"
 #include "library/loading/FolderListing.h"
 #include "library/loading/FolderLoad.h"
 #include "library/metadata/MetadataCache.h"
@@ -179,6 +185,28 @@ void CacheSplit(benchmark::State& state)
     }
     if (valid != std::size_t(kPhotoCount))
         state.SkipWithError("cached records were not taken");
+    addContext(state);
+}
+
+void NameOrder(benchmark::State& state)
+{
+    const auto listing = std::make_shared<const std::vector<core::Photo>>(listedPhotos());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(library::makeListingNameOrder(listing));
+    addContext(state);
+}
+
+void NameRanks(benchmark::State& state)
+{
+    const auto listing = std::make_shared<const std::vector<core::Photo>>(listedPhotos());
+    const fs::path folder = scale_fixture::linkedFolder(kPhotoCount);
+    library::PathMap<std::shared_ptr<const std::vector<core::Photo>>> byFolder{{folder, listing}};
+    library::PathMap<std::shared_ptr<const library::ListingNameOrder>> made;
+    if (state.range(0) != 0)
+        made.emplace(folder, library::makeListingNameOrder(listing));
+    library::NameOrder names;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(library::computeNameRanks(byFolder, names, made));
     addContext(state);
 }
 
@@ -386,6 +414,8 @@ BENCHMARK(CacheDecode)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(CacheDecodeDom)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(FolderListing)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(CacheSplit)->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(NameOrder)->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(NameRanks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(FirstPhase)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(FirstMerge)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ReadsCold)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -94,6 +94,7 @@ void LibraryStore::removeFolder(const Path& url)
     m_folderDevices.erase(folder);
     m_folderVolumes.erase(folder);
     m_pendingLoads.erase(folder);
+    dropNameOrdersWhenLoaded();
     auto edits = m_edits;
     eraseInFolder(edits, folder);
     setEdits(std::move(edits));
@@ -160,6 +161,8 @@ void LibraryStore::applyFolderLoad(FolderLoadResult&& result)
     if (result.photos) {
         m_missingFolders.erase(folder);
         m_photosByFolder[folder] = result.photos;
+        if (result.nameOrder)
+            m_nameOrders[folder] = std::move(result.nameOrder);
         if (result.device)
             m_folderDevices[folder] = *result.device;
     } else {
@@ -206,6 +209,7 @@ void LibraryStore::applyFolderLoad(FolderLoadResult&& result)
         m_pendingLoads.erase(folder);
     }
     rebuildVisible();
+    dropNameOrdersWhenLoaded();
 }
 
 void LibraryStore::mergeEdits(const FolderLoadResult& result, const PathSet& released)
@@ -281,6 +285,7 @@ void LibraryStore::applyFolderMetadata(FolderMetadataResult result)
         return;
     m_indexingFolders.erase(result.folder);
     m_pendingLoads.erase(result.folder);
+    dropNameOrdersWhenLoaded();
     MetaByPhoto meta = std::move(m_meta);
     takeRecords(meta, std::move(result.records));
     setMeta(std::move(meta));

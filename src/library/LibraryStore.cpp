@@ -5,6 +5,7 @@
 #include "library/LibraryPaths.h"
 #include "library/detail/LibrarySliceSet.h"
 #include "library/grid/NameOrder.h"
+#include "platform/GlobalQueues.h"
 #include "platform/MainQueue.h"
 #include "platform/MemoryPressure.h"
 #include "platform/MountWatcher.h"
@@ -161,6 +162,21 @@ void LibraryStore::photosByFolderChanged()
     ++m_version;
     dropScopedOrder();
     m_nameRanks.reset();
+    std::erase_if(m_nameOrders, [&](const auto& entry) {
+        const auto photos = m_photosByFolder.find(entry.first);
+        return photos == m_photosByFolder.end() || photos->second != entry.second->listing;
+    });
+}
+
+void LibraryStore::dropNameOrdersWhenLoaded()
+{
+    if (!m_pendingLoads.empty() || m_nameOrders.empty())
+        return;
+    // Freed on another thread: 100 000 keys freed one by one cost the main thread a hundredth
+    // of a second.
+    auto orders = std::make_shared<PathMap<std::shared_ptr<const ListingNameOrder>>>(std::move(m_nameOrders));
+    m_nameOrders.clear();
+    platform::globalQueue(platform::QualityOfService::utility).async([orders] { orders->clear(); });
 }
 
 void LibraryStore::setErrorMessage(std::optional<std::string> message)

@@ -366,6 +366,9 @@ private:
     void setFavorites(PathSet favorites);
     void setMeta(MetaByPhoto meta);
     void photosByFolderChanged();
+    /// Lets the folders' name orders go once no load is left to merge: their keys serve the
+    /// rankings of a start's merges, and would otherwise stay as heap for nothing.
+    void dropNameOrdersWhenLoaded();
 
     void applyFolderLoad(FolderLoadResult&& result);
     /// Photos and folder whose pending changes went to or came back from `waitingForDrive`.
@@ -508,6 +511,8 @@ private:
     /// Shared with `m_visible` while every photo of the scope shows.
     std::shared_ptr<const std::vector<core::Photo>> m_scopedOrder;
     std::optional<NameRanks> m_nameRanks;
+    /// Each folder's name order as its load made it; dropped with the listing it was made from.
+    PathMap<std::shared_ptr<const ListingNameOrder>> m_nameOrders;
     std::unique_ptr<NameOrder> m_names;
     std::optional<std::vector<std::string>> m_scopedSearchTexts;
     std::optional<std::vector<const core::PhotoMeta*>> m_scopedMeta;

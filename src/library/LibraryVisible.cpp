@@ -25,7 +25,7 @@ void LibraryStore::computeScopedOrder()
     // Each photo's name rank is taken beside it, by its position in its folder's listing.
     const bool ranked = m_scope.kind != Scope::Kind::edited;
     if (ranked && !m_nameRanks)
-        m_nameRanks = computeNameRanks(m_photosByFolder, *m_names);
+        m_nameRanks = computeNameRanks(m_photosByFolder, *m_names, m_nameOrders);
     std::vector<const core::Photo*> base;
     std::vector<std::int64_t> ranks;
     const auto appendFolder = [&](const Path& folder, auto keep) {

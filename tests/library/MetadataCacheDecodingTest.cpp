@@ -103,6 +103,7 @@ TEST(MetadataCacheDecoding, FollowsTheRecordRules)
         {"a whole width written as a double", document(R"("width":4.0,"height":3,"mtime":1,"size":10)"), true},
         {"an unsigned size", document(R"("width":4,"height":3,"mtime":1,"size":9223372036854775807)"), true},
         {"a repeated member, the last counts", document(good + R"(,"iso":"x","iso":100)"), true},
+        {"an escaped member name", document(R"("wid\u0074h":4,"height":3,"mtime":1.5,"size":10)"), true},
         {"an empty object", "{}", true},
         {"a record without width", document(R"("height":3,"mtime":1.5,"size":10)"), false},
         {"a null width", document(R"("width":null,"height":3,"mtime":1.5,"size":10)"), false},
@@ -112,6 +113,10 @@ TEST(MetadataCacheDecoding, FollowsTheRecordRules)
         {"a camera that is a number", document(good + R"(,"camera":5)"), false},
         {"a date in text", document(good + R"(,"taken":"2023")"), false},
         {"a record that is an array", R"({"a.jpg":[1,2]})", false},
+        // Values a record does not use are still read through: a fault there is a fault.
+        {"a bad literal in an unknown member", document(good + R"(,"rating":[1,{"x":tru}])"), false},
+        {"a bad escape in an unknown member", document(good + R"(,"gps":"N\q")"), false},
+        {"a bad literal in a repeated member", document(good + R"(,"iso":nul,"iso":100)"), false},
         {"not an object", "[]", false},
         {"cut off", std::string(kWrittenByTheFirstWriter).substr(0, 120), false},
         {"trailing text", document(good) + "x", false},

@@ -206,3 +206,38 @@ TEST(CaptionText, DimensionsFollowTheCrop)
 }
 
 } // namespace
+
+#include "library/grid/ListingNameOrder.h"
+
+// Orders made beside the listings in the background give the ranks of making every key at
+// ranking time; an order made from a listing since replaced is not taken.
+TEST(PhotoSorting, RanksFromOrdersMadeBesideTheListingsAreTheSame)
+{
+    const std::vector<std::string> stems{"IMG_2", "img_2", "IMG_10", "Été", "ete", "b", "B", "a 1"};
+    std::mt19937 random(5);
+    const auto listingOf = [&](const std::string& folder) {
+        std::vector<core::Photo> photos;
+        for (int i = 0; i < 1200; ++i) {
+            const std::string file = stems[random() % stems.size()] + std::to_string(random() % 90) + ".jpg";
+            core::Photo p = photo(file);
+            p.url = std::filesystem::path(folder) / file;
+            photos.push_back(p);
+        }
+        return std::make_shared<const std::vector<core::Photo>>(std::move(photos));
+    };
+    PathMap<std::shared_ptr<const std::vector<core::Photo>>> byFolder;
+    for (const char* folder : {"/photos/made", "/photos/replaced", "/photos/unmade"})
+        byFolder.emplace(folder, listingOf(folder));
+    PathMap<std::shared_ptr<const library::ListingNameOrder>> made;
+    made.emplace("/photos/made", library::makeListingNameOrder(byFolder.at("/photos/made")));
+    made.emplace("/photos/replaced", library::makeListingNameOrder(listingOf("/photos/replaced")));
+
+    NameOrder names;
+    const auto expected = library::computeNameRanks(byFolder, names);
+    const auto ranks = library::computeNameRanks(byFolder, names, made);
+    for (const auto& [folder, listing] : byFolder) {
+        SCOPED_TRACE(folder.native());
+        ASSERT_NE(ranks.of(*listing), nullptr);
+        EXPECT_EQ(*ranks.of(*listing), *expected.of(*listing));
+    }
+}

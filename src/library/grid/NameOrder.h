@@ -4,6 +4,7 @@
 
 #include <QCollator>
 #include <QCollatorSortKey>
+#include <QLocale>
 
 #include <optional>
 #include <string>
@@ -42,6 +43,8 @@ public:
     /// thread) and not kept: ranking 50 000 photos, finding and adding each name in the cache
     /// took the main thread longer than making every key anew in parallel.
     std::vector<std::optional<Keys>> keysOf(const std::vector<const std::string*>& names) const;
+    /// The locale whose collation this order follows.
+    QLocale locale() const { return m_collator.locale(); }
     /// `photoLess` with both photos' keys already at hand (null only when the names are equal).
     static bool photoLess(const core::Photo& a, const Keys* keysA, const core::Photo& b, const Keys* keysB);
 

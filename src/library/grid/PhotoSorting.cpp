@@ -1,5 +1,6 @@
 #include "library/grid/PhotoSorting.h"
 
+#include "library/grid/ListingNameOrder.h"
 #include "library/grid/NameOrder.h"
 
 #include <tbb/blocked_range.h>
@@ -49,7 +50,7 @@ const std::vector<std::int64_t>* NameRanks::of(const std::vector<core::Photo>& l
 }
 
 NameRanks computeNameRanks(const PathMap<std::shared_ptr<const std::vector<core::Photo>>>& photosByFolder,
-                           NameOrder& names)
+                           NameOrder& names, const PathMap<std::shared_ptr<const ListingNameOrder>>& made)
 {
     struct Ranked {
         const core::Photo* photo;
@@ -60,23 +61,33 @@ NameRanks computeNameRanks(const PathMap<std::shared_ptr<const std::vector<core:
     std::size_t count = 0;
     for (const auto& [folder, photos] : photosByFolder)
         count += photos->size();
-    std::vector<const std::string*> allNames;
     std::vector<Ranked> all;
-    allNames.reserve(count);
     all.reserve(count);
+    std::vector<const std::string*> unmadeNames;
+    std::vector<std::size_t> unmade; // positions in `all` whose keys are made here
+    const QLocale locale = names.locale();
     for (const auto& [folder, photos] : photosByFolder) {
         std::vector<std::int64_t>& listingRanks = ranks.m_byListing[photos.get()];
         listingRanks.resize(photos->size(), kUnranked);
+        const auto order = made.find(folder);
+        if (order != made.end() && order->second->listing == photos && order->second->locale == locale) {
+            // Already in name order: the sort below finds such a run in order at a glance.
+            const ListingNameOrder& ready = *order->second;
+            for (const std::uint32_t i : ready.byName)
+                all.push_back({&(*photos)[i], &*ready.keys[i], &listingRanks[i]});
+            continue;
+        }
         for (std::size_t i = 0; i < photos->size(); ++i) {
-            allNames.push_back(&(*photos)[i].name);
+            unmade.push_back(all.size());
+            unmadeNames.push_back(&(*photos)[i].name);
             all.push_back({&(*photos)[i], nullptr, &listingRanks[i]});
         }
     }
     // Keys of the photos' own, made on all cores: finding 50 000 names in the order's cache,
     // and adding them to it, took the main thread longer than making them anew in parallel.
-    std::vector<std::optional<NameOrder::Keys>> keys = names.keysOf(allNames);
-    for (std::size_t i = 0; i < all.size(); ++i)
-        all[i].keys = &*keys[i];
+    std::vector<std::optional<NameOrder::Keys>> keys = names.keysOf(unmadeNames);
+    for (std::size_t i = 0; i < unmade.size(); ++i)
+        all[unmade[i]].keys = &*keys[i];
     // Each photo's keys are looked up once, not at every comparison. The sort is spread over
     // the cores (the collation compares held the first grid back a fifth of a second at 50 000
     // photos); it need not be stable, as only photos of one path are equal and they share a

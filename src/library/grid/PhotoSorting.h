@@ -16,6 +16,7 @@
 namespace library {
 
 class NameOrder;
+struct ListingNameOrder;
 
 /// Every loaded photo's position in name order, the tie-break of every sort key. Kept beside
 /// each folder's listing by position, not keyed by path: at 50 000 photos a map from paths to
@@ -27,14 +28,17 @@ public:
     const std::vector<std::int64_t>* of(const std::vector<core::Photo>& listing) const;
 
 private:
-    friend NameRanks computeNameRanks(const PathMap<std::shared_ptr<const std::vector<core::Photo>>>&, NameOrder&);
+    friend NameRanks computeNameRanks(const PathMap<std::shared_ptr<const std::vector<core::Photo>>>&, NameOrder&,
+                                      const PathMap<std::shared_ptr<const ListingNameOrder>>&);
     std::unordered_map<const std::vector<core::Photo>*, std::vector<std::int64_t>> m_byListing;
 };
 
 /// Ranks the photos of every folder by `NameOrder::photoLess`; a URL listed twice keeps its
 /// lowest position. The ranks refer to the lists of `photosByFolder`, which must outlive them.
+/// A folder's order in `made` is taken as it stands when it was made from the folder's present
+/// listing in the locale of `names`; the keys of any other folder are made here.
 NameRanks computeNameRanks(const PathMap<std::shared_ptr<const std::vector<core::Photo>>>& photosByFolder,
-                           NameOrder& names);
+                           NameOrder& names, const PathMap<std::shared_ptr<const ListingNameOrder>>& made = {});
 
 /// The rank of a photo not ranked: after every ranked one.
 inline constexpr std::int64_t kUnranked = std::numeric_limits<std::int64_t>::max();

@@ -5,6 +5,7 @@
 #include "platform/SerialQueue.h"
 
 #include <tbb/parallel_invoke.h>
+#include <tbb/task_group.h>
 
 namespace library {
 
@@ -81,13 +82,20 @@ std::optional<FirstPhase> runFirstPhase(const FolderLoadRequest& request, const 
     }
     if (isCancelled(request.cancellation))
         return std::nullopt;
-    if (result.photos)
+    // The photos' name keys are made on the other cores meanwhile, sparing the main thread the
+    // collation of every name when it ranks them (a tenth of a second at 50 000 photos).
+    tbb::task_group names;
+    if (result.photos) {
+        names.run([&] { result.nameOrder = makeListingNameOrder(result.photos); });
         services.io->sync([&] { readFolderSidecars(result, services); });
+    }
+    static const std::vector<core::Photo> none;
+    CachedMetadata cached;
+    if (!isCancelled(request.cancellation))
+        cached = splitByCache(*entries, result.photos ? *result.photos : none);
+    names.wait();
     if (isCancelled(request.cancellation))
         return std::nullopt;
-
-    static const std::vector<core::Photo> none;
-    CachedMetadata cached = splitByCache(*entries, result.photos ? *result.photos : none);
     result.cachedMeta = std::move(cached.valid);
     phase.metadata = {request.folder, request.cancellation, result.photos, std::move(entries), std::move(cached.toRead)};
     return phase;

@@ -5,6 +5,7 @@
 #include "core/Date.h"
 #include "core/Photo.h"
 #include "library/FavoritesFile.h"
+#include "library/grid/ListingNameOrder.h"
 #include "library/loading/FolderAvailability.h"
 #include "library/metadata/MetadataCache.h"
 #include "platform/VolumeIdentity.h"
@@ -85,6 +86,8 @@ struct FolderLoadResult {
     RevisionMap editRevisions;
     std::int64_t favoriteRevisionAtStart = 0;
     MetaByPhoto cachedMeta;
+    /// The photos' name order, made beside the listing; null when not made.
+    std::shared_ptr<const ListingNameOrder> nameOrder;
 };
 
 /// What the second phase starts from: its own, or shared and unchanging. It finds the cached
