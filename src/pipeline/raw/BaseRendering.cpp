@@ -463,7 +463,7 @@ void CleanedLinear::resize(int width, int height)
     if (width == m_width && height == m_height && m_values)
         return;
     clear(); // the old planes go before the new ones are taken
-    m_values = std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(width) * height * kPlanes);
+    m_values = platform::allocatePixelMemory(static_cast<std::size_t>(width) * height * kPlanes * sizeof(float));
     m_width = width;
     m_height = height;
 }

@@ -2,6 +2,7 @@
 
 #include "pipeline/engine/Texture.h"
 #include "pipeline/raw/PixelSize.h"
+#include "platform/PixelMemory.h"
 
 #include <cstddef>
 #include <memory>
@@ -41,10 +42,11 @@ public:
     int width() const { return m_width; }
     int height() const { return m_height; }
     /// Planes red, green, blue and factor of the row, `width` each.
-    const float* row(int y) const { return m_values.get() + static_cast<std::size_t>(y) * kPlanes * m_width; }
-    float* row(int y) { return m_values.get() + static_cast<std::size_t>(y) * kPlanes * m_width; }
-    /// Sized for `width` × `height`, contents undefined (left unset, so that the rendering's own
-    /// threads touch fresh pages first); keeps its memory when the size is unchanged.
+    const float* row(int y) const { return values() + static_cast<std::size_t>(y) * kPlanes * m_width; }
+    float* row(int y) { return values() + static_cast<std::size_t>(y) * kPlanes * m_width; }
+    /// Sized for `width` × `height`, contents undefined; keeps its memory when the size is
+    /// unchanged. Pixel memory: a display-sized set is mapped with huge pages, so the frame that
+    /// fills it first does not pay a fault per 4 KiB (that frame went stale on 8 cores).
     void resize(int width, int height);
     /// Frees the memory.
     void clear();
@@ -52,9 +54,11 @@ public:
     static constexpr int kPlanes = 4;
 
 private:
+    float* values() const { return reinterpret_cast<float*>(m_values.get()); }
+
     int m_width = 0;
     int m_height = 0;
-    std::unique_ptr<float[]> m_values;
+    platform::PixelMemory m_values;
 };
 
 /// Renders `linear` (stored frame, row 0 = bottom) into `target` (of `uprightSizeOf`, every
