@@ -129,7 +129,7 @@ Texture rendered(const Texture& linear, float amount)
 /// sharpness control reaches: the sides stay within 3 % of the step of their flat levels.
 TEST(BaseRendering, SharpenedEdgesHaveNoHalos)
 {
-    for (const auto [dark, light] : {std::pair{0.03f, 0.5f}, {0.1f, 0.9f}, {0.005f, 0.2f}}) {
+    for (const auto& [dark, light] : {std::pair{0.03f, 0.5f}, {0.1f, 0.9f}, {0.005f, 0.2f}}) {
         Texture edge(40, 8);
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 40; ++x)

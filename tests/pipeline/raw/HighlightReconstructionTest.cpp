@@ -364,8 +364,9 @@ TEST(HighlightReconstruction, SkiesClippedInTwoColoursWithoutTheirOwnBorderAreNe
             // neutral one we rebuild cannot, so there the two are not alike and it is only shown.
             const double strip = wallTopStrip(*ours, d.reduction);
             const double sourceStrip = wallTopStrip(*truth, d.reduction);
-            if (d.reduction == 1)
+            if (d.reduction == 1) {
                 EXPECT_LE(strip, sourceStrip + 1.0) << "L* of the wall's top rows over the wall's";
+            }
             ASSERT_GT(sky, 1000);
             EXPECT_EQ(magenta, 0) << "of " << sky << " sky pixels; hue turned towards red by up to " << reddest << "°";
             EXPECT_LE(off, sky / 100) << "of " << sky << " sky pixels neither grey nor of the sky's hue; worst ΔE00 "
