@@ -264,7 +264,7 @@ int tileRows(const ImageNode& node, const IntRect& region)
         return split ? tiling.shortestRows : kTileRows;
     int rows = kTileRows;
     constexpr int kMinimumRows = 32;
-    constexpr int kTilesPerWorker = 8;
+    constexpr int kTilesPerWorker = 16;
     const auto workers = static_cast<std::int64_t>(std::min<std::size_t>(
         static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()),
         tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism)));
