@@ -257,8 +257,9 @@ inline Cleaned cleanedInterior(const float* above, const float* here, const floa
 }
 
 /// The display value of a cleaned pixel at `gain`. The one place gain and tone act, so that a
-/// rendering from kept planes gives the bits of a rendering from the linear image.
-inline void displayed(const Cleaned& c, float gain, float& r, float& g, float& b)
+/// rendering from kept planes gives the bits of a rendering from the linear image. By value: a
+/// pixel taken by reference went through memory, and the loops around it ran a pixel at a time.
+inline void displayed(Cleaned c, float gain, float& r, float& g, float& b)
 {
     const float factor = c.factor * gain;
     r = c.red * factor;
