@@ -115,22 +115,35 @@ bool isNull(ondemand::value& value, bool& invalid)
 // Each reader gives false when the JSON itself is malformed; a well-formed value of the wrong
 // type is consumed and marked as such.
 
-// A whole number that fits in 64 bits; 3.0 counts, 3.5, "3" and 1e30 do not.
-bool readInteger(ondemand::value value, Field<std::int64_t>& field)
+/// What is left of a value after the checks every reader makes first.
+enum class ValueStart { malformed, handled, toRead };
+
+/// Empties `field`; a null leaves it so, a well-formed value of another type than `expected` is
+/// consumed and marks it (both `handled`); only a value of `expected` is left `toRead`.
+template <class T>
+ValueStart startReading(ondemand::value& value, ondemand::json_type expected, Field<T>& field)
 {
     field = {};
     bool invalid = false;
     if (isNull(value, invalid))
-        return !invalid;
+        return invalid ? ValueStart::malformed : ValueStart::handled;
     if (invalid)
-        return false;
+        return ValueStart::malformed;
     ondemand::json_type type;
     if (value.type().get(type) != SUCCESS)
-        return false;
-    if (type != ondemand::json_type::number) {
+        return ValueStart::malformed;
+    if (type != expected) {
         field.wrongType = true;
-        return skipChecked(value);
+        return skipChecked(value) ? ValueStart::handled : ValueStart::malformed;
     }
+    return ValueStart::toRead;
+}
+
+// A whole number that fits in 64 bits; 3.0 counts, 3.5, "3" and 1e30 do not.
+bool readInteger(ondemand::value value, Field<std::int64_t>& field)
+{
+    if (const ValueStart start = startReading(value, ondemand::json_type::number, field); start != ValueStart::toRead)
+        return start == ValueStart::handled;
     ondemand::number number;
     if (value.get_number().get(number) != SUCCESS)
         return false; // beyond 64 bits, or not a number at all
@@ -152,19 +165,8 @@ bool readInteger(ondemand::value value, Field<std::int64_t>& field)
 
 bool readDouble(ondemand::value value, Field<double>& field)
 {
-    field = {};
-    bool invalid = false;
-    if (isNull(value, invalid))
-        return !invalid;
-    if (invalid)
-        return false;
-    ondemand::json_type type;
-    if (value.type().get(type) != SUCCESS)
-        return false;
-    if (type != ondemand::json_type::number) {
-        field.wrongType = true;
-        return skipChecked(value);
-    }
+    if (const ValueStart start = startReading(value, ondemand::json_type::number, field); start != ValueStart::toRead)
+        return start == ValueStart::handled;
     ondemand::number number;
     if (value.get_number().get(number) != SUCCESS)
         return false;
@@ -178,19 +180,8 @@ bool readDouble(ondemand::value value, Field<double>& field)
 
 bool readString(ondemand::value value, Field<std::string>& field)
 {
-    field = {};
-    bool invalid = false;
-    if (isNull(value, invalid))
-        return !invalid;
-    if (invalid)
-        return false;
-    ondemand::json_type type;
-    if (value.type().get(type) != SUCCESS)
-        return false;
-    if (type != ondemand::json_type::string) {
-        field.wrongType = true;
-        return skipChecked(value);
-    }
+    if (const ValueStart start = startReading(value, ondemand::json_type::string, field); start != ValueStart::toRead)
+        return start == ValueStart::handled;
     std::string_view text;
     if (value.get_string().get(text) != SUCCESS)
         return false;

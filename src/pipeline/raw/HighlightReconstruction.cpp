@@ -123,8 +123,11 @@ Cell readCell(const std::uint16_t* top, const std::uint16_t* bottom, int x, cons
     return cell;
 }
 
+} // namespace
+
 /// Log colour ratios (red / green, blue / green) over blocks of cells: first the weighted sums
-/// of their bright unclipped cells, then (`resolveRatios`) the ratios themselves.
+/// of their bright unclipped cells, then (`resolveRatios`) the ratios themselves. Outside the
+/// anonymous namespace: `HighlightMap`, declared in the header, holds one.
 struct RatioMap {
     int width = 0;
     int height = 0;
@@ -167,6 +170,8 @@ struct RatioMap {
         return w > 0 ? std::array<float, 3>{r / w, b / w, f / w} : std::array<float, 3>{0.0f, 0.0f, 0.0f};
     }
 };
+
+namespace {
 
 /// What the clipping cells of a block tell of their own colour: bounds on the log ratios
 /// red / green (R), blue / green (B) and blue / red (B − R), each true value being at least
