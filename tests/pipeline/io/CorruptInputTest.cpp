@@ -39,6 +39,9 @@ TEST(CorruptInput, NoiseInsideFilesNeverCrashes)
                                              kTestData / "heic/samsung_sm_g975f.heic"};
     for (const auto& source : sources) {
         const auto original = testing_support::readText(source);
+        // Noise goes between the header and the last 64 bytes: a missing or tiny file (test data
+        // not found from another working folder) would put it out of bounds.
+        ASSERT_GT(original.size(), 128u) << source << " was not read; tests run from the project root";
         for (unsigned seed = 1; seed <= 3; ++seed) {
             SCOPED_TRACE(source.string() + " seed " + std::to_string(seed));
             const auto bytes = damaged(original, 64, seed);
