@@ -9,6 +9,7 @@
 //                             figure RawBench's TemperatureChange gives for an unclipped photo
 //
 // Timings are wall clock on every core; compare medians of several runs.
+#include "common/PatchedGradientDng.h"
 #include "pipeline/raw/HighlightReconstruction.h"
 #include "pipeline/raw/RawDecoder.h"
 #include "support/DngWriter.h"
@@ -32,16 +33,12 @@ const std::filesystem::path& clippedPhoto()
         spec.height = 4000;
         spec.illuminantKelvin = 5000;
         spec.scene = [](int x, int y) {
-            const double gx = x / 6000.0;
-            const double gy = y / 4000.0;
             if (y < 1400) {
                 // Brightest at the top, with clouds: blue clips first, then all three.
                 const double level = 2.2 - 1.4 * y / 1400.0 + 0.3 * std::sin(x * 0.004) * std::sin(y * 0.006);
                 return testing_support::SceneColour{0.8 * level, 0.9 * level, 1.2 * level};
             }
-            const bool patch = (x / 500 + y / 500) % 3 == 0;
-            return patch ? testing_support::SceneColour{0.5 * gx, 0.3 * gy, 0.2 + 0.1 * std::sin(x * 0.01)}
-                         : testing_support::SceneColour{0.05 + gx, 0.05 + gy, 0.1};
+            return bench_common::patchedGradient(x, y);
         };
         testing_support::writeBayerDng(path, spec);
         return path;
