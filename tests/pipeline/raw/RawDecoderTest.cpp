@@ -223,15 +223,26 @@ TEST(RawDecoder, LinearSpaceFilterSeesTheLinearImageAndReplacesIt)
     EXPECT_NEAR(centreOf(*develop(*decoder)).r, grey, 1e-3);
 }
 
+namespace {
+
+/// A turned, textured scene: what folds into the base rendering must land where it would
+/// through a filter, sharpening and turn included.
+DngSpec turnedTexturedScene()
+{
+    DngSpec spec;
+    spec.orientation = 6;
+    spec.scene = [](int x, int y) { return SceneColour{0.02 + 0.004 * (x % 9), 0.05 + 0.01 * ((x + y) % 4), 0.03}; };
+    return spec;
+}
+
+} // namespace
+
 TEST(RawDecoder, ASuppliedLinearTextureDevelopsAsTheSameImageTimesItsGain)
 {
     // A turned, textured scene: the gain folded into the base rendering must land where a
     // filter that multiplies first would, sharpening and turn included.
     TempFolder folder;
-    DngSpec spec;
-    spec.orientation = 6;
-    spec.scene = [](int x, int y) { return SceneColour{0.02 + 0.004 * (x % 9), 0.05 + 0.01 * ((x + y) % 4), 0.03}; };
-    auto decoder = openGenerated(folder, spec);
+    auto decoder = openGenerated(folder, turnedTexturedScene());
     ASSERT_TRUE(decoder);
     const auto linear = linearOf(*decoder);
     const float gain = 1.7f;
@@ -287,10 +298,7 @@ std::shared_ptr<const Texture> copyOf(const Texture& texture)
 TEST(RawDecoder, AGainDragOverASuppliedTextureRendersFromKeptPlanesExactly)
 {
     TempFolder folder;
-    DngSpec spec;
-    spec.orientation = 6;
-    spec.scene = [](int x, int y) { return SceneColour{0.02 + 0.004 * (x % 9), 0.05 + 0.01 * ((x + y) % 4), 0.03}; };
-    auto decoder = openGenerated(folder, spec);
+    auto decoder = openGenerated(folder, turnedTexturedScene());
     ASSERT_TRUE(decoder);
     const auto fresh = [&](const std::shared_ptr<const Texture>& linear, float gain, float sharpness) {
         auto other = RawDecoder::open(folder / "photo.dng");
