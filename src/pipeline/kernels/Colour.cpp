@@ -31,16 +31,23 @@ struct ColourBlock {
     std::int32_t needsPixelForm[SpanNode::kMaxSpan];
 };
 
-/// Oklab of each pixel, its chroma, and its opponent pair turned by the hue angle.
+/// Oklab of each pixel, its chroma, and its opponent pair turned by the hue angle. The pixels
+/// beyond ±1e10 that the cube roots leave unguarded are redone (see `limitToP3`).
+template <bool Rotates>
 void toRotatedLab(const ColourSpan& p, const detail::SpanChannels& c, int n, ColourBlock& block)
 {
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
-        const Vec3 lab = detail::vToLab({c.r[i], c.g[i], c.b[i]});
+        const Vec3 lab = detail::vToLabOrdinary({c.r[i], c.g[i], c.b[i]});
         block.lightness[i] = lab.x;
         block.chroma[i] = std::sqrt(lab.y * lab.y + lab.z * lab.z);
-        block.a[i] = p.cos * lab.y - p.sin * lab.z;
-        block.b[i] = p.sin * lab.y + p.cos * lab.z;
+        if constexpr (Rotates) {
+            block.a[i] = p.cos * lab.y - p.sin * lab.z;
+            block.b[i] = p.sin * lab.y + p.cos * lab.z;
+        } else {
+            block.a[i] = lab.y;
+            block.b[i] = lab.z;
+        }
     }
 }
 
@@ -138,7 +145,10 @@ void colourBody(ColourSpan p, const Rgba* in, int n, Rgba* out, int* index, int*
     SpanChannels c;
     loadPixels(in, n, c);
     ColourBlock block;
-    toRotatedLab(p, c, n, block);
+    if (p.rotates)
+        toRotatedLab<true>(p, c, n, block);
+    else
+        toRotatedLab<false>(p, c, n, block);
     if (p.skinShield != 0.0f)
         chromaFactors<true>(p, n, block);
     else
