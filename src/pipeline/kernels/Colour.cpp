@@ -73,12 +73,13 @@ inline float skinShield(float a, float b, float chroma)
     log2Shield = log2Shield * y - 4.0073320214e+0f;
     log2Shield = log2Shield * y - 2.4044920089e+1f;
     log2Shield = log2Shield * y - 6.2148836996e-1f; // log2 0.65
-    return detail::vexp2(log2Shield);
+    return detail::vexp2InRange(log2Shield);
 }
 
 /// The chroma factor k of saturation and vibrance, before the P3 limit may lower it. Without
 /// added vibrance the skin shield is 0 and its hue terms are left out (skin tones are shielded
-/// only from added vibrance).
+/// only from added vibrance). c^|vib| is `vpow`'s arithmetic without its selects: wherever k is
+/// used, c lies in [0.000001 / 0.3, 1], so its log2 is plain and the power's in range.
 template <bool Shields>
 void chromaFactors(const ColourSpan& p, int n, ColourBlock& block)
 {
@@ -89,7 +90,8 @@ void chromaFactors(const ColourSpan& p, int n, ColourBlock& block)
         float skin = 0.0f;
         if constexpr (Shields)
             skin = skinShield(block.a[i], block.b[i], block.chroma[i]);
-        block.k[i] = 1.0f + p.sat + p.vib * (1.0f - vpow(c, p.vibExponent)) * (1.0f - skin);
+        const float muted = 1.0f - vexp2InRange(p.vibExponent * log2Centred(c));
+        block.k[i] = 1.0f + p.sat + p.vib * muted * (1.0f - skin);
     }
 }
 
