@@ -17,7 +17,7 @@ using detail::SpanChannels;
 struct ColourSpan {
     float cos, sin, sat, vib, vibExponent;
     bool rotates;
-    float skinShield; // 0.65 when vibrance adds, else 0: a per-span choice, not a per-lane select
+    bool shields; // the skin shield applies (vibrance adds): a per-span choice, not a per-lane select
 };
 
 /// One block of pixels in Oklab, a stage at a time: small loops keep their values in
@@ -31,22 +31,55 @@ struct ColourBlock {
     std::int32_t needsPixelForm[SpanNode::kMaxSpan];
 };
 
-/// Oklab of each pixel, its chroma, and its opponent pair turned by the hue angle.
+/// Oklab of each pixel, its chroma, and its opponent pair turned by the hue angle. The pixels
+/// beyond ±1e10 that the cube roots leave unguarded are redone (see `limitToP3`).
+template <bool Rotates>
 void toRotatedLab(const ColourSpan& p, const detail::SpanChannels& c, int n, ColourBlock& block)
 {
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
-        const Vec3 lab = detail::vToLab({c.r[i], c.g[i], c.b[i]});
+        const Vec3 lab = detail::vToLabOrdinary({c.r[i], c.g[i], c.b[i]});
         block.lightness[i] = lab.x;
         block.chroma[i] = std::sqrt(lab.y * lab.y + lab.z * lab.z);
-        block.a[i] = p.cos * lab.y - p.sin * lab.z;
-        block.b[i] = p.sin * lab.y + p.cos * lab.z;
+        if constexpr (Rotates) {
+            block.a[i] = p.cos * lab.y - p.sin * lab.z;
+            block.b[i] = p.sin * lab.y + p.cos * lab.z;
+        } else {
+            block.a[i] = lab.y;
+            block.b[i] = lab.z;
+        }
     }
+}
+
+/// The skin shield, 0.65·e^(−(h − 0.87)²/0.12) for the hue h of the opponent pair (a, b), without
+/// the angle: with the pair's components along and across the skin hue, 1 − cos(h − 0.87) is
+/// y = across² / (chroma·(chroma + along)), free of cancellation near the skin hue, and the
+/// shield's log2 is a polynomial in y, fitted weighted by the shield itself (error below 3e−9,
+/// under the float rounding of the result). Beyond 1.45 rad from the skin hue, where the shield
+/// is below 2e−8, y stops at that angle's.
+inline float skinShield(float a, float b, float chroma)
+{
+    constexpr float kCosSkin = 0.644826547f; // cos 0.87
+    constexpr float kSinSkin = 0.764328937f;
+    constexpr float kCosFarthest = 0.120502769f; // cos 1.45
+    const float along = kCosSkin * a + kSinSkin * b;
+    const float across = kCosSkin * b - kSinSkin * a;
+    // Farther out, chroma + along could be lost to rounding; a zero chroma lands here too.
+    const bool nearSkin = along > kCosFarthest * chroma;
+    const float y = nearSkin ? across * across / (chroma * (chroma + along)) : 1.0f - kCosFarthest;
+    float log2Shield = -1.7910690002e-1f;
+    log2Shield = log2Shield * y - 3.2362282285e-1f;
+    log2Shield = log2Shield * y - 1.0714378124e+0f;
+    log2Shield = log2Shield * y - 4.0073320214e+0f;
+    log2Shield = log2Shield * y - 2.4044920089e+1f;
+    log2Shield = log2Shield * y - 6.2148836996e-1f; // log2 0.65
+    return detail::vexp2InRange(log2Shield);
 }
 
 /// The chroma factor k of saturation and vibrance, before the P3 limit may lower it. Without
 /// added vibrance the skin shield is 0 and its hue terms are left out (skin tones are shielded
-/// only from added vibrance).
+/// only from added vibrance). c^|vib| is `vpow`'s arithmetic without its selects: wherever k is
+/// used, c lies in [0.000001 / 0.3, 1], so its log2 is plain and the power's in range.
 template <bool Shields>
 void chromaFactors(const ColourSpan& p, int n, ColourBlock& block)
 {
@@ -55,11 +88,10 @@ void chromaFactors(const ColourSpan& p, int n, ColourBlock& block)
     for (int i = 0; i < n; ++i) {
         const float c = std::min(block.chroma[i] * (1.0f / 0.3f), 1.0f);
         float skin = 0.0f;
-        if constexpr (Shields) {
-            const float h = vatan2(block.b[i], block.a[i]) - 0.87f;
-            skin = p.skinShield * vexp(-(h * h) * (1.0f / 0.12f));
-        }
-        block.k[i] = 1.0f + p.sat + p.vib * (1.0f - vpow(c, p.vibExponent)) * (1.0f - skin);
+        if constexpr (Shields)
+            skin = skinShield(block.a[i], block.b[i], block.chroma[i]);
+        const float muted = 1.0f - vexp2InRange(p.vibExponent * log2Centred(c));
+        block.k[i] = 1.0f + p.sat + p.vib * muted * (1.0f - skin);
     }
 }
 
@@ -138,8 +170,11 @@ void colourBody(ColourSpan p, const Rgba* in, int n, Rgba* out, int* index, int*
     SpanChannels c;
     loadPixels(in, n, c);
     ColourBlock block;
-    toRotatedLab(p, c, n, block);
-    if (p.skinShield != 0.0f)
+    if (p.rotates)
+        toRotatedLab<true>(p, c, n, block);
+    else
+        toRotatedLab<false>(p, c, n, block);
+    if (p.shields)
         chromaFactors<true>(p, n, block);
     else
         chromaFactors<false>(p, n, block);
@@ -160,7 +195,7 @@ void colourBody(ColourSpan p, const Rgba* in, int n, Rgba* out, int* index, int*
 
 void qvColour::applySpan(const Rgba* const* inputs, Vec2, int count, Rgba* out) const
 {
-    const ColourSpan p{m_cos, m_sin, m_sat, m_vib, m_vibExponent, m_rotates, m_vib > 0.0f ? 0.65f : 0.0f};
+    const ColourSpan p{m_cos, m_sin, m_sat, m_vib, m_vibExponent, m_rotates, m_vib > 0.0f};
     for (int start = 0; start < count; start += SpanNode::kMaxSpan) {
         const int n = std::min(count - start, SpanNode::kMaxSpan);
         int index[SpanNode::kMaxSpan];

@@ -194,6 +194,24 @@ TEST(QvColour, SpanFormAgreesWithThePixelForm)
     }
 }
 
+TEST(QvColour, SpanFormAgreesAroundTheHueCircle)
+{
+    // Oklab colours every 0.001 rad, the skin hue (0.87) and its opposite among them, at chromas
+    // from muted to beyond Display P3: the span form's skin shield works from the opponent pair.
+    std::vector<double> hues{0.87, 0.87 - std::numbers::pi};
+    for (int i = -3142; i <= 3142; ++i)
+        hues.push_back(0.001 * i);
+    std::vector<Rgba> samples;
+    for (const double chroma : {0.002, 0.05, 0.12, 0.25}) {
+        for (const double hue : hues) {
+            const D3 c = toRgb(0.65, chroma * std::cos(hue), chroma * std::sin(hue));
+            samples.push_back({float(c.x), float(c.y), float(c.z), 1});
+        }
+    }
+    for (const k::qvColour& kernel : {k::qvColour(0, 0.12f, 0.25f), k::qvColour(0.3f, 0, 1.0f)})
+        expectSpanAgrees(kernel, {samples}, [&](std::size_t i, pipeline::Vec2) { return kernel(samples[i]); }, 2e-5f);
+}
+
 TEST(QvMono, IsTheCubeOfOklabLightness)
 {
     for (const Sample& sample : colourTable()) {

@@ -22,10 +22,12 @@ inline float roundNearest(float x)
     return (x + kShifter) - kShifter;
 }
 
-/// 2^x. Below −126 it gives 0 (libm gives subnormals there); 128 and above give +∞ as libm does.
-inline float vexp2(float x)
+/// 2^x for x in [−126, 128], as `vexp2` gives it there, without its selects for the arguments
+/// beyond: for loops whose arguments stay in range. Below −126 it gives 2^−126, NaN included.
+inline float vexp2InRange(float x)
 {
-    const float clamped = std::min(std::max(x, -126.0f), 128.0f); // NaN stays NaN
+    // NaN fails the comparison inside max, so the integer conversion below always sees a number.
+    const float clamped = std::max(-126.0f, std::min(x, 128.0f));
     const float whole = roundNearest(clamped);
     const float f = clamped - whole; // [−0.5, 0.5]
     // 2^f − 1 = f·P(f), a degree-6 fit on [−0.5, 0.5] (relative error ≈ 2e−7).
@@ -36,10 +38,14 @@ inline float vexp2(float x)
     p = p * f + 2.402264791363012e-1f;
     p = p * f + 6.931472028550421e-1f;
     const float mantissa = 1.0f + f * p;
-    // NaN compares false, so the integer conversion below always sees a number.
-    const float exponent = whole >= -126.0f ? whole : -126.0f;
-    const std::int32_t bits = std::bit_cast<std::int32_t>(mantissa) + (static_cast<std::int32_t>(exponent) << 23);
-    const float result = x < -126.0f ? 0.0f : std::bit_cast<float>(bits);
+    const std::int32_t bits = std::bit_cast<std::int32_t>(mantissa) + (static_cast<std::int32_t>(whole) << 23);
+    return std::bit_cast<float>(bits);
+}
+
+/// 2^x. Below −126 it gives 0 (libm gives subnormals there); 128 and above give +∞ as libm does.
+inline float vexp2(float x)
+{
+    const float result = x < -126.0f ? 0.0f : vexp2InRange(x);
     return x != x ? x : result;
 }
 
