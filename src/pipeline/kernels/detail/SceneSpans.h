@@ -27,30 +27,40 @@ inline void scaleColours(SpanChannels& c, const float* gains, int count)
 }
 
 // Pixels at or below the shoulder's knee get a gain of exactly 1, which leaves every channel bit
-// for bit as it was, as the call operators' early return does.
+// for bit as it was, as the call operators' early return does. Each shoulder's gain is written
+// over one denominator and the lines' gains are constants: one division a pixel instead of
+// three, an ulp or so from the call operators' order of operations. The line's `v - v` keeps
+// NaN and infinite norms giving NaN, as x/n does there.
+
+/// 1 − 2·knee and knee², the shoulder's gains over one denominator.
+inline constexpr float kShoulderSlope = 1.0f - 2.0f * kShoulderKnee;
+inline constexpr float kShoulderKneeSquared = kShoulderKnee * kShoulderKnee;
 
 inline void bitmapToSceneGains(const SpanChannels& c, int count, float* gains)
 {
+    // x/n = (knee + (1 − knee)(n − knee)/(1 − n))/n = ((1 − 2·knee)·n + knee²)/(n·(1 − n)).
+    constexpr float kLineGain = kShoulderSceneEnd / kShoulderDisplayEnd;
 #pragma omp simd
     for (int i = 0; i < count; ++i) {
         const float n = norm({c.r[i], c.g[i], c.b[i]});
-        const float shoulder = kShoulderKnee + 0.64f * (n - kShoulderKnee) / (1.0f - n);
-        const float line = kShoulderSceneEnd * n / kShoulderDisplayEnd;
-        const float x = n <= kShoulderDisplayEnd ? shoulder : line;
-        gains[i] = n <= kShoulderKnee ? 1.0f : x / n;
+        const float shoulder = (kShoulderSlope * n + kShoulderKneeSquared) / (n * (1.0f - n));
+        const float line = kLineGain + (n - n);
+        const float gain = n <= kShoulderDisplayEnd ? shoulder : line;
+        gains[i] = n <= kShoulderKnee ? 1.0f : gain;
     }
 }
 
 inline void sceneToBitmapGains(const SpanChannels& c, int count, float* gains)
 {
+    // n/x = (knee + (1 − knee)·u/(u + 1 − knee))/x with u = x − knee = (x − knee²)/(x·(x + 1 − 2·knee)).
+    constexpr float kLineGain = kShoulderDisplayEnd / kShoulderSceneEnd;
 #pragma omp simd
     for (int i = 0; i < count; ++i) {
         const float x = norm({c.r[i], c.g[i], c.b[i]});
-        const float u = x - kShoulderKnee;
-        const float shoulder = kShoulderKnee + 0.64f * u / (u + 0.64f);
-        const float line = kShoulderDisplayEnd * x / kShoulderSceneEnd;
-        const float n = x <= kShoulderSceneEnd ? shoulder : line;
-        gains[i] = x <= kShoulderKnee ? 1.0f : n / x;
+        const float shoulder = (x - kShoulderKneeSquared) / (x * (x + kShoulderSlope));
+        const float line = kLineGain + (x - x);
+        const float gain = x <= kShoulderSceneEnd ? shoulder : line;
+        gains[i] = x <= kShoulderKnee ? 1.0f : gain;
     }
 }
 
@@ -60,10 +70,14 @@ inline void sceneToBitmapGains(const SpanChannels& c, int count, float* gains)
 inline void rawGainGains(const RawGainParameters& k, const SpanChannels& c, const SpanChannels& guide, int count,
                          float* gains)
 {
+    // log2 of the norm as half the log2 of its square, (r² + g² + b²)/3: no square root.
+    constexpr float kNormFloor = 0.0000153f;
     float y[SpanNode::kMaxSpan];
 #pragma omp simd
-    for (int i = 0; i < count; ++i)
-        y[i] = vlog2(std::max(norm({c.r[i], c.g[i], c.b[i]}), 0.0000153f));
+    for (int i = 0; i < count; ++i) {
+        const float squared = (c.r[i] * c.r[i] + c.g[i] * c.g[i] + c.b[i] * c.b[i]) * (1.0f / 3.0f);
+        y[i] = 0.5f * vlog2(std::max(squared, kNormFloor * kNormFloor));
+    }
 #pragma omp simd
     for (int i = 0; i < count; ++i) {
         const float d = guide.r[i] * y[i] + guide.g[i] + (1.0f - guide.r[i]) * k.shift - kMiddleGreyStops;
@@ -76,10 +90,10 @@ inline void rawGainGains(const RawGainParameters& k, const SpanChannels& c, cons
     }
 }
 
-/// `sceneCurve` with the vector exponential.
+/// `sceneCurve` with the vector exponential, and the division by 1.6 as a multiplication.
 inline float sceneCurveSpan(float d, float k)
 {
-    const float u = clamp(d / 1.6f, -9.0f, 9.0f);
+    const float u = clamp(d * (1.0f / 1.6f), -9.0f, 9.0f);
     const float e = vexp(2.0f * u);
     return d + (k - 1.0f) * 1.6f * ((e - 1.0f) / (e + 1.0f));
 }
