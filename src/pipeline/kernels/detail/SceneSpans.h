@@ -76,7 +76,7 @@ inline void rawGainGains(const RawGainParameters& k, const SpanChannels& c, cons
 #pragma omp simd
     for (int i = 0; i < count; ++i) {
         const float squared = (c.r[i] * c.r[i] + c.g[i] * c.g[i] + c.b[i] * c.b[i]) * (1.0f / 3.0f);
-        y[i] = 0.5f * vlog2(std::max(squared, kNormFloor * kNormFloor));
+        y[i] = 0.5f * vlog2AboveFloor(std::max(squared, kNormFloor * kNormFloor));
     }
 #pragma omp simd
     for (int i = 0; i < count; ++i) {
@@ -106,7 +106,7 @@ inline void sceneToneGains(const SceneToneParameters& k, const SpanChannels& c, 
 #pragma omp simd
     for (int i = 0; i < count; ++i) {
         luma[i] = luminance({c.r[i], c.g[i], c.b[i]});
-        y[i] = vlog2(std::max(luma[i], 0.0000001f));
+        y[i] = vlog2AboveFloor(std::max(luma[i], 0.0000001f));
     }
 #pragma omp simd
     for (int i = 0; i < count; ++i)
