@@ -17,12 +17,8 @@ struct ToneSpan {
     float brightnessExponent;
 };
 
-/// `detail::qvSoftLimit` with the vector exponential.
-inline float softLimitSpan(float x)
-{
-    const float e = detail::vexp(2.0f * detail::clamp(x, -6.0f, 6.0f));
-    return (e - 1.0f) / (e + 1.0f);
-}
+/// `detail::qvSoftLimit` with the span tanh.
+inline float softLimitSpan(float x) { return detail::tanhSpan(detail::clamp(x, -6.0f, 6.0f)); }
 
 inline float logLuminanceSpan(float r, float g, float b)
 {

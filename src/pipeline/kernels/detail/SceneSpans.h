@@ -90,12 +90,11 @@ inline void rawGainGains(const RawGainParameters& k, const SpanChannels& c, cons
     }
 }
 
-/// `sceneCurve` with the vector exponential, and the division by 1.6 as a multiplication.
+/// `sceneCurve` with the span tanh, and the division by 1.6 as a multiplication.
 inline float sceneCurveSpan(float d, float k)
 {
     const float u = clamp(d * (1.0f / 1.6f), -9.0f, 9.0f);
-    const float e = vexp(2.0f * u);
-    return d + (k - 1.0f) * 1.6f * ((e - 1.0f) / (e + 1.0f));
+    return d + (k - 1.0f) * 1.6f * tanhSpan(u);
 }
 
 inline void sceneToneGains(const SceneToneParameters& k, const SpanChannels& c, int count, float* gains)
