@@ -18,25 +18,17 @@ void chainBody(ChainSpan k, const Rgba* in, const Rgba* guide, int count, Rgba* 
     using namespace detail;
     SpanChannels c;
     loadPixels(in, count, c);
-    float gains[SpanNode::kMaxSpan];
-    if (k.fromBitmap) {
-        bitmapToSceneGains(c, count, gains);
-        scaleColours(c, gains, count);
-    }
+    if (k.fromBitmap)
+        bitmapToSceneGains(c, count, ScaleColours{c});
     if (k.gains) {
         SpanChannels g;
         loadPixels(guide, count, g);
-        rawGainGains(k.gain, c, g, count, gains);
-        scaleColours(c, gains, count);
+        rawGainGains(k.gain, c, g, count, ScaleColours{c});
     }
-    if (k.tones) {
-        sceneToneGains(k.tone, c, count, gains);
-        scaleColours(c, gains, count);
-    }
-    if (k.toBitmap) {
-        sceneToBitmapGains(c, count, gains);
-        scaleColours(c, gains, count);
-    }
+    if (k.tones)
+        sceneToneGains(k.tone, c, count, ScaleColours{c});
+    if (k.toBitmap)
+        sceneToBitmapGains(c, count, ScaleColours{c});
     storePixels(c, count, out);
 }
 

@@ -8,23 +8,29 @@
 #include "pipeline/kernels/detail/VectorToneMath.h"
 
 // The scene-space kernels' spans as gain passes over channel arrays: each pass reads the colours
-// and writes one gain per pixel, which `scaleColours` (or `storeScaled`) applies. Each kernel's
-// span runs its own pass; the scene tone chain runs several on one span without storing
-// between them, with the same results bit for bit. Inline: each span variant compiles them for
-// its own instruction set.
+// and hands one gain per pixel to a sink, which stores it (for `storeScaled`) or scales the
+// colours by it. Each kernel's span runs its own pass; the scene tone chain runs several on one
+// span, scaling in place between them, with the same results bit for bit. Inline: each span
+// variant compiles them for its own instruction set.
 
 namespace pipeline::kernels::detail {
 
-/// c ← c · gain, alpha untouched.
-inline void scaleColours(SpanChannels& c, const float* gains, int count)
-{
-#pragma omp simd
-    for (int i = 0; i < count; ++i) {
-        c.r[i] *= gains[i];
-        c.g[i] *= gains[i];
-        c.b[i] *= gains[i];
+/// A gain sink that keeps each pixel's gain.
+struct StoreGains {
+    float* gains;
+    void operator()(int i, float gain) const { gains[i] = gain; }
+};
+
+/// A gain sink that scales each pixel's colour by its gain, alpha untouched.
+struct ScaleColours {
+    SpanChannels& c;
+    void operator()(int i, float gain) const
+    {
+        c.r[i] *= gain;
+        c.g[i] *= gain;
+        c.b[i] *= gain;
     }
-}
+};
 
 // Pixels at or below the shoulder's knee get a gain of exactly 1, which leaves every channel bit
 // for bit as it was, as the call operators' early return does. Each shoulder's gain is written
@@ -36,7 +42,8 @@ inline void scaleColours(SpanChannels& c, const float* gains, int count)
 inline constexpr float kShoulderSlope = 1.0f - 2.0f * kShoulderKnee;
 inline constexpr float kShoulderKneeSquared = kShoulderKnee * kShoulderKnee;
 
-inline void bitmapToSceneGains(const SpanChannels& c, int count, float* gains)
+template <class Sink>
+void bitmapToSceneGains(const SpanChannels& c, int count, Sink sink)
 {
     // x/n = (knee + (1 − knee)(n − knee)/(1 − n))/n = ((1 − 2·knee)·n + knee²)/(n·(1 − n)).
     constexpr float kLineGain = kShoulderSceneEnd / kShoulderDisplayEnd;
@@ -46,11 +53,12 @@ inline void bitmapToSceneGains(const SpanChannels& c, int count, float* gains)
         const float shoulder = (kShoulderSlope * n + kShoulderKneeSquared) / (n * (1.0f - n));
         const float line = kLineGain + (n - n);
         const float gain = n <= kShoulderDisplayEnd ? shoulder : line;
-        gains[i] = n <= kShoulderKnee ? 1.0f : gain;
+        sink(i, n <= kShoulderKnee ? 1.0f : gain);
     }
 }
 
-inline void sceneToBitmapGains(const SpanChannels& c, int count, float* gains)
+template <class Sink>
+void sceneToBitmapGains(const SpanChannels& c, int count, Sink sink)
 {
     // n/x = (knee + (1 − knee)·u/(u + 1 − knee))/x with u = x − knee = (x − knee²)/(x·(x + 1 − 2·knee)).
     constexpr float kLineGain = kShoulderDisplayEnd / kShoulderSceneEnd;
@@ -60,15 +68,15 @@ inline void sceneToBitmapGains(const SpanChannels& c, int count, float* gains)
         const float shoulder = (x - kShoulderKneeSquared) / (x * (x + kShoulderSlope));
         const float line = kLineGain + (x - x);
         const float gain = x <= kShoulderSceneEnd ? shoulder : line;
-        gains[i] = x <= kShoulderKnee ? 1.0f : gain;
+        sink(i, x <= kShoulderKnee ? 1.0f : gain);
     }
 }
 
 // The passes with exponentials run as short loops of about one logarithm or exponential each:
 // out-of-order execution overlaps many pixels of a short loop but few of one long serial chain.
 
-inline void rawGainGains(const RawGainParameters& k, const SpanChannels& c, const SpanChannels& guide, int count,
-                         float* gains)
+template <class Sink>
+void rawGainGains(const RawGainParameters& k, const SpanChannels& c, const SpanChannels& guide, int count, Sink sink)
 {
     // log2 of the norm as half the log2 of its square, (r² + g² + b²)/3: no square root.
     constexpr float kNormFloor = 0.0000153f;
@@ -86,7 +94,7 @@ inline void rawGainGains(const RawGainParameters& k, const SpanChannels& c, cons
         const float highlight = smoothstepOver(0.0f, 0.25f, d) * k.highlightStops;
         const float mid = guide.b[i] / (1.0f + std::abs(guide.b[i]) * 0.6f);
         const float structure = std::max(shadow, 0.0f) * 0.4f * mid;
-        gains[i] = vexp2(shadow + highlight + structure);
+        sink(i, vexp2(shadow + highlight + structure));
     }
 }
 
@@ -97,7 +105,8 @@ inline float sceneCurveSpan(float d, float k)
     return d + (k - 1.0f) * 1.6f * tanhSpan(u);
 }
 
-inline void sceneToneGains(const SceneToneParameters& k, const SpanChannels& c, int count, float* gains)
+template <class Sink>
+void sceneToneGains(const SceneToneParameters& k, const SpanChannels& c, int count, Sink sink)
 {
     float luma[SpanNode::kMaxSpan];
     float y[SpanNode::kMaxSpan];
@@ -115,7 +124,7 @@ inline void sceneToneGains(const SceneToneParameters& k, const SpanChannels& c, 
         const float dark = 1.0f - smoothstepOver(k.black, k.inverseBlackBand, d[i]);
         const float bright = smoothstepOver(k.whiteBottom, k.inverseWhiteBand, d[i]);
         const float stops = kMiddleGreyStops + d[i] - y[i] + k.blackGain * dark + k.whiteGain * bright;
-        gains[i] = luma[i] <= 0.0f ? 1.0f : vexp2(stops);
+        sink(i, luma[i] <= 0.0f ? 1.0f : vexp2(stops));
     }
 }
 
