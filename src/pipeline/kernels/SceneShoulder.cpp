@@ -22,12 +22,14 @@ void shoulderBody(const Rgba* in, int count, Rgba* out)
 
 void bitmapToScene::applySpan(const Rgba* const* inputs, Vec2, int count, Rgba* out) const
 {
-    pipeline::detail::runSpanVariant<shoulderBody<detail::bitmapToSceneGains<detail::StoreGains>>>(inputs[0], count, out);
+    constexpr auto gains = &detail::bitmapToSceneGains<detail::StoreGains>;
+    pipeline::detail::runSpanVariant<shoulderBody<gains>>(inputs[0], count, out);
 }
 
 void sceneToBitmap::applySpan(const Rgba* const* inputs, Vec2, int count, Rgba* out) const
 {
-    pipeline::detail::runSpanVariant<shoulderBody<detail::sceneToBitmapGains<detail::StoreGains>>>(inputs[0], count, out);
+    constexpr auto gains = &detail::sceneToBitmapGains<detail::StoreGains>;
+    pipeline::detail::runSpanVariant<shoulderBody<gains>>(inputs[0], count, out);
 }
 
 } // namespace pipeline::kernels

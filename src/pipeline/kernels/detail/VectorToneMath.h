@@ -5,9 +5,10 @@
 
 #include <limits>
 
-// Span-loop forms of the tone kernels' shared helpers (see VectorMath.h for the reasoning).
-// Each trades a division by a constant for a multiplication by its reciprocal, which is an ulp
-// or so from the helper it stands for.
+// Span-loop forms of the tone kernels' shared helpers (see VectorMath.h for the reasoning). The
+// smoothsteps trade a division by a constant for a multiplication by its reciprocal, which is an
+// ulp or so from the helper they stand for; the rest do with fewer operations what the tone
+// kernels' spans would otherwise take from VectorMath.h.
 
 namespace pipeline::kernels::detail {
 
