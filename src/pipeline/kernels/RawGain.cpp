@@ -15,7 +15,7 @@ void rawGainBody(detail::RawGainParameters k, const Rgba* in, const Rgba* guide,
     loadPixels(in, count, c);
     loadPixels(guide, count, g);
     float gains[SpanNode::kMaxSpan];
-    rawGainGains(k, c, g, count, gains);
+    rawGainGains(k, c, g, count, StoreGains{gains});
     storeScaled(in, gains, count, out);
 }
 

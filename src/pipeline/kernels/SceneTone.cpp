@@ -13,7 +13,7 @@ void sceneToneBody(detail::SceneToneParameters k, const Rgba* in, int count, Rgb
     SpanChannels c;
     loadPixels(in, count, c);
     float gains[SpanNode::kMaxSpan];
-    sceneToneGains(k, c, count, gains);
+    sceneToneGains(k, c, count, StoreGains{gains});
     storeScaled(in, gains, count, out);
 }
 

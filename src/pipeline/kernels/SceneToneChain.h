@@ -10,9 +10,10 @@ namespace pipeline::kernels {
 
 /// `sceneToneChain`: the scene-space tone stages as one kernel over (s, guide): optionally
 /// `bitmapToScene`, then `rawGain` against the guide and `sceneTone` where given, then
-/// optionally `sceneToBitmap`. It gives exactly what those kernels give applied one after
-/// another (its span form too, bit for bit, as theirs), but a fused chain reads and writes each
-/// span once instead of once per stage. Without a raw gain the guide is never read.
+/// optionally `sceneToBitmap`. It gives what those kernels give applied one after another. Its
+/// span form multiplies the stages' gains, adding the raw gain's and the tone's stops for one
+/// exponential, and scales each pixel once: within rounding (4e-6) of the stages' spans, which
+/// round at every step. Without a raw gain the guide is never read.
 ///
 /// Immutable, any thread.
 struct sceneToneChain {

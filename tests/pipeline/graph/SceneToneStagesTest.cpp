@@ -54,10 +54,11 @@ TEST(SceneToneStages, ZeroControlsReturnTheImageItself)
     EXPECT_EQ(applyBitmapSceneTone(image, core::Adjustments{}, std::nullopt).node(), image.node());
 }
 
-TEST(SceneToneStages, GainAndToneInOnePassMatchTheTwoStagesExactly)
+TEST(SceneToneStages, GainAndToneInOnePassMatchTheTwoStagesToRounding)
 {
     // With the guide computed from the image and with a given one (whose shift then applies), and
-    // with either control set alone.
+    // with either control set alone. The one pass adds the stages' stops for one exponential, so
+    // it rounds once where the two stages round each: equal to a few float ulps.
     const Image image = graph_test::gradientImage(300, 40);
     const Image given = graph_test::gradientImage(30, 4);
     const SceneEndpoints endpoints = sceneEndpoints(std::nullopt, 0.3f, 30, -20);
@@ -71,7 +72,7 @@ TEST(SceneToneStages, GainAndToneInOnePassMatchTheTwoStagesExactly)
                                                10, -15, endpoints);
         const Image onePass = applySceneGainAndTone(image, c.guide, c.shadows, c.highlights, 0.3f, c.contrast, 10, -15,
                                                     endpoints);
-        EXPECT_EQ(graph_test::maxDifference(graph_test::render(onePass), graph_test::render(twoStages)), 0.0f);
+        EXPECT_LE(graph_test::maxDifference(graph_test::render(onePass), graph_test::render(twoStages)), 1e-6f);
     }
 }
 

@@ -358,7 +358,10 @@ TEST(RawColour, SpanFormAgreesWithThePixelForm)
     expectSpanAgreesOverSecondInputs(k::rawColour{}, photo, {references}, 0.0f);
 }
 
-TEST(SceneToneChain, SpanGivesTheStagesSpansAppliedOneAfterAnotherBitForBit)
+// The chain adds its stages' stops and applies one gain, so it rounds once where the stages
+// round at each step: within 4e-6 of them (the tone curve's slope carries the rounding of the
+// log luminance), with NaN where they give NaN. Without stages it copies bit for bit.
+TEST(SceneToneChain, SpanGivesTheStagesSpansAppliedOneAfterAnotherUpToRounding)
 {
     const std::vector<Rgba> photo = spanSamples();
     std::vector<Rgba> guide;
@@ -412,9 +415,23 @@ TEST(SceneToneChain, SpanGivesTheStagesSpansAppliedOneAfterAnotherBitForBit)
                 if (c.toBitmap)
                     step(k::sceneToBitmap{}, nullptr);
             });
-            for (std::size_t i = 0; i < photo.size(); ++i)
-                EXPECT_EQ(std::memcmp(&fused[i], &staged[i], sizeof(Rgba)), 0)
-                    << spanVariantName(variant) << " variant, pixel " << i;
+            const bool anyStage = c.fromBitmap || c.gains || c.tones || c.toBitmap;
+            for (std::size_t i = 0; i < photo.size(); ++i) {
+                if (!anyStage) {
+                    EXPECT_EQ(std::memcmp(&fused[i], &staged[i], sizeof(Rgba)), 0)
+                        << spanVariantName(variant) << " variant, pixel " << i;
+                    continue;
+                }
+                const std::array<float, 4> f{fused[i].r, fused[i].g, fused[i].b, fused[i].a};
+                const std::array<float, 4> s{staged[i].r, staged[i].g, staged[i].b, staged[i].a};
+                for (std::size_t ch = 0; ch < 4; ++ch) {
+                    const bool agree = std::isnan(f[ch]) || std::isnan(s[ch])
+                        ? std::isnan(f[ch]) && std::isnan(s[ch])
+                        : f[ch] == s[ch] || std::abs(f[ch] - s[ch]) <= 4e-6f * std::max(std::abs(f[ch]), std::abs(s[ch]));
+                    EXPECT_TRUE(agree) << spanVariantName(variant) << " variant, pixel " << i << " channel " << ch
+                                       << ": chain " << f[ch] << ", stages " << s[ch];
+                }
+            }
         }
         pipeline::detail::capSpanVariants(pipeline::detail::SpanVariant::avx512);
         expectSpanAgreesOverSecondInputs(chain, photo, {guide}, 2e-5f);

@@ -1,10 +1,13 @@
 // The span loops' logarithm against libm, over every binade and at its edges.
 
 #include "pipeline/kernels/detail/VectorMath.h"
+#include "pipeline/kernels/detail/VectorToneMath.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 
@@ -39,4 +42,35 @@ TEST(VectorMath, Log2Edges)
         EXPECT_GE(vlog2(subnormal), -127.0f);
         EXPECT_LE(vlog2(subnormal), -126.0f);
     }
+}
+
+TEST(VectorToneMath, TanhMatchesLibmOverTheClampedRange)
+{
+    using pipeline::kernels::detail::tanhSpan;
+    // Even steps over [−9, 9], then a geometric run down to tiny arguments, where tanh x ≈ x.
+    for (int i = -90000; i <= 90000; ++i) {
+        const float x = float(i) * 1e-4f;
+        const double expected = std::tanh(double(x));
+        ASSERT_NEAR(tanhSpan(x), expected, 5e-7 * std::abs(expected)) << "x = " << x;
+    }
+    for (float x = 1e-30f; x < 0.01f; x *= 1.5f) {
+        ASSERT_NEAR(tanhSpan(x), std::tanh(double(x)), 5e-7 * x) << "x = " << x;
+        ASSERT_EQ(tanhSpan(-x), -tanhSpan(x));
+    }
+    EXPECT_EQ(tanhSpan(0.0f), 0.0f);
+    EXPECT_TRUE(std::isnan(tanhSpan(std::numeric_limits<float>::quiet_NaN())));
+}
+
+TEST(VectorToneMath, FlooredLog2GivesVlog2sBits)
+{
+    using pipeline::kernels::detail::vlog2AboveFloor;
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> mantissa(1.0f, 2.0f);
+    for (int exponent = -126; exponent < 128; ++exponent) {
+        const float x = std::ldexp(mantissa(random), exponent);
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(vlog2AboveFloor(x)), std::bit_cast<std::uint32_t>(vlog2(x))) << x;
+    }
+    EXPECT_EQ(vlog2AboveFloor(kInf), kInf);
+    EXPECT_TRUE(std::isnan(vlog2AboveFloor(std::numeric_limits<float>::quiet_NaN())));
 }

@@ -7,63 +7,90 @@
 #include "pipeline/kernels/detail/VectorMath.h"
 #include "pipeline/kernels/detail/VectorToneMath.h"
 
-// The scene-space kernels' spans as gain passes over channel arrays: each pass reads the colours
-// and writes one gain per pixel, which `scaleColours` (or `storeScaled`) applies. Each kernel's
-// span runs its own pass; the scene tone chain runs several on one span without storing
-// between them, with the same results bit for bit. Inline: each span variant compiles them for
-// its own instruction set.
+// The scene-space kernels' spans as passes over channel arrays. The shoulders give a gain per
+// pixel; the raw gain and the scene tone give stops, log2 of their gains, from a log2 norm or
+// log2 luminance per pixel. A gain pass hands each pixel's gain to a sink, which stores it (for
+// `storeScaled`) or scales the colours by it. The scene tone chain instead adds up its stages'
+// stops in the log domain and takes one exponential. Inline: each span variant compiles them
+// for its own instruction set.
 
 namespace pipeline::kernels::detail {
 
-/// c ← c · gain, alpha untouched.
-inline void scaleColours(SpanChannels& c, const float* gains, int count)
-{
-#pragma omp simd
-    for (int i = 0; i < count; ++i) {
-        c.r[i] *= gains[i];
-        c.g[i] *= gains[i];
-        c.b[i] *= gains[i];
-    }
-}
+/// A gain sink that keeps each pixel's gain.
+struct StoreGains {
+    float* gains;
+    void operator()(int i, float gain) const { gains[i] = gain; }
+};
 
 // Pixels at or below the shoulder's knee get a gain of exactly 1, which leaves every channel bit
-// for bit as it was, as the call operators' early return does.
+// for bit as it was, as the call operators' early return does. Each shoulder's gain is written
+// over one denominator and the lines' gains are constants: one division a pixel instead of
+// three, an ulp or so from the call operators' order of operations. The line's `v - v` keeps
+// NaN and infinite norms giving NaN, as x/n does there.
 
-inline void bitmapToSceneGains(const SpanChannels& c, int count, float* gains)
+/// 1 − 2·knee and knee², the shoulder's gains over one denominator.
+inline constexpr float kShoulderSlope = 1.0f - 2.0f * kShoulderKnee;
+inline constexpr float kShoulderKneeSquared = kShoulderKnee * kShoulderKnee;
+
+/// `bitmapToScene`'s gain x/n for a display norm n:
+/// (knee + (1 − knee)(n − knee)/(1 − n))/n = ((1 − 2·knee)·n + knee²)/(n·(1 − n)).
+inline float bitmapToSceneGain(float n)
 {
-#pragma omp simd
-    for (int i = 0; i < count; ++i) {
-        const float n = norm({c.r[i], c.g[i], c.b[i]});
-        const float shoulder = kShoulderKnee + 0.64f * (n - kShoulderKnee) / (1.0f - n);
-        const float line = kShoulderSceneEnd * n / kShoulderDisplayEnd;
-        const float x = n <= kShoulderDisplayEnd ? shoulder : line;
-        gains[i] = n <= kShoulderKnee ? 1.0f : x / n;
-    }
+    constexpr float kLineGain = kShoulderSceneEnd / kShoulderDisplayEnd;
+    const float shoulder = (kShoulderSlope * n + kShoulderKneeSquared) / (n * (1.0f - n));
+    const float line = kLineGain + (n - n);
+    const float gain = n <= kShoulderDisplayEnd ? shoulder : line;
+    return n <= kShoulderKnee ? 1.0f : gain;
 }
 
-inline void sceneToBitmapGains(const SpanChannels& c, int count, float* gains)
+/// `sceneToBitmap`'s gain n/x for a scene norm x: with u = x − knee,
+/// (knee + (1 − knee)·u/(u + 1 − knee))/x = (x − knee²)/(x·(x + 1 − 2·knee)).
+inline float sceneToBitmapGain(float x)
+{
+    constexpr float kLineGain = kShoulderDisplayEnd / kShoulderSceneEnd;
+    const float shoulder = (x - kShoulderKneeSquared) / (x * (x + kShoulderSlope));
+    const float line = kLineGain + (x - x);
+    const float gain = x <= kShoulderSceneEnd ? shoulder : line;
+    return x <= kShoulderKnee ? 1.0f : gain;
+}
+
+template <class Sink>
+void bitmapToSceneGains(const SpanChannels& c, int count, Sink sink)
 {
 #pragma omp simd
-    for (int i = 0; i < count; ++i) {
-        const float x = norm({c.r[i], c.g[i], c.b[i]});
-        const float u = x - kShoulderKnee;
-        const float shoulder = kShoulderKnee + 0.64f * u / (u + 0.64f);
-        const float line = kShoulderDisplayEnd * x / kShoulderSceneEnd;
-        const float n = x <= kShoulderSceneEnd ? shoulder : line;
-        gains[i] = x <= kShoulderKnee ? 1.0f : n / x;
-    }
+    for (int i = 0; i < count; ++i)
+        sink(i, bitmapToSceneGain(norm({c.r[i], c.g[i], c.b[i]})));
+}
+
+template <class Sink>
+void sceneToBitmapGains(const SpanChannels& c, int count, Sink sink)
+{
+#pragma omp simd
+    for (int i = 0; i < count; ++i)
+        sink(i, sceneToBitmapGain(norm({c.r[i], c.g[i], c.b[i]})));
 }
 
 // The passes with exponentials run as short loops of about one logarithm or exponential each:
 // out-of-order execution overlaps many pixels of a short loop but few of one long serial chain.
 
-inline void rawGainGains(const RawGainParameters& k, const SpanChannels& c, const SpanChannels& guide, int count,
-                         float* gains)
+/// Where `rawGain` floors the norm before its logarithm.
+inline constexpr float kRawGainNormFloor = 0.0000153f;
+
+/// `rawGain`'s log2 norm of each pixel, as half the log2 of its square, (r² + g² + b²)/3: no
+/// square root.
+inline void rawGainLogNorms(const SpanChannels& c, int count, float* y)
 {
-    float y[SpanNode::kMaxSpan];
 #pragma omp simd
-    for (int i = 0; i < count; ++i)
-        y[i] = vlog2(std::max(norm({c.r[i], c.g[i], c.b[i]}), 0.0000153f));
+    for (int i = 0; i < count; ++i) {
+        const float squared = (c.r[i] * c.r[i] + c.g[i] * c.g[i] + c.b[i] * c.b[i]) * (1.0f / 3.0f);
+        y[i] = 0.5f * vlog2AboveFloor(std::max(squared, kRawGainNormFloor * kRawGainNormFloor));
+    }
+}
+
+/// `rawGain`'s stops for pixels of floored log2 norm y[i] under guide pixels.
+inline void rawGainStops(const RawGainParameters& k, const float* y, const SpanChannels& guide, int count,
+                         float* stops)
+{
 #pragma omp simd
     for (int i = 0; i < count; ++i) {
         const float d = guide.r[i] * y[i] + guide.g[i] + (1.0f - guide.r[i]) * k.shift - kMiddleGreyStops;
@@ -72,28 +99,36 @@ inline void rawGainGains(const RawGainParameters& k, const SpanChannels& c, cons
         const float highlight = smoothstepOver(0.0f, 0.25f, d) * k.highlightStops;
         const float mid = guide.b[i] / (1.0f + std::abs(guide.b[i]) * 0.6f);
         const float structure = std::max(shadow, 0.0f) * 0.4f * mid;
-        gains[i] = vexp2(shadow + highlight + structure);
+        stops[i] = shadow + highlight + structure;
     }
 }
 
-/// `sceneCurve` with the vector exponential.
+template <class Sink>
+void rawGainGains(const RawGainParameters& k, const SpanChannels& c, const SpanChannels& guide, int count, Sink sink)
+{
+    float y[SpanNode::kMaxSpan];
+    rawGainLogNorms(c, count, y);
+    rawGainStops(k, y, guide, count, y);
+#pragma omp simd
+    for (int i = 0; i < count; ++i)
+        sink(i, vexp2(y[i]));
+}
+
+/// `sceneCurve` with the span tanh, and the division by 1.6 as a multiplication.
 inline float sceneCurveSpan(float d, float k)
 {
-    const float u = clamp(d / 1.6f, -9.0f, 9.0f);
-    const float e = vexp(2.0f * u);
-    return d + (k - 1.0f) * 1.6f * ((e - 1.0f) / (e + 1.0f));
+    const float u = clamp(d * (1.0f / 1.6f), -9.0f, 9.0f);
+    return d + (k - 1.0f) * 1.6f * tanhSpan(u);
 }
 
-inline void sceneToneGains(const SceneToneParameters& k, const SpanChannels& c, int count, float* gains)
+/// log2 of where `sceneTone` floors the luminance, 1e−7.
+inline constexpr float kSceneToneLogLumaFloor = -23.2534966f;
+
+/// `sceneTone`'s stops for pixels of floored log2 luminance y[i] (pixels of luminance ≤ 0,
+/// which it leaves as they are, are the caller's to pick out).
+inline void sceneToneStops(const SceneToneParameters& k, const float* y, int count, float* stops)
 {
-    float luma[SpanNode::kMaxSpan];
-    float y[SpanNode::kMaxSpan];
     float d[SpanNode::kMaxSpan];
-#pragma omp simd
-    for (int i = 0; i < count; ++i) {
-        luma[i] = luminance({c.r[i], c.g[i], c.b[i]});
-        y[i] = vlog2(std::max(luma[i], 0.0000001f));
-    }
 #pragma omp simd
     for (int i = 0; i < count; ++i)
         d[i] = sceneCurveSpan(y[i] - kMiddleGreyStops, k.slope);
@@ -101,9 +136,24 @@ inline void sceneToneGains(const SceneToneParameters& k, const SpanChannels& c, 
     for (int i = 0; i < count; ++i) {
         const float dark = 1.0f - smoothstepOver(k.black, k.inverseBlackBand, d[i]);
         const float bright = smoothstepOver(k.whiteBottom, k.inverseWhiteBand, d[i]);
-        const float stops = kMiddleGreyStops + d[i] - y[i] + k.blackGain * dark + k.whiteGain * bright;
-        gains[i] = luma[i] <= 0.0f ? 1.0f : vexp2(stops);
+        stops[i] = kMiddleGreyStops + d[i] - y[i] + k.blackGain * dark + k.whiteGain * bright;
     }
+}
+
+template <class Sink>
+void sceneToneGains(const SceneToneParameters& k, const SpanChannels& c, int count, Sink sink)
+{
+    float luma[SpanNode::kMaxSpan];
+    float y[SpanNode::kMaxSpan];
+#pragma omp simd
+    for (int i = 0; i < count; ++i) {
+        luma[i] = luminance({c.r[i], c.g[i], c.b[i]});
+        y[i] = vlog2AboveFloor(std::max(luma[i], 0.0000001f));
+    }
+    sceneToneStops(k, y, count, y);
+#pragma omp simd
+    for (int i = 0; i < count; ++i)
+        sink(i, luma[i] <= 0.0f ? 1.0f : vexp2(y[i]));
 }
 
 } // namespace pipeline::kernels::detail

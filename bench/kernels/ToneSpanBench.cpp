@@ -1,0 +1,120 @@
+// Single-thread span cost of the two tone kernels the editor's frame spends most on: the scene
+// tone chain as the bitmap road runs it (shoulder in, raw gain, scene tone, shoulder out) and
+// clarity with brightness, each with the settings of graph_bench's typical and heavy recipes.
+// Unlike KernelBench's screen-sized buffers, the rows come from a band that stays in cache, as
+// the engine's spans do: the figure is the kernel's arithmetic, not the memory's bandwidth.
+// time_per_pixel is the figure to compare.
+
+#include "BenchImages.h"
+
+#include "pipeline/engine/ImageNode.h"
+#include "pipeline/kernels/SceneToneChain.h"
+#include "pipeline/kernels/VellomarineTone.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+using namespace kernels_bench;
+using pipeline::Rgba;
+using pipeline::Vec2;
+namespace k = pipeline::kernels;
+
+namespace {
+
+constexpr int kBandRows = 16;
+
+struct Band {
+    std::vector<Rgba> photo, darker, guide;
+};
+
+/// Every 100th row of the screen-sized inputs, so the band still spans the photo's hues.
+const Band& band()
+{
+    static const Band b = [] {
+        const std::vector<Rgba> photo = photoLike(), guide = guideLike(), darker = scaled(photo, 0.8f);
+        Band out;
+        for (int row = 0; row < kBandRows; ++row) {
+            const auto from = std::size_t(row) * 100 * kWidth;
+            out.photo.insert(out.photo.end(), photo.begin() + long(from), photo.begin() + long(from + kWidth));
+            out.darker.insert(out.darker.end(), darker.begin() + long(from), darker.begin() + long(from + kWidth));
+            out.guide.insert(out.guide.end(), guide.begin() + long(from), guide.begin() + long(from + kWidth));
+        }
+        return out;
+    }();
+    return b;
+}
+
+/// The kernel's span form over a whole frame's rows, read from the band.
+template <class Kernel, std::size_t N>
+void runBand(benchmark::State& state, const Kernel& kernel, std::array<const Rgba*, N> images)
+{
+    constexpr int kSpan = pipeline::SpanNode::kMaxSpan;
+    std::vector<Rgba> out(std::size_t(kBandRows) * kWidth);
+    for (auto _ : state) {
+        for (int y = 0; y < kHeight; ++y) {
+            const std::size_t rowStart = std::size_t(y % kBandRows) * kWidth;
+            for (int x = 0; x < kWidth; x += kSpan) {
+                const std::size_t at = rowStart + std::size_t(x);
+                std::array<const Rgba*, N> spans;
+                for (std::size_t i = 0; i < N; ++i)
+                    spans[i] = images[i] + at;
+                kernel.applySpan(spans.data(), Vec2{float(x) + 0.5f, float(y) + 0.5f}, std::min(kSpan, kWidth - x),
+                                 out.data() + at);
+            }
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["time_per_pixel"] = benchmark::Counter(double(state.iterations()) * double(kPixelCount),
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+/// The bitmap road's chain: contrast 20 and shadows 35, highlights −30; heavy adds whites 15
+/// and blacks −10.
+k::sceneToneChain bitmapChain(float whites, float blacks)
+{
+    k::sceneToneChain::Stages stages;
+    stages.fromBitmap = true;
+    stages.gain = k::rawGain(0.35f, -0.3f, 0.0f);
+    stages.tone = k::sceneTone(0.2f, whites, blacks, {-5.5f, 4.0f, 3.0f, 2.0f});
+    stages.toBitmap = true;
+    return k::sceneToneChain(stages);
+}
+
+void toneChainTypical(benchmark::State& state)
+{
+    const Band& b = band();
+    runBand<k::sceneToneChain, 2>(state, bitmapChain(0.0f, 0.0f), {b.photo.data(), b.guide.data()});
+}
+
+void toneChainHeavy(benchmark::State& state)
+{
+    const Band& b = band();
+    runBand<k::sceneToneChain, 2>(state, bitmapChain(0.15f, -0.1f), {b.photo.data(), b.guide.data()});
+}
+
+/// Clarity 25 on the untouched photo: the original is the source itself.
+void clarityTypical(benchmark::State& state)
+{
+    const Band& b = band();
+    runBand<k::vellomarineTone, 3>(state, k::vellomarineTone({0.0f, 0.25f, 1.0f, 0.0f}),
+                                   {b.photo.data(), b.photo.data(), b.guide.data()});
+}
+
+/// Clarity 25 and brightness 10 after dehazing: the original differs from the source.
+void clarityHeavy(benchmark::State& state)
+{
+    const Band& b = band();
+    runBand<k::vellomarineTone, 3>(state, k::vellomarineTone({0.1f, 0.25f, 1.0f, 0.0f}),
+                                   {b.photo.data(), b.darker.data(), b.guide.data()});
+}
+
+} // namespace
+
+BENCHMARK(toneChainTypical)->Unit(benchmark::kMillisecond);
+BENCHMARK(toneChainHeavy)->Unit(benchmark::kMillisecond);
+BENCHMARK(clarityTypical)->Unit(benchmark::kMillisecond);
+BENCHMARK(clarityHeavy)->Unit(benchmark::kMillisecond);
