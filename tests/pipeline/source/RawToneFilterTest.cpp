@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -56,6 +57,22 @@ bool sameBits(const std::vector<Rgba>& a, const std::vector<Rgba>& b)
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Rgba)) == 0;
 }
 
+/// Equal up to float rounding: the filter adds its stages' stops for one gain, where the stages
+/// apply a gain each.
+bool sameToRounding(const std::vector<Rgba>& a, const std::vector<Rgba>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    const auto close = [](float x, float y) {
+        return x == y || std::abs(x - y) <= 4e-6f * std::max(std::abs(x), std::abs(y)) + 1e-7f;
+    };
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (!close(a[i].r, b[i].r) || !close(a[i].g, b[i].g) || !close(a[i].b, b[i].b) || !close(a[i].a, b[i].a))
+            return false;
+    }
+    return true;
+}
+
 Adjustments everyControl()
 {
     Adjustments a;
@@ -78,7 +95,7 @@ TEST(RawToneFilter, RunsHazeThenGainThenToneOnItsSource)
     const Image hazed = applySceneHaze(input, hazeImage(), a.dehaze, kAirlight);
     const Image gained = applyRawGain(hazed, guideImage(), a.shadows, a.highlights, 0.3f);
     const Image expected = applySceneTone(gained, a.contrast, a.white, a.black, kEndpoints);
-    EXPECT_TRUE(sameBits(render(filter.apply(input)), render(expected)));
+    EXPECT_TRUE(sameToRounding(render(filter.apply(input)), render(expected)));
 }
 
 TEST(RawToneFilter, ALinearInputAtGainOneWithNoControlsIsReturnedItself)
