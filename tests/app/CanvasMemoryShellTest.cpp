@@ -43,6 +43,9 @@ namespace fs = std::filesystem;
 using testing_support::drainUntil;
 
 constexpr double kMiB = 1024.0 * 1024.0;
+/// More than the grid and a cached session at display scale hold, far less than the full
+/// resolution of the large photo (about 270 MiB).
+constexpr double kLeftAfterLeavingMiB = 64.0;
 
 double heldMiB() { return static_cast<double>(platform::livePixelBytes()) / kMiB; }
 
@@ -89,7 +92,7 @@ struct EditorShell {
             return done();
         });
     }
-    /// Time passes until the canvas and the threads that release memory are done.
+    /// Time passes until the canvas is done.
     void rest(double seconds)
     {
         int polls = 0;
@@ -97,6 +100,13 @@ struct EditorShell {
         if (editor::LibraryEditor::modelOf(library()))
             renderQueue().sync([] {});
         time.advance(0.2);
+    }
+    /// Waits, the virtual clock standing still, until the pixel memory held is below `mib`:
+    /// large blocks are freed on utility threads after the render queue lets go of them, and on
+    /// a busy machine that can land after any rest. Fails after 20 s of real time.
+    bool memoryFallsBelow(double mib)
+    {
+        return drainUntil([&] { return heldMiB() < mib; });
     }
     /// Reads the shown photo's session on the render queue, which owns its display state.
     bool shownSessionHas(const std::function<bool(const pipeline::PhotoSession&)>& test)
@@ -148,6 +158,7 @@ TEST(CanvasMemoryShell, EnteringZoomingAndLeavingTenTimesGivesTheMemoryBack)
         s.screen().leadingTools().backButton().click();
         ASSERT_TRUE(drainUntil([&] { return s.showsGrid(); }));
         s.rest(1.0);
+        ASSERT_TRUE(s.memoryFallsBelow(before + kLeftAfterLeavingMiB)) << "the full resolution is never given back";
         held.push_back(heldMiB());
     }
     std::printf("[ memory ] pixel memory held before: %.1f MiB; after each round:", before);
@@ -157,8 +168,8 @@ TEST(CanvasMemoryShell, EnteringZoomingAndLeavingTenTimesGivesTheMemoryBack)
     // What stays is the cached session's base at display scale and the grid's own work: tens of
     // MiB, never the full resolution (about 270 MiB for this photo).
     for (std::size_t round = 0; round < held.size(); ++round) {
-        EXPECT_LT(held[round] - before, 64.0) << "left after round " << round;
-        EXPECT_LT(peaks[round] - peaks.front(), 64.0) << "peak of round " << round;
+        EXPECT_LT(held[round] - before, kLeftAfterLeavingMiB) << "left after round " << round;
+        EXPECT_LT(peaks[round] - peaks.front(), kLeftAfterLeavingMiB) << "peak of round " << round;
     }
 }
 

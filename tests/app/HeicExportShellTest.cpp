@@ -25,6 +25,10 @@ using app_testing::ShellWindow;
 using exporting::ExportFormat;
 
 constexpr const char* kPhoto = "sony_dsc_h9.jpg";
+// An export renders and encodes the full 8-megapixel photo, the HEIC in about 2 s of processor
+// time; among other tests on a loaded machine it took up to 21 s. The waits for an export's end
+// are bounded well above that, so that only a hang fails them.
+constexpr double kExportLimitSeconds = 120;
 
 void chooseFormat(export_views::ExportSheet& sheet, ExportFormat format)
 {
@@ -54,7 +58,8 @@ void exportThroughTheSheet(ShellWindow& w, controls::testing::VirtualTime& time,
     controls::testing::saveScreenshot(w.shell().window(), screenshot);
     QTest::mouseClick(&sheet.exportButton(), Qt::LeftButton);
     time.advance(0.4);
-    ASSERT_TRUE(testing_support::drainUntil([&] { return !w.shell().exporter().running() && overlay.sheet() == nullptr; }));
+    ASSERT_TRUE(testing_support::drainUntil(
+        [&] { return !w.shell().exporter().running() && overlay.sheet() == nullptr; }, kExportLimitSeconds));
 }
 
 } // namespace

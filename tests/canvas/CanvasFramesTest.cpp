@@ -1,4 +1,5 @@
 #include "CanvasHarness.h"
+#include "platform/SerialQueue.h"
 #include "support/DrainUntil.h"
 #include "support/TempFolder.h"
 
@@ -73,8 +74,11 @@ TEST_F(FramesFixture, AFailingPassIsReportedAndStillEndsOrReArms)
     harness.canvas->setCallbacks(callbacks);
     const core::Photo photo = photoAt("../shared/testdata/jpeg/google_pixel_gps.jpg");
     harness.canvas->showPhoto(photo, {}, nullptr, std::nullopt);
-    // The photo's picture loads off the render queue: on a busy machine it can land later than
-    // any fixed time, and its passes would be counted below. Wait until refreshes run no pass.
+    // The photo's picture decodes on the preview queue, which refreshes do not wait for: on a
+    // busy machine it can land after any number of them, and its passes would be counted below.
+    // Wait until it has landed, then until refreshes run no pass.
+    static_cast<platform::SerialQueue&>(*harness.canvas->previewQueue()).sync([] {});
+    ASSERT_TRUE(harness.canvas->inputsSnapshot().preview);
     ASSERT_TRUE(testing_support::drainUntil([&] {
         const auto before = harness.canvas->frames().passCount();
         harness.advance(0.3);

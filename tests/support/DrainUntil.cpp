@@ -9,9 +9,10 @@
 
 namespace testing_support {
 
-bool drainUntil(const std::function<bool()>& done)
+bool drainUntil(const std::function<bool()>& done, double limitSeconds)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now()
+        + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(limitSeconds));
     while (!done()) {
         if (platform::mainQueue().drain() == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

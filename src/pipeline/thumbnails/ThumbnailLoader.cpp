@@ -182,6 +182,7 @@ void ThumbnailLoader::Load::cancel() const
 void ThumbnailLoader::cancel(const std::string& key, std::uint64_t id)
 {
     Completion removed;
+    bool abandonsJob = false;
     {
         std::lock_guard lock(m_lock);
         const auto found = m_requests.find(key);
@@ -193,15 +194,20 @@ void ThumbnailLoader::cancel(const std::string& key, std::uint64_t id)
             return; // already answered
         removed = std::move(waiter->second);
         request.waiters.erase(waiter);
-        if (request.waiters.empty() && !request.prefetch && !request.started)
+        const bool unwanted = request.waiters.empty() && !request.prefetch;
+        abandonsJob = unwanted && request.started;
+        if (unwanted && !request.started)
             m_requests.erase(found);
     }
+    if (abandonsJob)
+        wakeAbandonedJobs();
     removed(std::nullopt);
 }
 
 void ThumbnailLoader::setPrefetch(const std::vector<std::pair<core::Photo, std::optional<core::Adjustments>>>& items,
                                   double size)
 {
+    bool abandonsJob = false;
     {
         std::lock_guard lock(m_lock);
         std::set<std::string> wanted;
@@ -230,10 +236,13 @@ void ThumbnailLoader::setPrefetch(const std::vector<std::pair<core::Photo, std::
                 it = m_requests.erase(it);
             } else {
                 request.prefetch = false;
+                abandonsJob = abandonsJob || (request.started && request.waiters.empty());
                 ++it;
             }
         }
     }
+    if (abandonsJob)
+        wakeAbandonedJobs();
     pump();
 }
 
@@ -387,12 +396,19 @@ bool ThumbnailLoader::finishJobs(double seconds)
             it = m_requests.erase(it);
         }
     }
+    wakeAbandonedJobs();
     for (Completion& completion : unserved)
         completion(std::nullopt);
     std::unique_lock lock(m_lock);
     return m_jobEnded.wait_for(lock, std::chrono::duration<double>(seconds), [this] {
         return m_running[0] == 0 && m_running[1] == 0 && m_warmRunning == 0;
     });
+}
+
+void ThumbnailLoader::wakeAbandonedJobs()
+{
+    // Never under m_lock: the gate's mutex comes first, and its waiters' tests take m_lock.
+    m_gate.broadcast();
 }
 
 // One job ----------------------------------------------------------------------------------

@@ -44,9 +44,10 @@ class EditorSnapshotJob;
 /// Guarantees: each load's completion is called exactly once, with a thumbnail or nothing
 /// (cancelled, unreadable, closing); on the caller's thread for a memory hit, else on a worker
 /// thread (callers hop to the main queue themselves). Cancelling the last waiter of a request
-/// drops it or makes its running job give up at its next check. Once `finishJobs` has begun,
-/// the loads no job serves are answered with nothing on its thread, the running jobs' loads as
-/// those end, and a new load with nothing at once.
+/// drops it or makes its running job give up at its next check, at once when the job waits at
+/// the render gate. Once `finishJobs` has begun, the loads no job serves are answered with
+/// nothing on its thread, the running jobs' loads as those end, and a new load with nothing at
+/// once.
 ///
 /// Thread safety: every method may be called from any thread. `m_lock` is held only for table
 /// changes, never while a job runs, a completion is called or work is dispatched. Lock order:
@@ -168,6 +169,10 @@ private:
                              const core::Photo& photo, const core::Adjustments& edit, const Image& image);
     void insert(const std::string& key, const Thumb& thumb);
     void scheduleTrim();
+    /// Wakes the render gate's waiters after a running job lost its last reason to run: it may
+    /// sleep there, testing its abandonment only when woken or when the clock moves, and a
+    /// test's virtual clock may never move again.
+    void wakeAbandonedJobs();
     bool isUnderPressure() const;
     // Picks the next request of a lane; m_lock held.
     std::map<std::string, Request>::iterator nextRequest(bool rendered);

@@ -5,6 +5,7 @@
 #include "pipeline/source/EmbeddedPreview.h"
 #include "pipeline/thumbnails/ThumbnailFile.h"
 #include "pipeline/thumbnails/ThumbnailRendering.h"
+#include "platform/Clock.h"
 #include "platform/MainQueue.h"
 #include "support/DngWriter.h"
 #include "support/TempFolder.h"
@@ -15,6 +16,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <thread>
 
 namespace {
 
@@ -266,6 +269,62 @@ TEST(ThumbnailProduction, EditedPhotoRendersOnceThroughTheGateAndIsThenReadFromD
     const auto fromDisk = loadAll(*again, {photo}, 640, edit);
     ASSERT_TRUE(fromDisk[0]);
     EXPECT_EQ(maker->renders, 1) << "an edited photo with a disk file is answered in the fast lane";
+}
+
+// Waits, for at most 10 s of real time, until `condition` holds.
+bool holdsWithinTenSeconds(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+TEST(ThumbnailProduction, AnAbandonedRenderWaitingAtTheGateEndsWhileTheClockStandsStill)
+{
+    // A render waiting for its turn tests its abandonment when the clock moves or the gate is
+    // woken; a test's virtual clock moves only when the test says so.
+    struct Case {
+        const char* name;
+        bool prefetch; // asked for by the prefetch list rather than a load
+        std::function<void(ThumbnailLoader&, const ThumbnailLoader::Load&)> abandon;
+    };
+    const Case cases[] = {
+        {"its last load is cancelled", false, [](ThumbnailLoader&, const ThumbnailLoader::Load& load) { load.cancel(); }},
+        {"the prefetch list drops it", true, [](ThumbnailLoader& loader, const ThumbnailLoader::Load&) { loader.setPrefetch({}, 320); }},
+        {"the loader finishes its jobs", false,
+         [](ThumbnailLoader& loader, const ThumbnailLoader::Load&) { EXPECT_TRUE(loader.finishJobs(10)); }},
+    };
+    platform::ManualClock clock;
+    platform::ScopedClockOverride useClock(clock);
+    const auto photo = *core::Photo::fromDirectoryEntry(kTestData / "jpeg/pentax_ist_d.jpg", kTestData / "jpeg");
+    core::Adjustments edit;
+    edit.exposure = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto gate = pipeline::RenderWork::make(std::uint64_t(16) << 30, nullptr, 0);
+        gate->beginUrgent(); // the editor's frame holds background renders back
+        testing_support::TempFolder cache;
+        auto loader = makeLoader(cache / "Thumbnails", std::make_shared<CountingMaker>(), gate.get());
+        std::atomic<int> answers = 0;
+        ThumbnailLoader::Load load;
+        if (c.prefetch)
+            loader->setPrefetch({{photo, edit}}, 320);
+        else
+            load = loader->load(photo, edit, 320, 0, [&](std::optional<Thumb>) { ++answers; });
+        ASSERT_TRUE(holdsWithinTenSeconds([&] { return gate->counters().waiting == 1; }));
+
+        c.abandon(*loader, load);
+        const int loads = c.prefetch ? 0 : 1;
+        EXPECT_TRUE(holdsWithinTenSeconds([&] {
+            return gate->counters().waiting == 0 && loader->pendingRequests() == 0 && answers == loads;
+        })) << "the render still waits at the gate";
+        gate->endUrgent(); // lets a wait that did not end go, so that the test never hangs
+        ASSERT_TRUE(holdsWithinTenSeconds([&] { return loader->pendingRequests() == 0; }));
+    }
 }
 
 } // namespace
