@@ -1,4 +1,6 @@
 #include "CanvasHarness.h"
+#include "canvas/CanvasPreparation.h"
+#include "pipeline/source/ImageSource.h"
 #include "support/TempFolder.h"
 
 #include <QColor>
@@ -92,4 +94,28 @@ TEST(CanvasDraftBase, AnEditWaitingForItsRefreshIsStagedMeanwhile)
 
     harness.advance(CanvasHarness::kRefresh);
     EXPECT_EQ(harness.canvas->frames().passCount(), passes + 1);
+}
+
+/// A RAW photo that has settled on the canvas is readied for an exposure drag: every base of the
+/// drag, the first included, renders from the kept planes, into a slot made beforehand.
+TEST(CanvasDraftBase, ASettledRawPhotoIsReadiedForAnExposureDrag)
+{
+    testing_support::TempFolder folder;
+    const core::Photo photo = gradientDng(folder.path(), "settled.dng");
+    const auto session = openSession(photo, 0.5);
+    ASSERT_TRUE(session);
+
+    CanvasHarness harness(600, 400);
+    harness.canvas->showPhoto(photo, {}, session, std::nullopt);
+    harness.advance(0.2);
+    EXPECT_FALSE(session->slots[static_cast<std::size_t>(1 - session->current)].has_value())
+        << "nothing before the photo settles";
+    harness.advance(canvas::CanvasPreparation::kSettleDelay);
+    ASSERT_TRUE(session->slots[static_cast<std::size_t>(1 - session->current)].has_value());
+    const auto planeRenders = session->display->cleanedRenderCount();
+    const auto revision = session->baseRevision;
+    harness.drag(4, [](core::Adjustments& e, int step) { e.exposure = 0.1 * step; });
+    EXPECT_GT(session->baseRevision, revision);
+    EXPECT_EQ(session->display->cleanedRenderCount() - planeRenders,
+              static_cast<std::uint64_t>(session->baseRevision - revision));
 }

@@ -123,6 +123,7 @@ public:
     std::optional<Guide> baseGuide;
     bool analysisWarmupRequested = false;
     bool rawControlsPreparationRequested = false;
+    bool dragPreparationRequested = false;
     std::uint64_t rawControlsPreparationGeneration = 0;
     std::shared_ptr<core::Cancellation> previewPreparationCancellation;
     std::shared_ptr<ImageSource> full;
@@ -159,5 +160,14 @@ public:
 std::expected<std::shared_ptr<CommandBuffer>, core::ExportError>
 stageRaw(PhotoSession& session, const core::Adjustments& edit, std::optional<std::uint64_t> displayEventValue,
          bool allowQuickPreview);
+
+/// Readies a RAW session for a drag of exposure from `edit`, whose draft bases develop from the
+/// linear cache: the display source keeps the base rendering before the gain (see
+/// `ImageSource::prepareExposureChanges`), and the slot the drag's first base goes to is made,
+/// its memory touched. Fresh memory costs more than a drag frame's rendering: without this the
+/// drag's first two frames pay for both. False, and nothing made, for bitmaps or when the drag
+/// would not develop that way (no linear cache serving `edit`, RAW tone controls). Runs where
+/// the session's display source may develop; the slot is made only where none is.
+bool prepareExposureDrag(PhotoSession& session, const core::Adjustments& edit);
 
 } // namespace pipeline
