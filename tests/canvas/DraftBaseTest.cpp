@@ -1,5 +1,9 @@
 #include "CanvasHarness.h"
 #include "canvas/CanvasPreparation.h"
+#include "canvas/FrameComposition.h"
+#include "pipeline/engine/CommandBuffer.h"
+#include "pipeline/engine/CommandQueue.h"
+#include "pipeline/engine/Event.h"
 #include "pipeline/source/ImageSource.h"
 #include "support/TempFolder.h"
 
@@ -7,6 +11,9 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
 #include <vector>
 
 /// While a RAW white balance is dragged the canvas draws draft bases; once the edits rest a
@@ -118,4 +125,46 @@ TEST(CanvasDraftBase, ASettledRawPhotoIsReadiedForAnExposureDrag)
     EXPECT_GT(session->baseRevision, revision);
     EXPECT_EQ(session->display->cleanedRenderCount() - planeRenders,
               static_cast<std::uint64_t>(session->baseRevision - revision));
+}
+
+/// A histogram or thumbnail queued on the session's queue before a drag's stage reads the base
+/// shown before: the frame of a base developed straight into its slot goes ahead while that job
+/// still waits. A stage that renders its base on the queue is waited for.
+TEST(CanvasDraftBase, ADragFrameDoesNotWaitForJobsQueuedBeforeItsStage)
+{
+    testing_support::TempFolder folder;
+    const auto session = openSession(gradientDng(folder.path(), "queued.dng"), 0.5);
+    ASSERT_TRUE(session);
+    session->baseShown = true;
+    const auto gate = pipeline::Event::make();
+    const auto reader = session->queue->commandBuffer();
+    ASSERT_TRUE(reader);
+    reader->encodeWait(gate, 1);
+    reader->commit();
+
+    canvas::CanvasInputs state;
+    state.adjustments.exposure = 0.4;
+    std::promise<bool> staged;
+    std::future<bool> done = staged.get_future();
+    std::thread frame([&] {
+        try {
+            canvas::FrameComposition(state, 600, 400).stageBase(*session, 0, true);
+            staged.set_value(true);
+        } catch (const std::exception&) {
+            staged.set_value(false);
+        }
+    });
+    const bool whileQueued = done.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    gate->signal(1); // lets a frame that did wait finish, so that the test ends either way
+    frame.join();
+    EXPECT_TRUE(whileQueued);
+    EXPECT_TRUE(done.get());
+    EXPECT_EQ(session->current, 1);
+
+    // A new white balance misses the linear cache: the draft is rendered into the slot on the
+    // session's queue, and the frame waits for that render.
+    state.adjustments.temperature = 40;
+    canvas::FrameComposition(state, 600, 400).stageBase(*session, 0, true);
+    EXPECT_EQ(session->baseEventValue, session->stagedEventValue);
+    EXPECT_GE(session->event->signaledValue(), session->baseEventValue);
 }

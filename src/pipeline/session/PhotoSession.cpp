@@ -223,6 +223,7 @@ std::expected<std::optional<ToneMaps>, ExportError> PhotoSession::toneMaps(const
         }
         ++eventValue;
         buffer->encodeSignal(event, eventValue);
+        baseEventValue = eventValue;
         buffer->commit();
         baseGuide = Guide{baseRevision, Image::fromTexture(texture).cropped(Rect::of(e))};
     }
@@ -365,6 +366,7 @@ stageRaw(PhotoSession& session, const core::Adjustments& edit, std::optional<std
     double graphSeconds = 0;
     std::optional<PhotoSession::Slot> written;
     bool exact = true;
+    bool rendersBase = false;
     if (session.nativeBase && session.nativeBase->params == params) {
         written = session.nativeBase->slot;
     } else {
@@ -399,6 +401,7 @@ stageRaw(PhotoSession& session, const core::Adjustments& edit, std::optional<std
             } catch (const RenderTaskError&) {
                 return std::unexpected(ExportError::renderFailed);
             }
+            rendersBase = true;
         }
     }
     session.slots[static_cast<std::size_t>(target)] = written;
@@ -411,6 +414,8 @@ stageRaw(PhotoSession& session, const core::Adjustments& edit, std::optional<std
     ++session.eventValue;
     buffer->encodeSignal(session.event, session.eventValue);
     session.stagedEventValue = session.eventValue;
+    if (rendersBase)
+        session.baseEventValue = session.eventValue;
     buffer->addCompletedHandler([started, t0](CommandBuffer&) {
         core::Perf::shared().recordRawStage(now() - *started, now() - t0);
     });
