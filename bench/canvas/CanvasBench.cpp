@@ -2,9 +2,10 @@
 // generated 24 MP DNG and on the largest test JPEG, at a 2560 × 1600 drawable. The drag moves
 // once per 60 Hz refresh for two seconds; the main thread only presents. Counters: median and
 // 95th percentile latency (ms), inputs that were never shown on their own (dropped), frames
-// that were already two refreshes stale when presented, the process's CPU time per presented
-// frame during the drag (ms; the latencies swing with other load on the machine, this much
-// less), the median and 95th percentile work of one pass (from its start to its frame
+// that were already two refreshes stale when presented and the worst age of a frame when
+// presented (how far the newest input was ahead of its own, ms), the process's CPU time per
+// presented frame during the drag (ms; the latencies swing with other load on the machine,
+// this much less), the median and 95th percentile work of one pass (from its start to its frame
 // presented; the rest of a latency is the wait for the pass's refresh) and the process's peak
 // memory. The draft-frame benchmarks time the work of one drag frame on its own (the draft
 // stage, composition and the 8-bit frame), back to back without pacing: the fastest of them
@@ -167,13 +168,18 @@ void dragExposure(benchmark::State& state, const core::Photo& photo, double phot
         std::vector<double> passes;
         std::vector<double> inputs;
         int stale = 0;
+        double worstAge = 0;
         canvas->presented()->setListener([&](const canvas::PresentedFrame& frame) {
             if (frame.requestedAt <= 0)
                 return;
             std::lock_guard lock(mutex);
             latencies.push_back(frame.presentedAt - frame.requestedAt);
             passes.push_back(frame.presentedAt - frame.startedAt);
-            if (!inputs.empty() && inputs.back() - frame.requestedAt > 2 * kRefresh + 1e-9)
+            if (inputs.empty())
+                return;
+            const double age = inputs.back() - frame.requestedAt;
+            worstAge = std::max(worstAge, age);
+            if (age > 2 * kRefresh + 1e-9)
                 ++stale;
         });
         state.ResumeTiming();
@@ -204,6 +210,7 @@ void dragExposure(benchmark::State& state, const core::Photo& photo, double phot
         state.counters["frames"] = double(latencies.size());
         state.counters["dropped_inputs"] = double(inputs.size() - latencies.size());
         state.counters["stale_frames"] = stale;
+        state.counters["worst_age_ms"] = worstAge * 1000;
         state.counters["cpu_ms_per_frame"] = latencies.empty() ? 0 : cpuSeconds * 1000 / double(latencies.size());
         reportMemoryFloor(state, percentile(passes, 0.5) * 1000);
         rusage usage{};

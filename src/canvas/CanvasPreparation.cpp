@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <tuple>
 #include <utility>
 
 namespace canvas {
@@ -100,6 +101,7 @@ void CanvasPreparation::schedule(const std::shared_ptr<pipeline::PhotoSession>& 
     std::weak_ptr<CanvasPreparation> weak = weak_from_this();
     std::weak_ptr<pipeline::PhotoSession> weakSession = session;
     if (session->isRaw()) {
+        scheduleDragPreparation(session, now() - switchedAt);
         if (session->draft || session->rawControlsPreparationRequested ||
             pipeline::RenderWork::shared().isUnderPressure())
             return;
@@ -144,6 +146,43 @@ void CanvasPreparation::rawControlsTimer(const std::shared_ptr<pipeline::PhotoSe
     }
     session->rawControlsPreparationRequested = false;
     if (shows(*session))
+        retryLater(session);
+}
+
+void CanvasPreparation::scheduleDragPreparation(const std::shared_ptr<pipeline::PhotoSession>& session,
+                                                double sinceSwitch)
+{
+    if (session->dragPreparationRequested || pipeline::RenderWork::shared().isUnderPressure())
+        return;
+    session->dragPreparationRequested = true;
+    std::weak_ptr<CanvasPreparation> weak = weak_from_this();
+    std::weak_ptr<pipeline::PhotoSession> weakSession = session;
+    // Photos flipped through faster than they settle pay nothing.
+    m_queue->after(std::max(kSettleDelay - sinceSwitch, kRawDraftDelay), [weak, weakSession] {
+        const auto self = weak.lock();
+        const auto held = weakSession.lock();
+        if (self && held)
+            self->prepareDrag(held);
+    });
+}
+
+void CanvasPreparation::prepareDrag(const std::shared_ptr<pipeline::PhotoSession>& session)
+{
+    const double t = now();
+    const auto [shown, still, edit] = m_inputs->withLock([&](CanvasInputs& inputs) {
+        const bool still =
+            !inputs.layout.zoom && !inputs.sidebarResizing && t - inputs.adjustmentsChangedAt >= kEditRest;
+        return std::tuple{inputs.active && inputs.session == session, still,
+                          inputs.showOriginal ? core::Adjustments{} : inputs.adjustments};
+    });
+    // The work holds the render queue for a few frames' time: never while a transition runs.
+    const bool transition = m_transitionRunning && m_transitionRunning();
+    if (shown && still && !transition && !pipeline::RenderWork::shared().isUnderPressure()) {
+        pipeline::prepareExposureDrag(*session, edit);
+        return;
+    }
+    session->dragPreparationRequested = false;
+    if (shown)
         retryLater(session);
 }
 

@@ -22,9 +22,11 @@ namespace canvas {
 
 /// Warms up the shown photo in the background once it has settled: for a RAW photo it builds
 /// and develops the quick RAW preview that draft stages develop from (holding one urgent unit
-/// of the render gate meanwhile), once the last edit has rested; for any other photo it computes
-/// the tone analysis off the render queue. At most one timer of each kind is armed per session;
-/// a refused or stale preparation is tried again 0.15 s later while the photo stays shown.
+/// of the render gate meanwhile), once the last edit has rested, and readies the session for an
+/// exposure drag on the render queue (`pipeline::prepareExposureDrag`) once per showing; for
+/// any other photo it computes the tone analysis off the render queue. At most one timer of
+/// each kind is armed per session; a refused or stale preparation is tried again 0.15 s later
+/// while the photo stays shown.
 ///
 /// Thread contract: `schedule` and everything but the work itself on the render queue, which
 /// owns the session fields it writes; the heavy work on the serial utility queue
@@ -60,6 +62,10 @@ private:
 
     bool canPrepare(const CanvasInputs& inputs, const pipeline::PhotoSession& session, double now) const;
     void rawControlsTimer(const std::shared_ptr<pipeline::PhotoSession>& session, std::uint64_t generation);
+    void scheduleDragPreparation(const std::shared_ptr<pipeline::PhotoSession>& session, double sinceSwitch);
+    /// Readies the drag while the photo is shown, unzoomed and still; otherwise tries again
+    /// later while it stays shown.
+    void prepareDrag(const std::shared_ptr<pipeline::PhotoSession>& session);
     void prepareRawControls(const std::shared_ptr<pipeline::PhotoSession>& session, std::uint64_t generation);
     void finish(std::shared_ptr<pipeline::PreparedControls> prepared, bool stale,
                 const std::shared_ptr<pipeline::PhotoSession>& session,

@@ -203,15 +203,15 @@ void FrameComposition::stageBase(pipeline::PhotoSession& session, std::uint64_t 
     const auto staged = pipeline::stageRaw(session, m_adjustments, displayValue, draft);
     if (!staged)
         fail(staged.error());
-    if (*staged) {
-        (*staged)->waitUntilCompleted();
-        if (const std::string error = (*staged)->error(); !error.empty()) {
-            before.restore(session);
-            throw std::runtime_error(kRenderFailed);
-        }
-    }
+    // Only the jobs that wrote the base: a base developed straight into its slot is there
+    // already, and a histogram queued before its stage must not hold the frame back. A stage
+    // that renders the base has run, its error known, once the event reaches its value.
     if (session.event)
-        session.event->waitUntilSignaled(session.eventValue);
+        session.event->waitUntilSignaled(session.baseEventValue);
+    if (*staged && !(*staged)->error().empty()) {
+        before.restore(session);
+        throw std::runtime_error(kRenderFailed);
+    }
 }
 
 pipeline::Image FrameComposition::sessionImage(pipeline::PhotoSession& session, std::uint64_t displayValue,

@@ -48,6 +48,7 @@ bool installRefinement(pipeline::PhotoSession& session, const pipeline::RawRefin
             session.display->releaseReference();
         session.linearCache = std::make_shared<pipeline::RawLinearCache>(session.queue, false, true);
         session.linearCache->seed(*result.linear);
+        session.dragPreparationRequested = false; // its planes went with the old linear image
     }
     if (session.fullStage && session.developedTexture && session.fullStage->texture == session.developedTexture)
         session.fullStage.reset();

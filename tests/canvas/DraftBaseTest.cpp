@@ -1,10 +1,19 @@
 #include "CanvasHarness.h"
+#include "canvas/CanvasPreparation.h"
+#include "canvas/FrameComposition.h"
+#include "pipeline/engine/CommandBuffer.h"
+#include "pipeline/engine/CommandQueue.h"
+#include "pipeline/engine/Event.h"
+#include "pipeline/source/ImageSource.h"
 #include "support/TempFolder.h"
 
 #include <QColor>
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
 #include <vector>
 
 /// While a RAW white balance is dragged the canvas draws draft bases; once the edits rest a
@@ -92,4 +101,70 @@ TEST(CanvasDraftBase, AnEditWaitingForItsRefreshIsStagedMeanwhile)
 
     harness.advance(CanvasHarness::kRefresh);
     EXPECT_EQ(harness.canvas->frames().passCount(), passes + 1);
+}
+
+/// A RAW photo that has settled on the canvas is readied for an exposure drag: every base of the
+/// drag, the first included, renders from the kept planes, into a slot made beforehand.
+TEST(CanvasDraftBase, ASettledRawPhotoIsReadiedForAnExposureDrag)
+{
+    testing_support::TempFolder folder;
+    const core::Photo photo = gradientDng(folder.path(), "settled.dng");
+    const auto session = openSession(photo, 0.5);
+    ASSERT_TRUE(session);
+
+    CanvasHarness harness(600, 400);
+    harness.canvas->showPhoto(photo, {}, session, std::nullopt);
+    harness.advance(0.2);
+    EXPECT_FALSE(session->slots[static_cast<std::size_t>(1 - session->current)].has_value())
+        << "nothing before the photo settles";
+    harness.advance(canvas::CanvasPreparation::kSettleDelay);
+    ASSERT_TRUE(session->slots[static_cast<std::size_t>(1 - session->current)].has_value());
+    const auto planeRenders = session->display->cleanedRenderCount();
+    const auto revision = session->baseRevision;
+    harness.drag(4, [](core::Adjustments& e, int step) { e.exposure = 0.1 * step; });
+    EXPECT_GT(session->baseRevision, revision);
+    EXPECT_EQ(session->display->cleanedRenderCount() - planeRenders,
+              static_cast<std::uint64_t>(session->baseRevision - revision));
+}
+
+/// A histogram or thumbnail queued on the session's queue before a drag's stage reads the base
+/// shown before: the frame of a base developed straight into its slot goes ahead while that job
+/// still waits. A stage that renders its base on the queue is waited for.
+TEST(CanvasDraftBase, ADragFrameDoesNotWaitForJobsQueuedBeforeItsStage)
+{
+    testing_support::TempFolder folder;
+    const auto session = openSession(gradientDng(folder.path(), "queued.dng"), 0.5);
+    ASSERT_TRUE(session);
+    session->baseShown = true;
+    const auto gate = pipeline::Event::make();
+    const auto reader = session->queue->commandBuffer();
+    ASSERT_TRUE(reader);
+    reader->encodeWait(gate, 1);
+    reader->commit();
+
+    canvas::CanvasInputs state;
+    state.adjustments.exposure = 0.4;
+    std::promise<bool> staged;
+    std::future<bool> done = staged.get_future();
+    std::thread frame([&] {
+        try {
+            canvas::FrameComposition(state, 600, 400).stageBase(*session, 0, true);
+            staged.set_value(true);
+        } catch (const std::exception&) {
+            staged.set_value(false);
+        }
+    });
+    const bool whileQueued = done.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    gate->signal(1); // lets a frame that did wait finish, so that the test ends either way
+    frame.join();
+    EXPECT_TRUE(whileQueued);
+    EXPECT_TRUE(done.get());
+    EXPECT_EQ(session->current, 1);
+
+    // A new white balance misses the linear cache: the draft is rendered into the slot on the
+    // session's queue, and the frame waits for that render.
+    state.adjustments.temperature = 40;
+    canvas::FrameComposition(state, 600, 400).stageBase(*session, 0, true);
+    EXPECT_EQ(session->baseEventValue, session->stagedEventValue);
+    EXPECT_GE(session->event->signaledValue(), session->baseEventValue);
 }

@@ -501,6 +501,20 @@ void renderBase(const Texture& linear, const BaseRenderSettings& settings, Textu
                   });
 }
 
+void cleanBase(const Texture& linear, float sharpnessAmount, CleanedLinear& cleaned)
+{
+    const int width = linear.width();
+    cleaned.resize(width, linear.height());
+    const tbb::blocked_range<int> strips(0, linear.height(), kStripRows);
+    tbb::parallel_for(strips, [&](const tbb::blocked_range<int>& strip) {
+        Scratch& scratch = t_scratch;
+        const StripRows rows(linear, strip.begin(), strip.end(), scratch);
+        scratch.columns.resize(static_cast<std::size_t>(kPieceColumns + 2) * 6);
+        for (int row = strip.begin(); row != strip.end(); ++row)
+            cleanRow(rows, row, width, sharpnessAmount, scratch.columns.data(), cleaned.row(row));
+    });
+}
+
 void renderBaseFromCleaned(const CleanedLinear& cleaned, const BaseRenderSettings& settings, Texture& target)
 {
     const int width = cleaned.width();

@@ -67,6 +67,11 @@ private:
 void renderBase(const Texture& linear, const BaseRenderSettings& settings, Texture& target,
                 CleanedLinear* cleaned = nullptr);
 
+/// Keeps in `cleaned` (resized to `linear`'s size) what `renderBase` with it keeps, without
+/// rendering an output: a later `renderBaseFromCleaned` at any gain gives the bits of a
+/// rendering from `linear` with this sharpening. Threads as `renderBase`.
+void cleanBase(const Texture& linear, float sharpnessAmount, CleanedLinear& cleaned);
+
 /// Renders what `renderBase` kept in `cleaned` at `settings`' gain and orientation (its
 /// sharpening is the one `cleaned` was made with) into `target` (of `cleaned`'s upright size):
 /// the same bits as `renderBase` from the linear image. Threads as `renderBase`.

@@ -274,7 +274,7 @@ std::expected<std::shared_ptr<const Texture>, RawError> RawDecoder::outputTextur
                                                         : supplied       ? renderSuppliedLinear()
                                                                          : applyLinearSpaceFilter(linear);
         BaseRenderSettings settings;
-        settings.sharpnessAmount = kSharpnessSupported ? m_sharpnessAmount : 0.0f;
+        settings.sharpnessAmount = renderedSharpness();
         // Sharpening scales with its input (the high-pass is linear and the clamp at zero keeps
         // its form under a positive factor), so a supplied image's gain can come last.
         settings.baselineGain = static_cast<float>(std::exp2(m_mosaic->baselineExposure().value_or(0.0)))
@@ -332,6 +332,30 @@ void RawDecoder::renderSuppliedBase(const BaseRenderSettings& settings, Texture&
     renderBase(linear, settings, output, &m_cleaned);
     m_cleanedFrom = &linear;
     m_cleanedSharpness = settings.sharpnessAmount;
+}
+
+bool RawDecoder::keepCleanedPlanes()
+{
+    if (!m_suppliedLinear)
+        return false;
+    const Texture& linear = *m_suppliedLinear;
+    const float sharpness = renderedSharpness();
+    if (m_cleanedFrom == &linear && m_cleanedSharpness == sharpness)
+        return true;
+    forgetCleaned();
+    if (static_cast<std::size_t>(linear.width()) * static_cast<std::size_t>(linear.height()) > kMaxCleanedPixels) {
+        m_cleaned.clear();
+        return false;
+    }
+    try {
+        cleanBase(linear, sharpness, m_cleaned);
+    } catch (const std::bad_alloc&) {
+        m_cleaned.clear();
+        return false;
+    }
+    m_cleanedFrom = &linear;
+    m_cleanedSharpness = sharpness;
+    return true;
 }
 
 std::expected<Image, RawError> RawDecoder::outputImage()

@@ -106,6 +106,12 @@ public:
     /// `setSuppliedLinear`; a null texture or a gain that is not positive and finite returns to
     /// the decoder's own development.
     void setSuppliedLinear(std::shared_ptr<const Texture> linear, float gain);
+    /// Keeps the planes of the supplied texture at the current sharpening now, rendering no
+    /// output, so that every output from it, whatever its gain, only applies gain and tone: the
+    /// first frame of an exposure drag then costs what the later ones do. True when the planes
+    /// are kept (already, or now); false without a supplied texture, for one too large to keep
+    /// planes of, or when the memory cannot be had.
+    bool keepCleanedPlanes();
     /// Renders the next output into `target` when it has that output's size, instead of into a
     /// texture of the decoder's own, so that a caller showing the output (a display slot) copies
     /// nothing; `outputTexture` then hands out `target`. The caller keeps it unread until that
@@ -134,6 +140,8 @@ private:
     std::shared_ptr<const Texture> renderFiltered(const Image& filtered, int width, int height);
     void invalidate();
     void renderSuppliedBase(const BaseRenderSettings& settings, Texture& output);
+    /// The sharpening a rendering applies.
+    float renderedSharpness() const { return kSharpnessSupported ? m_sharpnessAmount : 0.0f; }
     /// Forgets the kept planes (their memory stays for the next texture of the same size).
     void forgetCleaned()
     {

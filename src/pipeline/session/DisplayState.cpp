@@ -46,6 +46,7 @@ void releaseDisplayState(PhotoSession& session)
     if (session.display)
         session.display->releaseReference();
     session.rawControlsPreparationRequested = false;
+    session.dragPreparationRequested = false;
     ++session.rawControlsPreparationGeneration;
     session.fullStageStale = false;
     session.fullRequested = false;

@@ -16,6 +16,8 @@
 #include "pipeline/source/ImageSource.h"
 #include "platform/Clock.h"
 
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -221,6 +223,7 @@ std::expected<std::optional<ToneMaps>, ExportError> PhotoSession::toneMaps(const
         }
         ++eventValue;
         buffer->encodeSignal(event, eventValue);
+        baseEventValue = eventValue;
         buffer->commit();
         baseGuide = Guide{baseRevision, Image::fromTexture(texture).cropped(Rect::of(e))};
     }
@@ -363,6 +366,7 @@ stageRaw(PhotoSession& session, const core::Adjustments& edit, std::optional<std
     double graphSeconds = 0;
     std::optional<PhotoSession::Slot> written;
     bool exact = true;
+    bool rendersBase = false;
     if (session.nativeBase && session.nativeBase->params == params) {
         written = session.nativeBase->slot;
     } else {
@@ -397,6 +401,7 @@ stageRaw(PhotoSession& session, const core::Adjustments& edit, std::optional<std
             } catch (const RenderTaskError&) {
                 return std::unexpected(ExportError::renderFailed);
             }
+            rendersBase = true;
         }
     }
     session.slots[static_cast<std::size_t>(target)] = written;
@@ -409,6 +414,8 @@ stageRaw(PhotoSession& session, const core::Adjustments& edit, std::optional<std
     ++session.eventValue;
     buffer->encodeSignal(session.event, session.eventValue);
     session.stagedEventValue = session.eventValue;
+    if (rendersBase)
+        session.baseEventValue = session.eventValue;
     buffer->addCompletedHandler([started, t0](CommandBuffer&) {
         core::Perf::shared().recordRawStage(now() - *started, now() - t0);
     });
@@ -416,6 +423,26 @@ stageRaw(PhotoSession& session, const core::Adjustments& edit, std::optional<std
     core::Perf::shared().note("RAW graph", graphSeconds);
     core::Perf::shared().note("RAW stage CPU", now() - t0);
     return buffer;
+}
+
+bool prepareExposureDrag(PhotoSession& session, const core::Adjustments& edit)
+{
+    if (!session.isRaw() || !session.linearCache
+        || !session.display->prepareExposureChanges(edit, *session.linearCache))
+        return false;
+    auto& slot = session.slots[static_cast<std::size_t>(session.baseShown ? 1 - session.current : session.current)];
+    if (slot)
+        return true;
+    auto working = makeWorkingTexture(session.display->extent());
+    if (!working)
+        return true; // the drag makes its slot itself
+    Texture& texture = *working->texture;
+    // Written now, so that the pages are there when the drag's first base is rendered into it.
+    tbb::parallel_for(0, texture.height(), [&](int y) {
+        std::fill_n(texture.row(y), static_cast<std::size_t>(texture.width()) * 4, Half(0));
+    });
+    slot = PhotoSession::Slot{std::move(working->texture), std::move(working->image)};
+    return true;
 }
 
 } // namespace pipeline

@@ -118,11 +118,16 @@ public:
     /// The `eventValue` the last stage's buffer signals: once `event` reaches it, every job
     /// queued on `queue` before that stage has run.
     std::uint64_t stagedEventValue = 0;
+    /// The `eventValue` a reader of the current base waits for: that of the last job that wrote
+    /// the base or its guide. A base developed straight into its slot needs no job at all, so a
+    /// frame drawing it never waits behind a histogram or thumbnail queued before its stage.
+    std::uint64_t baseEventValue = 0;
     std::shared_ptr<ImageSource> display;
     std::shared_ptr<PhotoAnalysis> analysis;
     std::optional<Guide> baseGuide;
     bool analysisWarmupRequested = false;
     bool rawControlsPreparationRequested = false;
+    bool dragPreparationRequested = false;
     std::uint64_t rawControlsPreparationGeneration = 0;
     std::shared_ptr<core::Cancellation> previewPreparationCancellation;
     std::shared_ptr<ImageSource> full;
@@ -154,10 +159,20 @@ public:
 /// first base is always exact. When `displayEventValue` is present and not
 /// 0, the buffer first waits for the display event to reach that value minus 1. The new base
 /// goes to the slot the session's invariant allows; `baseRevision` and `eventValue` move on and
-/// the buffer signals `event`. Fails with `renderFailed` when development yields nothing or no
-/// command buffer is available. Runs where the session's display source may develop.
+/// the buffer signals `event`; `baseEventValue` becomes that value when the buffer renders the
+/// base. Fails with `renderFailed` when development yields nothing or no command buffer is
+/// available. Runs where the session's display source may develop.
 std::expected<std::shared_ptr<CommandBuffer>, core::ExportError>
 stageRaw(PhotoSession& session, const core::Adjustments& edit, std::optional<std::uint64_t> displayEventValue,
          bool allowQuickPreview);
+
+/// Readies a RAW session for a drag of exposure from `edit`, whose draft bases develop from the
+/// linear cache: the display source keeps the base rendering before the gain (see
+/// `ImageSource::prepareExposureChanges`), and the slot the drag's first base goes to is made,
+/// its memory touched. Fresh memory costs more than a drag frame's rendering: without this the
+/// drag's first two frames pay for both. False, and nothing made, for bitmaps or when the drag
+/// would not develop that way (no linear cache serving `edit`, RAW tone controls). Runs where
+/// the session's display source may develop; the slot is made only where none is.
+bool prepareExposureDrag(PhotoSession& session, const core::Adjustments& edit);
 
 } // namespace pipeline

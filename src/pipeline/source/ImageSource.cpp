@@ -54,6 +54,16 @@ std::optional<RawToneFilter> makeRawToneFilter(const Adjustments& edit, const Im
     return RawToneFilter(edit, guide, guideShift, haze, airlight, linear, linear.isNull() ? 1.0f : gain, endpoints);
 }
 
+/// Whether a development of `edit` from the cached linear image `linear` (over `texture`) at
+/// `gain` reads the texture as it is, the gain folded into the base rendering: nothing but the
+/// exposure gain lies between that image and the base.
+bool readsLinearAsItIs(const Adjustments& edit, const Image& linear, const Texture* texture, float gain)
+{
+    const IntRect e = linear.isNull() ? IntRect{} : linear.extent().integral();
+    return texture && !hasAnyToneControl(edit) && e.x == 0 && e.y == 0 && e.width == texture->width()
+           && e.height == texture->height() && std::isfinite(gain) && gain > 0;
+}
+
 RawDecoder::LinearSpaceFilter asLinearSpaceFilter(std::optional<RawToneFilter> filter)
 {
     if (!filter)
@@ -239,14 +249,9 @@ Image ImageSource::developRaw(const Adjustments& edit, const Image& linear,
                               const std::optional<RawToneAnalysis::Maps>& maps, float gain,
                               std::shared_ptr<Texture> target)
 {
-    // With a cached linear image the decoder skips its own linear development. When nothing
-    // but the exposure gain lies between that image and the base (a drag of exposure or of
-    // another post-RAW value), the decoder reads its texture as it is.
-    const IntRect e = linear.isNull() ? IntRect{} : linear.extent().integral();
-    const bool plainGain = linearTexture && !hasAnyToneControl(edit) && e.x == 0 && e.y == 0
-                           && e.width == linearTexture->width() && e.height == linearTexture->height()
-                           && std::isfinite(gain) && gain > 0;
-    if (plainGain) {
+    // With a cached linear image the decoder skips its own linear development; in a drag of
+    // exposure or of another post-RAW value it reads the image's texture as it is.
+    if (readsLinearAsItIs(edit, linear, linearTexture.get(), gain)) {
         m_raw->setSuppliedLinear(linearTexture, gain);
     } else {
         const auto source = linear.isNull() ? RawDecoder::LinearSource::decoder : RawDecoder::LinearSource::filter;
@@ -363,6 +368,21 @@ bool ImageSource::linearCacheMatches(const Adjustments& edit, const RawLinearCac
     const RawKey predicted = predictRawKey(m_asShot, edit.sanitized());
     const bool reducedServes = cache.reduced() && cache.reduced()->reduction == m_raw->reduction();
     return cache.key() == predicted && (!cache.snapshot().isNull() || reducedServes);
+}
+
+bool ImageSource::prepareExposureChanges(const Adjustments& edit, RawLinearCache& linearCache)
+{
+    const Adjustments clean = edit.sanitized();
+    if (!isRaw() || hasAnyToneControl(clean) || !linearCacheMatches(clean, linearCache))
+        return false;
+    // The linear image a preview stage of the edit takes, as `stageRaw` finds it.
+    const RawKey key = applyRawControls(*m_raw, m_asShot, clean);
+    const bool reduced = m_rawOutputScale != std::array<double, 2>{1, 1};
+    const auto linear = cachedLinear(clean, key, &linearCache, reduced, true, false);
+    if (!linear || !readsLinearAsItIs(clean, linear->image, linear->texture.get(), linear->gain))
+        return false;
+    m_raw->setSuppliedLinear(linear->texture, linear->gain);
+    return m_raw->keepCleanedPlanes();
 }
 
 bool ImageSource::prepareReducedLinear(RawLinearCache& cache, const Adjustments& edit)

@@ -70,6 +70,9 @@ public:
     bool lastStageIsSettledFit() const { return m_lastStageIsSettledFit; }
     /// How many times the decoder was asked for a development (tests and diagnostics).
     std::uint64_t rawDevelopmentCount() const { return m_rawDevelopments; }
+    /// How many developments rendered from the decoder's kept planes; 0 for bitmaps (tests and
+    /// diagnostics).
+    std::uint64_t cleanedRenderCount() const { return m_raw ? m_raw->cleanedRenders() : 0; }
     /// How many times the decoder developed the RAW mosaic itself; 0 for bitmaps (tests and
     /// diagnostics).
     std::uint64_t mosaicDevelopmentCount() const { return m_raw ? m_raw->mosaicDevelopments() : 0; }
@@ -99,6 +102,13 @@ public:
 
     /// Whether `cache` holds a linear image usable for `edit` without touching the decoder.
     bool linearCacheMatches(const core::Adjustments& edit, const RawLinearCache& cache) const;
+    /// Readies the decoder for previews of `edit` at other exposures through `linearCache`, the
+    /// developments of an exposure drag: when they read the cache's linear image as it is, the
+    /// decoder keeps its base rendering before the gain now (capturing that image first where
+    /// the drag's first frame would), so that the drag's first frame costs what the later ones
+    /// do. Whether it is ready; false for bitmaps, RAW tone controls,
+    /// a cache that does not serve the edit, or planes that cannot be kept.
+    bool prepareExposureChanges(const core::Adjustments& edit, RawLinearCache& linearCache);
     /// Makes the cache's reduced copy for `edit` from its stored linear image; whether one is ready.
     bool prepareReducedLinear(RawLinearCache& cache, const core::Adjustments& edit);
     /// `image` (the decoder's full linear image) resampled to the extent's size in the decoder's

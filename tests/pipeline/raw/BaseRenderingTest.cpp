@@ -226,8 +226,8 @@ TEST(BaseRendering, SharpeningChangesLuminanceOnlyAndFalseColourGoes)
 }
 
 /// Keeping the rendering before its gain changes no bit, and rendering from what was kept at
-/// another gain gives the bits of a rendering from the linear image: across strips of rows,
-/// pieces of columns, both edges, turns and sharpening on or off.
+/// another gain, by a rendering or by itself, gives the bits of a rendering from the linear
+/// image: across strips of rows, pieces of columns, both edges, turns and sharpening on or off.
 TEST(BaseRendering, RenderingFromTheKeptPlanesAtAnotherGainIsExact)
 {
     constexpr int kHeight = 70;
@@ -252,6 +252,8 @@ TEST(BaseRendering, RenderingFromTheKeptPlanesAtAnotherGainIsExact)
                 Texture keeping(size.width, size.height);
                 renderBase(linear, first, keeping, &cleaned);
                 EXPECT_TRUE(raw_tests::sameBits(keeping, plain));
+                CleanedLinear cleanedAlone;
+                cleanBase(linear, amount, cleanedAlone);
                 for (const float gain : {0.37f, 1.4f, 3.1f}) {
                     BaseRenderSettings next = first;
                     next.baselineGain = gain;
@@ -260,6 +262,9 @@ TEST(BaseRendering, RenderingFromTheKeptPlanesAtAnotherGainIsExact)
                     Texture fromKept(size.width, size.height);
                     renderBaseFromCleaned(cleaned, next, fromKept);
                     EXPECT_TRUE(raw_tests::sameBits(fromKept, fresh)) << "gain " << gain;
+                    Texture fromCleaned(size.width, size.height);
+                    renderBaseFromCleaned(cleanedAlone, next, fromCleaned);
+                    EXPECT_TRUE(raw_tests::sameBits(fromCleaned, fresh)) << "cleaned alone, gain " << gain;
                 }
             }
         }

@@ -350,6 +350,29 @@ TEST(RawDecoder, AGainDragOverASuppliedTextureRendersFromKeptPlanesExactly)
     }
 }
 
+/// Planes kept ahead of a drag serve its first frame already, with the bits of a fresh
+/// rendering; a decoder without a supplied texture has nothing to keep them of.
+TEST(RawDecoder, PlanesKeptAheadServeADragFromItsFirstFrame)
+{
+    TempFolder folder;
+    auto decoder = openGenerated(folder, turnedTexturedScene());
+    ASSERT_TRUE(decoder);
+    EXPECT_FALSE(decoder->keepCleanedPlanes());
+    const auto linear = linearOf(*decoder);
+    decoder->setSuppliedLinear(linear, 1.0f);
+    ASSERT_TRUE(decoder->keepCleanedPlanes());
+    EXPECT_TRUE(decoder->keepCleanedPlanes()) << "kept already";
+    for (const float gain : {1.3f, 0.7f}) {
+        decoder->setSuppliedLinear(linear, gain);
+        const auto rendered = copyOf(*develop(*decoder));
+        auto other = RawDecoder::open(folder / "photo.dng");
+        ASSERT_TRUE(other.has_value());
+        (*other)->setSuppliedLinear(linear, gain);
+        EXPECT_TRUE(raw_tests::sameBits(*rendered, *develop(**other))) << "gain " << gain;
+    }
+    EXPECT_EQ(decoder->cleanedRenders(), 2u);
+}
+
 TEST(RawDecoder, ControlChangesNeverReadTheFileAgain)
 {
     TempFolder folder;

@@ -270,6 +270,50 @@ TEST(PhotoSession, ADragStageDevelopsStraightIntoTheSlotItShows)
     EXPECT_EQ(std::memcmp(inSlot.data(), developed.data(), inSlot.size() * sizeof(Rgba)), 0);
 }
 
+/// A session readied for an exposure drag renders the drag's first base from kept planes, into
+/// the slot made for it, with the bits of an unready session's; a session whose drag would not
+/// develop that way is left as it was.
+TEST(PhotoSession, ASessionReadiedForAnExposureDragServesItsFirstStage)
+{
+    TempFolder folder;
+    const core::Photo photo = rawPhoto(folder);
+    // At a scale the decoder does not reach by itself, so that drafts read the reduced linear
+    // copy the open kept, as on a screen.
+    const auto readied = openSession(photo, 0.3);
+    const auto unready = openSession(photo, 0.3);
+    readied->baseShown = unready->baseShown = true;
+    ASSERT_TRUE(prepareExposureDrag(*readied, {}));
+    ASSERT_TRUE(readied->slots[1].has_value());
+    const auto slotTexture = readied->slots[1]->baseTexture;
+    const auto planeRenders = readied->display->cleanedRenderCount();
+
+    core::Adjustments brighter;
+    brighter.exposure = 0.4;
+    for (const auto& session : {readied, unready}) {
+        const auto staged = stageRaw(*session, brighter, std::nullopt, true);
+        ASSERT_TRUE(staged.has_value() && *staged);
+        (*staged)->waitUntilCompleted();
+    }
+    EXPECT_EQ(readied->display->cleanedRenderCount(), planeRenders + 1);
+    EXPECT_EQ(readied->currentSlot().baseTexture, slotTexture);
+    const IntRect e = readied->currentSlot().base.extent().integral();
+    const auto& context = *RenderEngine::shared().context();
+    const auto fromReadied = context.renderPixels(readied->currentSlot().base, e);
+    const auto fromUnready = context.renderPixels(unready->currentSlot().base, e);
+    ASSERT_EQ(fromReadied.size(), fromUnready.size());
+    EXPECT_EQ(std::memcmp(fromReadied.data(), fromUnready.data(), fromReadied.size() * sizeof(Rgba)), 0);
+
+    core::Adjustments toned;
+    toned.contrast = 20;
+    const auto withTone = openSession(photo, 0.25);
+    const auto bitmap = openSession(jpegPhoto(), 0.25);
+    for (const auto& [session, edit] : {std::pair{withTone, toned}, std::pair{bitmap, core::Adjustments{}}}) {
+        session->baseShown = true;
+        EXPECT_FALSE(prepareExposureDrag(*session, edit));
+        EXPECT_FALSE(session->slots[1].has_value());
+    }
+}
+
 /// A job queued on the session's queue since the last stage reads the base that stage made
 /// current: a drag's next stage, which writes the other slot, goes ahead while that job still
 /// waits.
