@@ -7,7 +7,6 @@
 #include "pipeline/graph/SceneToneStages.h"
 #include "pipeline/kernels/Colour.h"
 #include "pipeline/kernels/Gamut.h"
-#include "pipeline/kernels/GamutEdge.h"
 #include "pipeline/kernels/Grain.h"
 #include "pipeline/kernels/Mono.h"
 #include "pipeline/kernels/OutputGamut.h"
@@ -195,8 +194,7 @@ Image Pipeline::convertOutput(const Image& image, OutputSpace space, OutputPreci
                                                                : Gamut::kFullSteps;
     // Colours just outside are clipped onto the box first: mapped one by one at their own
     // lightness and hue, the noise of a saturated area would mottle it.
-    const Image edged = applyToImage(image, kernels::gamutEdge(rows, back));
-    return applyToImage(edged, kernels::qvOutputGamut(rows.r0, rows.r1, rows.r2, steps));
+    return applyToImage(image, kernels::edgedOutputGamut(rows, back, steps));
 }
 
 } // namespace pipeline

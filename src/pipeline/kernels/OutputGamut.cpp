@@ -5,6 +5,7 @@
 #include "pipeline/kernels/detail/VectorOklab.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace pipeline::kernels {
 
@@ -186,7 +187,67 @@ void outputGamutBody(const qvOutputGamut* kernel, Mat3 toOutput, int steps, cons
     }
 }
 
+/// 1 where an output value lies within the box's tolerance. Asked of each channel, this is
+/// `qvOutsideBox(t) <= 0` for every t without NaN (a rounded difference has the sign of the
+/// exact one), and no where a channel is NaN.
+inline int insideBox(float v)
+{
+    return static_cast<int>(v >= -0.0005f) & static_cast<int>(v <= 1.0005f);
+}
+
+/// Sets `inside` to whether every one of the `count` colours lies inside the box for certain.
+/// Run through the exact span variants, so that the output values round as the call
+/// operators' do.
+void allInsideBody(Mat3 toOutput, const Rgba* in, int count, int* inside)
+{
+    int all = 1;
+#pragma omp simd reduction(& : all)
+    for (int i = 0; i < count; ++i) {
+        const Vec3 t = toOutput * Vec3{in[i].r, in[i].g, in[i].b};
+        all &= insideBox(t.x) & insideBox(t.y) & insideBox(t.z);
+    }
+    *inside = all;
+}
+
+/// `allInsideBody` for sRGB output, whose colours are their own output values: where every
+/// channel is finite the identity matrix would give them back (up to the sign of a zero), and
+/// where one is not, `insideBox` says no. The span is read as one run of floats, alpha skipped
+/// by its place: no shuffles, and no scalar last vector, which a loop reading three floats of
+/// every four gets from gcc.
+void allInsideIdentityBody(const Rgba* in, int count, int* inside)
+{
+    const float* values = &in->r;
+    int all = 1;
+#pragma omp simd reduction(& : all)
+    for (int j = 0; j < 4 * count; ++j)
+        all &= insideBox(values[j]) | static_cast<int>((j & 3) == 3);
+    *inside = all;
+}
+
 } // namespace
+
+void edgedOutputGamut::applySpan(const Rgba* const* inputs, Vec2 first, int count, Rgba* out) const
+{
+    using pipeline::detail::runExactSpanVariant;
+    const bool identity = isIdentity(m_toOutput);
+    for (int start = 0; start < count; start += kBlock) {
+        const int n = std::min(count - start, kBlock);
+        const Rgba* in = inputs[0] + start;
+        int inside = 0;
+        if (identity)
+            runExactSpanVariant<allInsideIdentityBody>(in, n, &inside);
+        else
+            runExactSpanVariant<allInsideBody>(m_toOutput, in, n, &inside);
+        if (inside != 0) {
+            std::memcpy(out + start, in, sizeof(Rgba) * static_cast<std::size_t>(n));
+            continue;
+        }
+        SpanBuffer edged;
+        m_edge.applySpan(&in, first, n, edged.data());
+        const Rgba* const edgedSpan = edged.data();
+        m_mapping.applySpan(&edgedSpan, first, n, out + start);
+    }
+}
 
 void qvOutputGamut::applySpan(const Rgba* const* inputs, Vec2, int count, Rgba* out) const
 {
