@@ -119,11 +119,9 @@ Image applyColour(const Image& image, const Adjustments& a)
     return applyToImage(image, kernels::qvColour(angle, sliderUnit(a.saturation), sliderUnit(a.vibrance)));
 }
 
-Image applyVignette(const Image& image, const Rect& inputExtent, const Adjustments& a)
+/// The vignette of a recipe whose vignette is on, over an input of extent `e`.
+kernels::qvVignette vignetteOf(const Rect& e, const Adjustments& a)
 {
-    if (a.vignette == 0)
-        return image;
-    const Rect& e = inputExtent;
     const double theta = a.straighten * -std::numbers::pi / 180;
     core::Rect crop = core::cropRect(a, e.width, e.height);
     if (!core::cropRectFits(crop, e.width, e.height, theta))
@@ -133,9 +131,14 @@ Image applyVignette(const Image& image, const Rect& inputExtent, const Adjustmen
                           static_cast<float>(crop.y + crop.height / 2 - e.height / 2),
                           static_cast<float>(crop.width / 2), static_cast<float>(crop.height / 2)};
     const pipeline::Vec2 turn{static_cast<float>(std::cos(theta)), static_cast<float>(std::sin(theta))};
-    return orElse(applyColorKernel(kernels::qvVignette(centre, cropVector, turn, sliderUnit(a.vignette)), e,
-                                   std::array{image}),
-                  image);
+    return kernels::qvVignette(centre, cropVector, turn, sliderUnit(a.vignette));
+}
+
+Image applyVignette(const Image& image, const Rect& inputExtent, const Adjustments& a)
+{
+    if (a.vignette == 0)
+        return image;
+    return orElse(applyColorKernel(vignetteOf(inputExtent, a), inputExtent, std::array{image}), image);
 }
 
 Image applyGrain(const Image& image, const Adjustments& a, double scale)
@@ -154,6 +157,21 @@ Image applyGrain(const Image& image, const Adjustments& a, double scale)
     weights = Vec3{weights.x / length, weights.y / length, weights.z / length};
     const Vec4 parameters{sliderUnit(a.grain), static_cast<float>(size), static_cast<float>(scale), 0};
     return applyToImage(image, kernels::vellomarineGrain(parameters, weights));
+}
+
+/// The vignette, the grain and, when `intoP3`, the gamut stage. With no grain between them, the
+/// vignette and the gamut run as one kernel, which reads and writes each span once.
+Image applyVignetteGrainAndGamut(const Image& image, const Rect& inputExtent, const Adjustments& a, double scale,
+                                 bool intoP3)
+{
+    if (intoP3 && a.vignette != 0 && !(a.grain > 0)) {
+        const kernels::vignetteThenGamut kernel(vignetteOf(inputExtent, a));
+        return orElse(applyColorKernel(kernel, inputExtent, std::array{image}), image);
+    }
+    Image finished = applyGrain(applyVignette(image, inputExtent, a), a, scale);
+    if (intoP3)
+        finished = applyToImage(finished, kernels::qvGamut{});
+    return finished;
 }
 
 } // namespace
@@ -176,11 +194,8 @@ Image Pipeline::apply(const Image& input, const Adjustments& given, const std::o
     image = applyColour(image, a);
     if (a.blackAndWhite != 0)
         image = applyToImage(image, kernels::qvMono{});
-    image = applyVignette(image, input.extent(), a);
-    image = applyGrain(image, a, scale);
-    if (!isRaw && (!a.masks.empty() || hasAnyTableValue(a)))
-        image = applyToImage(image, kernels::qvGamut{});
-    return image;
+    const bool intoP3 = !isRaw && (!a.masks.empty() || hasAnyTableValue(a));
+    return applyVignetteGrainAndGamut(image, input.extent(), a, scale, intoP3);
 }
 
 Image Pipeline::convertOutput(const Image& image, OutputSpace space, OutputPrecision precision)

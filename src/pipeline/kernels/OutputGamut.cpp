@@ -197,16 +197,17 @@ inline int insideBox(float v)
 
 /// Sets `inside` to whether every one of the `count` colours lies inside the box for certain.
 /// Run through the exact span variants, so that the output values round as the call
-/// operators' do.
+/// operators' do. Counted, not and-ed: gcc reduces a vector of ands lane by lane, a sum with
+/// shuffles.
 void allInsideBody(Mat3 toOutput, const Rgba* in, int count, int* inside)
 {
-    int all = 1;
-#pragma omp simd reduction(& : all)
+    int insideCount = 0;
+#pragma omp simd reduction(+ : insideCount)
     for (int i = 0; i < count; ++i) {
         const Vec3 t = toOutput * Vec3{in[i].r, in[i].g, in[i].b};
-        all &= insideBox(t.x) & insideBox(t.y) & insideBox(t.z);
+        insideCount += insideBox(t.x) & insideBox(t.y) & insideBox(t.z);
     }
-    *inside = all;
+    *inside = static_cast<int>(insideCount == count);
 }
 
 /// `allInsideBody` for sRGB output, whose colours are their own output values: where every
@@ -217,11 +218,11 @@ void allInsideBody(Mat3 toOutput, const Rgba* in, int count, int* inside)
 void allInsideIdentityBody(const Rgba* in, int count, int* inside)
 {
     const float* values = &in->r;
-    int all = 1;
-#pragma omp simd reduction(& : all)
+    int insideCount = 0;
+#pragma omp simd reduction(+ : insideCount)
     for (int j = 0; j < 4 * count; ++j)
-        all &= insideBox(values[j]) | static_cast<int>((j & 3) == 3);
-    *inside = all;
+        insideCount += insideBox(values[j]) | static_cast<int>((j & 3) == 3);
+    *inside = static_cast<int>(insideCount == 4 * count);
 }
 
 } // namespace
