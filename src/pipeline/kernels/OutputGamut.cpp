@@ -197,32 +197,31 @@ inline int insideBox(float v)
 
 /// Sets `inside` to whether every one of the `count` colours lies inside the box for certain.
 /// Run through the exact span variants, so that the output values round as the call
-/// operators' do. Counted, not and-ed: gcc reduces a vector of ands lane by lane, a sum with
-/// shuffles.
+/// operators' do.
 void allInsideBody(Mat3 toOutput, const Rgba* in, int count, int* inside)
 {
-    int insideCount = 0;
-#pragma omp simd reduction(+ : insideCount)
+    int all = 1;
+#pragma omp simd reduction(& : all)
     for (int i = 0; i < count; ++i) {
         const Vec3 t = toOutput * Vec3{in[i].r, in[i].g, in[i].b};
-        insideCount += insideBox(t.x) & insideBox(t.y) & insideBox(t.z);
+        all &= insideBox(t.x) & insideBox(t.y) & insideBox(t.z);
     }
-    *inside = static_cast<int>(insideCount == count);
+    *inside = all;
 }
 
 /// `allInsideBody` for sRGB output, whose colours are their own output values: where every
 /// channel is finite the identity matrix would give them back (up to the sign of a zero), and
-/// where one is not, `insideBox` says no. The span is read as one run of floats, alpha skipped
-/// by its place: no shuffles, and no scalar last vector, which a loop reading three floats of
-/// every four gets from gcc.
+/// where one is not, `insideBox` says no. The span is read as one run of floats, alpha let
+/// through by its place: no shuffles, and no scalar last vector, which gcc gives a loop that
+/// reads three floats of every four.
 void allInsideIdentityBody(const Rgba* in, int count, int* inside)
 {
     const float* values = &in->r;
-    int insideCount = 0;
-#pragma omp simd reduction(+ : insideCount)
+    int all = 1;
+#pragma omp simd reduction(& : all)
     for (int j = 0; j < 4 * count; ++j)
-        insideCount += insideBox(values[j]) | static_cast<int>((j & 3) == 3);
-    *inside = static_cast<int>(insideCount == 4 * count);
+        all &= insideBox(values[j]) | static_cast<int>((j & 3) == 3);
+    *inside = all;
 }
 
 } // namespace

@@ -17,39 +17,60 @@ struct VignetteSpan {
     float amount;
 };
 
-/// Fills `ramp` with each pixel's place on the vignette's ramp: 0 in the clear centre, 1 at the
-/// crop's corners. Returns how many pixels lie past the clear centre. With none, every gain is
-/// 1 exactly (2^0 and, when brightening, 1/1), so the span keeps its pixels as they are.
-int rampOf(const VignetteSpan& k, Vec2 first, int count, float* ramp)
-{
-    using namespace detail;
-    constexpr float kInvSqrt2 = 0.70710678f;
-    constexpr float kInvRamp = 1.0f / 0.65f;
-    const float dy = first.y - k.centre.y;
-    // Counted, not or-ed: gcc reduces a vector of ors lane by lane, a sum with shuffles.
-    int past = 0;
-#pragma omp simd reduction(+ : past)
-    for (int i = 0; i < count; ++i) {
-        const float dx = first.x + static_cast<float>(i) - k.centre.x;
-        const float qx = (k.turn.x * dx - k.turn.y * dy - k.cropOffset.x) * k.invHalfSize.x;
-        const float qy = (k.turn.y * dx + k.turn.x * dy - k.cropOffset.y) * k.invHalfSize.y;
-        const float radius = std::sqrt(qx * qx + qy * qy) * kInvSqrt2;
-        const float t = clamp01((radius - 0.35f) * kInvRamp);
-        ramp[i] = t;
-        past += static_cast<int>(!(t <= 0.0f));
-    }
-    return past;
-}
+/// A span's pixels on the vignette's ramp. The crop-relative position q moves along a line as x
+/// steps, so pixel i's q is the first pixel's plus i steps; the radius's scale and the ramp's
+/// offset fold into one multiply-add on its length.
+struct RampLine {
+    float qx0, qy0, stepX, stepY;
 
-/// The gain of each pixel from its place on the ramp. Brightening holds highlights back with a
-/// division per pixel that darkening does without, so each gets its own loop.
+    RampLine(const VignetteSpan& k, Vec2 first)
+    {
+        const float dx = first.x - k.centre.x;
+        const float dy = first.y - k.centre.y;
+        qx0 = (k.turn.x * dx - k.turn.y * dy - k.cropOffset.x) * k.invHalfSize.x;
+        qy0 = (k.turn.y * dx + k.turn.x * dy - k.cropOffset.y) * k.invHalfSize.y;
+        stepX = k.turn.x * k.invHalfSize.x;
+        stepY = k.turn.y * k.invHalfSize.y;
+    }
+
+    /// Pixel i's place on the ramp, before it is clamped to [0, 1]: at most 0 in the clear
+    /// centre, 1 at the crop's corners (radius √2).
+    float at(float i) const
+    {
+        constexpr float kInvRamp = 1.0f / 0.65f;
+        constexpr float kPerLength = 0.70710678f * kInvRamp;
+        constexpr float kOffset = -0.35f * kInvRamp;
+        const float qx = qx0 + i * stepX;
+        const float qy = qy0 + i * stepY;
+        return std::sqrt(qx * qx + qy * qy) * kPerLength + kOffset;
+    }
+
+    /// Whether all of the first `count` pixels lie in the clear centre (|q| below 0.35·√2),
+    /// where every gain is 1 exactly (2^0 and, when brightening, 1/1). The length of q along a
+    /// line is convex, so the span's largest lies at one of its ends; the margin, far above a
+    /// few roundings of q, makes the answer hold for every pixel as rounded. (Squared lengths,
+    /// not `at`: gcc would share `at(0)` with the loop's first pixel and no longer vectorise
+    /// the loop.)
+    bool inClearCentre(int count) const
+    {
+        constexpr float kClearLength = 0.35f * 1.41421356f - 1e-4f;
+        const float last = static_cast<float>(count - 1);
+        const float endX = qx0 + last * stepX;
+        const float endY = qy0 + last * stepY;
+        constexpr float kClear = kClearLength * kClearLength;
+        return qx0 * qx0 + qy0 * qy0 < kClear && endX * endX + endY * endY < kClear;
+    }
+};
+
+/// The gain of each pixel. Brightening holds highlights back with a division per pixel that
+/// darkening does without, so each gets its own loop.
 template <bool Brightening>
-void gainsOf(float amount, const float* ramp, const SpanChannels& c, int count, float* gains)
+void gainsOf(const RampLine& line, float amount, const SpanChannels& c, int count, float* gains)
 {
     using namespace detail;
 #pragma omp simd
     for (int i = 0; i < count; ++i) {
-        const float t = ramp[i];
+        const float t = clamp01(line.at(static_cast<float>(i)));
         const float mask = t * t * t * (t * (6.0f * t - 15.0f) + 10.0f);
         const float gain = vexp2(2.0f * amount * mask);
         float g = gain;
@@ -65,8 +86,8 @@ template <bool Brightening>
 void vignetteBody(VignetteSpan k, const Rgba* in, Vec2 first, int count, Rgba* out)
 {
     using namespace detail;
-    float ramp[SpanNode::kMaxSpan];
-    if (rampOf(k, first, count, ramp) == 0) {
+    const RampLine line(k, first);
+    if (line.inClearCentre(count)) {
         std::memcpy(out, in, sizeof(Rgba) * static_cast<std::size_t>(count));
         return;
     }
@@ -74,7 +95,7 @@ void vignetteBody(VignetteSpan k, const Rgba* in, Vec2 first, int count, Rgba* o
     if constexpr (Brightening)
         loadPixels(in, count, c);
     float gains[SpanNode::kMaxSpan];
-    gainsOf<Brightening>(k.amount, ramp, c, count, gains);
+    gainsOf<Brightening>(line, k.amount, c, count, gains);
     storeScaled(in, gains, count, out);
 }
 
@@ -86,10 +107,10 @@ void vignetteThenTestBody(VignetteSpan k, const Rgba* in, Vec2 first, int count,
     using namespace detail;
     SpanChannels c;
     loadPixels(in, count, c);
-    float ramp[SpanNode::kMaxSpan];
-    if (rampOf(k, first, count, ramp) != 0) {
+    const RampLine line(k, first);
+    if (!line.inClearCentre(count)) {
         float gains[SpanNode::kMaxSpan];
-        gainsOf<Brightening>(k.amount, ramp, c, count, gains);
+        gainsOf<Brightening>(line, k.amount, c, count, gains);
 #pragma omp simd
         for (int i = 0; i < count; ++i) {
             c.r[i] *= gains[i];
@@ -97,12 +118,12 @@ void vignetteThenTestBody(VignetteSpan k, const Rgba* in, Vec2 first, int count,
             c.b[i] *= gains[i];
         }
     }
-    int keeps = 0;
-#pragma omp simd reduction(+ : keeps)
+    int keeps = 1;
+#pragma omp simd reduction(& : keeps)
     for (int i = 0; i < count; ++i)
-        keeps += static_cast<int>(qvGamut::keeps({c.r[i], c.g[i], c.b[i]}));
+        keeps &= static_cast<int>(qvGamut::keeps({c.r[i], c.g[i], c.b[i]}));
     storePixels(c, count, out);
-    *kept = static_cast<int>(keeps == count);
+    *kept = keeps;
 }
 
 } // namespace
