@@ -5,7 +5,6 @@
 #include "pipeline/kernels/detail/VectorOklab.h"
 
 #include <cstdint>
-#include <cstring>
 
 namespace pipeline::kernels {
 
@@ -195,32 +194,40 @@ inline int insideBox(float v)
     return static_cast<int>(v >= -0.0005f) & static_cast<int>(v <= 1.0005f);
 }
 
-/// Sets `inside` to whether every one of the `count` colours lies inside the box for certain.
-/// Run through the exact span variants, so that the output values round as the call
-/// operators' do.
-void allInsideBody(Mat3 toOutput, const Rgba* in, int count, int* inside)
+/// Copies the `count` colours to `out` and sets `inside` to whether every one of them lies
+/// inside the box for certain: one pass for the spans that need nothing else. Run through the
+/// exact span variants, so that the output values round as the call operators' do.
+void copyTestingBody(Mat3 toOutput, const Rgba* in, int count, Rgba* out, int* inside)
 {
     int all = 1;
 #pragma omp simd reduction(& : all)
     for (int i = 0; i < count; ++i) {
+        // Channel by channel: a whole-pixel copy is one aggregate move, which the vectoriser skips.
+        out[i].r = in[i].r;
+        out[i].g = in[i].g;
+        out[i].b = in[i].b;
+        out[i].a = in[i].a;
         const Vec3 t = toOutput * Vec3{in[i].r, in[i].g, in[i].b};
         all &= insideBox(t.x) & insideBox(t.y) & insideBox(t.z);
     }
     *inside = all;
 }
 
-/// `allInsideBody` for sRGB output, whose colours are their own output values: where every
+/// `copyTestingBody` for sRGB output, whose colours are their own output values: where every
 /// channel is finite the identity matrix would give them back (up to the sign of a zero), and
 /// where one is not, `insideBox` says no. The span is read as one run of floats, alpha let
 /// through by its place: no shuffles, and no scalar last vector, which gcc gives a loop that
 /// reads three floats of every four.
-void allInsideIdentityBody(const Rgba* in, int count, int* inside)
+void copyTestingIdentityBody(const Rgba* in, int count, Rgba* out, int* inside)
 {
     const float* values = &in->r;
+    float* copy = &out->r;
     int all = 1;
 #pragma omp simd reduction(& : all)
-    for (int j = 0; j < 4 * count; ++j)
+    for (int j = 0; j < 4 * count; ++j) {
+        copy[j] = values[j];
         all &= insideBox(values[j]) | static_cast<int>((j & 3) == 3);
+    }
     *inside = all;
 }
 
@@ -235,13 +242,11 @@ void edgedOutputGamut::applySpan(const Rgba* const* inputs, Vec2 first, int coun
         const Rgba* in = inputs[0] + start;
         int inside = 0;
         if (identity)
-            runExactSpanVariant<allInsideIdentityBody>(in, n, &inside);
+            runExactSpanVariant<copyTestingIdentityBody>(in, n, out + start, &inside);
         else
-            runExactSpanVariant<allInsideBody>(m_toOutput, in, n, &inside);
-        if (inside != 0) {
-            std::memcpy(out + start, in, sizeof(Rgba) * static_cast<std::size_t>(n));
+            runExactSpanVariant<copyTestingBody>(m_toOutput, in, n, out + start, &inside);
+        if (inside != 0)
             continue;
-        }
         SpanBuffer edged;
         m_edge.applySpan(&in, first, n, edged.data());
         const Rgba* const edgedSpan = edged.data();

@@ -4,6 +4,7 @@
 #include "pipeline/kernels/detail/SpanPixels.h"
 #include "pipeline/kernels/detail/VectorMath.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace pipeline::kernels {
@@ -62,27 +63,43 @@ struct RampLine {
     }
 };
 
-/// The gain of each pixel. Brightening holds highlights back with a division per pixel that
-/// darkening does without, so each gets its own loop.
-template <bool Brightening>
+/// How a span's gains are worked out. Brightening holds highlights back with a division per
+/// pixel that darkening does without. For every slider's amount (|amount| ≤ 63) the exponent
+/// 2·amount·mask stays where 2^x needs none of `vexp2`'s guards; other amounts take the form
+/// with them, which also chooses between darkening and brightening per pixel.
+enum class GainForm { darkening, brightening, anyAmount };
+
+GainForm gainFormOf(float amount)
+{
+    if (!(std::abs(amount) <= 63.0f))
+        return GainForm::anyAmount;
+    return amount > 0.0f ? GainForm::brightening : GainForm::darkening;
+}
+
+/// The gain of each pixel.
+template <GainForm Form>
 void gainsOf(const RampLine& line, float amount, const SpanChannels& c, int count, float* gains)
 {
     using namespace detail;
+    constexpr bool kMayBrighten = Form != GainForm::darkening;
+    const bool brightening = amount > 0.0f;
 #pragma omp simd
     for (int i = 0; i < count; ++i) {
         const float t = clamp01(line.at(static_cast<float>(i)));
         const float mask = t * t * t * (t * (6.0f * t - 15.0f) + 10.0f);
-        const float gain = vexp2(2.0f * amount * mask);
+        const float exponent = 2.0f * amount * mask;
+        const float gain = Form == GainForm::anyAmount ? vexp2(exponent) : vexp2Within(exponent);
         float g = gain;
-        if constexpr (Brightening) {
+        if constexpr (kMayBrighten) {
             const float y = std::max(luminance({c.r[i], c.g[i], c.b[i]}), 0.0f);
-            g = std::max(1.0f, gain / (1.0f + y * (gain - 1.0f)));
+            const float held = std::max(1.0f, gain / (1.0f + y * (gain - 1.0f)));
+            g = brightening ? held : gain;
         }
         gains[i] = g;
     }
 }
 
-template <bool Brightening>
+template <GainForm Form>
 void vignetteBody(VignetteSpan k, const Rgba* in, Vec2 first, int count, Rgba* out)
 {
     using namespace detail;
@@ -92,36 +109,35 @@ void vignetteBody(VignetteSpan k, const Rgba* in, Vec2 first, int count, Rgba* o
         return;
     }
     SpanChannels c;
-    if constexpr (Brightening)
+    if constexpr (Form != GainForm::darkening)
         loadPixels(in, count, c);
     float gains[SpanNode::kMaxSpan];
-    gainsOf<Brightening>(line, k.amount, c, count, gains);
+    gainsOf<Form>(line, k.amount, c, count, gains);
     storeScaled(in, gains, count, out);
 }
 
 /// The vignette, then the gamut's test on the vignetted colours: sets `kept` to whether
 /// `qvGamut` keeps every one of them as it is.
-template <bool Brightening>
+template <GainForm Form>
 void vignetteThenTestBody(VignetteSpan k, const Rgba* in, Vec2 first, int count, Rgba* out, int* kept)
 {
     using namespace detail;
     SpanChannels c;
     loadPixels(in, count, c);
+    float gains[SpanNode::kMaxSpan];
     const RampLine line(k, first);
-    if (!line.inClearCentre(count)) {
-        float gains[SpanNode::kMaxSpan];
-        gainsOf<Brightening>(line, k.amount, c, count, gains);
-#pragma omp simd
-        for (int i = 0; i < count; ++i) {
-            c.r[i] *= gains[i];
-            c.g[i] *= gains[i];
-            c.b[i] *= gains[i];
-        }
-    }
+    if (line.inClearCentre(count))
+        std::fill_n(gains, count, 1.0f);
+    else
+        gainsOf<Form>(line, k.amount, c, count, gains);
     int keeps = 1;
 #pragma omp simd reduction(& : keeps)
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
+        c.r[i] *= gains[i];
+        c.g[i] *= gains[i];
+        c.b[i] *= gains[i];
         keeps &= static_cast<int>(qvGamut::keeps({c.r[i], c.g[i], c.b[i]}));
+    }
     storePixels(c, count, out);
     *kept = keeps;
 }
@@ -130,11 +146,19 @@ void vignetteThenTestBody(VignetteSpan k, const Rgba* in, Vec2 first, int count,
 
 void qvVignette::applySpan(const Rgba* const* inputs, Vec2 first, int count, Rgba* out) const
 {
+    using pipeline::detail::runSpanVariant;
     const VignetteSpan k{m_centre, m_cropOffset, m_invHalfSize, m_turn, m_amount};
-    if (m_amount > 0.0f)
-        pipeline::detail::runSpanVariant<vignetteBody<true>>(k, inputs[0], first, count, out);
-    else
-        pipeline::detail::runSpanVariant<vignetteBody<false>>(k, inputs[0], first, count, out);
+    switch (gainFormOf(m_amount)) {
+    case GainForm::darkening:
+        runSpanVariant<vignetteBody<GainForm::darkening>>(k, inputs[0], first, count, out);
+        break;
+    case GainForm::brightening:
+        runSpanVariant<vignetteBody<GainForm::brightening>>(k, inputs[0], first, count, out);
+        break;
+    case GainForm::anyAmount:
+        runSpanVariant<vignetteBody<GainForm::anyAmount>>(k, inputs[0], first, count, out);
+        break;
+    }
 }
 
 void vignetteThenGamut::applySpan(const Rgba* const* inputs, Vec2 first, int count, Rgba* out) const
@@ -143,10 +167,17 @@ void vignetteThenGamut::applySpan(const Rgba* const* inputs, Vec2 first, int cou
     const qvVignette& v = m_vignette;
     const VignetteSpan k{v.m_centre, v.m_cropOffset, v.m_invHalfSize, v.m_turn, v.m_amount};
     int kept = 0;
-    if (v.m_amount > 0.0f)
-        runSpanVariant<vignetteThenTestBody<true>>(k, inputs[0], first, count, out, &kept);
-    else
-        runSpanVariant<vignetteThenTestBody<false>>(k, inputs[0], first, count, out, &kept);
+    switch (gainFormOf(v.m_amount)) {
+    case GainForm::darkening:
+        runSpanVariant<vignetteThenTestBody<GainForm::darkening>>(k, inputs[0], first, count, out, &kept);
+        break;
+    case GainForm::brightening:
+        runSpanVariant<vignetteThenTestBody<GainForm::brightening>>(k, inputs[0], first, count, out, &kept);
+        break;
+    case GainForm::anyAmount:
+        runSpanVariant<vignetteThenTestBody<GainForm::anyAmount>>(k, inputs[0], first, count, out, &kept);
+        break;
+    }
     if (kept != 0)
         return;
     SpanBuffer vignetted;

@@ -117,9 +117,11 @@ TEST(QvVignette, BrighteningNeverDarkensAboveWhiteAndTheCentreIsUntouched)
 
 TEST(QvVignette, SpanFormAgreesWithThePixelForm)
 {
-    // Spans from inside the clear centre out past the crop's corner.
+    // Spans from inside the clear centre out past the crop's corner; amounts far beyond any
+    // slider's take the span form that guards 2^x at its ends.
     const std::vector<Rgba> photo = spanSamples();
-    const std::pair<Vec2, float> centresAndAmounts[] = {{{100, 40}, -0.6f}, {{200, 60}, 1.0f}, {{150, -30}, 0.4f}};
+    const std::pair<Vec2, float> centresAndAmounts[] = {
+        {{100, 40}, -0.6f}, {{200, 60}, 1.0f}, {{150, -30}, 0.4f}, {{100, 40}, -80.0f}, {{200, 60}, 80.0f}};
     for (const auto& [centre, amount] : centresAndAmounts) {
         const k::qvVignette kernel(centre, {10, -5, 160, 90}, {0.9553365f, 0.2955202f}, amount);
         SCOPED_TRACE(testing::Message() << "amount " << amount);
@@ -133,7 +135,8 @@ TEST(VignetteThenGamut, IsTheVignetteThenTheGamutBitForBit)
     // and colours outside Display P3 among them.
     const std::vector<Rgba> photo = spanSamples();
     const int count = int(photo.size());
-    for (const auto& [centre, amount] : {std::pair<Vec2, float>{{100, 40}, -0.6f}, {{200, 60}, 1.0f}}) {
+    for (const auto& [centre, amount] :
+         {std::pair<Vec2, float>{{100, 40}, -0.6f}, {{200, 60}, 1.0f}, {{100, 40}, -80.0f}}) {
         const k::qvVignette vignette(centre, {10, -5, 160, 90}, {0.9553365f, 0.2955202f}, amount);
         const k::vignetteThenGamut kernel(vignette);
         for (const float row : {40.5f, -20.5f}) {
