@@ -67,7 +67,8 @@ private:
 /// `qvVignette` and then `qvGamut`, as one kernel: the graph's last two stages when no grain
 /// lies between them. The gamut's test runs on the vignetted colours while they are still at
 /// hand, so a span is read and written once; spans with a colour outside Display P3 go on
-/// through `qvGamut`'s span form. Agrees with the two applied in turn, bit for bit.
+/// through `qvGamut`'s span form. The span form gives the two span forms' pixels applied in
+/// turn, bit for bit.
 ///
 /// Immutable, any thread.
 struct vignetteThenGamut {
