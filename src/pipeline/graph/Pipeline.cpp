@@ -7,7 +7,6 @@
 #include "pipeline/graph/SceneToneStages.h"
 #include "pipeline/kernels/Colour.h"
 #include "pipeline/kernels/Gamut.h"
-#include "pipeline/kernels/GamutEdge.h"
 #include "pipeline/kernels/Grain.h"
 #include "pipeline/kernels/Mono.h"
 #include "pipeline/kernels/OutputGamut.h"
@@ -120,11 +119,9 @@ Image applyColour(const Image& image, const Adjustments& a)
     return applyToImage(image, kernels::qvColour(angle, sliderUnit(a.saturation), sliderUnit(a.vibrance)));
 }
 
-Image applyVignette(const Image& image, const Rect& inputExtent, const Adjustments& a)
+/// The vignette of a recipe whose vignette is on, over an input of extent `e`.
+kernels::qvVignette vignetteOf(const Rect& e, const Adjustments& a)
 {
-    if (a.vignette == 0)
-        return image;
-    const Rect& e = inputExtent;
     const double theta = a.straighten * -std::numbers::pi / 180;
     core::Rect crop = core::cropRect(a, e.width, e.height);
     if (!core::cropRectFits(crop, e.width, e.height, theta))
@@ -134,9 +131,14 @@ Image applyVignette(const Image& image, const Rect& inputExtent, const Adjustmen
                           static_cast<float>(crop.y + crop.height / 2 - e.height / 2),
                           static_cast<float>(crop.width / 2), static_cast<float>(crop.height / 2)};
     const pipeline::Vec2 turn{static_cast<float>(std::cos(theta)), static_cast<float>(std::sin(theta))};
-    return orElse(applyColorKernel(kernels::qvVignette(centre, cropVector, turn, sliderUnit(a.vignette)), e,
-                                   std::array{image}),
-                  image);
+    return kernels::qvVignette(centre, cropVector, turn, sliderUnit(a.vignette));
+}
+
+Image applyVignette(const Image& image, const Rect& inputExtent, const Adjustments& a)
+{
+    if (a.vignette == 0)
+        return image;
+    return orElse(applyColorKernel(vignetteOf(inputExtent, a), inputExtent, std::array{image}), image);
 }
 
 Image applyGrain(const Image& image, const Adjustments& a, double scale)
@@ -155,6 +157,21 @@ Image applyGrain(const Image& image, const Adjustments& a, double scale)
     weights = Vec3{weights.x / length, weights.y / length, weights.z / length};
     const Vec4 parameters{sliderUnit(a.grain), static_cast<float>(size), static_cast<float>(scale), 0};
     return applyToImage(image, kernels::vellomarineGrain(parameters, weights));
+}
+
+/// The vignette, the grain and, when `intoP3`, the gamut stage. With no grain between them, the
+/// vignette and the gamut run as one kernel, which reads and writes each span once.
+Image applyVignetteGrainAndGamut(const Image& image, const Rect& inputExtent, const Adjustments& a, double scale,
+                                 bool intoP3)
+{
+    if (intoP3 && a.vignette != 0 && !(a.grain > 0)) {
+        const kernels::vignetteThenGamut kernel(vignetteOf(inputExtent, a));
+        return orElse(applyColorKernel(kernel, inputExtent, std::array{image}), image);
+    }
+    Image finished = applyGrain(applyVignette(image, inputExtent, a), a, scale);
+    if (intoP3)
+        finished = applyToImage(finished, kernels::qvGamut{});
+    return finished;
 }
 
 } // namespace
@@ -177,11 +194,8 @@ Image Pipeline::apply(const Image& input, const Adjustments& given, const std::o
     image = applyColour(image, a);
     if (a.blackAndWhite != 0)
         image = applyToImage(image, kernels::qvMono{});
-    image = applyVignette(image, input.extent(), a);
-    image = applyGrain(image, a, scale);
-    if (!isRaw && (!a.masks.empty() || hasAnyTableValue(a)))
-        image = applyToImage(image, kernels::qvGamut{});
-    return image;
+    const bool intoP3 = !isRaw && (!a.masks.empty() || hasAnyTableValue(a));
+    return applyVignetteGrainAndGamut(image, input.extent(), a, scale, intoP3);
 }
 
 Image Pipeline::convertOutput(const Image& image, OutputSpace space, OutputPrecision precision)
@@ -195,8 +209,7 @@ Image Pipeline::convertOutput(const Image& image, OutputSpace space, OutputPreci
                                                                : Gamut::kFullSteps;
     // Colours just outside are clipped onto the box first: mapped one by one at their own
     // lightness and hue, the noise of a saturated area would mottle it.
-    const Image edged = applyToImage(image, kernels::gamutEdge(rows, back));
-    return applyToImage(edged, kernels::qvOutputGamut(rows.r0, rows.r1, rows.r2, steps));
+    return applyToImage(image, kernels::edgedOutputGamut(rows, back, steps));
 }
 
 } // namespace pipeline

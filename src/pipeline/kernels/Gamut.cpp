@@ -26,17 +26,6 @@ inline float offsetScale(Vec3 c, float& luma)
     return std::min(std::min(1.0f, kHi), kLo);
 }
 
-/// Whether the colour's scale k is 1 for certain, found without k's divisions: its offset from
-/// grey fits within the unit cube on both sides. Where this says yes, the rounded quotients are
-/// at least 1 as well; NaN says no.
-inline bool fitsWithoutScaling(Vec3 c)
-{
-    using namespace detail;
-    const float luma = clamp01(luminance(c));
-    const Vec3 d = offsetFromGrey(c, luma);
-    return (maxComponent(d) <= 1.0f - luma) & (minComponent(d) >= -luma);
-}
-
 void gamutBody(const Rgba* in, int count, Rgba* out)
 {
     using namespace detail;
@@ -48,7 +37,7 @@ void gamutBody(const Rgba* in, int count, Rgba* out)
         int fits = 1;
 #pragma omp simd reduction(& : fits)
         for (int i = 0; i < n; ++i)
-            fits &= static_cast<int>(fitsWithoutScaling({c.r[i], c.g[i], c.b[i]}));
+            fits &= static_cast<int>(qvGamut::keeps({c.r[i], c.g[i], c.b[i]}));
         if (fits != 0) {
             std::memcpy(out + start, in + start, sizeof(Rgba) * std::size_t(n));
             continue;

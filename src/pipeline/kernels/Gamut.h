@@ -38,6 +38,17 @@ struct qvGamut {
         return withAlpha(kSrgbFromP3 * (d * k + luma), s.a);
     }
 
+    /// Whether the call operator returns c as it is, for certain, found without its divisions:
+    /// c's offset from grey fits within the unit cube on both sides. Where this says yes, the
+    /// rounded quotients are at least 1 as well; NaN says no.
+    static bool keeps(Vec3 c)
+    {
+        using namespace detail;
+        const float luma = clamp01(luminance(c));
+        const Vec3 d = kP3FromSrgb * c - luma;
+        return (maxComponent(d) <= 1.0f - luma) & (minComponent(d) >= -luma);
+    }
+
     /// The call operator over a span, vectorised (see ColorKernel.h).
     void applySpan(const Rgba* const* inputs, Vec2 first, int count, Rgba* out) const;
 };

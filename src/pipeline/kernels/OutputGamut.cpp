@@ -186,7 +186,73 @@ void outputGamutBody(const qvOutputGamut* kernel, Mat3 toOutput, int steps, cons
     }
 }
 
+/// 1 where an output value lies within the box's tolerance. Asked of each channel, this is
+/// `qvOutsideBox(t) <= 0` for every t without NaN (a rounded difference has the sign of the
+/// exact one), and no where a channel is NaN.
+inline int insideBox(float v)
+{
+    return static_cast<int>(v >= -0.0005f) & static_cast<int>(v <= 1.0005f);
+}
+
+/// Copies the `count` colours to `out` and sets `inside` to whether every one of them lies
+/// inside the box for certain: one pass for the spans that need nothing else. Run through the
+/// exact span variants, so that the output values round as the call operators' do.
+void copyTestingBody(Mat3 toOutput, const Rgba* in, int count, Rgba* out, int* inside)
+{
+    int all = 1;
+#pragma omp simd reduction(& : all)
+    for (int i = 0; i < count; ++i) {
+        // Channel by channel: a whole-pixel copy is one aggregate move, which the vectoriser skips.
+        out[i].r = in[i].r;
+        out[i].g = in[i].g;
+        out[i].b = in[i].b;
+        out[i].a = in[i].a;
+        const Vec3 t = toOutput * Vec3{in[i].r, in[i].g, in[i].b};
+        all &= insideBox(t.x) & insideBox(t.y) & insideBox(t.z);
+    }
+    *inside = all;
+}
+
+/// `copyTestingBody` for sRGB output, whose colours are their own output values: where every
+/// channel is finite the identity matrix would give them back (up to the sign of a zero), and
+/// where one is not, `insideBox` says no. The span is read as one run of floats, alpha let
+/// through by its place: no shuffles, and no scalar last vector, which gcc gives a loop that
+/// reads three floats of every four.
+void copyTestingIdentityBody(const Rgba* in, int count, Rgba* out, int* inside)
+{
+    const float* values = &in->r;
+    float* copy = &out->r;
+    int all = 1;
+#pragma omp simd reduction(& : all)
+    for (int j = 0; j < 4 * count; ++j) {
+        copy[j] = values[j];
+        all &= insideBox(values[j]) | static_cast<int>((j & 3) == 3);
+    }
+    *inside = all;
+}
+
 } // namespace
+
+void edgedOutputGamut::applySpan(const Rgba* const* inputs, Vec2 first, int count, Rgba* out) const
+{
+    using pipeline::detail::runExactSpanVariant;
+    const bool identity = isIdentity(m_toOutput);
+    for (int start = 0; start < count; start += kBlock) {
+        const int n = std::min(count - start, kBlock);
+        const Rgba* in = inputs[0] + start;
+        int inside = 0;
+        if (identity)
+            runExactSpanVariant<copyTestingIdentityBody>(in, n, out + start, &inside);
+        else
+            runExactSpanVariant<copyTestingBody>(m_toOutput, in, n, out + start, &inside);
+        if (inside != 0)
+            continue;
+        SpanBuffer edged;
+        m_edge.applySpan(&in, first, n, edged.data());
+        const Rgba* const edgedSpan = edged.data();
+        m_mapping.applySpan(&edgedSpan, first, n, out + start);
+    }
+}
 
 void qvOutputGamut::applySpan(const Rgba* const* inputs, Vec2, int count, Rgba* out) const
 {

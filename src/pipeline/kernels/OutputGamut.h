@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pipeline/kernels/GamutEdge.h"
 #include "pipeline/kernels/detail/KernelMath.h"
 
 namespace pipeline::kernels {
@@ -63,6 +64,32 @@ struct qvOutputGamut {
 private:
     Mat3 m_toOutput;
     int m_steps;
+};
+
+/// The output stage: `gamutEdge` and then `qvOutputGamut`, into the same box, as one kernel.
+/// Both return a colour inside the box bit for bit by the same test, so one pass of it serves
+/// both: a span whose colours are all inside is copied once, not tested and copied twice. Spans
+/// with a colour outside take the two kernels in turn. Agrees with them bit for bit.
+///
+/// `toOutput` and `fromOutput` as for `gamutEdge`, `steps` as for `qvOutputGamut`. Domain:
+/// extended linear sRGB; alpha kept. Immutable, any thread.
+struct edgedOutputGamut {
+    edgedOutputGamut(const Mat3& toOutput, const Mat3& fromOutput, int steps = qvOutputGamut::kFullSteps)
+        : m_edge(toOutput, fromOutput)
+        , m_mapping(toOutput.r0, toOutput.r1, toOutput.r2, steps)
+        , m_toOutput(toOutput)
+    {
+    }
+
+    Rgba operator()(const Rgba& s) const { return m_mapping(m_edge(s)); }
+
+    /// The call operator over a span (see ColorKernel.h).
+    void applySpan(const Rgba* const* inputs, Vec2 first, int count, Rgba* out) const;
+
+private:
+    gamutEdge m_edge;
+    qvOutputGamut m_mapping;
+    Mat3 m_toOutput;
 };
 
 } // namespace pipeline::kernels

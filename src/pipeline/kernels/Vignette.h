@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pipeline/kernels/Gamut.h"
 #include "pipeline/kernels/detail/KernelMath.h"
 
 #include <algorithm>
@@ -54,11 +55,35 @@ struct qvVignette {
     void applySpan(const Rgba* const* inputs, Vec2 first, int count, Rgba* out) const;
 
 private:
+    friend struct vignetteThenGamut;
+
     Vec2 m_centre;
     Vec2 m_cropOffset;
     Vec2 m_invHalfSize;
     Vec2 m_turn;
     float m_amount;
+};
+
+/// `qvVignette` and then `qvGamut`, as one kernel: the graph's last two stages when no grain
+/// lies between them. The gamut's test runs on the vignetted colours while they are still at
+/// hand, so a span is read and written once; spans with a colour outside Display P3 go on
+/// through `qvGamut`'s span form. The span form gives the two span forms' pixels applied in
+/// turn, bit for bit.
+///
+/// Immutable, any thread.
+struct vignetteThenGamut {
+    explicit vignetteThenGamut(const qvVignette& vignette)
+        : m_vignette(vignette)
+    {
+    }
+
+    Rgba operator()(const Rgba& s, Vec2 p) const { return qvGamut{}(m_vignette(s, p)); }
+
+    /// The call operator over a span (see ColorKernel.h).
+    void applySpan(const Rgba* const* inputs, Vec2 first, int count, Rgba* out) const;
+
+private:
+    qvVignette m_vignette;
 };
 
 } // namespace pipeline::kernels

@@ -398,6 +398,27 @@ TEST(GamutEdge, SpanFormAgreesAndKeepsColoursInsideBitForBit)
     }
 }
 
+TEST(EdgedOutputGamut, IsTheEdgeThenTheMappingBitForBit)
+{
+    // Spans of every length from 1 to 128, so that some hold only colours inside the box.
+    const std::vector<Rgba> samples = colourSpanSamples();
+    for (const bool p3 : {false, true}) {
+        namespace d = pipeline::kernels::detail;
+        const k::Mat3& to = p3 ? d::kP3FromSrgb : d::kIdentity;
+        const k::Mat3& from = p3 ? d::kSrgbFromP3 : d::kIdentity;
+        for (const int steps :
+             {k::qvOutputGamut::kFullSteps, k::qvOutputGamut::kEightBitSteps, k::qvOutputGamut::kDraftSteps}) {
+            SCOPED_TRACE(testing::Message() << (p3 ? "P3" : "sRGB") << ", " << steps << " steps");
+            const k::gamutEdge edge(to, from);
+            const k::qvOutputGamut mapping(to.r0, to.r1, to.r2, steps);
+            const k::edgedOutputGamut kernel(to, from, steps);
+            expectSpanAgrees(kernel, {samples}, [&](std::size_t i, pipeline::Vec2) { return mapping(edge(samples[i])); },
+                             0.0f);
+            expectSpanKeepsUnchangedColours(kernel, samples);
+        }
+    }
+}
+
 TEST(QvCbrt, MatchesTheSignedCubeRootAcrossMagnitudes)
 {
     using pipeline::kernels::detail::qvCbrt;

@@ -1,12 +1,15 @@
 #include "ReferenceMath.h"
 #include "SpanAgreement.h"
 
+#include "pipeline/kernels/Gamut.h"
 #include "pipeline/kernels/Grain.h"
 #include "pipeline/kernels/Mono.h"
 #include "pipeline/kernels/Vignette.h"
 #include "pipeline/kernels/detail/VectorNoise.h"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 using namespace kernels_test;
 using pipeline::Rgba;
@@ -114,14 +117,50 @@ TEST(QvVignette, BrighteningNeverDarkensAboveWhiteAndTheCentreIsUntouched)
 
 TEST(QvVignette, SpanFormAgreesWithThePixelForm)
 {
-    // Spans from inside the clear centre out past the crop's corner.
+    // Spans from inside the clear centre out past the crop's corner; amounts far beyond any
+    // slider's take the span form that guards 2^x at its ends.
     const std::vector<Rgba> photo = spanSamples();
-    const std::pair<Vec2, float> centresAndAmounts[] = {{{100, 40}, -0.6f}, {{200, 60}, 1.0f}, {{150, -30}, 0.4f}};
+    const std::pair<Vec2, float> centresAndAmounts[] = {
+        {{100, 40}, -0.6f}, {{200, 60}, 1.0f}, {{150, -30}, 0.4f}, {{100, 40}, -80.0f}, {{200, 60}, 80.0f}};
     for (const auto& [centre, amount] : centresAndAmounts) {
         const k::qvVignette kernel(centre, {10, -5, 160, 90}, {0.9553365f, 0.2955202f}, amount);
         SCOPED_TRACE(testing::Message() << "amount " << amount);
         expectSpanAgrees(kernel, {photo}, [&](std::size_t i, Vec2 P) { return kernel(photo[i], P); }, 2e-5f, {-20.5f, 30.5f});
     }
+}
+
+TEST(VignetteThenGamut, IsTheVignetteThenTheGamutBitForBit)
+{
+    // Rows through the clear centre and rows past it, spans of every length from 1 to 128,
+    // and colours outside Display P3 among them.
+    const std::vector<Rgba> photo = spanSamples();
+    const int count = int(photo.size());
+    for (const auto& [centre, amount] :
+         {std::pair<Vec2, float>{{100, 40}, -0.6f}, {{200, 60}, 1.0f}, {{100, 40}, -80.0f}}) {
+        const k::qvVignette vignette(centre, {10, -5, 160, 90}, {0.9553365f, 0.2955202f}, amount);
+        const k::vignetteThenGamut kernel(vignette);
+        for (const float row : {40.5f, -20.5f}) {
+            for (const SpanVariant variant : supportedSpanVariants()) {
+                SCOPED_TRACE(testing::Message() << "amount " << amount << ", row " << row << ", "
+                                                << spanVariantName(variant));
+                pipeline::detail::capSpanVariants(variant);
+                std::vector<Rgba> vignetted(photo.size()), inTurn(photo.size()), fused(photo.size());
+                int length = 1;
+                for (int x = 0; x < count; x += length, length = (length + 36) % 128 + 1) {
+                    const int n = std::min(length, count - x);
+                    const Vec2 first{40.5f + float(x), row};
+                    const Rgba* in = photo.data() + x;
+                    const Rgba* mid = vignetted.data() + x;
+                    vignette.applySpan(&in, first, n, vignetted.data() + x);
+                    k::qvGamut{}.applySpan(&mid, first, n, inTurn.data() + x);
+                    kernel.applySpan(&in, first, n, fused.data() + x);
+                }
+                for (std::size_t i = 0; i < photo.size(); ++i)
+                    EXPECT_TRUE(isBitIdentical(fused[i], inTurn[i])) << "pixel " << i;
+            }
+        }
+    }
+    pipeline::detail::capSpanVariants(SpanVariant::avx512);
 }
 
 TEST(VellomarineGrain, MatchesReferenceAtExactGrainSizesAndScales)

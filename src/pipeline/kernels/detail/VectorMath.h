@@ -22,6 +22,18 @@ inline float roundNearest(float x)
     return (x + kShifter) - kShifter;
 }
 
+/// 2^f for f in [−0.5, 0.5]: 1 + f·P(f), P a degree-6 fit (relative error ≈ 2e−7).
+inline float exp2Fraction(float f)
+{
+    float p = 1.535336188319500e-4f;
+    p = p * f + 1.339887440266574e-3f;
+    p = p * f + 9.618437357674640e-3f;
+    p = p * f + 5.550332471162809e-2f;
+    p = p * f + 2.402264791363012e-1f;
+    p = p * f + 6.931472028550421e-1f;
+    return 1.0f + f * p;
+}
+
 /// 2^x for x in [−126, 128], as `vexp2` gives it there, without its selects for the arguments
 /// beyond: for loops whose arguments stay in range. Below −126 it gives 2^−126, NaN included.
 inline float vexp2InRange(float x)
@@ -29,15 +41,7 @@ inline float vexp2InRange(float x)
     // NaN fails the comparison inside max, so the integer conversion below always sees a number.
     const float clamped = std::max(-126.0f, std::min(x, 128.0f));
     const float whole = roundNearest(clamped);
-    const float f = clamped - whole; // [−0.5, 0.5]
-    // 2^f − 1 = f·P(f), a degree-6 fit on [−0.5, 0.5] (relative error ≈ 2e−7).
-    float p = 1.535336188319500e-4f;
-    p = p * f + 1.339887440266574e-3f;
-    p = p * f + 9.618437357674640e-3f;
-    p = p * f + 5.550332471162809e-2f;
-    p = p * f + 2.402264791363012e-1f;
-    p = p * f + 6.931472028550421e-1f;
-    const float mantissa = 1.0f + f * p;
+    const float mantissa = exp2Fraction(clamped - whole);
     const std::int32_t bits = std::bit_cast<std::int32_t>(mantissa) + (static_cast<std::int32_t>(whole) << 23);
     return std::bit_cast<float>(bits);
 }
@@ -47,6 +51,15 @@ inline float vexp2(float x)
 {
     const float result = x < -126.0f ? 0.0f : vexp2InRange(x);
     return x != x ? x : result;
+}
+
+/// `vexp2` for x known to lie in [−126, 127]: the same bits, without its guards for the
+/// ends, the infinities and NaN.
+inline float vexp2Within(float x)
+{
+    const float whole = roundNearest(x);
+    const float mantissa = exp2Fraction(x - whole);
+    return std::bit_cast<float>(std::bit_cast<std::int32_t>(mantissa) + (static_cast<std::int32_t>(whole) << 23));
 }
 
 /// e^x, through 2^(x·log2 e).
