@@ -60,6 +60,15 @@ public:
     virtual ~SpanReader() = default;
     /// Fills `count` (at most `kMaxSpan`) pixels of row `y` of `input` from column `x`.
     virtual void read(const Image& input, int x, int y, int count, Rgba* out) = 0;
+
+    /// The pixels `read` would give, without copying them where the reader already holds them
+    /// (a span kept for several readers, a row of a rendered tile): either such pixels or
+    /// `scratch`, filled. They stay unchanged until the calling node's `fillSpan` returns.
+    virtual const Rgba* view(const Image& input, int x, int y, int count, Rgba* scratch)
+    {
+        read(input, x, y, count, scratch);
+        return scratch;
+    }
 };
 
 /// A node computed a row run at a time. `produceSpan` zeroes what lies outside the extent and
