@@ -87,6 +87,17 @@ void FusedSpans::renderLeaves()
     }
 }
 
+// Inlined into `view`: asked for every input of every span.
+[[gnu::always_inline]] inline FusedSpans::KeptSpan* FusedSpans::keptSpanOf(const ImageNode& node)
+{
+    for (KeptSpan& kept : m_spans) {
+        if (kept.node == &node) {
+            return &kept;
+        }
+    }
+    return nullptr;
+}
+
 // Inlined into both callers: it sits between every pair of nodes of a chain.
 [[gnu::always_inline]] inline const Rgba* FusedSpans::view(const Image& input, int x, int y, int count, Rgba* scratch,
                                                            bool lendKept)
@@ -156,16 +167,6 @@ void FusedSpans::countPath(const ImageNode& node, const IntRect& region)
         }
     }
     m_visits.push_back({&node, 1, region});
-}
-
-FusedSpans::KeptSpan* FusedSpans::keptSpanOf(const ImageNode& node)
-{
-    for (KeptSpan& kept : m_spans) {
-        if (kept.node == &node) {
-            return &kept;
-        }
-    }
-    return nullptr;
 }
 
 void FusedSpans::addLeaf(const ImageNode& node, const IntRect& region, bool isCut)
