@@ -59,21 +59,22 @@ public:
 protected:
     void fillSpan(SpanReader& reader, int x, int y, int count, Rgba* out) const override
     {
-        std::array<SpanBuffer, N> samples;
+        std::array<SpanBuffer, N> scratch;
+        std::array<const Rgba*, N + 1> samples{};
         for (std::size_t i = 0; i < N; ++i) {
-            reader.read(inputs()[i], x, y, count, samples[i].data());
+            samples[i] = reader.view(inputs()[i], x, y, count, scratch[i].data());
         }
         run(samples, x, y, count, out, std::make_index_sequence<N>());
     }
 
 private:
+    /// `samples` holds a span per input and a null after them.
     template <std::size_t... I>
-    void run(const std::array<SpanBuffer, N>& samples, int x, int y, int count, Rgba* out,
+    void run(const std::array<const Rgba*, N + 1>& samples, int x, int y, int count, Rgba* out,
              std::index_sequence<I...>) const
     {
         if constexpr (Traits::hasSpanForm) {
-            const std::array<const Rgba*, N + 1> spans{samples[I].data()..., nullptr};
-            m_kernel.applySpan(spans.data(), Vec2{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f},
+            m_kernel.applySpan(samples.data(), Vec2{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f},
                                count, out);
         } else if constexpr (Traits::takesPosition) {
             const float py = static_cast<float>(y) + 0.5f;

@@ -38,7 +38,7 @@ ImageNode::~ImageNode()
     }
 }
 
-void SpanNode::produceSpan(SpanReader& reader, int x, int y, int count, Rgba* out) const
+void SpanNode::produceSpanAtEdge(SpanReader& reader, int x, int y, int count, Rgba* out) const
 {
     const IntRect& pixels = pixelExtent();
     if (y < pixels.y || y >= pixels.top()) {

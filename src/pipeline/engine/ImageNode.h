@@ -60,6 +60,15 @@ public:
     virtual ~SpanReader() = default;
     /// Fills `count` (at most `kMaxSpan`) pixels of row `y` of `input` from column `x`.
     virtual void read(const Image& input, int x, int y, int count, Rgba* out) = 0;
+
+    /// The pixels `read` would give, without copying them where the reader already holds them
+    /// (a span kept for several readers, a row of a rendered tile): either such pixels or
+    /// `scratch`, filled. They stay unchanged until the calling node's `fillSpan` returns.
+    virtual const Rgba* view(const Image& input, int x, int y, int count, Rgba* scratch)
+    {
+        read(input, x, y, count, scratch);
+        return scratch;
+    }
 };
 
 /// A node computed a row run at a time. `produceSpan` zeroes what lies outside the extent and
@@ -76,11 +85,24 @@ public:
     }
 
     /// Fills `count` (≤ kMaxSpan) pixels of row `y` from column `x`.
-    void produceSpan(SpanReader& reader, int x, int y, int count, Rgba* out) const;
+    void produceSpan(SpanReader& reader, int x, int y, int count, Rgba* out) const
+    {
+        // Inline for the common run inside the extent: every node of a chain is asked for
+        // every span, through here.
+        const IntRect& pixels = pixelExtent();
+        if (count > 0 && y >= pixels.y && y < pixels.top() && x >= pixels.x && x + count <= pixels.right()) {
+            fillSpan(reader, x, y, count, out);
+            return;
+        }
+        produceSpanAtEdge(reader, x, y, count, out);
+    }
 
 protected:
     /// Fills a run that lies wholly inside the pixel extent.
     virtual void fillSpan(SpanReader& reader, int x, int y, int count, Rgba* out) const = 0;
+
+private:
+    void produceSpanAtEdge(SpanReader& reader, int x, int y, int count, Rgba* out) const;
 };
 
 /// Room for one span of pixels, left unset: a std::array of Rgba would be zero-filled each time

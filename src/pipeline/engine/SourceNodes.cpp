@@ -19,6 +19,8 @@ Rect sizeExtent(int width, int height)
 }
 
 class TextureNode final : public SpanNode {
+    static constexpr std::size_t kCacheLine = 64;
+
 public:
     explicit TextureNode(std::shared_ptr<const Texture> texture)
         : SpanNode(sizeExtent(texture->width(), texture->height()), {})
@@ -32,6 +34,16 @@ protected:
     void fillSpan(SpanReader&, int x, int y, int count, Rgba* out) const override
     {
         const Half* source = m_texture->row(y) + static_cast<std::size_t>(x) * 4;
+        // Chains run a tile's rows one after another, so the next row's run comes next: asked
+        // for now, it arrives while the chain computes this one. A run of a tile row begins a
+        // new page, where the hardware's own prefetcher has not yet caught on.
+        if (y + 1 < m_texture->height()) {
+            const auto* next = reinterpret_cast<const char*>(m_texture->row(y + 1) + static_cast<std::size_t>(x) * 4);
+            const std::size_t bytes = static_cast<std::size_t>(count) * 4 * sizeof(Half);
+            for (std::size_t offset = 0; offset < bytes; offset += kCacheLine) {
+                __builtin_prefetch(next + offset);
+            }
+        }
         detail::halfToFloat(source, &out->r, static_cast<std::size_t>(count) * 4);
     }
 

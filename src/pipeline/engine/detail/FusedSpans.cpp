@@ -87,30 +87,74 @@ void FusedSpans::renderLeaves()
     }
 }
 
-void FusedSpans::read(const Image& input, int x, int y, int count, Rgba* out)
+// Inlined into `view`: asked for every input of every span.
+[[gnu::always_inline]] inline FusedSpans::KeptSpan* FusedSpans::keptSpanOf(const ImageNode& node)
+{
+    for (KeptSpan& kept : m_spans) {
+        if (kept.node == &node) {
+            return &kept;
+        }
+    }
+    return nullptr;
+}
+
+// Inlined into both callers: it sits between every pair of nodes of a chain.
+[[gnu::always_inline]] inline const Rgba* FusedSpans::view(const Image& input, int x, int y, int count, Rgba* scratch,
+                                                           bool lendKept)
 {
     const ImageNode& node = *input.node();
     const SpanNode* span = node.asSpanNode();
     if (span == nullptr || (!m_cuts.empty() && leafOf(node) != nullptr)) {
         const Leaf* leaf = leafOf(node);
-        copyFromTile(leaf != nullptr ? &leaf->tile : nullptr, x, y, count, out);
-        return;
+        const Tile* tile = leaf != nullptr ? &leaf->tile : nullptr;
+        if (tile != nullptr && tile->region().contains(IntRect{x, y, count, 1})) {
+            return &tile->at(x, y);
+        }
+        copyFromTile(tile, x, y, count, scratch);
+        return scratch;
     }
-    KeptSpan* kept = keptSpanOf(node);
-    if (kept == nullptr) {
-        span->produceSpan(*this, x, y, count, out);
-        return;
+    if (!m_spans.empty()) {
+        if (KeptSpan* kept = keptSpanOf(node)) {
+            if (const Rgba* pixels = keptPixels(*kept, *span, x, y, count, lendKept)) {
+                return pixels;
+            }
+        }
     }
-    const std::size_t bytes = sizeof(Rgba) * static_cast<std::size_t>(count);
-    if (kept->x == x && kept->y == y && kept->count == count) {
-        std::memcpy(out, kept->pixels.data(), bytes);
-        return;
+    produce(*span, x, y, count, scratch);
+    return scratch;
+}
+
+void FusedSpans::read(const Image& input, int x, int y, int count, Rgba* out)
+{
+    const Rgba* pixels = view(input, x, y, count, out, false);
+    if (pixels != out) {
+        std::memcpy(out, pixels, sizeof(Rgba) * static_cast<std::size_t>(count));
     }
-    span->produceSpan(*this, x, y, count, out);
-    std::memcpy(kept->pixels.data(), out, bytes);
-    kept->x = x;
-    kept->y = y;
-    kept->count = count;
+}
+
+const Rgba* FusedSpans::view(const Image& input, int x, int y, int count, Rgba* scratch)
+{
+    return view(input, x, y, count, scratch, true);
+}
+
+const Rgba* FusedSpans::keptPixels(KeptSpan& kept, const SpanNode& node, int x, int y, int count, bool lendKept)
+{
+    if (kept.x != x || kept.y != y || kept.count != count) {
+        if (kept.lentDepth < m_depth && m_frames[kept.lentDepth] == kept.lentFrame) {
+            return nullptr; // its borrower is still running
+        }
+        kept.count = 0;
+        produce(node, x, y, count, kept.pixels.data());
+        kept.x = x;
+        kept.y = y;
+        kept.count = count;
+    }
+    if (lendKept) {
+        // The borrower is the node whose fillSpan asked: the innermost frame.
+        kept.lentDepth = m_depth - 1;
+        kept.lentFrame = m_frames[m_depth - 1];
+    }
+    return kept.pixels.data();
 }
 
 void FusedSpans::countPath(const ImageNode& node, const IntRect& region)
@@ -123,16 +167,6 @@ void FusedSpans::countPath(const ImageNode& node, const IntRect& region)
         }
     }
     m_visits.push_back({&node, 1, region});
-}
-
-FusedSpans::KeptSpan* FusedSpans::keptSpanOf(const ImageNode& node)
-{
-    for (KeptSpan& kept : m_spans) {
-        if (kept.node == &node) {
-            return &kept;
-        }
-    }
-    return nullptr;
 }
 
 void FusedSpans::addLeaf(const ImageNode& node, const IntRect& region, bool isCut)

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -25,8 +26,9 @@ constexpr int kMaxFusedDepth = 32;
 /// both regions.
 ///
 /// A span node reached along several paths keeps its last span: its readers usually ask for the
-/// same run one after the other (a kernel reading an image and a map derived from it), and get a
-/// copy instead of the whole chain below computed again.
+/// same run one after the other (a kernel reading an image and a map derived from it), and get
+/// that span (lent through `view`, or a copy) instead of the whole chain below computed again. A
+/// lent span is not overwritten until its borrower's `fillSpan` returns.
 ///
 /// Owned by one render of one tile; never shared between threads.
 class FusedSpans final : public SpanReader {
@@ -50,12 +52,16 @@ public:
     void run(const SpanNode& top, const IntRect& region, Put&& put);
 
     void read(const Image& input, int x, int y, int count, Rgba* out) override;
+    const Rgba* view(const Image& input, int x, int y, int count, Rgba* scratch) override;
 
 private:
     struct KeptSpan {
         const ImageNode* node;
         int x = 0, y = 0, count = 0; // count 0: nothing kept yet
-        std::array<Rgba, SpanNode::kMaxSpan> pixels;
+        /// The last borrower: the frame of `produce` calls it ran in, and that frame's depth.
+        std::size_t lentDepth = 0;
+        std::uint64_t lentFrame = 0; // 0: never lent
+        SpanBuffer pixels;
     };
     /// A span node computed on the spot: along how many paths, for which pixels.
     struct Visit {
@@ -70,6 +76,14 @@ private:
         bool isCut;
     };
 
+    /// `view`, lending a kept span only when `lendKept` (a copy of it needs no loan).
+    const Rgba* view(const Image& input, int x, int y, int count, Rgba* scratch, bool lendKept);
+    /// The kept span of `node` at (x, y, count), computed unless it is already kept; null when
+    /// other pixels are kept there and lent.
+    const Rgba* keptPixels(KeptSpan& kept, const SpanNode& node, int x, int y, int count, bool lendKept);
+    /// `node`'s span computed into `out`, in a frame of its own (see KeptSpan).
+    void produce(const SpanNode& node, int x, int y, int count, Rgba* out);
+
     void collectLeaves(const ImageNode& node, const IntRect& region, int depth);
     void countPath(const ImageNode& node, const IntRect& region);
     KeptSpan* keptSpanOf(const ImageNode& node);
@@ -80,7 +94,27 @@ private:
     std::vector<std::size_t> m_cuts; // indices into m_leaves
     std::vector<Visit> m_visits;
     std::vector<KeptSpan> m_spans;
+    /// The first `m_depth` are the `produce` calls running, innermost last, each by a number no
+    /// other call had.
+    std::vector<std::uint64_t> m_frames;
+    std::size_t m_depth = 0;
+    std::uint64_t m_lastFrame = 0;
 };
+
+inline void FusedSpans::produce(const SpanNode& node, int x, int y, int count, Rgba* out)
+{
+    // Frames matter only to spans that may be lent.
+    if (m_spans.empty()) {
+        node.produceSpan(*this, x, y, count, out);
+        return;
+    }
+    if (m_depth == m_frames.size()) {
+        m_frames.push_back(0);
+    }
+    m_frames[m_depth++] = ++m_lastFrame;
+    node.produceSpan(*this, x, y, count, out);
+    --m_depth;
+}
 
 template <class Put>
 void FusedSpans::run(const SpanNode& top, const IntRect& region, Put&& put)
@@ -89,7 +123,7 @@ void FusedSpans::run(const SpanNode& top, const IntRect& region, Put&& put)
     for (int y = region.y; y < region.top(); ++y) {
         for (int x = region.x; x < region.right(); x += SpanNode::kMaxSpan) {
             const int count = std::min(SpanNode::kMaxSpan, region.right() - x);
-            top.produceSpan(*this, x, y, count, buffer.data());
+            produce(top, x, y, count, buffer.data());
             put(x, y, count, buffer.data());
         }
     }
