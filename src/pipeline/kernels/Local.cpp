@@ -80,7 +80,10 @@ inline float clarityStops(const LocalSpan& k, const SpanChannels& g, const SpanC
     return k.clarity * tanhSpan(clamp(detailStops, -6.0f, 6.0f)) * midToneWeightSpan(base);
 }
 
-template <bool Balance, bool Tones, bool Clarity, bool Contrast>
+/// Whether white balance is on, and whether an exposure comes before it.
+enum class Balancing { off, plain, exposed };
+
+template <Balancing Balance, bool Tones, bool Clarity, bool Contrast>
 void adjustSpan(const LocalSpan& k, const SpanChannels& s, const SpanChannels& m, const Rgba* guide,
                 const Rgba* original, int count, Channels& c)
 {
@@ -100,19 +103,22 @@ void adjustSpan(const LocalSpan& k, const SpanChannels& s, const SpanChannels& m
         float gr = s.g[i];
         float b = s.b[i];
         float y = luma(r, gr, b);
-        if constexpr (Balance) {
-            const float warm = vexp2InRange(k.warm * w);
-            r *= warm;
-            gr *= vexp2InRange(k.green * w);
-            b *= vexp2InRange(-k.warm * w);
-            // The exposure scales both luminances alike: it leaves their ratio, not the floor.
+        if constexpr (Balance != Balancing::off) {
+            // The pixel scaled by u = 2^(warm stops): red by u², green by u and its own gain, blue
+            // as it is, so two exponentials stand for three; the renormalising ratio (or 1/u where
+            // the luminance is too small to renormalise) takes u off again.
+            const float u = vexp2InRange(k.warm * w);
+            r *= u * u;
+            gr *= u * vexp2InRange(k.green * w);
             const float after = luma(r, gr, b);
-            const bool renormalise = after * vexp2InRange(stops) > 0.000001f;
-            const float ratio = renormalise ? y / after : 1.0f;
+            // The exposure scales both luminances alike: it leaves their ratio, not the floor.
+            const float exposure = Balance == Balancing::exposed ? vexp2InRange(stops) : 1.0f;
+            const bool renormalise = after * exposure > 0.000001f * u;
+            const float ratio = (renormalise ? y : 1.0f) / (renormalise ? after : u);
             r *= ratio;
             gr *= ratio;
             b *= ratio;
-            y = renormalise ? y : after;
+            y = renormalise ? y : after * ratio;
         }
         if constexpr (Tones || Contrast) {
             // Non-positive luminance floors to 2^−126: display value ≈ 2^−57, all shadow and no
@@ -175,7 +181,7 @@ void storeSpan(SpanChannels& s, const SpanChannels& m, int count, const Channels
     detail::storePixels(s, count, out);
 }
 
-template <bool Balance, bool Tones, bool Clarity, bool Contrast>
+template <Balancing Balance, bool Tones, bool Clarity, bool Contrast>
 void localBody(LocalSpan k, const Rgba* s, const Rgba* m, const Rgba* guide, const Rgba* original, int count,
                Rgba* out)
 {
@@ -183,11 +189,12 @@ void localBody(LocalSpan k, const Rgba* s, const Rgba* m, const Rgba* guide, con
     detail::loadPixels(m, count, mask);
     // Most masks cover a small part of the photo: a span with no coverage is its sample as it
     // stands, exactly what the passes below would give it.
-    bool anyCovered = false;
-#pragma omp simd reduction(|| : anyCovered)
+    // A count, not a logical or: gcc keeps an or-reduction scalar, one compare at a time.
+    int covered = 0;
+#pragma omp simd reduction(+ : covered)
     for (int i = 0; i < count; ++i)
-        anyCovered = anyCovered || mask.r[i] > 0.0f;
-    if (!anyCovered) {
+        covered += mask.r[i] > 0.0f ? 1 : 0;
+    if (covered == 0) {
         std::copy_n(s, count, out);
         return;
     }
@@ -205,16 +212,19 @@ using LocalRun = void (*)(LocalSpan, const Rgba*, const Rgba*, const Rgba*, cons
 template <int... Flags>
 constexpr std::array<LocalRun, sizeof...(Flags)> localRuns(std::integer_sequence<int, Flags...>)
 {
-    return {&pipeline::detail::runSpanVariant<localBody<(Flags & 1) != 0, (Flags & 2) != 0, (Flags & 4) != 0, (Flags & 8) != 0>,
+    return {&pipeline::detail::runSpanVariant<localBody<Balancing(Flags >> 3), (Flags & 1) != 0, (Flags & 2) != 0, (Flags & 4) != 0>,
                                               LocalSpan, const Rgba*, const Rgba*, const Rgba*, const Rgba*, int, Rgba*>...};
 }
 
 /// The span body for the controls that are on, each built for every instruction set.
 LocalRun localRunFor(const LocalSpan& k)
 {
-    static constexpr auto kRuns = localRuns(std::make_integer_sequence<int, 16>{});
-    const int flags = (k.warm != 0.0f || k.green != 0.0f ? 1 : 0) | (k.highlights != 0.0f || k.shadows != 0.0f ? 2 : 0)
-                      | (k.clarity != 0.0f ? 4 : 0) | (k.contrast != 0.0f ? 8 : 0);
+    static constexpr auto kRuns = localRuns(std::make_integer_sequence<int, 24>{});
+    const Balancing balance = k.warm == 0.0f && k.green == 0.0f ? Balancing::off
+                              : k.exposure == 0.0f              ? Balancing::plain
+                                                                : Balancing::exposed;
+    const int flags = int(balance) << 3 | (k.highlights != 0.0f || k.shadows != 0.0f ? 1 : 0) | (k.clarity != 0.0f ? 2 : 0)
+                      | (k.contrast != 0.0f ? 4 : 0);
     return kRuns[std::size_t(flags)];
 }
 
