@@ -80,10 +80,13 @@ inline float clarityStops(const LocalSpan& k, const SpanChannels& g, const SpanC
     return k.clarity * tanhSpan(clamp(detailStops, -6.0f, 6.0f)) * midToneWeightSpan(base);
 }
 
-/// Whether white balance is on, and whether an exposure comes before it.
-enum class Balancing { off, plain, exposed };
+/// Which white balance gains are on (none, one or both), and whether an exposure comes before
+/// them: the bits of a span body's `Balance`.
+constexpr int kWarm = 1;
+constexpr int kGreen = 2;
+constexpr int kExposed = 4;
 
-template <Balancing Balance, bool Tones, bool Clarity, bool Contrast>
+template <int Balance, bool Tones, bool Clarity, bool Contrast>
 void adjustSpan(const LocalSpan& k, const SpanChannels& s, const SpanChannels& m, const Rgba* guide,
                 const Rgba* original, int count, Channels& c)
 {
@@ -103,16 +106,16 @@ void adjustSpan(const LocalSpan& k, const SpanChannels& s, const SpanChannels& m
         float gr = s.g[i];
         float b = s.b[i];
         float y = luma(r, gr, b);
-        if constexpr (Balance != Balancing::off) {
+        if constexpr ((Balance & (kWarm | kGreen)) != 0) {
             // The pixel scaled by u = 2^(warm stops): red by u², green by u and its own gain, blue
             // as it is, so two exponentials stand for three; the renormalising ratio (or 1/u where
             // the luminance is too small to renormalise) takes u off again.
-            const float u = vexp2InRange(k.warm * w);
+            const float u = (Balance & kWarm) != 0 ? vexp2InRange(k.warm * w) : 1.0f;
             r *= u * u;
-            gr *= u * vexp2InRange(k.green * w);
+            gr *= (Balance & kGreen) != 0 ? u * vexp2InRange(k.green * w) : u;
             const float after = luma(r, gr, b);
             // The exposure scales both luminances alike: it leaves their ratio, not the floor.
-            const float exposure = Balance == Balancing::exposed ? vexp2InRange(stops) : 1.0f;
+            const float exposure = (Balance & kExposed) != 0 ? vexp2InRange(stops) : 1.0f;
             const bool renormalise = after * exposure > 0.000001f * u;
             const float ratio = (renormalise ? y : 1.0f) / (renormalise ? after : u);
             r *= ratio;
@@ -181,7 +184,7 @@ void storeSpan(SpanChannels& s, const SpanChannels& m, int count, const Channels
     detail::storePixels(s, count, out);
 }
 
-template <Balancing Balance, bool Tones, bool Clarity, bool Contrast>
+template <int Balance, bool Tones, bool Clarity, bool Contrast>
 void localBody(LocalSpan k, const Rgba* s, const Rgba* m, const Rgba* guide, const Rgba* original, int count,
                Rgba* out)
 {
@@ -212,18 +215,17 @@ using LocalRun = void (*)(LocalSpan, const Rgba*, const Rgba*, const Rgba*, cons
 template <int... Flags>
 constexpr std::array<LocalRun, sizeof...(Flags)> localRuns(std::integer_sequence<int, Flags...>)
 {
-    return {&pipeline::detail::runSpanVariant<localBody<Balancing(Flags >> 3), (Flags & 1) != 0, (Flags & 2) != 0, (Flags & 4) != 0>,
+    return {&pipeline::detail::runSpanVariant<localBody<(Flags >> 3), (Flags & 1) != 0, (Flags & 2) != 0, (Flags & 4) != 0>,
                                               LocalSpan, const Rgba*, const Rgba*, const Rgba*, const Rgba*, int, Rgba*>...};
 }
 
 /// The span body for the controls that are on, each built for every instruction set.
 LocalRun localRunFor(const LocalSpan& k)
 {
-    static constexpr auto kRuns = localRuns(std::make_integer_sequence<int, 24>{});
-    const Balancing balance = k.warm == 0.0f && k.green == 0.0f ? Balancing::off
-                              : k.exposure == 0.0f              ? Balancing::plain
-                                                                : Balancing::exposed;
-    const int flags = int(balance) << 3 | (k.highlights != 0.0f || k.shadows != 0.0f ? 1 : 0) | (k.clarity != 0.0f ? 2 : 0)
+    static constexpr auto kRuns = localRuns(std::make_integer_sequence<int, 64>{});
+    int balance = (k.warm != 0.0f ? kWarm : 0) | (k.green != 0.0f ? kGreen : 0);
+    balance |= balance != 0 && k.exposure != 0.0f ? kExposed : 0;
+    const int flags = balance << 3 | (k.highlights != 0.0f || k.shadows != 0.0f ? 1 : 0) | (k.clarity != 0.0f ? 2 : 0)
                       | (k.contrast != 0.0f ? 4 : 0);
     return kRuns[std::size_t(flags)];
 }
