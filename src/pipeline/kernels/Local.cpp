@@ -157,29 +157,28 @@ void adjustSpan(const LocalSpan& k, const SpanChannels& s, const SpanChannels& m
     }
 }
 
-void saturationSpan(const LocalSpan& k, int count, Channels& c)
-{
-    using namespace detail;
-#pragma omp simd
-    for (int i = 0; i < count; ++i) {
-        const float y = luma(c.r[i], c.g[i], c.b[i]);
-        const float push = std::max(1.0f + k.saturation * c.w[i], 0.0f);
-        c.r[i] = std::max((c.r[i] - y) * push + y, 0.0f);
-        c.g[i] = std::max((c.g[i] - y) * push + y, 0.0f);
-        c.b[i] = std::max((c.b[i] - y) * push + y, 0.0f);
-    }
-}
-
-/// Uncovered pixels (coverage ≤ 0 or NaN) are the sample itself, bit for bit.
-void storeSpan(SpanChannels& s, const SpanChannels& m, int count, const Channels& c, Rgba* out)
+/// Saturation, when on, then the working range. Uncovered pixels (coverage ≤ 0 or NaN) are the
+/// sample itself, bit for bit.
+template <bool Saturate>
+void storeSpan(const LocalSpan& k, SpanChannels& s, const SpanChannels& m, int count, const Channels& c, Rgba* out)
 {
     using detail::limitedToWorkingRange;
 #pragma omp simd
     for (int i = 0; i < count; ++i) {
+        float r = c.r[i];
+        float g = c.g[i];
+        float b = c.b[i];
+        if constexpr (Saturate) {
+            const float y = luma(r, g, b);
+            const float push = std::max(1.0f + k.saturation * c.w[i], 0.0f);
+            r = std::max((r - y) * push + y, 0.0f);
+            g = std::max((g - y) * push + y, 0.0f);
+            b = std::max((b - y) * push + y, 0.0f);
+        }
         const bool covered = m.r[i] > 0.0f;
-        s.r[i] = covered ? limitedToWorkingRange(c.r[i]) : s.r[i];
-        s.g[i] = covered ? limitedToWorkingRange(c.g[i]) : s.g[i];
-        s.b[i] = covered ? limitedToWorkingRange(c.b[i]) : s.b[i];
+        s.r[i] = covered ? limitedToWorkingRange(r) : s.r[i];
+        s.g[i] = covered ? limitedToWorkingRange(g) : s.g[i];
+        s.b[i] = covered ? limitedToWorkingRange(b) : s.b[i];
     }
     detail::storePixels(s, count, out);
 }
@@ -206,8 +205,9 @@ void localBody(LocalSpan k, const Rgba* s, const Rgba* m, const Rgba* guide, con
     Channels c;
     adjustSpan<Balance, Tones, Clarity, Contrast>(k, source, mask, guide, original, count, c);
     if (k.saturation != 0.0f)
-        saturationSpan(k, count, c);
-    storeSpan(source, mask, count, c, out);
+        storeSpan<true>(k, source, mask, count, c, out);
+    else
+        storeSpan<false>(k, source, mask, count, c, out);
 }
 
 using LocalRun = void (*)(LocalSpan, const Rgba*, const Rgba*, const Rgba*, const Rgba*, int, Rgba*);
