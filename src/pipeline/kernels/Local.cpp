@@ -15,8 +15,9 @@ namespace pipeline::kernels {
 namespace {
 
 // The span runs as one branch-free pass over the span's colour held one channel per array, built
-// for the controls that are on: a control that is off costs nothing, as the call operator skips
-// its step. Lanes without coverage are computed like the others and dropped at the end.
+// for the controls that are on (saturation joins the storing pass): a control that is off costs
+// nothing, as the call operator skips its step. Lanes without coverage are computed like the
+// others and dropped at the end.
 //
 // Every step but white balance and saturation scales the whole pixel, so the pass sums their
 // stops and applies them with one exponential at the end. The luminance the steps read is known
@@ -37,7 +38,7 @@ struct LocalSpan {
     float saturation;
 };
 
-/// The colour being adjusted, one channel per array.
+/// The colour being adjusted, one channel per array, and each pixel's coverage.
 struct Channels {
     float r[SpanNode::kMaxSpan];
     float g[SpanNode::kMaxSpan];
@@ -215,8 +216,9 @@ using LocalRun = void (*)(LocalSpan, const Rgba*, const Rgba*, const Rgba*, cons
 template <int... Flags>
 constexpr std::array<LocalRun, sizeof...(Flags)> localRuns(std::integer_sequence<int, Flags...>)
 {
-    return {&pipeline::detail::runSpanVariant<localBody<(Flags >> 3), (Flags & 1) != 0, (Flags & 2) != 0, (Flags & 4) != 0>,
-                                              LocalSpan, const Rgba*, const Rgba*, const Rgba*, const Rgba*, int, Rgba*>...};
+    using pipeline::detail::runSpanVariant;
+    return {&runSpanVariant<localBody<(Flags >> 3), (Flags & 1) != 0, (Flags & 2) != 0, (Flags & 4) != 0>, LocalSpan,
+                            const Rgba*, const Rgba*, const Rgba*, const Rgba*, int, Rgba*>...};
 }
 
 /// The span body for the controls that are on, each built for every instruction set.
