@@ -1,6 +1,7 @@
 // Single-thread span cost of the two tone kernels the editor's frame spends most on: the scene
 // tone chain as the bitmap road runs it (shoulder in, raw gain, scene tone, shoulder out) and
-// clarity with brightness, each with the settings of graph_bench's typical and heavy recipes.
+// clarity with brightness, each with the settings of graph_bench's typical and heavy recipes, and
+// the heavy recipe's three local adjustments.
 // Unlike KernelBench's screen-sized buffers, the rows come from a band that stays in cache, as
 // the engine's spans do: the figure is the kernel's arithmetic, not the memory's bandwidth.
 // time_per_pixel is the figure to compare.
@@ -8,6 +9,7 @@
 #include "BenchImages.h"
 
 #include "pipeline/engine/ImageNode.h"
+#include "pipeline/kernels/Local.h"
 #include "pipeline/kernels/SceneToneChain.h"
 #include "pipeline/kernels/VellomarineTone.h"
 
@@ -27,20 +29,21 @@ namespace {
 constexpr int kBandRows = 16;
 
 struct Band {
-    std::vector<Rgba> photo, darker, guide;
+    std::vector<Rgba> photo, darker, guide, mask;
 };
 
 /// Every 100th row of the screen-sized inputs, so the band still spans the photo's hues.
 const Band& band()
 {
     static const Band b = [] {
-        const std::vector<Rgba> photo = photoLike(), guide = guideLike(), darker = scaled(photo, 0.8f);
+        const std::vector<Rgba> photo = photoLike(), guide = guideLike(), darker = scaled(photo, 0.8f), mask = maskLike();
         Band out;
         for (int row = 0; row < kBandRows; ++row) {
             const auto from = std::size_t(row) * 100 * kWidth;
             out.photo.insert(out.photo.end(), photo.begin() + long(from), photo.begin() + long(from + kWidth));
             out.darker.insert(out.darker.end(), darker.begin() + long(from), darker.begin() + long(from + kWidth));
             out.guide.insert(out.guide.end(), guide.begin() + long(from), guide.begin() + long(from + kWidth));
+            out.mask.insert(out.mask.end(), mask.begin() + long(from), mask.begin() + long(from + kWidth));
         }
         return out;
     }();
@@ -112,9 +115,24 @@ void clarityHeavy(benchmark::State& state)
                                    {b.photo.data(), b.darker.data(), b.guide.data()});
 }
 
+/// The heavy recipe's masks (argument 0, 1, 2), each over the whole frame under a coverage ramp: a sky (exposure
+/// −0.5, highlights −20, saturation 15), a face (exposure 0.3, temperature 10, contrast 10,
+/// clarity −20) and a painted area (tint 5, shadows 30, clarity 20).
+void localHeavy(benchmark::State& state)
+{
+    const Band& b = band();
+    const std::array<const Rgba*, 4> inputs{b.photo.data(), b.mask.data(), b.guide.data(), b.darker.data()};
+    const k::qvLocal sky({-0.5f, 0.0f, 0.0f, 0.0f}, {-0.2f, 0.0f, 0.0f, 0.15f});
+    const k::qvLocal face({0.3f, 0.1f, 0.0f, 0.1f}, {0.0f, 0.0f, -0.2f, 0.0f});
+    const k::qvLocal painted({0.0f, 0.0f, 0.05f, 0.0f}, {0.0f, 0.3f, 0.2f, 0.0f});
+    const k::qvLocal* masks[] = {&sky, &face, &painted};
+    runBand<k::qvLocal, 4>(state, *masks[state.range(0)], inputs);
+}
+
 } // namespace
 
 BENCHMARK(toneChainTypical)->Unit(benchmark::kMillisecond);
 BENCHMARK(toneChainHeavy)->Unit(benchmark::kMillisecond);
 BENCHMARK(clarityTypical)->Unit(benchmark::kMillisecond);
 BENCHMARK(clarityHeavy)->Unit(benchmark::kMillisecond);
+BENCHMARK(localHeavy)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);

@@ -241,6 +241,8 @@ TEST(QvLocal, SpanFormAgreesWithThePixelFormAndLeavesUncoveredPixelsExact)
     const std::pair<k::Vec4, k::Vec4> params[] = {
         {{1.5f, 0, 0, 0}, {0, 0, 0, 0}},
         {{0, 0.6f, -0.4f, 0}, {0, 0, 0, 0}},
+        {{0.4f, -0.5f, 0, 0.3f}, {0, 0, -0.4f, 0}},
+        {{0, 0, 0.7f, 0}, {0, 0.5f, 0.3f, 0}},
         {{0, 0, 0, 0}, {-0.7f, 0.8f, 0, 0}},
         {{0, 0, 0, 0}, {0, 0, 0.9f, 0}},
         {{0, 0, 0, 0.8f}, {0, 0, 0, 0}},
