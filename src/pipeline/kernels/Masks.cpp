@@ -3,6 +3,8 @@
 #include "pipeline/engine/detail/SpanVariants.h"
 #include "pipeline/kernels/detail/SpanPixels.h"
 
+#include <cstring>
+
 namespace pipeline::kernels {
 
 namespace {
@@ -76,16 +78,44 @@ void combineBody(const Rgba* a, const Rgba* b, int count, Rgba* out)
     storeCoverage(coverage, count, out);
 }
 
+/// Turns red values into `qvMaskFinish`'s coverage, for a float or a GNU vector of them: the
+/// same operations in the same order as the pixel form (clamp01 as std::min(std::max(…))), so
+/// both give the same bits. In place: a vector argument or result would change the baseline's
+/// calling convention.
+template <class T>
+void finishCoverage(T& w, float invert, float amount)
+{
+    const T mixed = w + ((1.0f - w) - w) * invert;
+    const T low = mixed < 0.0f ? T{} : mixed;
+    w = (1.0f < low ? T{} + 1.0f : low) * amount;
+}
+
+// Whole pixels as vectors, four to one: the red lanes are spread over their pixels by a
+// shuffle, and alpha blended in. Deinterleaving the span into channel arrays and storing it back
+// cost several times the arithmetic.
 void finishBody(float invert, float amount, const Rgba* a, int count, Rgba* out)
 {
-    using namespace detail;
-    SpanChannels c;
-    loadPixels(a, count, c);
-    float coverage[SpanNode::kMaxSpan];
-#pragma omp simd
-    for (int i = 0; i < count; ++i)
-        coverage[i] = clamp01(mix(c.r[i], 1.0f - c.r[i], invert)) * amount;
-    storeCoverage(coverage, count, out);
+    int i = 0;
+#if !defined(__clang__)
+    using Float16 = float __attribute__((vector_size(64)));
+    using Index16 = int __attribute__((vector_size(64)));
+    constexpr Index16 kSpreadRed{0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12};
+    constexpr Index16 kOpaque{0, 1, 2, 19, 4, 5, 6, 23, 8, 9, 10, 27, 12, 13, 14, 31};
+    const Float16 ones = Float16{} + 1.0f;
+    for (; i + 4 <= count; i += 4) {
+        Float16 pixels;
+        std::memcpy(&pixels, &a[i].r, sizeof pixels);
+        Float16 w = __builtin_shuffle(pixels, kSpreadRed);
+        finishCoverage(w, invert, amount);
+        const Float16 grey = __builtin_shuffle(w, ones, kOpaque);
+        std::memcpy(&out[i].r, &grey, sizeof grey);
+    }
+#endif
+    for (; i < count; ++i) {
+        float w = a[i].r;
+        finishCoverage(w, invert, amount);
+        out[i] = detail::coverage(w);
+    }
 }
 
 } // namespace
