@@ -1,7 +1,8 @@
 // Single-thread span cost of the film grain and of the local masks' shape and finish kernels,
 // with graph_bench's heavy-recipe settings (grain 30 at size 20, drawn about 0.4 pixels wide on
-// screen). The rows come from a band of 16 that stays in cache, as the engine's spans do, so the
-// figure is the kernel's arithmetic. time_per_pixel is the figure to compare.
+// screen). The rows come from a band of two that stays in cache and every span is written to one
+// span-sized buffer, as the engine's spans are, so the figure is the kernel's arithmetic, not the
+// caches' bandwidth. time_per_pixel is the figure to compare.
 
 #include "BenchImages.h"
 
@@ -21,14 +22,14 @@ namespace k = pipeline::kernels;
 
 namespace grain_mask_bench {
 
-constexpr int kBandRows = 16;
+constexpr int kBandRows = 2;
 
-/// Rows 0, 100, … 1500 of a screen-sized image.
+/// Rows 0 and 800 of a screen-sized image.
 std::vector<Rgba> bandOf(const std::vector<Rgba>& image)
 {
     std::vector<Rgba> out;
     for (int row = 0; row < kBandRows; ++row) {
-        const auto from = long(row) * 100 * kWidth;
+        const auto from = long(row) * 800 * kWidth;
         out.insert(out.end(), image.begin() + from, image.begin() + from + kWidth);
     }
     return out;
@@ -39,14 +40,14 @@ template <class Kernel>
 void runBand(benchmark::State& state, const Kernel& kernel, const std::vector<Rgba>& band)
 {
     constexpr int kSpan = pipeline::SpanNode::kMaxSpan;
-    std::vector<Rgba> out(band.size());
+    std::vector<Rgba> out(static_cast<std::size_t>(kSpan));
     for (auto _ : state) {
         for (int y = 0; y < kHeight; ++y) {
             const std::size_t rowStart = std::size_t(y % kBandRows) * kWidth;
             for (int x = 0; x < kWidth; x += kSpan) {
                 const Rgba* input = band.data() + rowStart + std::size_t(x);
                 kernel.applySpan(&input, Vec2{float(x) + 0.5f, float(y) + 0.5f}, std::min(kSpan, kWidth - x),
-                                 out.data() + rowStart + std::size_t(x));
+                                 out.data());
             }
         }
         benchmark::DoNotOptimize(out.data());
