@@ -6,6 +6,8 @@
 #include "pipeline/kernels/detail/VectorMath.h"
 #include "pipeline/kernels/detail/VectorNoise.h"
 
+#include <limits>
+
 namespace pipeline::kernels {
 
 namespace {
@@ -88,11 +90,33 @@ void spanNoise(const GrainNoiseSpan& k, Vec2 first, int count, float* noise)
     grainNoisePortable(k, first, count, noise);
 }
 
+/// `vlog2` for x > 0, +∞ or NaN, the same bits without its selects for 0 and negatives.
+inline float log2AbovePositive(float x)
+{
+    using namespace detail;
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const float result = x == kInf ? kInf : log2Centred(x);
+    return x != x ? x : result;
+}
+
+/// `vlog2` for x ≥ 0, +∞ or NaN, the same bits without its select for negatives.
+inline float log2NonNegative(float x)
+{
+    using namespace detail;
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    float result = x == kInf ? kInf : log2Centred(x);
+    result = x == 0.0f ? -kInf : result;
+    return x != x ? x : result;
+}
+
 /// The tone half of the kernel over channel arrays. Its chain per pixel (two logarithms, two
 /// exponentials, a division) is long and serial, so it runs as short loops of about one
 /// logarithm or exponential each: out-of-order execution overlaps many pixels of a short loop
 /// but few of one long one. The powers are 2^(y·log2 x) as `vpow` takes them; with y ≠ 0 its
-/// guard for log2 0 is not needed.
+/// guard for log2 0 is not needed. Guards for arguments that cannot occur are left out: the
+/// luminance's logarithm sees at least 10^−6, the grain's at least 0, and the display value's
+/// exponent lies in [−9.1, 58.2] or is +∞ (which `vexp2InRange` keeps) or NaN (whose pixel is
+/// NaN through the gain whatever l is).
 void grainToneBody(GrainToneSpan k, const Rgba* in, const float* noise, int count, Rgba* out)
 {
     using namespace detail;
@@ -104,15 +128,15 @@ void grainToneBody(GrainToneSpan k, const Rgba* in, const float* noise, int coun
 #pragma omp simd
     for (int i = 0; i < count; ++i) {
         luma[i] = luminance({c.r[i], c.g[i], c.b[i]});
-        logs[i] = vlog2(std::max(luma[i], 0.0f) + 0.000001f);
+        logs[i] = log2AbovePositive(std::max(luma[i], 0.0f) + 0.000001f);
     }
 #pragma omp simd
     for (int i = 0; i < count; ++i) {
-        const float l = vexp2((1.0f / 2.2f) * logs[i]);
+        const float l = vexp2InRange((1.0f / 2.2f) * logs[i]);
         const float lc = clamp01(l);
         const float strength = 0.3f + 2.4f * lc * (1.0f - lc);
         const float ln = std::max(l + noise[i] * k.amount * 0.14f * strength, 0.0f);
-        logs[i] = vlog2(ln);
+        logs[i] = log2NonNegative(ln);
     }
 #pragma omp simd
     for (int i = 0; i < count; ++i)
