@@ -4,6 +4,7 @@
 // Kernels with a whole-span form run it over spans of the engine's length, as the engine does.
 
 #include "BenchImages.h"
+#include "SpanRuns.h"
 
 #include "pipeline/kernels/Colour.h"
 #include "pipeline/kernels/Gamut.h"
@@ -76,29 +77,6 @@ constexpr bool kHasSpanForm = requires(const Kernel& k, const Rgba* const* in, V
     k.applySpan(in, p, n, out);
 };
 
-/// The kernel's span form over whole rows of `images`, a span of the engine's length at a time.
-template <class Kernel, std::size_t N>
-void runSpanForm(benchmark::State& state, const Kernel& kernel, std::array<const Rgba*, N> images)
-{
-    constexpr int kSpan = pipeline::SpanNode::kMaxSpan;
-    std::vector<Rgba> out(kPixelCount);
-    for (auto _ : state) {
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; x += kSpan) {
-                const std::size_t at = std::size_t(y) * kWidth + std::size_t(x);
-                std::array<const Rgba*, N> spans;
-                for (std::size_t i = 0; i < N; ++i)
-                    spans[i] = images[i] + at;
-                kernel.applySpan(spans.data(), Vec2{float(x) + 0.5f, float(y) + 0.5f}, std::min(kSpan, kWidth - x),
-                                 out.data() + at);
-            }
-        }
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.counters["time_per_pixel"] = benchmark::Counter(double(state.iterations()) * double(kPixelCount),
-                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
 
 /// A colour kernel over the photo alone.
 template <class Kernel>

@@ -7,6 +7,7 @@
 // time_per_pixel is the figure to compare.
 
 #include "BenchImages.h"
+#include "SpanRuns.h"
 
 #include "pipeline/engine/ImageNode.h"
 #include "pipeline/kernels/Local.h"
@@ -36,44 +37,13 @@ struct Band {
 const Band& band()
 {
     static const Band b = [] {
-        const std::vector<Rgba> photo = photoLike(), guide = guideLike(), darker = scaled(photo, 0.8f), mask = maskLike();
-        Band out;
-        for (int row = 0; row < kBandRows; ++row) {
-            const auto from = std::size_t(row) * 100 * kWidth;
-            out.photo.insert(out.photo.end(), photo.begin() + long(from), photo.begin() + long(from + kWidth));
-            out.darker.insert(out.darker.end(), darker.begin() + long(from), darker.begin() + long(from + kWidth));
-            out.guide.insert(out.guide.end(), guide.begin() + long(from), guide.begin() + long(from + kWidth));
-            out.mask.insert(out.mask.end(), mask.begin() + long(from), mask.begin() + long(from + kWidth));
-        }
-        return out;
+        const std::vector<Rgba> photo = photoLike();
+        const auto rows = [](const std::vector<Rgba>& image) { return bandOf(image, kBandRows, 100); };
+        return Band{rows(photo), rows(scaled(photo, 0.8f)), rows(guideLike()), rows(maskLike())};
     }();
     return b;
 }
 
-/// The kernel's span form over a whole frame's rows, read from the band.
-template <class Kernel, std::size_t N>
-void runBand(benchmark::State& state, const Kernel& kernel, std::array<const Rgba*, N> images)
-{
-    constexpr int kSpan = pipeline::SpanNode::kMaxSpan;
-    std::vector<Rgba> out(std::size_t(kBandRows) * kWidth);
-    for (auto _ : state) {
-        for (int y = 0; y < kHeight; ++y) {
-            const std::size_t rowStart = std::size_t(y % kBandRows) * kWidth;
-            for (int x = 0; x < kWidth; x += kSpan) {
-                const std::size_t at = rowStart + std::size_t(x);
-                std::array<const Rgba*, N> spans;
-                for (std::size_t i = 0; i < N; ++i)
-                    spans[i] = images[i] + at;
-                kernel.applySpan(spans.data(), Vec2{float(x) + 0.5f, float(y) + 0.5f}, std::min(kSpan, kWidth - x),
-                                 out.data() + at);
-            }
-        }
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.counters["time_per_pixel"] = benchmark::Counter(double(state.iterations()) * double(kPixelCount),
-                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
 
 /// The bitmap road's chain: contrast 20 and shadows 35, highlights −30; heavy adds whites 15
 /// and blacks −10.
@@ -90,29 +60,29 @@ k::sceneToneChain bitmapChain(float whites, float blacks)
 void toneChainTypical(benchmark::State& state)
 {
     const Band& b = band();
-    runBand<k::sceneToneChain, 2>(state, bitmapChain(0.0f, 0.0f), {b.photo.data(), b.guide.data()});
+    runSpanForm<k::sceneToneChain, 2>(state, bitmapChain(0.0f, 0.0f), {b.photo.data(), b.guide.data()}, kBandRows);
 }
 
 void toneChainHeavy(benchmark::State& state)
 {
     const Band& b = band();
-    runBand<k::sceneToneChain, 2>(state, bitmapChain(0.15f, -0.1f), {b.photo.data(), b.guide.data()});
+    runSpanForm<k::sceneToneChain, 2>(state, bitmapChain(0.15f, -0.1f), {b.photo.data(), b.guide.data()}, kBandRows);
 }
 
 /// Clarity 25 on the untouched photo: the original is the source itself.
 void clarityTypical(benchmark::State& state)
 {
     const Band& b = band();
-    runBand<k::vellomarineTone, 3>(state, k::vellomarineTone({0.0f, 0.25f, 1.0f, 0.0f}),
-                                   {b.photo.data(), b.photo.data(), b.guide.data()});
+    runSpanForm<k::vellomarineTone, 3>(state, k::vellomarineTone({0.0f, 0.25f, 1.0f, 0.0f}),
+                                   {b.photo.data(), b.photo.data(), b.guide.data()}, kBandRows);
 }
 
 /// Clarity 25 and brightness 10 after dehazing: the original differs from the source.
 void clarityHeavy(benchmark::State& state)
 {
     const Band& b = band();
-    runBand<k::vellomarineTone, 3>(state, k::vellomarineTone({0.1f, 0.25f, 1.0f, 0.0f}),
-                                   {b.photo.data(), b.darker.data(), b.guide.data()});
+    runSpanForm<k::vellomarineTone, 3>(state, k::vellomarineTone({0.1f, 0.25f, 1.0f, 0.0f}),
+                                   {b.photo.data(), b.darker.data(), b.guide.data()}, kBandRows);
 }
 
 /// The heavy recipe's masks (argument 0, 1, 2), each over the whole frame under a coverage ramp: a sky (exposure
@@ -126,7 +96,7 @@ void localHeavy(benchmark::State& state)
     const k::qvLocal face({0.3f, 0.1f, 0.0f, 0.1f}, {0.0f, 0.0f, -0.2f, 0.0f});
     const k::qvLocal painted({0.0f, 0.0f, 0.05f, 0.0f}, {0.0f, 0.3f, 0.2f, 0.0f});
     const k::qvLocal* masks[] = {&sky, &face, &painted};
-    runBand<k::qvLocal, 4>(state, *masks[state.range(0)], inputs);
+    runSpanForm<k::qvLocal, 4>(state, *masks[state.range(0)], inputs, kBandRows);
 }
 
 } // namespace
