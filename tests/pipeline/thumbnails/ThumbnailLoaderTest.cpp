@@ -2,6 +2,7 @@
 
 #include "pipeline/admission/RenderWork.h"
 #include "platform/MainQueue.h"
+#include "support/HoldsWithin.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -32,18 +33,6 @@ core::Adjustments editedBy(double exposure)
     core::Adjustments edit;
     edit.exposure = exposure;
     return edit;
-}
-
-// Waits for work on other threads; fails the test rather than hanging.
-bool waitUntil(const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 
 // Slow fake work: every call blocks until the test opens the gate, and the peak number of calls
@@ -171,7 +160,7 @@ TEST_F(ThumbnailLoaderTest, FastLaneRunsAtMostEightJobs)
         loader->load(photoNumber(i), std::nullopt, 320, i, done.completion(i));
     ASSERT_TRUE(m_maker->waitForRunning(0, 8));
     m_maker->open();
-    ASSERT_TRUE(waitUntil([&] { return done.total() == 20; }));
+    ASSERT_TRUE(testing_support::holdsWithin([&] { return done.total() == 20; }));
     EXPECT_EQ(m_maker->peak(0), 8);
     EXPECT_EQ(m_maker->calls(), 20);
 }
@@ -189,7 +178,7 @@ TEST_F(ThumbnailLoaderTest, RenderLaneRunsTwoJobsAndOneWhileEditing)
         const int limit = editing ? 1 : 2;
         ASSERT_TRUE(m_maker->waitForRunning(1, limit));
         m_maker->open();
-        ASSERT_TRUE(waitUntil([&] { return done.total() == 10; }));
+        ASSERT_TRUE(testing_support::holdsWithin([&] { return done.total() == 10; }));
         EXPECT_EQ(m_maker->peak(1), limit);
         EXPECT_EQ(m_maker->peak(0), 0) << "edited photos never decode in the fast lane";
     }
@@ -203,7 +192,7 @@ TEST_F(ThumbnailLoaderTest, ASecondRequestForAKeyJoinsTheFirst)
     ASSERT_TRUE(m_maker->waitForRunning(0, 1));
     loader->load(photoNumber(1), std::nullopt, 320, 3, done.completion(1));
     m_maker->open();
-    ASSERT_TRUE(waitUntil([&] { return done.total() == 2; }));
+    ASSERT_TRUE(testing_support::holdsWithin([&] { return done.total() == 2; }));
     EXPECT_EQ(m_maker->calls(), 1);
     EXPECT_TRUE(done.hadThumb[0] && done.hadThumb[1]);
     // The answer is now in the memory tier: a third load completes at once.
@@ -225,8 +214,8 @@ TEST_F(ThumbnailLoaderTest, CancellingTheLastWaiterCancelsTheJob)
     EXPECT_FALSE(done.hadThumb[0]);
     load.cancel(); // twice is harmless
     m_maker->open();
-    ASSERT_TRUE(waitUntil([&] { return loader->pendingRequests() == 0; }));
-    ASSERT_TRUE(waitUntil([&] { return m_maker->sawAbandonment(); }));
+    ASSERT_TRUE(testing_support::holdsWithin([&] { return loader->pendingRequests() == 0; }));
+    ASSERT_TRUE(testing_support::holdsWithin([&] { return m_maker->sawAbandonment(); }));
     EXPECT_EQ(done.calls[0], 1);
     EXPECT_EQ(loader->diskWrites(), 0) << "an abandoned job writes nothing";
     EXPECT_EQ(loader->memoryCost(), 0u);
@@ -244,7 +233,7 @@ TEST_F(ThumbnailLoaderTest, CancellingAWaiterThatHasNotStartedDropsTheRequest)
     loads[8].cancel();
     EXPECT_EQ(loader->pendingRequests(), 8u);
     m_maker->open();
-    ASSERT_TRUE(waitUntil([&] { return done.total() == 9; }));
+    ASSERT_TRUE(testing_support::holdsWithin([&] { return done.total() == 9; }));
     EXPECT_EQ(m_maker->calls(), 8);
 }
 
@@ -267,8 +256,8 @@ TEST_F(ThumbnailLoaderTest, EveryCompletionIsCalledExactlyOnce)
     for (int i = 2; i < kLoads; i += 4)
         loads[i].cancel();
     canceller.join();
-    ASSERT_TRUE(waitUntil([&] { return done.total() == kLoads; }));
-    ASSERT_TRUE(waitUntil([&] { return loader->pendingRequests() == 0; }));
+    ASSERT_TRUE(testing_support::holdsWithin([&] { return done.total() == kLoads; }));
+    ASSERT_TRUE(testing_support::holdsWithin([&] { return loader->pendingRequests() == 0; }));
     for (int i = 0; i < kLoads; ++i)
         EXPECT_EQ(done.calls[i], 1) << i;
 }
@@ -282,12 +271,12 @@ TEST_F(ThumbnailLoaderTest, MemoryTierKeepsItsByteLimitAndEmptiesUnderPressure)
     Completions done(6);
     for (int i = 0; i < 6; ++i)
         loader->load(photoNumber(i), std::nullopt, 320, i, done.completion(i));
-    ASSERT_TRUE(waitUntil([&] { return done.total() == 6; }));
+    ASSERT_TRUE(testing_support::holdsWithin([&] { return done.total() == 6; }));
     EXPECT_EQ(loader->memoryCost(), 3 * thumbBytes);
 
     m_gate->pressureChanged(true);
     platform::mainQueue().drain(); // delivers the notification
-    EXPECT_TRUE(waitUntil([&] { return loader->memoryCost() == 0; }));
+    EXPECT_TRUE(testing_support::holdsWithin([&] { return loader->memoryCost() == 0; }));
     m_gate->pressureChanged(false);
     platform::mainQueue().drain();
 }
@@ -305,7 +294,7 @@ TEST_F(ThumbnailLoaderTest, WarmUpWaitsForTheFastLaneAndFillsTheDiskTier)
     loader->setWarmQueue(photos);
     loader->setWarmQueue(photos); // the same list again restarts nothing
     m_maker->open();
-    ASSERT_TRUE(waitUntil([&] { return loader->diskWrites() == 7; }));
+    ASSERT_TRUE(testing_support::holdsWithin([&] { return loader->diskWrites() == 7; }));
     for (const auto& photo : photos)
         EXPECT_TRUE(std::filesystem::exists(loader->diskFile(photo, std::nullopt)));
     EXPECT_LE(m_maker->peak(0), 1 + 4) << "at most four warm-up jobs beside the running load";
@@ -323,7 +312,7 @@ TEST_F(ThumbnailLoaderTest, EditorSnapshotsAreRefusedWhenTheyWouldAddNothingOrCo
     m_maker->open();
     Completions done(1);
     loader->load(photo, editedBy(1), 640, 0, done.completion(0));
-    ASSERT_TRUE(waitUntil([&] { return done.total() == 1; }));
+    ASSERT_TRUE(testing_support::holdsWithin([&] { return done.total() == 1; }));
     EXPECT_FALSE(loader->editorSnapshotJob(photo, editedBy(1), size)) << "already in the memory tier at 640";
 
     auto first = loader->editorSnapshotJob(photo, editedBy(2), size);
@@ -334,13 +323,13 @@ TEST_F(ThumbnailLoaderTest, EditorSnapshotsAreRefusedWhenTheyWouldAddNothingOrCo
     // Called with nothing: writes nothing and gives back its slot and its file.
     (*first)(pipeline::Image());
     std::shared_ptr<pipeline::EditorSnapshotJob> third;
-    ASSERT_TRUE(waitUntil([&] { return (third = loader->editorSnapshotJob(photo, editedBy(4), size)) != nullptr; }));
+    ASSERT_TRUE(testing_support::holdsWithin([&] { return (third = loader->editorSnapshotJob(photo, editedBy(4), size)) != nullptr; }));
     EXPECT_FALSE(std::filesystem::exists(loader->diskFile(photo, editedBy(2))));
     EXPECT_EQ(loader->diskWrites(), 1) << "only the load above wrote its file";
     second.reset(); // never called: its destruction frees the slot too
     third.reset();
     std::shared_ptr<pipeline::EditorSnapshotJob> again;
-    ASSERT_TRUE(waitUntil([&] { return (again = loader->editorSnapshotJob(photo, editedBy(2), size)) != nullptr; }));
+    ASSERT_TRUE(testing_support::holdsWithin([&] { return (again = loader->editorSnapshotJob(photo, editedBy(2), size)) != nullptr; }));
 }
 
 TEST_F(ThumbnailLoaderTest, EditorSnapshotOfAFileARenderHoldsIsRefusedAndCostsNoSlot)
@@ -356,7 +345,7 @@ TEST_F(ThumbnailLoaderTest, EditorSnapshotOfAFileARenderHoldsIsRefusedAndCostsNo
     auto second = loader->editorSnapshotJob(photo, editedBy(3), {4000, 3000});
     EXPECT_TRUE(first && second) << "the refused snapshot gave its slot back";
     m_maker->open();
-    ASSERT_TRUE(waitUntil([&] { return done.total() == 1; }));
+    ASSERT_TRUE(testing_support::holdsWithin([&] { return done.total() == 1; }));
 }
 
 TEST_F(ThumbnailLoaderTest, The256thFileWrittenTrimsTheDiskTierAndThe255thDoesNot)
@@ -376,7 +365,7 @@ TEST_F(ThumbnailLoaderTest, The256thFileWrittenTrimsTheDiskTierAndThe255thDoesNo
         Completions done(to - from);
         for (int i = from; i < to; ++i)
             loader->load(photoNumber(i), std::nullopt, 640, i, done.completion(i - from));
-        return waitUntil([&] { return done.total() == to - from; });
+        return testing_support::holdsWithin([&] { return done.total() == to - from; });
     };
     ASSERT_TRUE(loadPhotos(0, 255));
     EXPECT_EQ(loader->diskWrites(), 255);
@@ -384,7 +373,7 @@ TEST_F(ThumbnailLoaderTest, The256thFileWrittenTrimsTheDiskTierAndThe255thDoesNo
     EXPECT_TRUE(std::filesystem::exists(old));
 
     ASSERT_TRUE(loadPhotos(255, 256));
-    EXPECT_TRUE(waitUntil([&] { return !std::filesystem::exists(old); }));
+    EXPECT_TRUE(testing_support::holdsWithin([&] { return !std::filesystem::exists(old); }));
     EXPECT_TRUE(std::filesystem::exists(loader->diskFile(photoNumber(255), std::nullopt))) << "new files stay";
 }
 
@@ -407,7 +396,7 @@ TEST_F(ThumbnailLoaderTest, FinishingJobsWaitsForTheRunningOnesAndStartsNoMore)
     EXPECT_EQ(m_maker->calls(), 8) << "the queued twelve never started";
     // A job answers its loads just after it counts itself out: the answers must land before
     // `done` goes out of scope.
-    ASSERT_TRUE(waitUntil([&] { return done.total() == 20; }));
+    ASSERT_TRUE(testing_support::holdsWithin([&] { return done.total() == 20; }));
 }
 
 TEST_F(ThumbnailLoaderTest, FinishingJobsAnswersEveryLoadOnceQueuedAndRunningAndLaterAlike)
@@ -429,7 +418,7 @@ TEST_F(ThumbnailLoaderTest, FinishingJobsAnswersEveryLoadOnceQueuedAndRunningAnd
     m_maker->open();
     EXPECT_TRUE(loader->finishJobs(10));
     // Each job answers its loads right after it counts itself out.
-    ASSERT_TRUE(waitUntil([&] { return done.total() == 21; })) << "the running jobs answered theirs as they ended";
+    ASSERT_TRUE(testing_support::holdsWithin([&] { return done.total() == 21; })) << "the running jobs answered theirs as they ended";
     for (int i = 0; i < 21; ++i)
         EXPECT_EQ(done.calls[i], 1) << i;
     EXPECT_EQ(m_maker->calls(), 8);
@@ -452,7 +441,7 @@ TEST_F(ThumbnailLoaderTest, AWaitedRequestStartsBeforeAPrefetchOfSmallerOrder)
     ASSERT_TRUE(m_maker->waitForCalls(10));
     EXPECT_EQ(m_maker->started().at(9), "50");
     m_maker->open();
-    ASSERT_TRUE(waitUntil([&] { return loader->pendingRequests() == 0; }));
+    ASSERT_TRUE(testing_support::holdsWithin([&] { return loader->pendingRequests() == 0; }));
 }
 
 TEST_F(ThumbnailLoaderTest, APrefetchDroppedBeforeItStartsLeavesTheTable)
@@ -469,7 +458,7 @@ TEST_F(ThumbnailLoaderTest, APrefetchDroppedBeforeItStartsLeavesTheTable)
     loader->setPrefetch({}, 320);
     EXPECT_EQ(loader->pendingRequests(), 8u) << "only the running loads remain";
     m_maker->open();
-    ASSERT_TRUE(waitUntil([&] { return done.total() == 8 && loader->pendingRequests() == 0; }));
+    ASSERT_TRUE(testing_support::holdsWithin([&] { return done.total() == 8 && loader->pendingRequests() == 0; }));
     EXPECT_EQ(m_maker->calls(), 8) << "no dropped prefetch ever ran";
 }
 
@@ -485,7 +474,7 @@ TEST_F(ThumbnailLoaderTest, APrefetchOnlyRenderRunsToTheEndUnlessThePrefetchIsDr
         if (dropped)
             loader->setPrefetch({}, 320);
         m_maker->open();
-        ASSERT_TRUE(waitUntil([&] { return loader->pendingRequests() == 0; }));
+        ASSERT_TRUE(testing_support::holdsWithin([&] { return loader->pendingRequests() == 0; }));
         EXPECT_EQ(m_maker->sawAbandonment(), dropped);
         EXPECT_EQ(loader->cachedThumb(loader->memoryKey(photoNumber(1), editedBy(1), 320)).has_value(), !dropped);
     }

@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/MainQueue.h"
 #include "support/DngWriter.h"
+#include "support/HoldsWithin.h"
 #include "support/TempFolder.h"
 #include "support/TestData.h"
 
@@ -271,18 +272,6 @@ TEST(ThumbnailProduction, EditedPhotoRendersOnceThroughTheGateAndIsThenReadFromD
     EXPECT_EQ(maker->renders, 1) << "an edited photo with a disk file is answered in the fast lane";
 }
 
-// Waits, for at most 10 s of real time, until `condition` holds.
-bool holdsWithinTenSeconds(const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 TEST(ThumbnailProduction, AnAbandonedRenderWaitingAtTheGateEndsWhileTheClockStandsStill)
 {
     // A render waiting for its turn tests its abandonment when the clock moves or the gate is
@@ -315,15 +304,15 @@ TEST(ThumbnailProduction, AnAbandonedRenderWaitingAtTheGateEndsWhileTheClockStan
             loader->setPrefetch({{photo, edit}}, 320);
         else
             load = loader->load(photo, edit, 320, 0, [&](std::optional<Thumb>) { ++answers; });
-        ASSERT_TRUE(holdsWithinTenSeconds([&] { return gate->counters().waiting == 1; }));
+        ASSERT_TRUE(testing_support::holdsWithin([&] { return gate->counters().waiting == 1; }));
 
         c.abandon(*loader, load);
         const int loads = c.prefetch ? 0 : 1;
-        EXPECT_TRUE(holdsWithinTenSeconds([&] {
+        EXPECT_TRUE(testing_support::holdsWithin([&] {
             return gate->counters().waiting == 0 && loader->pendingRequests() == 0 && answers == loads;
         })) << "the render still waits at the gate";
         gate->endUrgent(); // lets a wait that did not end go, so that the test never hangs
-        ASSERT_TRUE(holdsWithinTenSeconds([&] { return loader->pendingRequests() == 0; }));
+        ASSERT_TRUE(testing_support::holdsWithin([&] { return loader->pendingRequests() == 0; }));
     }
 }
 
