@@ -136,10 +136,10 @@ TEST(AppearanceSwitch, TheEditorFollowsTheChoiceMadeInSettings)
 
     // The canvas draws its margin anew in the other appearance: the photo comes back fitted.
     chooseInSettings(w, kDarkSegment);
-    ASSERT_TRUE(w.waitForEditorPhoto(time));
+    ASSERT_TRUE(w.waitForEditorPictures(time));
     expectLook(w, regions, Look::dark, "app-appearance-editor-dark");
     chooseInSettings(w, kLightSegment);
-    ASSERT_TRUE(w.waitForEditorPhoto(time));
+    ASSERT_TRUE(w.waitForEditorPictures(time));
     expectLook(w, regions, Look::light, "app-appearance-editor-light");
 }
 

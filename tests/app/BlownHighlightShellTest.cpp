@@ -66,6 +66,7 @@ TEST(BlownHighlightShell, ABlownLightShowsWhiteInTheEditor)
         EXPECT_GE(qGreen(p), 250);
         EXPECT_GE(qBlue(p), 250);
     }
+    ASSERT_TRUE(w.waitForEditorPictures(time));
     EXPECT_TRUE(controls::testing::hasContent(controls::testing::saveScreenshot(w.shell().window(), "app-blown-highlight")));
 }
 

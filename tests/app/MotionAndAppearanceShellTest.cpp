@@ -161,6 +161,10 @@ TEST(ReduceMotionSetting, DoneSlidesInFromTheTrailingEdgeAndOnlyFadesWithReduceM
     EXPECT_GT(moving.midOffset, 0);
     EXPECT_LT(moving.midOffset, moving.startOffset);
     EXPECT_EQ(moving.endOffset, 0);
+    {
+        controls::testing::VirtualTime time;
+        ASSERT_TRUE(w.waitForEditorPictures(time)) << "the screenshot shows the photo, not the bare canvas";
+    }
     controls::testing::saveScreenshot(w.shell().window(), QStringLiteral("app-editor-masking-done"));
     model.endMasking();
     {
