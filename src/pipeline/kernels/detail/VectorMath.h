@@ -34,16 +34,21 @@ inline float exp2Fraction(float f)
     return 1.0f + f * p;
 }
 
+/// `vexp2` for x known to lie in [−126, 128]: the same bits, without its guards for the
+/// ends, the infinities and NaN.
+inline float vexp2Within(float x)
+{
+    const float whole = roundNearest(x);
+    const float mantissa = exp2Fraction(x - whole);
+    return std::bit_cast<float>(std::bit_cast<std::int32_t>(mantissa) + (static_cast<std::int32_t>(whole) << 23));
+}
+
 /// 2^x for x in [−126, 128], as `vexp2` gives it there, without its selects for the arguments
 /// beyond: for loops whose arguments stay in range. Below −126 it gives 2^−126, NaN included.
 inline float vexp2InRange(float x)
 {
-    // NaN fails the comparison inside max, so the integer conversion below always sees a number.
-    const float clamped = std::max(-126.0f, std::min(x, 128.0f));
-    const float whole = roundNearest(clamped);
-    const float mantissa = exp2Fraction(clamped - whole);
-    const std::int32_t bits = std::bit_cast<std::int32_t>(mantissa) + (static_cast<std::int32_t>(whole) << 23);
-    return std::bit_cast<float>(bits);
+    // NaN fails the comparison inside max, so the integer conversion always sees a number.
+    return vexp2Within(std::max(-126.0f, std::min(x, 128.0f)));
 }
 
 /// 2^x. Below −126 it gives 0 (libm gives subnormals there); 128 and above give +∞ as libm does.
@@ -51,15 +56,6 @@ inline float vexp2(float x)
 {
     const float result = x < -126.0f ? 0.0f : vexp2InRange(x);
     return x != x ? x : result;
-}
-
-/// `vexp2` for x known to lie in [−126, 127]: the same bits, without its guards for the
-/// ends, the infinities and NaN.
-inline float vexp2Within(float x)
-{
-    const float whole = roundNearest(x);
-    const float mantissa = exp2Fraction(x - whole);
-    return std::bit_cast<float>(std::bit_cast<std::int32_t>(mantissa) + (static_cast<std::int32_t>(whole) << 23));
 }
 
 /// e^x, through 2^(x·log2 e).
