@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QIcon>
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +48,12 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vellomarine"));
     QApplication::setOrganizationName(QStringLiteral("Vellomarine"));
+    // The desktop matches windows to the installed entry by its name; the icon comes from the
+    // icon theme where the program is installed, and from the program itself where it is not.
+    const QString identifier = QString::fromLatin1(core::kBundleIdentifier.data(),
+                                                   qsizetype(core::kBundleIdentifier.size()));
+    QApplication::setDesktopFileName(identifier);
+    QApplication::setWindowIcon(QIcon::fromTheme(identifier, QIcon(QStringLiteral(":/app/icon.svg"))));
     platform::mainQueue().bindToEventLoop();
 
     // A second copy over the same folders would overwrite the first one's edits and favourites:
