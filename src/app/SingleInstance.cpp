@@ -1,7 +1,9 @@
 #include "app/SingleInstance.h"
+#include "core/Photo.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -155,8 +157,13 @@ QStringList folderArguments(const QStringList& arguments)
         if (argument.startsWith(QLatin1Char('-')))
             continue;
         const QFileInfo info(argument);
+        QString folder;
         if (info.isDir())
-            folders.push_back(info.absoluteFilePath());
+            folder = QDir::cleanPath(info.absoluteFilePath());
+        else if (info.isFile() && core::isPhotoFileName(QFile::encodeName(info.fileName()).toStdString()))
+            folder = QDir::cleanPath(info.absolutePath());
+        if (!folder.isEmpty() && !folders.contains(folder))
+            folders.push_back(folder);
     }
     return folders;
 }

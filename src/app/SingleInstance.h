@@ -60,7 +60,9 @@ private:
     QLocalServer* m_server = nullptr;
 };
 
-/// The folders among the program's arguments, as absolute paths: what a start hands over.
+/// The folders among the program's arguments, as absolute paths, each once: what a start hands
+/// over. A photo file stands for the folder that holds it (a file manager opens photos through the
+/// desktop entry); options and other files are left out.
 QStringList folderArguments(const QStringList& arguments);
 
 } // namespace app

@@ -60,6 +60,15 @@ TEST(SingleInstance, ALaterStartHandsItsFoldersToTheRunningCopy)
     ASSERT_TRUE(second.waitForFinished(30'000));
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().constData();
 
+    // A file manager opens photos through the desktop entry: their folder is handed over.
+    const fs::path trip = temp / "trip";
+    testing_support::writeText(trip / "IMG_0001.jpg", "");
+    QProcess photoStart;
+    photoStart.setProcessEnvironment(programEnvironment(temp, sandbox));
+    photoStart.start(QStringLiteral(VELLOMARINE_EXECUTABLE), {text(trip / "IMG_0001.jpg")});
+    ASSERT_TRUE(photoStart.waitForFinished(30'000));
+    EXPECT_EQ(photoStart.exitCode(), 0) << photoStart.readAllStandardError().constData();
+
     // Another sandbox has a guard of its own: this start runs (and its script guard ends it).
     QProcess other;
     QProcessEnvironment otherEnvironment = programEnvironment(temp, temp / "sandbox2");
@@ -75,6 +84,8 @@ TEST(SingleInstance, ALaterStartHandsItsFoldersToTheRunningCopy)
     EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().constData();
     const fs::path settings = core::sandboxSettingsFile(sandbox, core::sandboxDomainName(sandbox));
     EXPECT_NE(testing_support::readText(settings).find(photos.string()), std::string::npos)
+        << testing_support::readText(settings);
+    EXPECT_NE(testing_support::readText(settings).find(trip.string()), std::string::npos)
         << testing_support::readText(settings);
 }
 
@@ -108,4 +119,33 @@ TEST(SingleInstance, TheGuardLivesOnlyInAFolderPrivateToTheUser)
     app::SingleInstance guard(app::SingleInstance::socketPath(text(own), std::nullopt));
     EXPECT_EQ(guard.claim({}), app::SingleInstance::Role::first);
     EXPECT_EQ(app::SingleInstance(QString()).claim({}), app::SingleInstance::Role::alone);
+}
+
+TEST(SingleInstance, AStartHandsOverTheFoldersOfItsFoldersAndPhotos)
+{
+    testing_support::TempFolder temp;
+    const fs::path trip = temp / "trip";
+    const fs::path home = temp / "home";
+    testing_support::writeText(trip / "IMG_0001.CR3", "");
+    testing_support::writeText(trip / "IMG_0002.jpg", "");
+    testing_support::writeText(home / "notes.txt", "");
+    testing_support::writeText(home / "Scan.TIF", "");
+
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        QStringList folders;
+    };
+    const Case cases[] = {
+        {"a folder", {text(trip)}, {text(trip)}},
+        {"a folder with a trailing slash", {text(trip) + "/"}, {text(trip)}},
+        {"a photo stands for its folder", {text(trip / "IMG_0001.CR3")}, {text(trip)}},
+        {"two photos of one folder give it once", {text(trip / "IMG_0001.CR3"), text(trip / "IMG_0002.jpg"), text(trip)}, {text(trip)}},
+        {"an upper-case extension", {text(home / "Scan.TIF")}, {text(home)}},
+        {"a file that is no photo", {text(home / "notes.txt")}, {}},
+        {"a path that does not exist", {text(temp / "gone.jpg"), text(temp / "gone")}, {}},
+        {"options", {QStringLiteral("--reverse"), text(trip)}, {text(trip)}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(app::folderArguments(c.arguments), c.folders) << c.name;
 }
