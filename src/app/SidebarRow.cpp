@@ -1,5 +1,6 @@
 #include "app/SidebarRow.h"
 
+#include "controls/AnimatedIcons.h"
 #include "controls/Palette.h"
 #include "controls/Points.h"
 #include "controls/Symbols.h"
@@ -12,6 +13,8 @@ namespace app {
 namespace {
 
 constexpr double kGlyphPoints = 18;
+/// The drawn symbol inside its 18 pt frame.
+constexpr double kSymbolPoints = 14;
 constexpr double kSpacingPoints = 8;
 /// The fixed near-black on the accent highlight, in both appearances.
 const QColor kInk = QColor::fromRgbF(0.1, 0.1, 0.1);
@@ -35,6 +38,38 @@ SidebarRow::SidebarRow(library::Scope scope, QString title, QString symbol, std:
 {
     // Assistive technologies read the row by its title; the row paints it itself.
     setAccessibleName(m_title);
+    if (m_symbol == QStringLiteral("heart")) {
+        m_heart = new controls::FillingHeart(false, this);
+        m_heart->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_heart->setIconSide(controls::points(kSymbolPoints));
+    }
+}
+
+QRectF SidebarRow::glyphRect() const
+{
+    const double glyph = controls::points(kGlyphPoints);
+    const QRectF content = contentRect();
+    return {content.left(), content.center().y() - glyph / 2, glyph, glyph};
+}
+
+void SidebarRow::resizeEvent(QResizeEvent*)
+{
+    if (!m_heart)
+        return;
+    // Square and as tall as the row, so the swell and the ring have room around the symbol.
+    const double side = height();
+    const QPointF centre = glyphRect().center();
+    m_heart->setGeometry(QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side).toRect());
+}
+
+void SidebarRow::onSelectedChanged()
+{
+    if (!m_heart)
+        return;
+    if (isVisible())
+        m_heart->setOn(isSelected());
+    else
+        m_heart->jumpTo(isSelected());
 }
 
 QAccessible::Role SidebarRow::accessibleRole() const
@@ -99,11 +134,12 @@ void SidebarRow::paintContent(QPainter& painter, const QRectF& rect)
         return;
     }
     const bool selected = isSelected();
-    const double glyph = controls::points(kGlyphPoints);
-    const QRectF glyphRect(rect.left(), rect.center().y() - glyph / 2, glyph, glyph);
-    const QColor glyphColor = selected ? kInk : controls::quietIcon().resolve(this);
-    const QString symbol = m_symbol == QStringLiteral("heart") && selected ? QStringLiteral("heart.fill") : m_symbol;
-    controls::paintSymbol(painter, symbol, glyphRect.adjusted(2, 2, -2, -2), glyphColor);
+    const QRectF glyph = glyphRect();
+    if (!m_heart) {
+        const double inset = controls::points(kGlyphPoints - kSymbolPoints) / 2;
+        controls::paintSymbol(painter, m_symbol, glyph.adjusted(inset, inset, -inset, -inset),
+                              selected ? kInk : controls::quietIcon().resolve(this));
+    }
 
     const QFont countFont = rowFont(11);
     const QString countText = QString::number(m_count);
@@ -114,7 +150,7 @@ void SidebarRow::paintContent(QPainter& painter, const QRectF& rect)
                      Qt::AlignRight | Qt::AlignVCenter, countText);
 
     const QFont titleFont = rowFont(13, selected ? QFont::Medium : QFont::Normal);
-    const double titleLeft = glyphRect.right() + controls::points(kSpacingPoints);
+    const double titleLeft = glyph.right() + controls::points(kSpacingPoints);
     const double titleWidth = rect.right() - countWidth - controls::points(4) - titleLeft;
     painter.setFont(titleFont);
     painter.setPen(selected ? kInk : controls::labelColor().resolve(this));

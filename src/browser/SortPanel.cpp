@@ -72,24 +72,35 @@ void SortPanel::orderChanged()
     showDisplayed();
 }
 
+controls::ChoiceGroup* SortPanel::addGroup()
+{
+    // One highlight per section: it slides between the rows of its own section only.
+    auto* group = new controls::ChoiceGroup(nullptr, this);
+    group->layout()->setSpacing(m_rows->spacing());
+    m_rows->addWidget(group);
+    return group;
+}
+
 void SortPanel::build()
 {
     m_rows->addWidget(sectionHeader(QStringLiteral("Sort By"), this));
+    controls::ChoiceGroup* keys = addGroup();
     for (const core::SortKey key : core::kAllSortKeys) {
         auto* row = new controls::TickChoice(sortKeyTitle(key), [this, key] {
             apply([key](core::SortOrder& o) { o.key = key; });
-        }, this);
+        }, keys);
         m_keyRows.push_back(row);
-        m_rows->addWidget(row);
+        keys->addRow(row);
     }
     m_rows->addSpacing(8);
     m_rows->addWidget(sectionHeader(QStringLiteral("Order"), this));
+    controls::ChoiceGroup* directions = addGroup();
     for (const bool up : {true, false}) {
         auto* row = new controls::TickChoice(QString(), [this, up] {
             apply([up](core::SortOrder& o) { o.ascending = up; });
-        }, this);
+        }, directions);
         m_directionRows.push_back(row);
-        m_rows->addWidget(row);
+        directions->addRow(row);
     }
     showDisplayed();
     for (controls::TickChoice* row : m_keyRows)

@@ -32,12 +32,6 @@ void nextTurn(const std::shared_ptr<int>& alive, std::function<void()> step)
     });
 }
 
-QRectF iconRect(const QWidget& widget)
-{
-    const double side = std::min(widget.width(), widget.height()) * 0.7;
-    return {(widget.width() - side) / 2, (widget.height() - side) / 2, side, side};
-}
-
 } // namespace
 
 ChargeBar::ChargeBar(double fraction, QWidget* parent)
@@ -147,6 +141,25 @@ QSize BurstingSwitchIcon::sizeHint() const
     return QSizeF(points(20), points(20)).toSize();
 }
 
+void BurstingSwitchIcon::setIconSide(double side)
+{
+    m_iconSide = side;
+    update();
+}
+
+QRectF BurstingSwitchIcon::iconRect() const
+{
+    const double side = m_iconSide.value_or(std::min(width(), height()) * 0.7);
+    return {(width() - side) / 2, (height() - side) / 2, side, side};
+}
+
+void BurstingSwitchIcon::takeAtOnce(bool on)
+{
+    m_on = on;
+    m_burst.set(0);
+    update();
+}
+
 bool BurstingSwitchIcon::switchTo(bool on, double popTo)
 {
     if (on == m_on)
@@ -191,7 +204,7 @@ void InvertIcon::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF icon = iconRect(*this);
+    const QRectF icon = iconRect();
     const QPointF center = icon.center();
     const QColor color = palette().color(QPalette::WindowText);
     applyPop(painter, center);
@@ -225,11 +238,17 @@ void FillingHeart::setOn(bool on)
     restartBurst(on, 0.5);
 }
 
+void FillingHeart::jumpTo(bool on)
+{
+    takeAtOnce(on);
+    m_fill.set(on ? 1 : 0);
+}
+
 void FillingHeart::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF icon = iconRect(*this);
+    const QRectF icon = iconRect();
     const QPointF center = icon.center();
     const QColor heart = heartTint().resolve(this);
     applyPop(painter, center);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace controls {
 
@@ -42,7 +43,8 @@ private:
 };
 
 /// The frame the switch icons below share: the on state, a pop on every switch, a burst run
-/// when switched on, a 20 pt square. Main thread only.
+/// when switched on, a 20 pt square. The icon takes 70 % of the square unless given a side of
+/// its own. Main thread only.
 class BurstingSwitchIcon : public QWidget {
     Q_OBJECT
 public:
@@ -51,6 +53,11 @@ public:
     bool isOn() const { return m_on; }
     double burst() const { return m_burst.value(); }
     double popScale() const { return m_pop.scale(); }
+    /// Draws the icon `side` pixels wide in the middle: a widget larger than the icon keeps the
+    /// swell and the ring (1.9 times the icon) from being cut off at its edges.
+    void setIconSide(double side);
+    /// The icon's square in the widget.
+    QRectF iconRect() const;
 
     QSize sizeHint() const override;
 
@@ -59,6 +66,8 @@ protected:
 
     /// Takes the new state and pops towards `popTo`; false (and nothing done) when `on` is no change.
     bool switchTo(bool on, double popTo);
+    /// Takes the new state without a pop and with the burst cleared.
+    void takeAtOnce(bool on);
     /// Clears the burst and, when `run`, plays it from the next turn over `seconds`.
     void restartBurst(bool run, double seconds);
     /// Scales what `painter` draws next by the pop, around `center`.
@@ -66,6 +75,7 @@ protected:
 
 private:
     bool m_on;
+    std::optional<double> m_iconSide;
     AnimatedValue m_burst;
     PopOnChange m_pop;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
@@ -98,6 +108,9 @@ public:
     explicit FillingHeart(bool on, QWidget* parent = nullptr);
 
     void setOn(bool on);
+    /// Shows `on` as it is, without motion: a heart that comes into view, or one that now
+    /// stands for another photo, was not just switched.
+    void jumpTo(bool on);
     double fill() const { return m_fill.value(); }
 
 protected:

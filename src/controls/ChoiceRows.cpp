@@ -117,7 +117,12 @@ void ChoiceRow::paintEvent(QPaintEvent*)
         painter.setBrush(withOpacity(labelColor().resolve(this), washOpacity()));
         painter.drawRoundedRect(QRectF(rect()), points(kCornerPoints), points(kCornerPoints));
     }
-    paintContent(painter, QRectF(rect()).adjusted(points(kPaddingPoints), 0, -points(kPaddingPoints), 0));
+    paintContent(painter, contentRect());
+}
+
+QRectF ChoiceRow::contentRect() const
+{
+    return QRectF(rect()).adjusted(points(kPaddingPoints), 0, -points(kPaddingPoints), 0);
 }
 
 TickChoice::TickChoice(const QString& title, std::function<void()> action, QWidget* parent)

@@ -47,6 +47,8 @@ Q_SIGNALS:
     void selectedChanged(bool selected);
 
 protected:
+    /// Where the content goes: the row less its side padding.
+    QRectF contentRect() const;
     virtual void paintContent(QPainter& painter, const QRectF& rect) = 0;
     virtual QSizeF contentSize() const = 0;
     virtual void onSelectedChanged() {}

@@ -110,7 +110,8 @@ void EditorScreen::buildLayout(EditorActions actions, PhotoBar::ThumbnailMaker t
 
     m_canvasView = new canvas::CanvasView(m_canvas, m_column);
     m_canvasView->attach(&m_editor);
-    m_canvasView->setLoupe(new WhiteBalanceLoupe);
+    m_loupe = new WhiteBalanceLoupe;
+    m_canvasView->setLoupe(m_loupe);
     m_canvasView->setMaskOverlay(new MaskOverlayView(m_editor, m_canvas));
     m_shotLineBand = new HeaderBackdrop(m_column);
     m_shotLine = new ShotInfoView(m_editor, m_library, {}, m_shotLineBand);
@@ -218,6 +219,7 @@ void EditorScreen::layoutColumn()
     const QRect area = m_column->rect();
     const int band = qRound(controls::points(m_headerBand));
     m_canvasView->setGeometry(area);
+    m_loupe->setTopInset(m_headerBand);
     m_shotLineBand->setGeometry(0, 0, area.width(), band);
     m_shotLine->setGeometry(m_shotLineBand->rect());
     m_shotLine->setVisible(area.width() >= controls::points(kShotLineMinimum));

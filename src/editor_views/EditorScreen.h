@@ -31,6 +31,7 @@ class HeaderFade;
 class LeadingTools;
 class ShotInfoView;
 class StatusOverlay;
+class WhiteBalanceLoupe;
 class ZoomControl;
 
 /// The editor screen: the canvas column on the left and the 292 pt inspector column on the
@@ -114,6 +115,8 @@ private:
     QWidget* m_inspectorColumn = nullptr;
     QPointer<QWidget> m_inspector;
     canvas::CanvasView* m_canvasView = nullptr;
+    WhiteBalanceLoupe* m_loupe = nullptr; ///< owned by the canvas view
+
     QWidget* m_shotLineBand = nullptr;
     ShotInfoView* m_shotLine = nullptr;
     LeadingTools* m_leading = nullptr;

@@ -10,6 +10,7 @@
 #include "controls/Symbols.h"
 #include "controls/ToolbarButtons.h"
 #include "editor/EditorModel.h"
+#include "editor_views/FavoriteButton.h"
 #include "editor_views/ToolIconButton.h"
 #include "library/LibrarySlice.h"
 #include "library/LibraryStore.h"
@@ -23,15 +24,6 @@
 namespace editor_views {
 
 namespace {
-
-
-controls::ToolbarQuietButton* iconButton(const QString& symbol, const QString& tip, QWidget* parent)
-{
-    auto* button = new controls::ToolbarQuietButton({}, symbol, parent);
-    button->setToolTip(tip);
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
-}
 
 /// Holds a widget's place in a layout, sized as the widget asks, while the widget itself sits
 /// elsewhere; the layout squeezes the slot exactly as it would squeeze the widget.
@@ -94,10 +86,7 @@ void EditorTools::buildLayout()
     m_mask = new ToolIconButton(controls::maskTint(), false, controls::paintMaskGlyph, this);
     m_mask->setToolTip(withShortcut(tr("Masks: brush, linear and radial local adjustments"), QKeySequence(Qt::Key_M)));
     m_mask->setAccessibleName(tr("Masks"));
-    m_favorite = iconButton({}, {}, this);
-    m_favorite->setFixedSize(qRound(controls::points(27)), qRound(controls::points(27)));
-    m_heart = new controls::FillingHeart(false, m_favorite);
-    m_heart->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_favorite = new FavoriteButton(this);
     m_copy = new controls::CopyToolbarButton(m_library, m_library.copyCount(), this);
     m_paste = new controls::PasteToolbarButton(m_library, m_library.pasteCount(), this);
     m_export = new controls::ExportToolbarButton(m_library.exportTargets(), [this] {
@@ -127,10 +116,6 @@ void EditorTools::buildLayout()
     m_done->hide();
     m_done->raise();
     m_doneSlide.setOnChange([this] { placeDone(); });
-    // The heart sits centred in its button.
-    const QSize heart = m_heart->sizeHint();
-    m_heart->setGeometry((m_favorite->width() - heart.width()) / 2, (m_favorite->height() - heart.height()) / 2,
-                         heart.width(), heart.height());
 }
 
 void EditorTools::connectModels()
@@ -213,20 +198,11 @@ void EditorTools::onFavoriteChanged()
                                         QKeySequence(QStringLiteral("."))));
     m_favorite->setAccessibleName(favorite ? tr("Remove from Favorites") : tr("Favorite"));
     const bool samePhoto = std::exchange(m_heartPhoto, state.photo) == state.photo;
-    if (favorite == m_heart->isOn())
+    if (favorite == m_favorite->heart().isOn())
         return;
     // Opening a photo that is (or is not) a favourite shows its heart as it is; a toggle of the
     // photo shown animates, whichever way it came (the button, the "." key, the menu).
-    if (samePhoto) {
-        m_heart->setOn(favorite);
-        return;
-    }
-    const QRect place = m_heart->geometry();
-    delete m_heart;
-    m_heart = new controls::FillingHeart(favorite, m_favorite);
-    m_heart->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_heart->setGeometry(place);
-    m_heart->show();
+    m_favorite->showFavorite(favorite, samePhoto);
 }
 
 void EditorTools::toggleFavorite()

@@ -2,6 +2,7 @@
 
 #include "editor_views/EditorActions.h"
 #include "controls/AnimatedValue.h"
+#include "editor_views/FavoriteButton.h"
 #include "editor_views/OpacityFade.h"
 
 #include <QWidget>
@@ -12,7 +13,6 @@
 namespace controls {
 class CopyToolbarButton;
 class ExportToolbarButton;
-class FillingHeart;
 class FlatButton;
 class PasteToolbarButton;
 class ToolbarQuietButton;
@@ -53,7 +53,7 @@ public:
 
     ToolIconButton& cropButton() { return *m_crop; }
     ToolIconButton& maskButton() { return *m_mask; }
-    controls::ToolbarQuietButton& favoriteButton() { return *m_favorite; }
+    FavoriteButton& favoriteButton() { return *m_favorite; }
     controls::CopyToolbarButton& copyButton() { return *m_copy; }
     controls::PasteToolbarButton& pasteButton() { return *m_paste; }
     controls::ExportToolbarButton& exportButton() { return *m_export; }
@@ -79,8 +79,7 @@ private:
     EditorActions m_actions;
     ToolIconButton* m_crop = nullptr;
     ToolIconButton* m_mask = nullptr;
-    controls::ToolbarQuietButton* m_favorite = nullptr;
-    controls::FillingHeart* m_heart = nullptr;
+    FavoriteButton* m_favorite = nullptr;
     controls::CopyToolbarButton* m_copy = nullptr;
     controls::PasteToolbarButton* m_paste = nullptr;
     controls::ExportToolbarButton* m_export = nullptr;

@@ -12,6 +12,7 @@ namespace editor_views {
 namespace {
 
 constexpr double kGlyphPoints = 19;
+constexpr double kWashMarginPoints = 4;
 constexpr double kColourSeconds = 0.2;
 
 QColor mix(const QColor& from, const QColor& to, double t)
@@ -38,8 +39,20 @@ ToolIconButton::ToolIconButton(const controls::DynamicColor& tint, bool turns, G
 
 QSize ToolIconButton::sizeHint() const
 {
-    const int side = qRound(controls::points(kGlyphPoints + 8));
+    return squareSize();
+}
+
+QSize ToolIconButton::squareSize()
+{
+    const int side = qRound(controls::points(kGlyphPoints + 2 * kWashMarginPoints));
     return {side, side};
+}
+
+QRectF ToolIconButton::washRect(QSize size)
+{
+    const double side = controls::points(kGlyphPoints + 2 * kWashMarginPoints);
+    const QRectF bounds(QPointF(0, 0), QSizeF(size));
+    return QRectF(bounds.center() - QPointF(side / 2, side / 2), QSizeF(side, side)) & bounds;
 }
 
 void ToolIconButton::setOpen(bool open)
@@ -62,7 +75,7 @@ void ToolIconButton::paintEvent(QPaintEvent*)
         painter.setOpacity(disabledOpacity());
     const double side = controls::points(kGlyphPoints);
     const QRectF glyph(QPointF(width() / 2.0 - side / 2, height() / 2.0 - side / 2), QSizeF(side, side));
-    const QRectF wash = glyph.adjusted(-4, -4, 4, 4) & QRectF(rect());
+    const QRectF wash = washRect(size());
     paintBackground(painter, wash);
     if (const double open = m_tintMix.value(); open > 0) {
         painter.setPen(Qt::NoPen);

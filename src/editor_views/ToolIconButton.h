@@ -28,6 +28,11 @@ public:
     double turnDegrees() const { return m_turn.target(); }
     double tintMix() const { return m_tintMix.value(); }
     QSize sizeHint() const override;
+    /// The square every button of the tools row's icon toggles takes.
+    static QSize squareSize();
+    /// The rounded square behind the glyph of a button of `size` that the hover, press and
+    /// open washes fill.
+    static QRectF washRect(QSize size);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

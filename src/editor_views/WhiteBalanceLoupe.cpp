@@ -77,12 +77,18 @@ QPointF WhiteBalanceLoupe::centreFor(QPointF pointer, const QRectF& bounds)
     return {x, y};
 }
 
+void WhiteBalanceLoupe::setTopInset(double band)
+{
+    m_topInset = band;
+}
+
 void WhiteBalanceLoupe::move(QPointF pointer)
 {
     // QRectF's bottom() is its largest y: the top edge in the y-up coordinates used here.
     constexpr double kUnbounded = std::numeric_limits<double>::max() / 4;
     const QWidget* parent = parentWidget();
-    const QRectF bounds = parent ? QRectF(0, 0, parent->width(), parent->height())
+    // The band over the parent's top hides whatever passes under it: the top edge is its lower one.
+    const QRectF bounds = parent ? QRectF(0, 0, parent->width(), std::max(0.0, parent->height() - points(m_topInset)))
                                  : QRectF(-kUnbounded, -kUnbounded, 2 * kUnbounded, 2 * kUnbounded);
     const QPointF centre = centreFor(pointer, bounds);
     const double originX = std::round(centre.x() - width() / 2.0);

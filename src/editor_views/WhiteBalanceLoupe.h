@@ -17,8 +17,9 @@ namespace editor_views {
 ///
 /// The view is 104 × 104 pt, the disc inset 16 pt on every side so the shadow has room. It sits
 /// up and to the right of the pointer, its centre 50 pt away on each axis, and crosses to the
-/// other side near the right or top edge of its parent (the left and bottom edges are not
-/// tested: the loupe crosses there already).
+/// other side near the right edge of its parent or the top edge of what shows of it, below the
+/// band that covers the parent's top (the left and bottom edges are not tested: the loupe
+/// crosses there already).
 ///
 /// Showing grows it from 0.86 while it fades in (0.22 s, ease-out); hiding shrinks it back while
 /// it fades out (0.16 s, ease-in). An interrupted change continues from what is on screen; with
@@ -46,6 +47,10 @@ public:
     /// where the disc would pass the right or the top edge.
     static QPointF centreFor(QPointF pointer, const QRectF& bounds);
 
+    /// The height of the band over the top of the parent, in points: the loupe keeps its disc
+    /// below it. 0 at first.
+    void setTopInset(double band);
+
     void setSample(const QImage& sample) override;
     using canvas::LoupeDisplay::move; // QWidget's own, for placing the view itself
     void move(QPointF pointer) override;
@@ -72,6 +77,7 @@ private:
     void paintRing(QPainter& painter, const QRectF& disc) const;
 
     QImage m_sample;
+    double m_topInset = 0;
     bool m_shown = false;
     controls::AnimatedValue m_opacity;
     controls::AnimatedValue m_scale;

@@ -122,6 +122,82 @@ TEST(GridToolPanels, SortOpensBelowItsButtonAndAChoiceReordersTheGrid)
     w.useAppearance(false);
 }
 
+/// The row of `panel` titled `title`, or null.
+controls::TickChoice* rowTitled(browser::SortPanel& panel, const QString& title)
+{
+    for (auto* row : panel.findChildren<controls::TickChoice*>())
+        if (row->title() == title)
+            return row;
+    return nullptr;
+}
+
+/// The highlight of `row`'s section lies exactly behind `row` and shows there: the row's
+/// leading padding differs from an unchosen row's of the same section.
+void expectHighlightBehind(controls::TickChoice& row, controls::TickChoice& unchosen)
+{
+    auto* group = qobject_cast<controls::ChoiceGroup*>(row.parentWidget());
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(unchosen.parentWidget(), group);
+    EXPECT_EQ(group->highlightRect(), QRectF(0, row.y(), group->width(), row.height()));
+    const QImage picture = group->grab().toImage();
+    const double ratio = picture.devicePixelRatio();
+    const auto padding = [&](const QWidget& r) {
+        return picture.pixelColor(int(3 * ratio), int((r.y() + r.height() / 2) * ratio));
+    };
+    EXPECT_NE(padding(row), padding(unchosen)) << "the highlight is drawn";
+}
+
+TEST(GridToolPanels, EachSortSectionsChoiceSitsOnAHighlightThatMovesOnlyWithinTheSection)
+{
+    VirtualTime time;
+    app_testing::ShellWindow w;
+    w.shell().library().setSortOrder({core::SortKey::name, true});
+    ASSERT_TRUE(w.waitForGridPictures());
+    auto& sort = gridTools(w).sortButton();
+    click(sort, time);
+    auto* panel = shownContent<browser::SortPanel>(ToolbarPopover::shared());
+    ASSERT_NE(panel, nullptr);
+    controls::TickChoice* name = rowTitled(*panel, QStringLiteral("File Name"));
+    controls::TickChoice* size = rowTitled(*panel, QStringLiteral("File Size"));
+    controls::TickChoice* aToZ = rowTitled(*panel, QStringLiteral("A to Z"));
+    controls::TickChoice* zToA = rowTitled(*panel, QStringLiteral("Z to A"));
+    ASSERT_TRUE(name && size && aToZ && zToA);
+    EXPECT_NE(name->parentWidget(), aToZ->parentWidget()) << "one highlight per section";
+    expectHighlightBehind(*name, *size);
+    expectHighlightBehind(*aToZ, *zToA);
+
+    click(*zToA, time);
+    time.advance(1.0);
+    expectHighlightBehind(*zToA, *aToZ);
+    expectHighlightBehind(*name, *size);
+
+    click(*size, time);
+    time.advance(1.0);
+    expectHighlightBehind(*size, *name);
+    controls::TickChoice* largest = rowTitled(*panel, QStringLiteral("Largest First"));
+    controls::TickChoice* smallest = rowTitled(*panel, QStringLiteral("Smallest First"));
+    ASSERT_TRUE(largest && smallest);
+    expectHighlightBehind(*largest, *smallest);
+
+    click(sort, time);
+
+    // A panel opened afresh shows both highlights at rest.
+    for (const bool dark : {false, true}) {
+        w.useAppearance(dark);
+        click(sort, time);
+        auto* fresh = shownContent<browser::SortPanel>(ToolbarPopover::shared());
+        ASSERT_NE(fresh, nullptr);
+        controls::TickChoice* chosen = rowTitled(*fresh, QStringLiteral("Largest First"));
+        ASSERT_NE(chosen, nullptr);
+        expectHighlightBehind(*chosen, *rowTitled(*fresh, QStringLiteral("Smallest First")));
+        const QImage shot = controls::testing::saveScreenshot(
+            *fresh, dark ? QStringLiteral("app-sort-highlight-dark") : QStringLiteral("app-sort-highlight-light"));
+        EXPECT_TRUE(controls::testing::hasContent(shot));
+        click(sort, time);
+    }
+    w.useAppearance(false);
+}
+
 TEST(GridToolPanels, AFilterTickedInThePanelNarrowsTheGridAndTheButtonClosesIt)
 {
     VirtualTime time;

@@ -3,6 +3,7 @@
 #include "app/Sidebar.h"
 #include "app/SidebarRow.h"
 #include "app/SidebarSlide.h"
+#include "controls/AnimatedIcons.h"
 #include "controls/FlatButton.h"
 #include "controls/PlainText.h"
 #include "controls/Points.h"
@@ -73,6 +74,21 @@ TEST(Sidebar, AClickMovesTheHighlightBeforeTheStoreAnswers)
     EXPECT_EQ(*asked, library::Scope::ofFolder("/photos/2024 Iceland"));
     EXPECT_TRUE(sidebar.rows()[3]->isSelected());
     EXPECT_FALSE(sidebar.rows()[0]->isSelected());
+}
+
+TEST(Sidebar, AFavoritesRowThatComesIntoViewChosenShowsItsHeartFullWithoutMotion)
+{
+    VirtualTime time;
+    app::Sidebar sidebar({});
+    auto state = sampleState();
+    state.selected = library::Scope{library::Scope::Kind::favorites, {}};
+    sidebar.setState(state);
+    const controls::FillingHeart* heart = sidebar.rows()[2]->heart();
+    ASSERT_NE(heart, nullptr);
+    EXPECT_TRUE(heart->isOn());
+    EXPECT_EQ(heart->fill(), 1.0);
+    EXPECT_EQ(heart->popScale(), 1.0);
+    EXPECT_EQ(heart->burst(), 0.0);
 }
 
 TEST(Sidebar, Screenshot)

@@ -5,7 +5,6 @@
 #include "controls/ReduceMotion.h"
 
 #include <QCoreApplication>
-#include <QLayout>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -16,11 +15,8 @@ namespace {
 /// The rows in panel order: five keys, then the two directions.
 std::vector<controls::TickChoice*> rows(SortPanel& panel)
 {
-    std::vector<controls::TickChoice*> found;
-    for (int i = 0; i < panel.layout()->count(); ++i)
-        if (auto* row = qobject_cast<controls::TickChoice*>(panel.layout()->itemAt(i)->widget()))
-            found.push_back(row);
-    return found;
+    const auto found = panel.findChildren<controls::TickChoice*>();
+    return {found.begin(), found.end()};
 }
 
 std::vector<bool> ticks(SortPanel& panel)
