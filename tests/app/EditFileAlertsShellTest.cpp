@@ -10,6 +10,7 @@
 #include "editor/LibraryEditor.h"
 #include "editor_views/EditorScreen.h"
 #include "app/RootView.h"
+#include "browser/PhotoGridView.h"
 #include "library/LibraryStore.h"
 #include "panels/AdjustmentColumn.h"
 #include "panels/SliderRow.h"
@@ -167,6 +168,21 @@ TEST(EditFileAlertsShell, AnEditFromANewerVersionIsReportedOnceAndTheArrowsKeepS
     EXPECT_TRUE(box->informativeText().startsWith(QStringLiteral("Edits haven't been saved:\n")
                                                   + QString::fromStdString(kFirst)))
         << box->informativeText().toStdString();
+}
+
+TEST(EditFileAlertsShell, AfterTheAlertTheNextClickAndKeysReachTheGrid)
+{
+    EditFileWindow f(R"({"processVersion": 13})");
+    ASSERT_FALSE(f.dismissLoadAlert().isEmpty());
+    browser::PhotoGridView& grid = f.w.gridView();
+    ASSERT_TRUE(drainUntil([&] { return grid.photos().size() == 2; }));
+
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.viewportFrame(1).center().toPoint());
+    platform::mainQueue().drain();
+    EXPECT_EQ(grid.selectedItems(), (std::set<std::size_t>{1})) << "the first click selects";
+    EXPECT_EQ(QApplication::focusWidget(), &grid);
+    f.type(Qt::Key_Left);
+    EXPECT_EQ(grid.selectedItems(), (std::set<std::size_t>{0})) << "and the arrows move on";
 }
 
 /// The quit question's informative text, answered with "Keep Open"; empty when none came.
