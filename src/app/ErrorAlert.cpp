@@ -3,6 +3,7 @@
 #include "library/LibrarySlice.h"
 #include "library/LibraryStore.h"
 
+#include <QApplication>
 #include <QMessageBox>
 
 namespace app {
@@ -35,9 +36,17 @@ void ErrorAlert::follow()
     m_box->setEscapeButton(QMessageBox::Ok);
     m_box->setWindowModality(Qt::WindowModal);
     m_box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_box, &QMessageBox::finished, this, [this] {
+    // The keys and the next click belong to the window again once the alert is gone: they go
+    // where they went before it, not to a window the desktop has yet to activate.
+    QPointer<QWidget> focus = QApplication::focusWidget();
+    connect(m_box, &QMessageBox::finished, this, [this, focus] {
         m_box = nullptr;
         m_library.setErrorMessage(std::nullopt);
+        if (m_box)
+            return; // the next error's alert took over
+        m_window.activateWindow();
+        if (focus && focus->window() == &m_window && focus->isVisible())
+            focus->setFocus(Qt::OtherFocusReason);
     });
     m_box->open();
 }

@@ -3,6 +3,8 @@
 #include "export/Exporter.h"
 #include "library/LibraryStore.h"
 
+#include <QStringList>
+
 #include <cstdio>
 
 namespace app {
@@ -57,23 +59,44 @@ void QuitController::saveBeforeQuit()
         confirmQuit(std::nullopt);
         return;
     }
-    m_library->saveBeforeQuit([self = QPointer<QuitController>(this)](std::optional<std::string> failures) {
+    m_library->saveBeforeQuit([self = QPointer<QuitController>(this)](std::optional<library::UnsavedReport> unsaved) {
         if (self)
-            self->confirmQuit(failures);
+            self->confirmQuit(unsaved);
     });
 }
 
-QString QuitController::alertText(const std::string& failures)
+QString QuitController::alertText(const library::UnsavedReport& unsaved)
 {
-    return QString::fromStdString(failures)
-           + QStringLiteral("\n\nKeep Vellomarine open to reconnect the drive or fix access, then try quitting again.");
+    using Kind = core::SidecarError::Kind;
+    const auto has = [&](Kind kind) { return unsaved.causes.contains(kind); };
+    // What the user can do something about, while the program stays open.
+    QStringList helps;
+    if (has(Kind::folderUnavailable))
+        helps << QStringLiteral("reconnect the drive");
+    if (has(Kind::writeFailed))
+        helps << QStringLiteral("free disk space or allow writing to the folder");
+    if (has(Kind::unreadable))
+        helps << QStringLiteral("make the files readable");
+    if (has(Kind::notARecipe))
+        helps << QStringLiteral("move the damaged file away");
+    QString text = QString::fromStdString(unsaved.lines);
+    if (!helps.isEmpty()) {
+        text += QStringLiteral("\n\nKeep Vellomarine open to %1, then try quitting again.")
+                    .arg(helps.join(QStringLiteral(" or ")));
+    }
+    // Nothing here helps: the newer program's edit stays as it is, whichever is chosen.
+    if (has(Kind::newerVersion)) {
+        text += QStringLiteral("\n\nEdits made with a newer Vellomarine are never overwritten: they stay as they "
+                               "are, and the changes made here to those photos can't be saved.");
+    }
+    return text;
 }
 
-void QuitController::confirmQuit(const std::optional<std::string>& failures)
+void QuitController::confirmQuit(const std::optional<library::UnsavedReport>& unsaved)
 {
-    if (failures && m_unattended)
-        std::fprintf(stderr, "Vellomarine: quitting with changes not saved:\n%s\n", failures->c_str());
-    const bool quitting = !failures || m_unattended || (m_ask && m_ask(QString::fromStdString(*failures)));
+    if (unsaved && m_unattended)
+        std::fprintf(stderr, "Vellomarine: quitting with changes not saved:\n%s\n", unsaved->lines.c_str());
+    const bool quitting = !unsaved || m_unattended || (m_ask && m_ask(alertText(*unsaved)));
     m_pending = false;
     m_quitting = quitting;
     Q_EMIT answered(quitting);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/UnsavedReport.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -35,8 +37,9 @@ namespace app {
 class QuitController final : public QObject {
     Q_OBJECT
 public:
-    /// Asked with the failure lines; true quits without saving, false keeps the program open.
-    using AskToQuitAnyway = std::function<bool(const QString& failures)>;
+    /// Asked with the alert's informative text (`alertText`); true quits without saving, false
+    /// keeps the program open.
+    using AskToQuitAnyway = std::function<bool(const QString& text)>;
     /// Ends the process's event loop.
     using Terminate = std::function<void()>;
 
@@ -61,8 +64,9 @@ public:
     /// The quit is decided: the event loop is ending.
     bool isQuitting() const { return m_quitting; }
 
-    /// The alert's informative text for `failures`.
-    static QString alertText(const std::string& failures);
+    /// The alert's informative text for `unsaved`: the failure lines, then what helps for the
+    /// causes among them.
+    static QString alertText(const library::UnsavedReport& unsaved);
 
 Q_SIGNALS:
     /// The pending request was answered; `quitting` tells which way. The safe exit on
@@ -71,7 +75,7 @@ Q_SIGNALS:
 
 private:
     void saveBeforeQuit();
-    void confirmQuit(const std::optional<std::string>& failures);
+    void confirmQuit(const std::optional<library::UnsavedReport>& unsaved);
 
     AskToQuitAnyway m_ask;
     Terminate m_terminate;

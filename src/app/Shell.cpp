@@ -45,12 +45,12 @@ namespace {
 /// Where Add Folder last chose from, so that the next one starts there.
 constexpr const char* kAddFolderMemoryKey = "addFolderLocation";
 
-bool askToQuitAnyway(const QString& failures)
+bool askToQuitAnyway(const QString& text)
 {
     QMessageBox alert(QMessageBox::Warning, QObject::tr("Vellomarine"),
                       QObject::tr("Some changes haven't been saved"));
     alert.setTextFormat(Qt::PlainText);
-    alert.setInformativeText(QuitController::alertText(failures.toStdString()));
+    alert.setInformativeText(text);
     QPushButton* keep = alert.addButton(QObject::tr("Keep Open"), QMessageBox::RejectRole);
     QPushButton* quit = alert.addButton(QObject::tr("Quit Without Saving"), QMessageBox::DestructiveRole);
     alert.setDefaultButton(keep);

@@ -41,9 +41,10 @@ public:
         auto alive = std::make_shared<std::atomic_bool>(true);
         auto load = m_loader.load(photo, edit, pixels, order,
                                   [alive, done = std::move(done)](std::optional<pipeline::Thumb> thumb) {
-                                      if (!thumb)
-                                          return;
-                                      platform::mainQueue().async([alive, done, image = thumb->image] {
+                                      // Nothing for a waiter still there is no cancellation: the
+                                      // loader could make no picture of the file.
+                                      QImage image = thumb ? thumb->image : QImage();
+                                      platform::mainQueue().async([alive, done, image = std::move(image)] {
                                           if (alive->load())
                                               done(image);
                                       });

@@ -38,6 +38,29 @@ void drawFilling(QPainter& painter, const QRectF& frame, const QImage& image)
     painter.drawImage(QRectF(frame.center() - QPointF(source.width() / 2, source.height() / 2), source), image);
 }
 
+/// A quiet mark on the wash of a photo whose file cannot be read, so that it is not taken for
+/// one still loading: a warning sign, with a word under it where the cell has room.
+void paintUnreadableMark(QPainter& painter, const QRectF& frame, CellStyle style, const QWidget& appearance)
+{
+    const QColor colour = controls::secondaryLabelColor().resolve(&appearance);
+    const double side = std::clamp(std::min(frame.width(), frame.height()) * 0.22, 10.0, 26.0);
+    const QFont font = sizedFont(appearance, 10, QFont::Normal);
+    const QString text = QObject::tr("Can't be opened");
+    const QFontMetricsF metrics(font);
+    const double gap = 4;
+    const bool withText = style == CellStyle::grid && metrics.horizontalAdvance(text) <= frame.width() - 8
+                          && side + gap + metrics.height() <= frame.height() - 8;
+    const double height = withText ? side + gap + metrics.height() : side;
+    const QRectF icon(frame.center().x() - side / 2, frame.center().y() - height / 2, side, side);
+    controls::paintSymbol(painter, QStringLiteral("exclamationmark.triangle"), icon, colour);
+    if (!withText)
+        return;
+    painter.setFont(font);
+    painter.setPen(colour);
+    painter.drawText(QRectF(frame.left(), icon.bottom() + gap, frame.width(), metrics.height()),
+                     Qt::AlignCenter | Qt::TextSingleLine, text);
+}
+
 void paintPicture(QPainter& painter, const CellGeometry& g, const CellLook& look, const QWidget& appearance)
 {
     QPainterPath clip;
@@ -45,8 +68,11 @@ void paintPicture(QPainter& painter, const CellGeometry& g, const CellLook& look
     const bool fading = look.image && look.imageOpacity < 1;
     if (!look.image || (fading && !look.fadingFrom))
         painter.fillPath(clip, controls::withOpacity(controls::secondaryLabelColor().resolve(&appearance), 0.12));
-    if (!look.image)
+    if (!look.image) {
+        if (look.unreadable)
+            paintUnreadableMark(painter, g.image, look.style, appearance);
         return;
+    }
     painter.save();
     painter.setClipPath(clip);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -20,6 +20,7 @@ struct CellLook {
     QString title;   ///< the file name (grid only), shown verbatim
     QString caption; ///< the line under it (grid only)
     std::optional<QImage> image; ///< none: the placeholder wash
+    bool unreadable = false;     ///< the photo's file cannot be read: marked so on the wash
     /// The picture's opacity while it fades in over `fadingFrom` (none: the wash).
     double imageOpacity = 1;
     std::optional<QImage> fadingFrom;

@@ -97,6 +97,7 @@ CellLook PhotoGridView::cellLook(std::size_t item)
     look.caption = caption ? *caption : meta ? pixelSizeText(*meta) : QString();
     const std::optional<core::Adjustments> edit = editOf(photo);
     look.image = pictureOf(item);
+    look.unreadable = !look.image && isUnreadable(item);
     if (const auto held = m_pictures.find(item); held == m_pictures.end() || held->second.standIn)
         m_shownWaiting.insert_or_assign(item, photo.url);
     if (const auto held = m_pictures.find(item); held != m_pictures.end() && held->second.fadeIn) {

@@ -382,6 +382,14 @@ void PhotoGridView::requestVisibleThumbnails()
     }
 }
 
+bool PhotoGridView::isUnreadable(std::size_t item)
+{
+    const core::Photo& photo = photos()[item];
+    const auto held = m_pictures.find(item);
+    return held != m_pictures.end() && held->second.image.isNull() && held->second.photo.url == photo.url
+           && isCurrent(held->second, editOf(photo), thumbnailPixels());
+}
+
 bool PhotoGridView::isCurrent(const HeldPicture& held, const std::optional<core::Adjustments>& recipe,
                               double pixels)
 {
@@ -395,7 +403,7 @@ std::optional<QImage> PhotoGridView::pictureOf(std::size_t item)
     const std::optional<core::Adjustments> recipe = editOf(photo);
     const auto held = m_pictures.find(item);
     if (held != m_pictures.end() && isCurrent(held->second, recipe, pixels))
-        return held->second.image;
+        return held->second.image.isNull() ? std::nullopt : std::optional(held->second.image);
     // A pending request brings this very picture: taking it from the memory tier first would
     // skip the fade of a cell new to its photo.
     if (m_loads.contains(item))
@@ -420,7 +428,7 @@ void PhotoGridView::holdPicture(std::size_t item, const core::Photo& photo,
     const bool seen = waiting != m_shownWaiting.end() && waiting->second == photo.url;
     if (waiting != m_shownWaiting.end())
         m_shownWaiting.erase(waiting);
-    if (fade && seen && !controls::reduceMotion()) {
+    if (fade && seen && !controls::reduceMotion() && !picture.image.isNull()) {
         const auto before = m_pictures.find(item);
         if (before != m_pictures.end())
             picture.fadingFrom = before->second.image;

@@ -161,7 +161,7 @@ private:
         core::Photo photo;
         std::optional<core::Adjustments> edit;
         double pixels = 0; ///< the bucket it was made for
-        QImage image;
+        QImage image; ///< null: the photo's file cannot be read
         /// A nearer size or the unedited picture, shown since the cell came to this photo
         /// until its own picture arrives (which then fades in).
         bool standIn = false;
@@ -188,6 +188,8 @@ private:
     /// source's memory tier (then held), else its held one of another bucket or recipe (or a
     /// stand-in) while the right one loads.
     std::optional<QImage> pictureOf(std::size_t item);
+    /// Whether the cell of `item` has learnt that its photo's file cannot be read.
+    bool isUnreadable(std::size_t item);
     /// Whether `held` is the picture a cell at `pixels` with `recipe` should show.
     static bool isCurrent(const HeldPicture& held, const std::optional<core::Adjustments>& recipe, double pixels);
     /// With `fade`, the picture fades in over what the cell was drawn showing (0.15 s; at once

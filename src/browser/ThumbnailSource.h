@@ -20,7 +20,9 @@ namespace browser {
 
 /// Where grid cells get their pictures: a memory lookup that never waits, requests for the
 /// visible cells and a replaceable prefetch list. Main thread only; `request` calls back on the
-/// main thread, at most once, and never after its handle was cancelled or destroyed.
+/// main thread, at most once, and never after its handle was cancelled or destroyed: with the
+/// picture, or with a null image when the photo's file cannot be read (or the program is
+/// closing).
 class ThumbnailSource {
 public:
     using Pair = std::pair<core::Photo, std::optional<core::Adjustments>>;

@@ -154,28 +154,55 @@ fs::path backupFileFor(const fs::path& sidecarFile, std::int64_t processVersion)
     return backup;
 }
 
-/// Refuses to replace a file this program cannot read back, and backs up older versions once.
-std::expected<void, SidecarError> protectExistingFile(const fs::path& file)
+/// Keeps `bytes` of the damaged `file` under the first free damaged-backup name.
+std::expected<fs::path, SidecarError> keepDamaged(const fs::path& file, const std::string& bytes)
+{
+    // Each damaged file met gets a name of its own; the bound only stops a folder that refuses
+    // every name from looping forever.
+    constexpr int kMaxNames = 1000;
+    for (int index = 1; index <= kMaxNames; ++index) {
+        const fs::path backup = Sidecar::damagedBackupFile(file, index);
+        auto created = createFileAtomically(backup, bytes);
+        if (created)
+            return backup;
+        if (!created.error().exists)
+            return std::unexpected(writeFailed(backup, created.error().text, created.error().cause));
+        // Kept already by an attempt whose save then failed: one copy is enough.
+        if (const auto existing = readRegularFile(backup); existing && *existing == bytes)
+            return backup;
+    }
+    return std::unexpected(writeFailed(file, "no free name for the damaged file's backup"));
+}
+
+/// Refuses to replace a file written for a newer version, keeps the bytes of a damaged one, and
+/// backs up older versions once. Gives the damaged file's backup, when one was made.
+std::expected<std::optional<fs::path>, SidecarError> protectExistingFile(const fs::path& file)
 {
     std::error_code error;
     if (!fs::exists(fs::symlink_status(file, error)))
-        return {};
+        return std::nullopt;
     auto bytes = readBytes(file);
     if (!bytes)
         return std::unexpected(bytes.error());
     if (auto recipe = decodeRecipe(*bytes); !recipe) {
-        return std::unexpected(SidecarError{SidecarError::Kind::notARecipe, recipe.error().message(),
-                                            file.string() + ": " + recipe.error().path});
+        if (recipe.error().kind == RecipeError::Kind::newerVersion) {
+            return std::unexpected(SidecarError{SidecarError::Kind::newerVersion, recipe.error().message(),
+                                                file.string() + ": " + recipe.error().path});
+        }
+        auto kept = keepDamaged(file, *bytes);
+        if (!kept)
+            return std::unexpected(kept.error());
+        return *kept;
     }
     const std::int64_t version = writtenProcessVersion(*bytes);
     if (version >= Adjustments::kProcessVersion)
-        return {};
+        return std::nullopt;
     const fs::path backup = backupFileFor(file, version);
     if (fs::exists(fs::symlink_status(backup, error)))
-        return {}; // each old version is backed up once
+        return std::nullopt; // each old version is backed up once
     if (auto written = writeFileAtomically(backup, *bytes); !written)
         return std::unexpected(writeFailed(backup, written.error().text, written.error().cause));
-    return {};
+    return std::nullopt;
 }
 
 std::expected<std::string, SidecarError> sidecarBytes(const Adjustments& recipe, Date editedAt,
@@ -217,6 +244,13 @@ fs::path Sidecar::directory(const fs::path& photoFolder) const
 fs::path Sidecar::fileFor(const fs::path& photo) const
 {
     return directory(photo.parent_path()) / (photo.filename().string() + std::string(kSidecarExtension));
+}
+
+fs::path Sidecar::damagedBackupFile(const fs::path& sidecarFile, int index)
+{
+    fs::path backup = sidecarFile;
+    backup += index <= 1 ? std::string(".damaged-backup") : ".damaged-" + std::to_string(index) + "-backup";
+    return backup;
 }
 
 SidecarError Sidecar::unavailableError(const std::filesystem::path& photoFolder, const std::string& why)
@@ -272,29 +306,32 @@ std::expected<std::optional<Sidecar::StoredEdit>, SidecarError> Sidecar::readEdi
         return std::unexpected(bytes.error());
     auto recipe = decodeRecipe(*bytes);
     if (!recipe) {
-        return std::unexpected(SidecarError{SidecarError::Kind::notARecipe, recipe.error().message(),
-                                            file.string() + ": " + recipe.error().path});
+        const auto kind = recipe.error().kind == RecipeError::Kind::newerVersion ? SidecarError::Kind::newerVersion
+                                                                                 : SidecarError::Kind::notARecipe;
+        return std::unexpected(SidecarError{kind, recipe.error().message(), file.string() + ": " + recipe.error().path});
     }
     if (recipe->isDefaultEdit())
         return std::nullopt;
     return StoredEdit{std::move(*recipe), editDate(*bytes, file)};
 }
 
-std::expected<void, SidecarError> Sidecar::write(const Adjustments& recipe, const fs::path& photo,
-                                                 Date editedAt) const
+std::expected<SidecarWritten, SidecarError> Sidecar::write(const Adjustments& recipe, const fs::path& photo,
+                                                           Date editedAt) const
 {
     if (auto present = requireFolder(photo.parent_path()); !present)
-        return present;
+        return std::unexpected(present.error());
     const fs::path file = fileFor(photo);
-    if (auto protectedFile = protectExistingFile(file); !protectedFile)
-        return protectedFile;
+    auto protectedFile = protectExistingFile(file);
+    if (!protectedFile)
+        return std::unexpected(protectedFile.error());
+    const SidecarWritten written{*protectedFile};
 
     if (recipe.isDefaultEdit()) {
         std::error_code error;
         fs::remove(file, error);
         if (error && error != std::errc::no_such_file_or_directory)
             return std::unexpected(writeFailed(file, error.message(), error.message()));
-        return {};
+        return written;
     }
 
     std::error_code error;
@@ -304,9 +341,9 @@ std::expected<void, SidecarError> Sidecar::write(const Adjustments& recipe, cons
     auto bytes = sidecarBytes(recipe, editedAt, file);
     if (!bytes)
         return std::unexpected(bytes.error());
-    if (auto written = writeFileAtomically(file, *bytes); !written)
-        return std::unexpected(writeFailed(file, written.error().text, written.error().cause));
-    return {};
+    if (auto stored = writeFileAtomically(file, *bytes); !stored)
+        return std::unexpected(writeFailed(file, stored.error().text, stored.error().cause));
+    return written;
 }
 
 } // namespace core

@@ -16,12 +16,20 @@ struct SidecarError {
     enum class Kind {
         folderUnavailable, ///< the photo folder is missing or not a folder (a disconnected drive)
         unreadable,        ///< an existing file could not be read or listed
-        notARecipe,        ///< an existing file is damaged or written by a newer version
+        notARecipe,        ///< an existing file is damaged: not what it should hold
+        newerVersion,      ///< an existing edit file was written by a newer version
         writeFailed,       ///< a file or folder could not be written or deleted
     };
     Kind kind;
     std::string message;
     std::string detail;
+};
+
+/// What a successful `Sidecar::write` did besides storing the edit.
+struct SidecarWritten {
+    /// Where the bytes of a damaged file that stood in the edit's place were kept, when there was
+    /// one: the user is told once, with this name.
+    std::optional<std::filesystem::path> damagedBackup;
 };
 
 /// The JSON files that hold the photos' edits: one per edited photo, named after the photo with
@@ -31,7 +39,10 @@ struct SidecarError {
 ///
 /// Writing protects edits made by newer versions (such files are never overwritten or deleted)
 /// and keeps a one-time backup ("NAME.json.v11-backup") of a file written for an older process
-/// version. Every file is written atomically.
+/// version. A damaged file (not JSON, or not a recipe) would otherwise lock its photo out of
+/// every later save: its bytes are kept under a name of their own ("NAME.json.damaged-backup",
+/// then "NAME.json.damaged-2-backup", …; never replaced, never deleted) and the new edit
+/// written. Every file is written atomically.
 ///
 /// Thread safety: no state beyond the sandbox root; calls are plain file-system work. The
 /// library runs all writes on one serial queue so that two writes of one file never overlap.
@@ -81,8 +92,12 @@ public:
     /// Stores the edit of the photo at `photo`, or deletes its file when `recipe` is a default
     /// edit. On failure the existing file is left as it was; something at the sidecar's path
     /// that is no regular file (a FIFO) is never opened and fails the write as `unreadable`.
-    std::expected<void, SidecarError> write(const Adjustments& recipe, const std::filesystem::path& photo,
-                                            Date editedAt) const;
+    std::expected<SidecarWritten, SidecarError> write(const Adjustments& recipe, const std::filesystem::path& photo,
+                                                      Date editedAt) const;
+
+    /// The name the bytes of a damaged sidecar file are kept under, the `index`-th that was
+    /// tried (1 first).
+    static std::filesystem::path damagedBackupFile(const std::filesystem::path& sidecarFile, int index);
 
 private:
     std::optional<std::filesystem::path> m_sandboxRoot;

@@ -158,9 +158,11 @@ std::optional<QImage> Filmstrip::pictureOf(std::size_t index, double pixels)
     // A picture of an earlier edit stands in until the current one arrives.
     std::optional<QImage> shown;
     if (const auto arrived = m_arrived.find(photo.url); arrived != m_arrived.end()) {
+        // A null picture: the file cannot be read (`isUnreadable`).
         if (arrived->second.edit == recipe)
-            return arrived->second.image;
-        shown = arrived->second.image;
+            return arrived->second.image.isNull() ? std::nullopt : std::optional(arrived->second.image);
+        if (!arrived->second.image.isNull())
+            shown = arrived->second.image;
     }
     const auto load = m_loads.find(photo.url);
     if (load == m_loads.end() || load->second.edit != recipe) {
@@ -175,6 +177,16 @@ std::optional<QImage> Filmstrip::pictureOf(std::size_t index, double pixels)
         m_loads[photo.url] = {recipe, std::move(handle)};
     }
     return shown;
+}
+
+bool Filmstrip::isUnreadable(const core::Photo& photo) const
+{
+    const auto arrived = m_arrived.find(photo.url);
+    if (arrived == m_arrived.end() || !arrived->second.image.isNull())
+        return false;
+    const auto edit = m_library.edits().find(photo.url);
+    return arrived->second.edit == (edit == m_library.edits().end() ? std::nullopt
+                                                                    : std::optional<core::Adjustments>(edit->second));
 }
 
 void Filmstrip::paintEvent(QPaintEvent*)
@@ -195,6 +207,7 @@ void Filmstrip::paintEvent(QPaintEvent*)
         browser::CellLook look;
         look.style = browser::CellStyle::strip;
         look.image = pictureOf(i, pixels);
+        look.unreadable = !look.image && isUnreadable(photo);
         look.isRaw = photo.isRaw;
         look.isEdited = m_library.edits().contains(photo.url);
         look.heart = m_library.favorites().contains(photo.url) ? 1 : 0;
@@ -222,7 +235,7 @@ bool Filmstrip::hasPicturesInView()
     for (std::size_t i = 0; i < m_library.visible().size(); ++i) {
         if (itemFrame(i).left() > width())
             break;
-        if (itemFrame(i).right() >= 0 && !pictureOf(i, pixels))
+        if (itemFrame(i).right() >= 0 && !pictureOf(i, pixels) && !isUnreadable(m_library.visible()[i]))
             return false;
     }
     return true;

@@ -83,6 +83,8 @@ private:
     void extendSelection(std::size_t index, bool toggle);
     double contentWidth() const;
     std::optional<QImage> pictureOf(std::size_t index, double pixels);
+    /// Whether the picture request for `photo` as it is now edited found its file unreadable.
+    bool isUnreadable(const core::Photo& photo) const;
 
     library::LibraryStore& m_library;
     std::unique_ptr<browser::ThumbnailSource> m_thumbnails;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/MoveWithoutReplacing.h"
 #include "export/ExportFormat.h"
 
 #include <chrono>
@@ -24,13 +25,8 @@ std::filesystem::path tempFileFor(const std::filesystem::path& output, ExportFor
 std::expected<int, std::error_code> createTempFile(const std::filesystem::path& path,
                                                    const std::filesystem::path& replaced = {});
 
-/// Moves `temp` to `output` without ever replacing what is at `output`: the rename refuses an
-/// existing entry atomically. Where the file system cannot rename that way, a hard link (which
-/// also refuses existing names) is made and the temporary name removed; where it has no hard
-/// links either, the name is first claimed by creating it exclusively and then renamed over.
-/// Fails with "file exists" when `output` is taken.
-std::expected<void, std::error_code> moveWithoutReplacing(const std::filesystem::path& temp,
-                                                         const std::filesystem::path& output);
+/// Where an export's file is moved into place when it must not replace anything.
+using core::moveWithoutReplacing;
 
 /// Renames `temp` over `output`: the entry at `output` itself is replaced, never a link's target.
 std::expected<void, std::error_code> moveReplacing(const std::filesystem::path& temp,

@@ -38,11 +38,15 @@ struct LibraryStore::FlushPass {
     std::vector<Path> writtenPhotos;
     std::vector<Path> writtenFolders;
     std::vector<std::string> failures; ///< edit lines first, then favourites lines
-    std::function<void(std::optional<std::string>)> completion;
+    std::set<core::SidecarError::Kind> causes;
+    /// The reason each photo's edit failed for, which the question reports.
+    std::vector<std::pair<Path, std::string>> failedEdits;
+    std::function<void(std::optional<UnsavedReport>)> completion;
 };
 
-void LibraryStore::saveBeforeQuit(std::function<void(std::optional<std::string>)> completion)
+void LibraryStore::saveBeforeQuit(std::function<void(std::optional<UnsavedReport>)> completion)
 {
+    m_savingForQuit = true;
     // The open photo's last change is committed first, so this flush copies and writes it.
     if (hasEditor())
         m_editor->saveEdit();
@@ -63,6 +67,8 @@ void LibraryStore::startFlushPass(std::shared_ptr<FlushPass> pass)
     pass->writtenPhotos.clear();
     pass->writtenFolders.clear();
     pass->failures.clear();
+    pass->causes.clear();
+    pass->failedEdits.clear();
 
     // The store is held weakly by everything else, but the flush keeps it: the application
     // waits for this answer before it lets the store go.
@@ -75,6 +81,7 @@ void LibraryStore::startFlushPass(std::shared_ptr<FlushPass> pass)
         for (const auto& [photo, recipe] : pass->unsaved) {
             if (!sameDrive.holds(folderOf(photo))) {
                 pass->failures.push_back(photo.filename().string() + ": " + otherDrive(folderOf(photo)));
+                pass->causes.insert(core::SidecarError::Kind::folderUnavailable);
                 continue;
             }
             const auto date = pass->editDates.find(photo);
@@ -82,21 +89,27 @@ void LibraryStore::startFlushPass(std::shared_ptr<FlushPass> pass)
             auto written = writeEditChecked(services, pass->devices, recipe, photo,
                                             date == pass->editDates.end() ? now : date->second)
                                .written;
-            if (written)
+            if (written) {
                 pass->writtenPhotos.push_back(photo);
-            else
-                pass->failures.push_back(photo.filename().string() + ": " + written.error().message);
+                continue;
+            }
+            pass->failures.push_back(photo.filename().string() + ": " + written.error().message);
+            pass->causes.insert(written.error().kind);
+            pass->failedEdits.emplace_back(photo, written.error().message);
         }
         for (const auto& [folder, favorites] : pass->unsavedFavorites) {
             if (!sameDrive.holds(folder)) {
                 pass->failures.push_back("Favorites in " + folder.filename().string() + ": " + otherDrive(folder));
+                pass->causes.insert(core::SidecarError::Kind::folderUnavailable);
                 continue;
             }
             auto written = writeFavoritesGuarded(services, pass->devices, favorites, folder);
-            if (written)
+            if (written) {
                 pass->writtenFolders.push_back(folder);
-            else
-                pass->failures.push_back("Favorites in " + folder.filename().string() + ": " + written.error().message);
+                continue;
+            }
+            pass->failures.push_back("Favorites in " + folder.filename().string() + ": " + written.error().message);
+            pass->causes.insert(written.error().kind);
         }
         platform::mainQueue().async([this, pass] { settleFlushPass(pass); });
     });
@@ -128,16 +141,23 @@ void LibraryStore::settleFlushPass(std::shared_ptr<FlushPass> pass)
     }
 
     // Changes set aside for a drive that is not there cannot be written; quitting says so.
-    for (std::string& line : waitingLines())
+    for (std::string& line : waitingLines()) {
         pass->failures.push_back(std::move(line));
+        pass->causes.insert(core::SidecarError::Kind::folderUnavailable);
+    }
+    m_savingForQuit = false;
+    // The question is these failures' alert: saves after a "Keep Open" stay quiet about them.
+    for (const auto& [photo, cause] : pass->failedEdits)
+        isNewCause(photo, cause);
     if (pass->failures.empty()) {
         pass->completion(std::nullopt);
         return;
     }
-    std::string message;
+    UnsavedReport report;
     for (std::size_t i = 0; i < pass->failures.size() && i < kMaxReportLines; ++i)
-        message += (i == 0 ? "" : "\n") + pass->failures[i];
-    pass->completion(message);
+        report.lines += (i == 0 ? "" : "\n") + pass->failures[i];
+    report.causes = std::move(pass->causes);
+    pass->completion(std::move(report));
 }
 
 } // namespace library

@@ -266,17 +266,22 @@ void LibraryStore::mergeEdits(const FolderLoadResult& result, const PathSet& rel
 
 void LibraryStore::reportReadErrors(const FolderLoadResult& result)
 {
-    if (!result.sidecars || result.sidecars->errors.empty())
+    if (!result.sidecars)
         return;
+    // A file read well now has had its cause mended; saves would report a new one afresh.
+    std::erase_if(m_reportedCauses, [&](const auto& entry) {
+        return isInFolder(entry.first, result.folder) && !result.sidecars->errors.contains(entry.first);
+    });
     // std::map orders by path already, the order the message promises.
     std::string message = "Couldn't read some edits:\n";
     std::size_t lines = 0;
     for (const auto& [photo, text] : result.sidecars->errors) {
-        if (lines == kMaxMessageLines)
-            break;
+        if (!isNewCause(photo, text) || lines == kMaxMessageLines)
+            continue;
         message += (lines++ == 0 ? "" : "\n") + photo.filename().string() + ": " + text;
     }
-    setErrorMessage(message);
+    if (lines > 0)
+        setErrorMessage(message);
 }
 
 void LibraryStore::applyFolderMetadata(FolderMetadataResult result)

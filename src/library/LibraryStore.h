@@ -12,6 +12,7 @@
 #include "library/Notice.h"
 #include "library/PositionIndex.h"
 #include "library/SidecarWrites.h"
+#include "library/UnsavedReport.h"
 #include "library/grid/EditDayGroups.h"
 #include "library/grid/PhotoFilter.h"
 #include "library/grid/PhotoSorting.h"
@@ -331,11 +332,13 @@ public:
 
     // ---- Quit --------------------------------------------------------------------------------
     /// Writes everything pending and calls `completion` once, on the main thread: with nothing
-    /// when all is written, else with at most ten failure lines joined by line feeds. When an
-    /// edit or favourite changes while a pass runs, another pass follows before the answer.
+    /// when all is written, else with what could not be written and why. When an edit or
+    /// favourite changes while a pass runs, another pass follows before the answer.
     /// The caller keeps the store alive until the answer (the application defers quitting).
     /// In the editor, the open photo's last change is saved before the copies are taken.
-    void saveBeforeQuit(std::function<void(std::optional<std::string>)> completion);
+    /// Until the answer, failed writes raise no error alert of their own: the quit's question
+    /// reports them, and counts as their one alert.
+    void saveBeforeQuit(std::function<void(std::optional<UnsavedReport>)> completion);
 
 Q_SIGNALS:
     /// Any published field was assigned.
@@ -396,6 +399,10 @@ private:
         std::optional<std::string> failure;
         /// Not written: the folder is on another drive than the one the change was made on.
         bool waitsForDrive = false;
+        /// The failure's reason alone: what `m_reportedCauses` compares.
+        std::string cause;
+        /// Written over a damaged file, whose bytes were kept under this name.
+        std::optional<Path> damagedBackup;
         /// An edit file changed elsewhere since it was read, and the edit kept on disk.
         CheckedEditWrite::Conflict conflict = CheckedEditWrite::Conflict::none;
         std::optional<core::Sidecar::StoredEdit> kept;
@@ -412,6 +419,9 @@ private:
     FolderVolumes volumesSnapshot() const { return m_folderVolumes; }
     /// The quit-time lines of changes still waiting for their drive.
     std::vector<std::string> waitingLines() const;
+    /// Whether a failure of `photo`'s edit file for `cause` is news: not when that cause was
+    /// the last one reported for it. Records it as reported.
+    bool isNewCause(const Path& photo, const std::string& cause);
     /// The services for work queued on the sidecar queue: without the queue itself, so that
     /// such work never holds the last reference to the queue it runs on.
     LoadServices writerServices() const
@@ -476,6 +486,12 @@ private:
     PathMap<std::string> m_searchIndex;
     std::optional<std::string> m_errorMessage;
     std::deque<std::string> m_waitingErrors; // behind m_errorMessage, oldest first
+    /// The cause last reported for each photo whose edit file could not be read or written.
+    /// Every save and every photo switch tries again; the same cause is not reported again
+    /// until it changes or the edit is written.
+    PathMap<std::string> m_reportedCauses;
+    /// A quit's flush is under way: its question reports what fails.
+    bool m_savingForQuit = false;
     std::int64_t m_version = 0;
     Scope m_scope;
     core::SortOrder m_sortOrder{core::SortKey::name, true};

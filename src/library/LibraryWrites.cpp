@@ -78,8 +78,12 @@ void LibraryStore::commitEdit(const std::vector<std::pair<Path, core::Adjustment
             auto written = writeEditChecked(services, devices, change.recipe, change.photo,
                                             date == dates.end() ? fallbackDate : date->second);
             WriteOutcome outcome{change.photo, change.revision};
-            if (!written.written)
+            if (!written.written) {
                 outcome.failure = failureLine(change.photo.filename().string(), written.written.error());
+                outcome.cause = written.written.error().message;
+            } else {
+                outcome.damagedBackup = written.written->damagedBackup;
+            }
             outcome.conflict = written.conflict;
             outcome.kept = std::move(written.kept);
             outcomes.push_back(std::move(outcome));
@@ -102,18 +106,25 @@ void LibraryStore::finishEditWrites(const std::vector<WriteOutcome>& outcomes)
 {
     std::vector<std::string> failures;
     std::vector<std::string> conflicts;
+    std::vector<std::string> kept;
     for (const WriteOutcome& outcome : outcomes) {
+        const std::string name = outcome.target.filename().string();
+        // A damaged file's bytes were kept even when a newer commit supersedes this write.
+        if (outcome.damagedBackup)
+            kept.push_back(name + ": the damaged file was kept as " + outcome.damagedBackup->string());
         const auto revision = m_editRevision.find(outcome.target);
         if (revision == m_editRevision.end() || revision->second != outcome.revision)
             continue; // superseded: the newer commit's own write is queued behind this one
         if (outcome.waitsForDrive)
             continue; // stays pending; the folder's next listing sets it aside for its drive
         if (outcome.failure) {
-            failures.push_back(*outcome.failure);
+            // The quit's question reports it, and counts as its alert.
+            if (isNewCause(outcome.target, outcome.cause) && !m_savingForQuit)
+                failures.push_back(*outcome.failure);
             continue;
         }
+        m_reportedCauses.erase(outcome.target);
         m_unsaved.erase(outcome.target);
-        const std::string name = outcome.target.filename().string();
         if (outcome.conflict == CheckedEditWrite::Conflict::keptNewerOnDisk && outcome.kept) {
             adoptKeptEdit(outcome.target, *outcome.kept);
             conflicts.push_back(name + ": the newer edit, made elsewhere, was kept");
@@ -129,8 +140,23 @@ void LibraryStore::finishEditWrites(const std::vector<WriteOutcome>& outcomes)
         const std::string report = joinedReport("Edits were changed elsewhere at the same time:\n", conflicts);
         message = message ? *message + "\n\n" + report : report;
     }
+    if (!kept.empty()) {
+        const std::string report = joinedReport("Damaged edit files were replaced by the new edits:\n", kept);
+        message = message ? *message + "\n\n" + report : report;
+    }
     if (message)
         setErrorMessage(message);
+}
+
+bool LibraryStore::isNewCause(const Path& photo, const std::string& cause)
+{
+    const auto [reported, isNew] = m_reportedCauses.try_emplace(photo, cause);
+    if (isNew)
+        return true;
+    if (reported->second == cause)
+        return false;
+    reported->second = cause;
+    return true;
 }
 
 void LibraryStore::adoptKeptEdit(const Path& photo, const core::Sidecar::StoredEdit& kept)

@@ -59,12 +59,14 @@ bool RememberedVolumeCheck::holds(const std::filesystem::path& folder)
     return answer->second;
 }
 
-std::expected<void, core::SidecarError> writeEditGuarded(const LoadServices& services, const FolderDevices& devices,
-                                                         const core::Adjustments& recipe,
-                                                         const std::filesystem::path& photo, core::Date editedAt)
+std::expected<core::SidecarWritten, core::SidecarError> writeEditGuarded(const LoadServices& services,
+                                                                        const FolderDevices& devices,
+                                                                        const core::Adjustments& recipe,
+                                                                        const std::filesystem::path& photo,
+                                                                        core::Date editedAt)
 {
     if (auto same = requireSameFolder(services, devices, photo.parent_path()); !same)
-        return same;
+        return std::unexpected(same.error());
     return services.sidecar.write(recipe, photo, editedAt);
 }
 

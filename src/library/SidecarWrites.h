@@ -43,9 +43,11 @@ private:
 /// Writes (or deletes) a photo's edit file, refusing, as a missing folder, a folder that is not
 /// the one last listed (see `checkFolderAvailable`): edits never land on the root disk under the
 /// empty mount point of an unplugged drive. Runs on the sidecar queue.
-std::expected<void, core::SidecarError> writeEditGuarded(const LoadServices& services, const FolderDevices& devices,
-                                                         const core::Adjustments& recipe,
-                                                         const std::filesystem::path& photo, core::Date editedAt);
+std::expected<core::SidecarWritten, core::SidecarError> writeEditGuarded(const LoadServices& services,
+                                                                        const FolderDevices& devices,
+                                                                        const core::Adjustments& recipe,
+                                                                        const std::filesystem::path& photo,
+                                                                        core::Date editedAt);
 
 
 /// One edit written over a file that another program (another window of this one, say) may have
@@ -56,7 +58,7 @@ struct CheckedEditWrite {
         keptNewerOnDisk,    ///< the file holds a newer edit than ours: it stays, ours is dropped
         replacedOlderOnDisk ///< the file had changed, but ours is newer: ours replaced it
     };
-    std::expected<void, core::SidecarError> written;
+    std::expected<core::SidecarWritten, core::SidecarError> written;
     Conflict conflict = Conflict::none;
     /// The file's edit date afterwards; nothing when there is no file.
     std::optional<core::Date> onDiskAfter;

@@ -77,6 +77,7 @@ Inspector::Inspector(editor::EditorModel& editor, QWidget* parent) : QWidget(par
     editor::EditorStatus& status = editor.status();
     connect(&status, &editor::EditorStatus::maskingChanged, this, [this] { refresh(); });
     connect(&status, &editor::EditorStatus::isLoadingChanged, this, [this] { refresh(); });
+    connect(&status, &editor::EditorStatus::failedChanged, this, [this] { refresh(); });
     connect(&status, &editor::EditorStatus::asShotKelvinChanged, this, [this] { refresh(); });
     connect(&status, &editor::EditorStatus::eyedropperChanged, this, [this] { refresh(); });
     refresh();
@@ -206,6 +207,10 @@ void Inspector::refresh()
     const bool masking = status.masking();
     m_scroll->setVisible(!masking);
     m_maskPanel->setVisible(masking);
+    // A photo that cannot be opened has nothing to adjust: its controls rest, as its canvas
+    // says why.
+    m_scroll->setEnabled(!status.failed());
+    m_maskPanel->setEnabled(!status.failed());
 
     for (Panel* panel : m_panels) {
         const std::optional<Group> group = core::groupFromRawValue(panel->title().toStdString());
@@ -249,11 +254,11 @@ void Inspector::refreshRevert()
     if (masking) {
         m_revert->configure(tr("Remove All Masks"), QStringLiteral("trash"),
                             tr("Removes every mask; the other adjustments stay (%1 undoes)").arg(undo));
-        m_revert->setEnabled(!edit.masks.empty());
+        m_revert->setEnabled(!edit.masks.empty() && !m_editor.status().failed());
     } else {
         m_revert->configure(tr("Revert to Original"), QStringLiteral("arrow.counterclockwise"),
                             tr("Clears every adjustment, including the crop; masks stay (%1 undoes)").arg(undo));
-        m_revert->setEnabled(!isUnadjusted(edit));
+        m_revert->setEnabled(!isUnadjusted(edit) && !m_editor.status().failed());
     }
     m_revertMasking = masking;
 }

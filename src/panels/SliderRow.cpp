@@ -422,6 +422,9 @@ void SliderRow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // Resting rows (a photo that cannot be opened) fade as the other disabled controls do.
+    if (!isEnabled())
+        painter.setOpacity(0.4);
     paintUpperLine(painter);
     paintTrack(painter, points(kUpperLinePoints + 2 + kLowerLinePoints / 2));
 }

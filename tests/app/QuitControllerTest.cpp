@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 namespace {
 
@@ -83,13 +84,42 @@ TEST(QuitController, AFailedWriteAsksWithTheFailureLinesAndKeepsTheProgramOpen)
     EXPECT_TRUE(f.alertLines.startsWith(QStringLiteral("IMG_0001.jpg: "))) << f.alertLines.toStdString();
     EXPECT_EQ(f.terminations, 0) << "Keep Open";
     EXPECT_FALSE(f.store->unsaved().empty()) << "kept for the next try";
-    EXPECT_TRUE(app::QuitController::alertText("x").endsWith(
-        QStringLiteral("\n\nKeep Vellomarine open to reconnect the drive or fix access, then try quitting again.")));
+    EXPECT_TRUE(f.alertLines.endsWith(QStringLiteral(
+        "\n\nKeep Vellomarine open to free disk space or allow writing to the folder, then try quitting again.")))
+        << f.alertLines.toStdString();
 
     f.quitAnyway = true;
     f.quit.requestQuit();
     app_testing::drainUntil([&] { return !f.quit.isPending(); });
     EXPECT_EQ(f.terminations, 1) << "Quit Without Saving";
+}
+
+TEST(QuitController, TheAlertSaysWhatHelpsForEachCauseItLists)
+{
+    using Kind = core::SidecarError::Kind;
+    const QString keepOpen = QStringLiteral("\n\nKeep Vellomarine open to %1, then try quitting again.");
+    const QString newer = QStringLiteral("\n\nEdits made with a newer Vellomarine are never overwritten: they stay as "
+                                         "they are, and the changes made here to those photos can't be saved.");
+    struct Case {
+        const char* name;
+        std::set<Kind> causes;
+        QString after;
+    };
+    const Case cases[] = {
+        {"a drive", {Kind::folderUnavailable}, keepOpen.arg("reconnect the drive")},
+        {"a write", {Kind::writeFailed}, keepOpen.arg("free disk space or allow writing to the folder")},
+        {"a read", {Kind::unreadable}, keepOpen.arg("make the files readable")},
+        {"a damaged favourites file", {Kind::notARecipe}, keepOpen.arg("move the damaged file away")},
+        {"a newer version", {Kind::newerVersion}, newer},
+        {"a drive and a newer version", {Kind::folderUnavailable, Kind::newerVersion},
+         keepOpen.arg("reconnect the drive") + newer},
+        {"a drive and a write", {Kind::folderUnavailable, Kind::writeFailed},
+         keepOpen.arg("reconnect the drive or free disk space or allow writing to the folder")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(app::QuitController::alertText({"a.jpg: why", c.causes}), QStringLiteral("a.jpg: why") + c.after);
+    }
 }
 
 TEST(QuitController, ASecondRequestWhileOneIsPendingChangesNothing)

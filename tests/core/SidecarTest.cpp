@@ -132,28 +132,81 @@ TEST_F(SidecarFiles, AFileWithoutVersionIsBackedUpAsVersionOneEvenWhenReset)
     EXPECT_EQ(readText(m_photos / ".quorvane" / "IMG_0042.CR3.json.v1-backup"), old);
 }
 
-TEST_F(SidecarFiles, FilesItCannotReadBackAreNeverReplacedOrDeleted)
+TEST_F(SidecarFiles, AnEditFromANewerVersionIsNeverReplacedOrDeleted)
+{
+    const std::string newer = R"({"processVersion": 13, "exposure": 1})";
+    writeText(m_file, newer);
+    for (const Adjustments& recipe : {exposureEdit(2), Adjustments{}}) {
+        const auto result = m_sidecar.write(recipe, m_photo, Date{1});
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().kind, core::SidecarError::Kind::newerVersion);
+        EXPECT_EQ(result.error().message, "This edit needs a newer Vellomarine.");
+        EXPECT_EQ(readText(m_file), newer);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_file.parent_path()), fs::directory_iterator()), 1)
+        << "no backup: the file stays as it is";
+}
+
+TEST_F(SidecarFiles, ADamagedFileIsKeptUnderAFreeBackupNameAndTheNewEditSaved)
 {
     struct Case {
         const char* name;
         const char* content;
-        const char* message;
+        Adjustments recipe;
     };
     const Case cases[] = {
-        {"newer version", R"({"processVersion": 13, "exposure": 1})", "This edit needs a newer Vellomarine."},
-        {"damaged file", R"({"exposure": )", "The data couldn't be read because it isn't in the correct format."},
-        {"not finite", R"({"exposure": 1e999})", "Adjustment must be finite."},
+        {"cut short", R"({"exposure": )", exposureEdit(2)},
+        {"not finite", R"({"exposure": 1e999})", exposureEdit(2)},
+        {"not a recipe", R"(["a list"])", exposureEdit(2)},
+        {"reset to the default", R"({"exposure": "bright"})", Adjustments{}},
     };
-    for (const auto& c : cases) {
+    const fs::path folder = m_file.parent_path();
+    // Names taken by earlier damaged files, and one the user made: none is ever replaced.
+    writeText(folder / "IMG_0042.CR3.json.damaged-backup", "first");
+    writeText(folder / "IMG_0042.CR3.json.damaged-2-backup", "second");
+    int next = 3;
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeText(m_file, c.content);
-        for (const Adjustments& recipe : {exposureEdit(2), Adjustments{}}) {
-            const auto result = m_sidecar.write(recipe, m_photo, Date{1});
-            ASSERT_FALSE(result.has_value());
-            EXPECT_EQ(result.error().message, c.message);
-            EXPECT_EQ(readText(m_file), c.content);
+        const auto result = m_sidecar.write(c.recipe, m_photo, Date{1});
+        ASSERT_TRUE(result.has_value()) << result.error().message;
+        const fs::path backup = folder / ("IMG_0042.CR3.json.damaged-" + std::to_string(next++) + "-backup");
+        EXPECT_EQ(result->damagedBackup, backup);
+        EXPECT_EQ(readText(backup), c.content);
+        if (c.recipe.isDefaultEdit()) {
+            EXPECT_FALSE(fs::exists(m_file));
+        } else {
+            const auto stored = m_sidecar.readEdit(m_photo);
+            ASSERT_TRUE(stored && *stored);
+            EXPECT_EQ((*stored)->recipe.exposure, 2);
         }
     }
+    EXPECT_EQ(readText(folder / "IMG_0042.CR3.json.damaged-backup"), "first");
+    EXPECT_EQ(readText(folder / "IMG_0042.CR3.json.damaged-2-backup"), "second");
+
+    // A backup folder is not a sidecar: reading the folder finds the one edit and no errors.
+    const auto read = m_sidecar.readFolder(m_photos);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->errors.empty());
+}
+
+TEST_F(SidecarFiles, ASaveThatFailsAfterTheBackupKeepsTheDamagedBytesOnce)
+{
+    const std::string damaged = R"({"exposure": )";
+    writeText(m_file, damaged);
+    Adjustments unwritable = exposureEdit(2);
+    unwritable.masks.push_back(core::LocalMask{});
+    unwritable.masks[0].name = "Ciel \xe9t\xe9"; // not UTF-8: the encoder refuses it
+    const fs::path backup = m_file.parent_path() / "IMG_0042.CR3.json.damaged-backup";
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ASSERT_FALSE(m_sidecar.write(unwritable, m_photo, Date{1}));
+        EXPECT_EQ(readText(m_file), damaged) << "the damaged file stays until the edit replaces it";
+        EXPECT_EQ(readText(backup), damaged);
+    }
+    const auto saved = m_sidecar.write(exposureEdit(2), m_photo, Date{1});
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->damagedBackup, backup) << "the bytes kept before are the backup";
+    EXPECT_FALSE(fs::exists(m_file.parent_path() / "IMG_0042.CR3.json.damaged-2-backup"));
 }
 
 TEST_F(SidecarFiles, AMaskNameThatIsNotUtf8FailsTheSaveAndKeepsTheOldFile)
@@ -237,7 +290,7 @@ TEST_F(SidecarFiles, EntriesThatAreNotRegularFilesAreSkippedWithoutBlocking)
 TEST_F(SidecarFiles, AFifoWhereTheSidecarShouldBeFailsTheSaveWithoutBlockingAndStays)
 {
     testing_support::makeFifo(m_file);
-    std::expected<void, core::SidecarError> result;
+    std::expected<core::SidecarWritten, core::SidecarError> result;
     EXPECT_FALSE(
         testing_support::watchFifo(m_file, [&] { result = m_sidecar.write(exposureEdit(1), m_photo, Date{1}); }).blocked);
     ASSERT_FALSE(result.has_value());

@@ -172,8 +172,8 @@ TEST(SidecarRoundTrip, QuittingSavesTheEditStillWaitingForItsAutosave)
     lib.store->openInEditor(lib.photo(2));
     lib.model().adjust().setValue(someEdit()); // its autosave is 0.8 s away
     EXPECT_TRUE(lib.store->unsaved().empty());
-    std::optional<std::optional<std::string>> answer;
-    lib.store->saveBeforeQuit([&](std::optional<std::string> failures) { answer = failures; });
+    std::optional<std::optional<library::UnsavedReport>> answer;
+    lib.store->saveBeforeQuit([&](std::optional<library::UnsavedReport> unsaved) { answer = unsaved; });
     ASSERT_TRUE(library_testing::drainUntil([&] { return answer.has_value(); }));
     EXPECT_FALSE(*answer);
     EXPECT_EQ(sidecars(lib.harness.sandbox).size(), 1u);

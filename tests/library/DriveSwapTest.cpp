@@ -45,7 +45,9 @@ std::optional<double> exposureOnDisk(const core::Sidecar& sidecar, const fs::pat
 std::optional<std::string> quitAnswer(LibraryStore& store)
 {
     std::optional<std::optional<std::string>> answer;
-    store.saveBeforeQuit([&](std::optional<std::string> failures) { answer = std::move(failures); });
+    store.saveBeforeQuit([&](std::optional<library::UnsavedReport> unsaved) {
+        answer = unsaved ? std::optional(unsaved->lines) : std::nullopt;
+    });
     EXPECT_TRUE(drainUntil([&] { return answer.has_value(); }));
     return answer ? *answer : std::nullopt;
 }

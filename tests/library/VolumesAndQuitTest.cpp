@@ -143,11 +143,17 @@ TEST(QuitFlush, ReportsWhatCouldNotBeWritten)
     waitForWrites(*store);
 
     std::optional<std::optional<std::string>> answer;
-    store->saveBeforeQuit([&](std::optional<std::string> failures) { answer = std::move(failures); });
+    std::set<core::SidecarError::Kind> causes;
+    store->saveBeforeQuit([&](std::optional<library::UnsavedReport> unsaved) {
+        answer = unsaved ? std::optional(unsaved->lines) : std::nullopt;
+        if (unsaved)
+            causes = unsaved->causes;
+    });
     ASSERT_TRUE(drainUntil([&] { return answer.has_value(); }));
     ASSERT_TRUE(answer->has_value());
     EXPECT_EQ(**answer, "IMG_0001.jpg: “Card” isn't available. Is its drive connected?\n"
                         "Favorites in Card: “Card” isn't available. Is its drive connected?");
+    EXPECT_EQ(causes, std::set{core::SidecarError::Kind::folderUnavailable});
     EXPECT_TRUE(store->unsaved().contains(folder / "IMG_0001.jpg"));
     EXPECT_TRUE(store->unsavedFavorites().contains(folder));
 }
@@ -166,10 +172,10 @@ TEST(QuitFlush, AnEditCommittedDuringTheFlushIsFlushedBeforeTheAnswer)
     store->commitEdit({{photo, exposureEdit(1)}});
     bool answered = false;
     bool pendingAtAnswer = true;
-    std::optional<std::string> failures;
-    store->saveBeforeQuit([&](std::optional<std::string> text) {
+    std::optional<library::UnsavedReport> failures;
+    store->saveBeforeQuit([&](std::optional<library::UnsavedReport> unsaved) {
         answered = true;
-        failures = std::move(text);
+        failures = std::move(unsaved);
         pendingAtAnswer = !store->unsaved().empty();
     });
     store->commitEdit({{photo, exposureEdit(2)}}); // after the flush took its copies
@@ -189,7 +195,9 @@ TEST(QuitFlush, NothingPendingAnswersAfterQueuedWrites)
     StoreHarness harness;
     auto store = harness.makeStore();
     std::optional<std::optional<std::string>> answer;
-    store->saveBeforeQuit([&](std::optional<std::string> failures) { answer = std::move(failures); });
+    store->saveBeforeQuit([&](std::optional<library::UnsavedReport> unsaved) {
+        answer = unsaved ? std::optional(unsaved->lines) : std::nullopt;
+    });
     ASSERT_TRUE(drainUntil([&] { return answer.has_value(); }));
     EXPECT_FALSE(answer->has_value());
 }

@@ -1,5 +1,7 @@
 #include "core/settings/AtomicWrite.h"
 
+#include "core/MoveWithoutReplacing.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,11 +73,17 @@ void syncFolder(const std::filesystem::path& folder)
     ::close(fd);
 }
 
-} // namespace
-
-std::expected<void, AtomicWriteError> writeFileAtomically(const std::filesystem::path& file, std::string_view bytes)
+std::filesystem::path folderOf(const std::filesystem::path& file)
 {
-    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+}
+
+/// Writes `bytes` to a synced temporary file beside `file`, with the permissions `file` would get;
+/// gives the temporary's path.
+std::expected<std::string, AtomicWriteError> writeTemporaryBeside(const std::filesystem::path& file,
+                                                                  std::string_view bytes)
+{
+    const std::filesystem::path folder = folderOf(file);
     // A leading dot keeps half-written files out of sight of anyone listing the folder.
     std::string temporary = (folder / ("." + file.filename().string() + "." + std::string(kTemplateSuffix))).string();
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
@@ -89,12 +97,37 @@ std::expected<void, AtomicWriteError> writeFileAtomically(const std::filesystem:
         ::unlink(temporary.c_str());
         return std::unexpected(failure("cannot write", temporary, written ? errno : writeError));
     }
-    if (::rename(temporary.c_str(), file.c_str()) != 0) {
+    return temporary;
+}
+
+} // namespace
+
+std::expected<void, AtomicWriteError> writeFileAtomically(const std::filesystem::path& file, std::string_view bytes)
+{
+    auto temporary = writeTemporaryBeside(file, bytes);
+    if (!temporary)
+        return std::unexpected(temporary.error());
+    if (::rename(temporary->c_str(), file.c_str()) != 0) {
         const int renameError = errno;
-        ::unlink(temporary.c_str());
+        ::unlink(temporary->c_str());
         return std::unexpected(failure("cannot replace", file, renameError));
     }
-    syncFolder(folder);
+    syncFolder(folderOf(file));
+    return {};
+}
+
+std::expected<void, AtomicWriteError> createFileAtomically(const std::filesystem::path& file, std::string_view bytes)
+{
+    auto temporary = writeTemporaryBeside(file, bytes);
+    if (!temporary)
+        return std::unexpected(temporary.error());
+    if (const auto moved = moveWithoutReplacing(*temporary, file); !moved) {
+        ::unlink(temporary->c_str());
+        AtomicWriteError error = failure("cannot create", file, moved.error().value());
+        error.exists = moved.error() == std::errc::file_exists;
+        return std::unexpected(std::move(error));
+    }
+    syncFolder(folderOf(file));
     return {};
 }
 

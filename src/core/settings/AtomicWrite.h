@@ -14,6 +14,7 @@ namespace core {
 struct AtomicWriteError {
     std::string text;
     std::string cause;
+    bool exists = false; ///< `createFileAtomically` found something at the name already
 };
 
 /// Replaces `file` with `bytes` so that readers see either the old content or the new one,
@@ -22,6 +23,11 @@ struct AtomicWriteError {
 /// permissions of the one it replaces; a new file gets the usual ones (0666 less the umask). On failure `file` is left
 /// as it was, the temporary file is removed, and the error says which step failed and why.
 std::expected<void, AtomicWriteError> writeFileAtomically(const std::filesystem::path& file, std::string_view bytes);
+
+/// As `writeFileAtomically`, but never replaces anything: when an item exists at `file` it stays
+/// as it is and the write fails with `exists` set. For files that must never be overwritten
+/// (backups), also against another process creating the same name at the same moment.
+std::expected<void, AtomicWriteError> createFileAtomically(const std::filesystem::path& file, std::string_view bytes);
 
 /// Whether `name` is that of a temporary file `writeFileAtomically` makes: a dot, the target's
 /// name, a dot and six letters or digits. With `target`, only one made for that file name.
