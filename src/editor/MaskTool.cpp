@@ -306,7 +306,7 @@ bool MaskTool::isOwnStroke(const core::MaskComponent& shape) const
 
 bool MaskTool::isEraseInverted(Qt::KeyboardModifiers held)
 {
-    return held.testFlag(Qt::AltModifier);
+    return held & (Qt::AltModifier | Qt::ControlModifier);
 }
 
 void MaskTool::clickAway()

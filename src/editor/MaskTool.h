@@ -19,9 +19,10 @@ class EditorModel;
 /// `modifySelectedComponent`; a press records one undo step, with its first real change.
 ///
 /// Points are view points (origin bottom-left, y up). Modifier keys are read live on every
-/// event: Shift constrains, Alt inverts the Paint/Erase choice for the stroke it begins. A stroke
-/// ends for the rest of its press once it is no longer stored (an undo while the button is held).
-/// Main thread only; the editor model creates and owns it.
+/// event: Shift constrains, Ctrl or Alt inverts the Paint/Erase choice for the stroke it begins
+/// (Ctrl because most Linux window managers take Alt-drags). A stroke ends for the rest of its
+/// press once it is no longer stored (an undo while the button is held). Main thread only; the
+/// editor model creates and owns it.
 class MaskTool {
 public:
     using Modifiers = std::function<Qt::KeyboardModifiers()>;
