@@ -217,16 +217,26 @@ void RowIcon::changeEvent(QEvent* event)
 double placeRowIcons(const std::vector<RowIcon*>& icons, double trailingX, double centreY, double spacingPoints,
                      bool animated)
 {
-    double x = trailingX;
+    double x = trailingX;     // the line of the present icons
+    double fullX = trailingX; // the line they would make all present
     bool first = true;
     for (auto icon = icons.rbegin(); icon != icons.rend(); ++icon) {
-        if (!(*icon)->isPresent())
+        if (icon != icons.rbegin())
+            fullX -= points(spacingPoints);
+        fullX -= (*icon)->width();
+        const double top = centreY - (*icon)->height() / 2.0;
+        if (!(*icon)->isPresent()) {
+            // A hidden icon waits where a hover will show it (a hover shows them all), so that it
+            // never appears over the row's text, under the pointer.
+            if ((*icon)->isHidden())
+                (*icon)->moveTo(QPointF(fullX, top), false);
             continue;
+        }
         if (!first)
             x -= points(spacingPoints);
         first = false;
         x -= (*icon)->width();
-        (*icon)->moveTo(QPointF(x, centreY - (*icon)->height() / 2.0), animated);
+        (*icon)->moveTo(QPointF(x, top), animated);
     }
     return x;
 }

@@ -94,8 +94,9 @@ private:
 };
 
 /// Lines up the present `icons` (leading to trailing order) so the last ends at `trailingX`,
-/// `spacingPoints` apart and centred on `centreY`; absent ones keep sliding nowhere and fade
-/// where they are. Returns the leading edge of the line (`trailingX` when none is present).
+/// `spacingPoints` apart and centred on `centreY`; absent ones fade where they are, and once
+/// hidden wait in the place they would take with all icons present. Returns the leading edge of
+/// the line (`trailingX` when none is present).
 double placeRowIcons(const std::vector<RowIcon*>& icons, double trailingX, double centreY, double spacingPoints,
                      bool animated);
 

@@ -89,6 +89,8 @@ TEST(MaskRowsShell, AfterAHoverAClickOnAMasksNameSelectsItAndChangesNothing)
         e.click(row, at);
         EXPECT_EQ(e.editor().masks().selected(), before[index].id) << "the click selects the mask";
         EXPECT_EQ(editMasks(e), before) << "nothing deleted, hidden or inverted";
+        for (const panels::RowIcon* icon : {&row.deleteButton(), &row.invertButton(), &row.visibilityButton()})
+            EXPECT_FALSE(icon->isHovered()) << icon->help().toStdString() << ": no hover look away from the pointer";
         EXPECT_EQ(e.editor().undoStack(e.editor().photo()->url).size(), steps);
     }
 
