@@ -244,6 +244,7 @@ void MaskTool::mouseDragged(QPointF point)
 
 void MaskTool::mouseUp()
 {
+    m_stroke.reset();
     m_active.reset();
     m_startComponent.reset();
     m_changed = false;
@@ -254,34 +255,58 @@ void MaskTool::paint(QPointF units, bool begin)
     const auto shape = m_editor.selectedComponent();
     if (!shape || shape->kind != Shape::brush)
         return;
-    const core::Uuid shapeId = shape->id;
     const double x = storedCoordinate(units.x()), y = storedCoordinate(units.y());
     if (begin) {
-        const MaskState& state = m_editor.masks();
-        const bool altHeld = m_modifiers().testFlag(Qt::AltModifier);
-        core::BrushStroke stroke;
-        stroke.points = {x, y};
-        stroke.radius = brushRadius(state.brushSize());
-        stroke.feather = state.brushFeather();
-        stroke.flow = state.brushFlow();
-        stroke.erase = state.erasing() != altHeld;
-        m_editor.modifySelectedComponent(true, [&](core::MaskComponent& c) { c.strokes.push_back(stroke); });
-        m_changed = true;
+        beginStroke(*shape, x, y);
         return;
     }
-    if (shape->strokes.empty() || shape->strokes.back().points.size() < 2)
+    // An undo while the button is held takes this press's stroke away; the rest of the drag must
+    // not land on the stroke before it, which no undo step would then cover.
+    if (!m_stroke || !isOwnStroke(*shape)) {
+        m_stroke.reset();
         return;
-    const core::BrushStroke& last = shape->strokes.back();
-    const std::size_t pairEnd = last.points.size() - last.points.size() % 2;
-    const QPointF lastPoint(last.points[pairEnd - 2], last.points[pairEnd - 1]);
-    if (std::hypot(units.x() - lastPoint.x(), units.y() - lastPoint.y()) < 0.1 * last.radius)
+    }
+    const core::BrushStroke& stroke = shape->strokes[m_stroke->index];
+    const QPointF lastPoint(stroke.points[m_stroke->pointCount - 2], stroke.points[m_stroke->pointCount - 1]);
+    if (std::hypot(units.x() - lastPoint.x(), units.y() - lastPoint.y()) < 0.1 * stroke.radius)
         return;
-    m_editor.modifySelectedComponent(false, [&](core::MaskComponent& c) {
-        if (c.id == shapeId && !c.strokes.empty()) {
+    const StrokeInProgress own = *m_stroke;
+    const bool stored = m_editor.modifySelectedComponent(false, [&](core::MaskComponent& c) {
+        if (c.id == own.shape && c.strokes.size() == own.index + 1) {
             c.strokes.back().points.push_back(x);
             c.strokes.back().points.push_back(y);
         }
     });
+    if (stored)
+        m_stroke->pointCount += 2;
+}
+
+void MaskTool::beginStroke(const core::MaskComponent& shape, double x, double y)
+{
+    const MaskState& state = m_editor.masks();
+    core::BrushStroke stroke;
+    stroke.points = {x, y};
+    stroke.radius = brushRadius(state.brushSize());
+    stroke.feather = state.brushFeather();
+    stroke.flow = state.brushFlow();
+    stroke.erase = state.erasing() != isEraseInverted(m_modifiers());
+    m_editor.modifySelectedComponent(true, [&](core::MaskComponent& c) { c.strokes.push_back(stroke); });
+    m_changed = true;
+    m_stroke.reset();
+    const auto stored = m_editor.selectedComponent();
+    if (stored && stored->id == shape.id && stored->strokes.size() == shape.strokes.size() + 1)
+        m_stroke = StrokeInProgress{shape.id, shape.strokes.size(), stored->strokes.back().points.size()};
+}
+
+bool MaskTool::isOwnStroke(const core::MaskComponent& shape) const
+{
+    return shape.id == m_stroke->shape && shape.strokes.size() == m_stroke->index + 1
+           && shape.strokes.back().points.size() == m_stroke->pointCount && m_stroke->pointCount >= 2;
+}
+
+bool MaskTool::isEraseInverted(Qt::KeyboardModifiers held)
+{
+    return held & (Qt::AltModifier | Qt::ControlModifier);
 }
 
 void MaskTool::clickAway()

@@ -19,8 +19,10 @@ class EditorModel;
 /// `modifySelectedComponent`; a press records one undo step, with its first real change.
 ///
 /// Points are view points (origin bottom-left, y up). Modifier keys are read live on every
-/// event: Shift constrains, Alt inverts the Paint/Erase choice for the stroke it begins. Main
-/// thread only; the editor model creates and owns it.
+/// event: Shift constrains, Ctrl or Alt inverts the Paint/Erase choice for the stroke it begins
+/// (Ctrl because most Linux window managers take Alt-drags). A stroke ends for the rest of its
+/// press once it is no longer stored (an undo while the button is held). Main thread only; the
+/// editor model creates and owns it.
 class MaskTool {
 public:
     using Modifiers = std::function<Qt::KeyboardModifiers()>;
@@ -39,8 +41,10 @@ public:
     void clickAway();
     /// The pointer moved (nothing: it left the canvas); a brush redraws its circle.
     void setPointer(std::optional<QPointF> point);
-    /// Begins a stroke or continues the last one at `units` (mask units).
+    /// Begins a stroke or continues the one this press began at `units` (mask units).
     void paint(QPointF units, bool begin);
+    /// Whether keys `held` at a stroke's start turn Paint into Erase and back.
+    static bool isEraseInverted(Qt::KeyboardModifiers held);
 
     /// A stroke's radius in mask units for a brush `size` of 0 … 100.
     static double brushRadius(double size);
@@ -50,6 +54,16 @@ public:
     const std::optional<QPointF>& pointer() const { return m_pointer; }
 
 private:
+    /// The stroke the current press paints: its shape, its place in the shape's strokes and how
+    /// many coordinates it holds as stored.
+    struct StrokeInProgress {
+        core::Uuid shape;
+        std::size_t index = 0;
+        std::size_t pointCount = 0;
+    };
+
+    void beginStroke(const core::MaskComponent& shape, double x, double y);
+    bool isOwnStroke(const core::MaskComponent& shape) const;
     std::optional<QPointF> toUnits(QPointF point);
     double pointsPerUnit();
     core::MaskComponent dragged(const core::MaskComponent& start, QPointF q, bool shift) const;
@@ -60,6 +74,7 @@ private:
     QPointF m_pressUnits;
     std::optional<core::MaskComponent> m_startComponent;
     bool m_changed = false;
+    std::optional<StrokeInProgress> m_stroke;
     std::optional<QPointF> m_pointer;
 };
 

@@ -266,6 +266,7 @@ void ExportStatus::refreshProgress()
 {
     m_bar->setFraction(double(m_exporter.done()) / std::max(m_exporter.total(), 1));
     m_progressText->setText(tr("Exporting %1 of %2").arg(m_exporter.done()).arg(m_exporter.total()));
+    placePill(); // the line may have grown
 }
 
 void ExportStatus::refreshResult()
@@ -294,6 +295,7 @@ void ExportStatus::refreshResult()
     m_summary->setText(summary);
     m_summary->setToolTip(controls::plainToolTip(failures.join(QLatin1Char('\n'))));
     updateGeometry();
+    placePill();
 }
 
 void ExportStatus::scheduleAutoDismiss()
@@ -331,6 +333,10 @@ void ExportStatus::placePill()
         const QSize size = pill->sizeHint();
         pill->setGeometry((width() - size.width()) / 2, qRound(drop), size.width(), size.height());
     }
+    // The widget spans the window's bottom edge; only the pill may take the clicks there, the
+    // rest reach the strip and the bars beneath.
+    const QWidget* shown = m_result->isHidden() ? static_cast<QWidget*>(m_progress) : m_result;
+    setMask(shown->geometry());
 }
 
 } // namespace export_views

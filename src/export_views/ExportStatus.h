@@ -29,7 +29,8 @@ class StatusPillRow;
 /// the charge bar, "Exporting 3 of 5" and Stop. After it: a mark (the landing bolt on success,
 /// a stop mark when stopped, an orange warning on failures), a one-line summary whose tooltip
 /// lists every failure, "Show in File Manager" and a close button. A summary without failures
-/// goes away by itself 12 s after it appeared; one with failures stays until closed.
+/// goes away by itself 12 s after it appeared; one with failures stays until closed. Its holder
+/// lays it over the window's whole width; it takes clicks only on its pill.
 ///
 /// It only observes the exporter, and writes two things into it: Stop cancels the current run,
 /// closing forgets the finished folder. Main thread only; the exporter must outlive it.

@@ -133,7 +133,7 @@ QWidget* Inspector::buildAdjustments()
         stack->addWidget(new Divider(content));
     }
     m_hint = makeNote(tr("Drag anywhere on a slider's row. It catches at zero; double-click to reset, "
-                         "hold Alt for fine control."),
+                         "hold Shift for fine control."),
                       content, Qt::AlignHCenter);
     m_hint->setContentsMargins(pt(16), pt(16), pt(16), pt(16));
     stack->addWidget(m_hint);

@@ -56,7 +56,7 @@ BrushSettings::BrushSettings(editor::EditorModel& editor, QWidget* parent) : QWi
         {{QVariant(false), QStringLiteral("paintbrush.pointed"), tr("Paint")},
          {QVariant(true), QStringLiteral("eraser"), tr("Erase")}},
         24, this);
-    m_paintOrErase->setToolTip(tr("Hold Alt while painting for the other one (E switches)"));
+    m_paintOrErase->setToolTip(tr("Hold Ctrl while painting for the other one (E switches)"));
     connect(m_paintOrErase, &controls::FlatSegmented::selectionChanged, this,
             [&state](const QVariant& value) { state.setErasing(value.toBool()); });
 

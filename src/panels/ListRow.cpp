@@ -5,6 +5,7 @@
 #include "panels/RowIcon.h"
 
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -144,6 +145,9 @@ void ListRow::contextMenuEvent(QContextMenuEvent* event)
     // Parented to the window, not the row: a menu item may remove the row.
     QMenu* menu = makeContextMenu(window());
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    // While the menu holds the pointer the row hears nothing of it leaving (X11 and Wayland
+    // grab it for the menu), so the hover look would stay: the menu's closing asks where it is.
+    connect(menu, &QMenu::aboutToHide, this, [this] { setHover(rect().contains(mapFromGlobal(QCursor::pos()))); });
     menu->popup(event->globalPos());
 }
 

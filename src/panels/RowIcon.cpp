@@ -25,8 +25,8 @@ controls::Motion fadeMotion()
 
 RowIcon::RowIcon(const QString& help, const QString& symbol, QWidget* parent)
     : QAbstractButton(parent), m_symbol(symbol), m_touch([this] { update(); }), m_pop([this] { update(); }),
-      m_opacity(1, [this] { fadeStep(); }), m_x(0, [this] { move(QPointF(m_x.value(), m_y.value()).toPoint()); }),
-      m_y(0, [this] { move(QPointF(m_x.value(), m_y.value()).toPoint()); }), m_fade(new QGraphicsOpacityEffect(this))
+      m_opacity(1, [this] { fadeStep(); }), m_x(0, [this] { slideStep(); }), m_y(0, [this] { slideStep(); }),
+      m_fade(new QGraphicsOpacityEffect(this))
 {
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::TabFocus);
@@ -105,7 +105,7 @@ void RowIcon::setPresent(bool present, bool animated)
     if (present == m_present && animated)
         return;
     m_present = present;
-    setAttribute(Qt::WA_TransparentForMouseEvents, !present);
+    refreshClicks();
     if (present && isHidden()) {
         show();
         Q_EMIT presenceSettled();
@@ -135,14 +135,35 @@ void RowIcon::fadeStep()
 
 void RowIcon::moveTo(QPointF topLeft, bool animated)
 {
-    if (animated && isVisible() && !isHidden()) {
+    // Only an icon already drawn slides; one just coming in fades in where it belongs, instead
+    // of crossing the row from wherever it last was.
+    if (animated && isVisible() && m_opacity.value() > 0) {
         m_x.animateTo(topLeft.x(), fadeMotion());
         m_y.animateTo(topLeft.y(), fadeMotion());
+        refreshClicks();
         return;
     }
     m_x.set(topLeft.x());
     m_y.set(topLeft.y());
     move(topLeft.toPoint());
+    refreshClicks();
+}
+
+bool RowIcon::isSliding() const
+{
+    return m_x.isMoving() || m_y.isMoving();
+}
+
+void RowIcon::slideStep()
+{
+    move(QPointF(m_x.value(), m_y.value()).toPoint());
+    refreshClicks();
+}
+
+void RowIcon::refreshClicks()
+{
+    // A click meant for the row beneath (its name) must not land on an icon passing over it.
+    setAttribute(Qt::WA_TransparentForMouseEvents, !takesClicks());
 }
 
 void RowIcon::paintEvent(QPaintEvent*)
@@ -196,16 +217,26 @@ void RowIcon::changeEvent(QEvent* event)
 double placeRowIcons(const std::vector<RowIcon*>& icons, double trailingX, double centreY, double spacingPoints,
                      bool animated)
 {
-    double x = trailingX;
+    double x = trailingX;     // the line of the present icons
+    double fullX = trailingX; // the line they would make all present
     bool first = true;
     for (auto icon = icons.rbegin(); icon != icons.rend(); ++icon) {
-        if (!(*icon)->isPresent())
+        if (icon != icons.rbegin())
+            fullX -= points(spacingPoints);
+        fullX -= (*icon)->width();
+        const double top = centreY - (*icon)->height() / 2.0;
+        if (!(*icon)->isPresent()) {
+            // A hidden icon waits where a hover will show it (a hover shows them all), so that it
+            // never appears over the row's text, under the pointer.
+            if ((*icon)->isHidden())
+                (*icon)->moveTo(QPointF(fullX, top), false);
             continue;
+        }
         if (!first)
             x -= points(spacingPoints);
         first = false;
         x -= (*icon)->width();
-        (*icon)->moveTo(QPointF(x, centreY - (*icon)->height() / 2.0), animated);
+        (*icon)->moveTo(QPointF(x, top), animated);
     }
     return x;
 }

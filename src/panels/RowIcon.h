@@ -20,7 +20,9 @@ namespace panels {
 /// feedback.
 ///
 /// Rows show an icon only at times (`setPresent`): it fades in and out (0.14 s ease-out) and
-/// takes no clicks while absent. `placeRowIcons` lines the present ones up. Main thread only.
+/// takes no clicks while absent. `placeRowIcons` lines the present ones up: an icon coming in
+/// appears in its place, one already shown slides to its new place (0.14 s) and takes no clicks
+/// until it arrives, so that a click lands where the user saw it. Main thread only.
 class RowIcon : public QAbstractButton {
     Q_OBJECT
 public:
@@ -54,6 +56,9 @@ public:
     void setPresent(bool present, bool animated = true);
     /// Moves to `topLeft` in its parent, sliding there when `animated` and already shown.
     void moveTo(QPointF topLeft, bool animated);
+    bool isSliding() const;
+    /// Present and in its place: a click there is the icon's.
+    bool takesClicks() const { return m_present && !isSliding(); }
 
     QSize sizeHint() const override;
 
@@ -71,6 +76,8 @@ protected:
 private:
     void refresh();
     void fadeStep();
+    void slideStep();
+    void refreshClicks();
 
     QString m_help;
     QString m_symbol;
@@ -87,8 +94,9 @@ private:
 };
 
 /// Lines up the present `icons` (leading to trailing order) so the last ends at `trailingX`,
-/// `spacingPoints` apart and centred on `centreY`; absent ones keep sliding nowhere and fade
-/// where they are. Returns the leading edge of the line (`trailingX` when none is present).
+/// `spacingPoints` apart and centred on `centreY`; absent ones fade where they are, and once
+/// hidden wait in the place they would take with all icons present. Returns the leading edge of
+/// the line (`trailingX` when none is present).
 double placeRowIcons(const std::vector<RowIcon*>& icons, double trailingX, double centreY, double spacingPoints,
                      bool animated);
 

@@ -19,9 +19,10 @@ namespace panels {
 
 /// The inspector's slider: a 39 pt row, title and value text above, a thin track with a fill
 /// from neutral, a neutral tick and a knob below. The whole row is the drag surface and drags
-/// relative to the value at the press, with a 2 pt dead zone, a fifth of the speed while Alt is
-/// held, a catch at neutral within 4 pt of pointer travel, a reset at the second press of a
-/// double-click, and a spring to a clicked point of the track further than 10 pt from the knob.
+/// relative to the value at the press, with a 2 pt dead zone, a fifth of the speed while Shift
+/// or Alt is held, a catch at neutral within 4 pt of pointer travel, a reset at the second press
+/// of a double-click, and a spring to a clicked point of the track further than 10 pt from the
+/// knob.
 /// With an entry, a click on the value text opens typed entry in a popover instead.
 ///
 /// The row changes nothing itself: per gesture it calls `begin` once, `set` with each value

@@ -121,8 +121,10 @@ TEST(MaskTool, BrushStrokesTakeTheSizeRadiusRoundedPointsAndTheEraseChoice)
     const Case cases[] = {
         {false, Qt::NoModifier, false},
         {false, Qt::AltModifier, true},
+        {false, Qt::ControlModifier, true}, // where the window manager keeps Alt-drags
         {true, Qt::NoModifier, true},
         {true, Qt::AltModifier, false},
+        {true, Qt::ControlModifier, false},
     };
     for (const Case& c : cases) {
         MaskHarness h({maskOf(brush())});
