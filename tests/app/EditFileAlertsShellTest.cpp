@@ -3,6 +3,7 @@
 // reported once, however often saves and photo switches try again, and the arrow keys keep
 // stepping; a quit that cannot save says why and what helps, in one dialog.
 #include "ShellWindow.h"
+#include "app/MainWindow.h"
 #include "app/QuitController.h"
 #include "canvas/CanvasView.h"
 #include "core/Sidecar.h"
