@@ -47,6 +47,39 @@ std::optional<int> longEdgeFrom(std::string_view text)
     return static_cast<int>(std::min<long long>(value, std::numeric_limits<int>::max()));
 }
 
+bool outputExists(const std::filesystem::path& output)
+{
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::symlink_status(output, error));
+}
+
+std::string alreadyExists(const std::filesystem::path& output)
+{
+    return "The file couldn't be written: " + output.string() + " already exists (an existing file is never replaced).";
+}
+
+// Names the argument that failed: the decoder's own text speaks of "the data".
+std::string recipeArgumentError(const core::RecipeError& error)
+{
+    const std::string where = error.path.empty() ? std::string() : ", at \"" + error.path + "\"";
+    return "Recipe (third argument)" + where + ": " + error.message();
+}
+
+// Opposite crop edges that meet or cross leave no photo between them; the recipe's format would
+// widen such a crop to a sliver of 2 %, which a typed recipe never means.
+std::optional<std::string> overlappingCropEdges(const core::Adjustments& recipe)
+{
+    const auto overlap = [](const char* first, double a, const char* second, double b) -> std::optional<std::string> {
+        if (a + b < 1)
+            return std::nullopt;
+        return std::string("The recipe's crop edges overlap: ") + first + " and " + second
+            + " must add up to less than 1.";
+    };
+    if (auto across = overlap("cropLeft", recipe.cropLeft, "cropRight", recipe.cropRight))
+        return across;
+    return overlap("cropTop", recipe.cropTop, "cropBottom", recipe.cropBottom);
+}
+
 core::Photo photoFor(const std::filesystem::path& input)
 {
     core::Photo photo;
@@ -98,7 +131,13 @@ int runRenderCommand(const RenderArguments& arguments, std::FILE* out)
     };
     const auto recipe = core::decodeRecipe(arguments.recipe);
     if (!recipe)
-        return fail(recipe.error().message());
+        return fail(recipeArgumentError(recipe.error()));
+    if (const auto overlap = overlappingCropEdges(recipe->sanitized()))
+        return fail(*overlap);
+    // Checked before the render, so that a long render does not end in a refusal; the writer
+    // checks again when it moves the file into place.
+    if (outputExists(arguments.output))
+        return fail(alreadyExists(arguments.output));
 
     const auto start = std::chrono::steady_clock::now();
     exporting::PhotoExport request;
@@ -118,8 +157,12 @@ int runRenderCommand(const RenderArguments& arguments, std::FILE* out)
     request.colourSpace = exporting::OutputSpace::sRGB;
 
     exporting::removeStaleTempFiles(request.job.output.parent_path());
-    if (auto written = exporting::admitAndExport(request); !written)
+    if (auto written = exporting::admitAndExport(request); !written) {
+        // Another program may have made the file while this one rendered.
+        if (written.error().exportError() == core::ExportError::writeFailed && outputExists(arguments.output))
+            return fail(alreadyExists(arguments.output));
         return fail(written.error().userText());
+    }
     const double elapsedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::fprintf(out, "ok %.0f ms\n", elapsedMs);
     std::fflush(out);

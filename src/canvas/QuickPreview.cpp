@@ -76,7 +76,7 @@ std::optional<QuickPreview> quickPreview(const core::Photo& photo, Size drawable
             if (auto embedded = pipeline::rawEmbeddedPreview(photo.url, longEdge))
                 return previewOfTexture(std::move(embedded->texture),
                                         {double(embedded->fullWidth), double(embedded->fullHeight)});
-            const auto thumb = pipeline::decodeUneditedThumbnail(photo, longEdge);
+            const auto thumb = pipeline::decodeUneditedThumbnail(photo, longEdge, pipeline::OwnThumbnail::coveringSize);
             return thumb ? quickPreviewOf(thumb->image, thumb->pixelSize) : std::nullopt;
         }
         auto decoded = pipeline::io::decodeImageFile(photo.url, {longEdge, true});

@@ -1,6 +1,5 @@
 #include "core/AppInfo.h"
 
-#include <QDir>
 #include <QLoggingCategory>
 
 namespace core {
@@ -44,16 +43,6 @@ std::optional<std::string> infoString(const nlohmann::json& info, std::string_vi
     return text;
 }
 
-std::filesystem::path diagnosticReportsFolderFor(const Environment& environment,
-                                                 const std::filesystem::path& homeFolder)
-{
-    // Relative values are invalid by the XDG rules and are ignored, as other programs do.
-    std::filesystem::path stateHome = environmentValue(environment, "XDG_STATE_HOME").value_or("");
-    if (!stateHome.is_absolute())
-        stateHome = homeFolder / ".local" / "state";
-    return stateHome / "vellomarine" / "crash-reports";
-}
-
 AppInfo AppInfo::fromInfo(const nlohmann::json& info)
 {
     AppInfo values;
@@ -69,8 +58,6 @@ AppInfo AppInfo::fromInfo(const nlohmann::json& info)
     values.feedbackEmail = infoString(info, "QVFeedbackEmail");
     values.telemetryAppID = infoString(info, "QVTelemetryAppID");
     values.telemetryNamespace = infoString(info, "QVTelemetryNamespace");
-    values.diagnosticReportsFolder =
-        diagnosticReportsFolderFor(processEnvironment(), QDir::homePath().toStdString());
     return values;
 }
 

@@ -1,12 +1,9 @@
 #pragma once
 
-#include "core/settings/Environment.h"
-
 #include <nlohmann/json.hpp>
 
 #include <QUrl>
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,11 +27,9 @@ struct AppInfo {
     std::optional<std::string> feedbackEmail;     ///< "QVFeedbackEmail"
     std::optional<std::string> telemetryAppID;    ///< "QVTelemetryAppID"; no usage signals without it
     std::optional<std::string> telemetryNamespace;///< "QVTelemetryNamespace"
-    /// Where this program's crash reports are kept; opened in the file manager from the Help menu.
-    std::filesystem::path diagnosticReportsFolder;
 
-    /// The values of `info` (an information list; anything but an object counts as empty). The
-    /// crash-report folder comes from the process's environment.
+    /// The values of `info` (an information list; anything but an object counts as empty). There
+    /// is no crash-report folder: the program keeps no crash reports of its own.
     static AppInfo fromInfo(const nlohmann::json& info);
     /// The values of the information list compiled into this build.
     static const AppInfo& shared();
@@ -42,11 +37,6 @@ struct AppInfo {
 
 /// The string under `key` when it is present, a string and not empty; otherwise none.
 std::optional<std::string> infoString(const nlohmann::json& info, std::string_view key);
-
-/// The crash-report folder: "vellomarine/crash-reports" in the user's state folder
-/// (XDG_STATE_HOME when it is an absolute path, else ~/.local/state).
-std::filesystem::path diagnosticReportsFolderFor(const Environment& environment,
-                                                 const std::filesystem::path& homeFolder);
 
 /// The information list text compiled into this build (generated from data/Info.json.in).
 std::string_view compiledInfoList();

@@ -47,6 +47,20 @@ Rect shrunkCandidate(const Rect& rect, double width, double height, double t)
                 candidateHeight};
 }
 
+// A crop side of less than one pixel (2 % of a tiny image) would yield no output pixel, and the
+// canvas, its outlines and the written file would each round it their own way.
+struct Span {
+    double origin;
+    double length;
+};
+Span atLeastOnePixel(double origin, double length, double imageSide)
+{
+    const double least = std::min(1.0, imageSide);
+    if (!(length < least))
+        return {origin, length};
+    return {std::max(0.0, std::min(origin, imageSide - least)), least};
+}
+
 } // namespace
 
 Rect cropRect(const Adjustments& adjustments, double width, double height)
@@ -57,7 +71,16 @@ Rect cropRect(const Adjustments& adjustments, double width, double height)
         std::max(1 - adjustments.cropLeft - adjustments.cropRight, kMinSideFraction);
     const double keptHeight =
         std::max(1 - adjustments.cropTop - adjustments.cropBottom, kMinSideFraction);
-    return Rect{left * width, bottom * height, keptWidth * width, keptHeight * height};
+    const auto [x, w] = atLeastOnePixel(left * width, keptWidth * width, width);
+    const auto [y, h] = atLeastOnePixel(bottom * height, keptHeight * height, height);
+    return Rect{x, y, w, h};
+}
+
+CropPixels cropPixelSize(const Rect& crop)
+{
+    // Below one (NaN included) is one pixel; the cap only keeps the conversion defined.
+    const auto whole = [](double side) { return side >= 1 ? std::llround(std::min(side, 1e15)) : std::int64_t{1}; };
+    return {whole(crop.width), whole(crop.height)};
 }
 
 double cropRotationRadians(double straightenDegrees)

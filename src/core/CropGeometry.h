@@ -2,6 +2,8 @@
 
 #include "core/Rect.h"
 
+#include <cstdint>
+
 namespace core {
 
 struct Adjustments;
@@ -15,8 +17,19 @@ struct Adjustments;
 
 /// The recipe's crop in pixels: x = min(cropLeft, 0.98) W, y = min(cropBottom, 0.98) H (y grows
 /// upwards, so the bottom fraction places it), and each side at least 2 % of the image even
-/// when opposite fractions add up to more than 0.98.
+/// when opposite fractions add up to more than 0.98, and at least one pixel (the whole side of
+/// an image narrower than that); a side widened to one pixel moves back inside the image.
 Rect cropRect(const Adjustments& adjustments, double width, double height);
+
+/// The whole pixels a crop rectangle yields: each side rounded to the nearest integer, halves away
+/// from zero, and at least 1. The one rounding of a crop's size, wherever it is shown or written.
+struct CropPixels {
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+
+    friend constexpr bool operator==(const CropPixels&, const CropPixels&) = default;
+};
+CropPixels cropPixelSize(const Rect& crop);
 
 /// The rotation the crop functions expect for a straighten value in degrees: its sign reversed,
 /// in radians.

@@ -41,9 +41,10 @@ std::optional<ReducedFraming> ReducedFraming::of(const core::Adjustments& recipe
     framed.cropRight = std::max(1 - crop.maxX() / fullWidth, 0.0);
     framed.cropBottom = crop.y / fullHeight;
     framed.cropTop = std::max(1 - crop.maxY() / fullHeight, 0.0);
-    // A full-size development rounds the crop's size out to whole pixels, keeping its origin.
-    const pipeline::IntRect kept = pipeline::Rect{0, 0, crop.width, crop.height}.integral();
-    return ReducedFraming{framed, pipeline::Rect{0, 0, kept.width * scale, kept.height * scale}};
+    // A full-size development rounds the crop's size to whole pixels, keeping its origin.
+    const core::CropPixels kept = core::cropPixelSize(crop);
+    return ReducedFraming{framed, pipeline::Rect{0, 0, static_cast<double>(kept.width) * scale,
+                                                 static_cast<double>(kept.height) * scale}};
 }
 
 pipeline::Image ReducedFraming::apply(const pipeline::Image& developed) const

@@ -9,7 +9,7 @@ namespace exporting {
 
 /// How an export developed at a reduced scale keeps the framing of a full-size development.
 ///
-/// The development fits a straightened crop into the rotated photo and rounds its size out to
+/// The development fits a straightened crop into the rotated photo and rounds its size to
 /// whole pixels at the size it develops at. At a reduced size both steps land elsewhere than at
 /// full size: a pixel of rounding there is several of the photo's own, and the fit allows half a
 /// reduced pixel of slack. So the export decides the crop at full size instead: the development

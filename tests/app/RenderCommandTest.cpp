@@ -151,7 +151,8 @@ TEST(RenderCommand, RendersAJpegThenRefusesToReplaceIt)
     const auto before = testing_support::readText(output);
     const ProgramRun again = runProgram({"--render", kJpeg.string(), output.string()});
     EXPECT_EQ(again.status, 1);
-    EXPECT_EQ(again.output, "error: The file couldn't be written.\n");
+    EXPECT_EQ(again.output, "error: The file couldn't be written: " + output.string()
+                                + " already exists (an existing file is never replaced).\n");
     EXPECT_EQ(testing_support::readText(output), before);
     EXPECT_FALSE(hasTemporaryFiles(temp.path()));
 }
@@ -222,9 +223,19 @@ TEST(RenderCommand, BadRecipesAndUnreadableInputsWriteNothing)
         std::string line;
     };
     const Case cases[] = {
-        {"a JSON array", kJpeg.string(), "[1, 2]", "error: The data couldn't be read because it isn't in the correct format.\n"},
-        {"not JSON", kJpeg.string(), "exposure=1", "error: The data couldn't be read because it isn't in the correct format.\n"},
-        {"a newer process version", kJpeg.string(), "{\"processVersion\": 13}", "error: This edit needs a newer Vellomarine.\n"},
+        {"a JSON array", kJpeg.string(), "[1, 2]",
+         "error: Recipe (third argument): The data couldn't be read because it isn't in the correct format.\n"},
+        {"not JSON", kJpeg.string(), "exposure=1",
+         "error: Recipe (third argument): The data couldn't be read because it isn't in the correct format.\n"},
+        {"a value of the wrong type", kJpeg.string(), "{\"exposure\": \"bright\"}",
+         "error: Recipe (third argument), at \"exposure\": The data couldn't be read because it isn't in the correct format.\n"},
+        {"a newer process version", kJpeg.string(), "{\"processVersion\": 13}",
+         "error: Recipe (third argument), at \"processVersion\": This edit needs a newer Vellomarine.\n"},
+        // Meeting or crossing edges leave nothing between them (the format would keep a 2 % sliver).
+        {"left and right edges cross", kJpeg.string(), "{\"cropLeft\": 0.6, \"cropRight\": 0.6}",
+         "error: The recipe's crop edges overlap: cropLeft and cropRight must add up to less than 1.\n"},
+        {"top and bottom edges meet", kJpeg.string(), "{\"cropTop\": 0.5, \"cropBottom\": 0.5}",
+         "error: The recipe's crop edges overlap: cropTop and cropBottom must add up to less than 1.\n"},
         {"a missing input", (temp / "missing.jpg").string(), "{}", "error: The file couldn't be read.\n"},
         {"text named .jpg", "../shared/testdata/MANIFEST.md", "{}", "error: The file couldn't be read.\n"},
     };

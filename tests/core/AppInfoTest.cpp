@@ -101,18 +101,6 @@ TEST(AppInfo, AddressesAndTelemetryValuesAreOptionalTexts)
     EXPECT_FALSE(info.telemetryNamespace);
 }
 
-TEST(AppInfo, CrashReportsLiveInTheUsersStateFolder)
-{
-    const std::filesystem::path home = "/home/ada";
-    EXPECT_EQ(diagnosticReportsFolderFor({}, home), "/home/ada/.local/state/vellomarine/crash-reports");
-    EXPECT_EQ(diagnosticReportsFolderFor({{"XDG_STATE_HOME", "/var/state/ada"}}, home),
-              "/var/state/ada/vellomarine/crash-reports");
-    EXPECT_EQ(diagnosticReportsFolderFor({{"XDG_STATE_HOME", "relative/state"}}, home),
-              "/home/ada/.local/state/vellomarine/crash-reports");
-    EXPECT_EQ(diagnosticReportsFolderFor({{"XDG_STATE_HOME", ""}}, home),
-              "/home/ada/.local/state/vellomarine/crash-reports");
-}
-
 TEST(AppInfo, TheCompiledInListIsFilledInByTheBuild)
 {
     const auto info = nlohmann::json::parse(compiledInfoList(), nullptr, false);

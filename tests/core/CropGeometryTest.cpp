@@ -58,6 +58,56 @@ TEST(CropRect, EdgeFractionsBecomePixels)
     }
 }
 
+// Two percent of a small image is less than a pixel: a crop then keeps one pixel (or the whole
+// side of an image narrower than that), moved back inside the image where it was widened.
+TEST(CropRect, KeepsAtLeastOnePixel)
+{
+    struct Case {
+        const char* name;
+        double width, height;
+        double left, right, top, bottom;
+        Rect expected;
+    } const cases[] = {
+        {"1 x 1, left edge in", 1, 1, 0.6, 0, 0, 0, {0, 0, 1, 1}},
+        {"1 x 1, edges overlap", 1, 1, 0.7, 0.7, 0.7, 0.7, {0, 0, 1, 1}},
+        {"10 x 10, a sliver at the left", 10, 10, 0.1, 0.85, 0, 0, {1, 0, 1, 10}},
+        {"10 x 10, a sliver at the right edge", 10, 10, 0.98, 0, 0, 0.98, {9, 9, 1, 1}},
+        {"half a pixel wide image", 0.5, 4, 0.5, 0.4, 0, 0, {0, 0, 0.5, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Adjustments adjustments;
+        adjustments.cropLeft = c.left;
+        adjustments.cropRight = c.right;
+        adjustments.cropTop = c.top;
+        adjustments.cropBottom = c.bottom;
+        const Rect rect = core::cropRect(adjustments, c.width, c.height);
+        EXPECT_NEAR(rect.x, c.expected.x, 1e-9);
+        EXPECT_NEAR(rect.y, c.expected.y, 1e-9);
+        EXPECT_NEAR(rect.width, c.expected.width, 1e-9);
+        EXPECT_NEAR(rect.height, c.expected.height, 1e-9);
+        EXPECT_TRUE(core::cropRectFits(rect, c.width, c.height, 0));
+    }
+}
+
+TEST(CropPixelSize, RoundsEachSideToTheNearestPixelAndKeepsOne)
+{
+    struct Case {
+        Rect crop;
+        core::CropPixels expected;
+    } const cases[] = {
+        {{0.3, 0, 3056.4, 2030.4}, {3056, 2030}},
+        {{0, 0.7, 3056.5, 2030.6}, {3057, 2031}},
+        {{0, 0, 6000, 4000}, {6000, 4000}},
+        {{0, 0, 0.4, 0}, {1, 1}},
+        {{0, 0, std::nan(""), -3}, {1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.crop.width << " x " << c.crop.height);
+        EXPECT_EQ(core::cropPixelSize(c.crop), c.expected);
+    }
+}
+
 TEST(CropRect, StraightenTurnsTheOtherWayInRadians)
 {
     EXPECT_DOUBLE_EQ(core::cropRotationRadians(10), -10 * std::numbers::pi / 180);

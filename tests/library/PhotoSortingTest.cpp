@@ -201,6 +201,12 @@ TEST(CaptionText, DimensionsFollowTheCrop)
     EXPECT_EQ(library::photoDimensionsText(meta, &leftHalf), QStringLiteral("3000 × 4000"));
     const QString turned = library::photoDimensionsText(meta, &straightened);
     EXPECT_NE(turned, QStringLiteral("6000 × 4000")) << "a straightened frame is cut to fit";
+    core::PhotoMeta dot;
+    dot.width = 1;
+    dot.height = 1;
+    core::Adjustments leftEdgeIn;
+    leftEdgeIn.cropLeft = 0.6;
+    EXPECT_EQ(library::photoDimensionsText(dot, &leftEdgeIn), QStringLiteral("1 × 1")) << "a crop keeps a pixel";
     EXPECT_FALSE(library::editedCaptionText(std::nullopt));
     EXPECT_TRUE(library::editedCaptionText(core::Date{1.7e9})->startsWith(QStringLiteral("Edited ")));
 }

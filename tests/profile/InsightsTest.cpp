@@ -52,8 +52,11 @@ TEST(Insights, LensSentenceNamesTheLensMostOnTheCamera)
     const RankingCase cases[] = {
         {"one lens", {3}, 3, text("One lens for everything: your A.")},
         {"top share", {7, 3}, 10, text("Your A stays on the camera most: 7 of every 10 photos.")},
-        // 1 of 30 rounds to 0 tenths; the sentence never says 0.
-        {"tiny top share is raised to one", std::vector<std::int64_t>(30, 1), 30, text("Your A stays on the camera most: 1 of every 10 photos.")},
+        {"a share that rounds to two tenths", {15, 85}, 100, text("Your A stays on the camera most: 2 of every 10 photos.")},
+        // Below two tenths the sentence gives the ratio the lens's bar shows as a share.
+        {"seven lenses of one photo each (14 %)", std::vector<std::int64_t>(7, 1), 7, text("Your A stays on the camera most: 1 of every 7 photos.")},
+        {"exactly a tenth", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 10, text("Your A stays on the camera most: 1 of every 10 photos.")},
+        {"1 of 30 (3 %)", std::vector<std::int64_t>(30, 1), 30, text("Your A stays on the camera most: 1 of every 30 photos.")},
         {"shot count is not consulted", {2}, 0, text("One lens for everything: your A.")},
         {"no lenses", {}, 5, std::nullopt},
         {"a ranking that counts nothing", {0, 0}, 3, std::nullopt},

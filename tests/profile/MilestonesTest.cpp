@@ -122,6 +122,30 @@ TEST(MilestoneItems, ThresholdsAndLargeCounts)
               QStringLiteral("2,345 photos on 4 August 2024"));
 }
 
+TEST(MilestoneItems, OneOfACountReadsInTheSingular)
+{
+    struct Case {
+        std::int64_t count;
+        QString photos, favourites, busiestDay;
+    };
+    const Case cases[] = {
+        {0, "photos in your library", "favourites", "0 photos on 4 August 2024"},
+        {1, "photo in your library", "favourite", "1 photo on 4 August 2024"},
+        {2, "photos in your library", "favourites", "2 photos on 4 August 2024"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        ProfileStats stats = freshLibrary();
+        stats.libraryPhotos = c.count;
+        stats.favorites = c.count;
+        const auto items = profile::milestoneItems(stats, withBusiestDay(c.count), utc());
+        ASSERT_EQ(items.size(), 4u);
+        EXPECT_EQ(items[0].value, c.busiestDay);
+        EXPECT_EQ(items[1].label, c.photos);
+        EXPECT_EQ(items[3].label, c.favourites);
+    }
+}
+
 TEST(MilestoneItems, TheBiggestDayFollowsThePeriodAndItsCalendarDay)
 {
     const auto withDay = profile::milestoneItems(fullLibrary(), withBusiestDay(5), utc());

@@ -32,7 +32,7 @@ QImage renderUnedited(const core::Photo& photo, int maxPixel)
     }
     // Embedded thumbnails count only when they cover the wanted size, so a tiny EXIF thumbnail
     // gives way to a reduced decode of the photo itself.
-    auto thumb = pipeline::decodeUneditedThumbnail(photo, maxPixel);
+    auto thumb = pipeline::decodeUneditedThumbnail(photo, maxPixel, pipeline::OwnThumbnail::coveringSize);
     return thumb ? thumb->image : QImage();
 }
 

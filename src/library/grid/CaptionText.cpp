@@ -8,15 +8,10 @@
 #include <QLocale>
 
 #include <algorithm>
-#include <cmath>
-#include <numbers>
 
 namespace library {
 
 namespace {
-
-constexpr double kMaxCropEdge = 0.98;
-constexpr double kMinCropSpan = 0.02;
 
 bool hasCrop(const core::Adjustments& edit)
 {
@@ -25,27 +20,22 @@ bool hasCrop(const core::Adjustments& edit)
     });
 }
 
-QString sizeText(double width, double height)
-{
-    return QStringLiteral("%1 × %2").arg(static_cast<qint64>(std::round(width))).arg(static_cast<qint64>(std::round(height)));
-}
-
 } // namespace
 
 QString photoDimensionsText(const core::PhotoMeta& meta, const core::Adjustments* edit)
 {
+    if (edit == nullptr || !hasCrop(*edit))
+        return QStringLiteral("%1 × %2").arg(meta.width).arg(meta.height);
     const auto W = static_cast<double>(meta.width);
     const auto H = static_cast<double>(meta.height);
-    if (edit == nullptr || !hasCrop(*edit))
-        return sizeText(W, H);
     const core::Adjustments crop = edit->sanitized();
-    core::Rect rect{std::min(crop.cropLeft, kMaxCropEdge) * W, std::min(crop.cropBottom, kMaxCropEdge) * H,
-                    std::max(1 - crop.cropLeft - crop.cropRight, kMinCropSpan) * W,
-                    std::max(1 - crop.cropTop - crop.cropBottom, kMinCropSpan) * H};
-    const double angle = -crop.straighten * std::numbers::pi / 180;
+    core::Rect rect = core::cropRect(crop, W, H);
+    const double angle = core::cropRotationRadians(crop.straighten);
     if (!core::cropRectFits(rect, W, H, angle))
         rect = core::fitCropRect(rect, W, H, angle);
-    return sizeText(rect.width, rect.height);
+    // The exported file's size, to the pixel.
+    const core::CropPixels size = core::cropPixelSize(rect);
+    return QStringLiteral("%1 × %2").arg(size.width).arg(size.height);
 }
 
 QString captionDateText(core::Date date)

@@ -1,5 +1,7 @@
 #include "pipeline/engine/CropGeometry.h"
 
+#include "core/CropGeometry.h"
+
 #include <cmath>
 
 namespace pipeline {
@@ -27,7 +29,9 @@ Image applyCropGeometry(const Image& image, const CropGeometry& g)
     const Image source = (g.angle != 0 && !g.unclamped) ? image.clampedToExtent() : image;
     Rect crop{0, 0, k * g.rect.width, k * g.rect.height};
     if (k >= 0.999) {
-        crop = Rect::of(crop.integral());
+        // The size the grid's caption shows for this crop, to the pixel.
+        const core::CropPixels whole = core::cropPixelSize({0, 0, crop.width, crop.height});
+        crop = Rect{0, 0, static_cast<double>(whole.width), static_cast<double>(whole.height)};
     }
     return source.transformed(place).cropped(crop);
 }

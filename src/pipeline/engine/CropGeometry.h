@@ -20,9 +20,10 @@ struct CropGeometry {
 /// `image` (at any resolution of the image the geometry was made for) straightened and cropped:
 /// with k = image width / imageWidth, rotated by the angle about (k·W/2, k·H/2), moved so that
 /// the crop rectangle scaled by k starts at (0, 0), and cropped to (0, 0, k·rect width,
-/// k·rect height), rounded out to whole pixels when k ≥ 0.999. Straightening first clamps the
-/// image to its extent unless `unclamped`. Unchanged when the angle is 0 and the rectangle is
-/// the whole W × H image, or when W ≤ 0. One resampling in all: rotation and move are one map.
+/// k·rect height), rounded to whole pixels as `core::cropPixelSize` does when k ≥ 0.999.
+/// Straightening first clamps the image to its extent unless `unclamped`. Unchanged when the
+/// angle is 0 and the rectangle is the whole W × H image, or when W ≤ 0. One resampling in all:
+/// rotation and move are one map.
 Image applyCropGeometry(const Image& image, const CropGeometry& geometry);
 
 } // namespace pipeline

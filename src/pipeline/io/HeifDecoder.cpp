@@ -266,7 +266,8 @@ std::expected<ImageProbe, ImageFileError> probeHeif(const std::filesystem::path&
 }
 
 std::expected<StoredImage, ImageFileError> decodeHeif(const std::filesystem::path& file, int thumbnailMinimumLongEdge,
-                                                      bool& usedThumbnail, int& fullWidth, int& fullHeight)
+                                                      bool& usedThumbnail, int& fullWidth, int& fullHeight,
+                                                      const std::function<void()>& beforeImage)
 {
     usedThumbnail = false;
     ContextPtr context;
@@ -288,6 +289,8 @@ std::expected<StoredImage, ImageFileError> decodeHeif(const std::filesystem::pat
             }
         }
     }
+    if (beforeImage)
+        beforeImage();
     if (const auto orientation = ownOrientation(meta, primary->get())) {
         auto image = decodeUntransformed(primary->get(), *orientation, file.string());
         // A layout libheif does not give as 8-bit planes (a grey image, say) takes its own road.

@@ -23,6 +23,20 @@ struct StoredDecode {
 
 using StoredResult = std::expected<StoredDecode, ImageFileError>;
 
+// The least long edge an embedded thumbnail must reach to stand in for the image; 0: none may.
+int thumbnailMinimumLongEdge(const DecodeOptions& options)
+{
+    if (!options.allowEmbeddedThumbnail)
+        return 0;
+    return options.anyThumbnailSize ? 1 : options.minimumLongEdge;
+}
+
+void beforeImage(const DecodeOptions& options)
+{
+    if (options.beforeImageDecode)
+        options.beforeImageDecode();
+}
+
 StoredResult whole(std::expected<StoredImage, ImageFileError> image)
 {
     if (!image)
@@ -64,11 +78,11 @@ StoredResult decodeJpegFile(const std::filesystem::path& file, const DecodeOptio
     const bool swaps = orientationSwapsAxes(orientation);
     const int fullWidth = swaps ? header.height : header.width;
     const int fullHeight = swaps ? header.width : header.height;
-    if (header.hasFrame && options.allowEmbeddedThumbnail && options.minimumLongEdge > 0) {
-        if (auto thumbnail = jpegThumbnail(*bytes, options.minimumLongEdge, orientation, fullWidth, fullHeight,
-                                           file.string()))
+    if (const int thumbnailEdge = thumbnailMinimumLongEdge(options); header.hasFrame && thumbnailEdge > 0) {
+        if (auto thumbnail = jpegThumbnail(*bytes, thumbnailEdge, orientation, fullWidth, fullHeight, file.string()))
             return StoredDecode{std::move(*thumbnail), fullWidth, fullHeight, true};
     }
+    beforeImage(options);
     auto image = detail::decodeJpeg(*bytes, options.minimumLongEdge, file.string());
     if (!image)
         return std::unexpected(image.error());
@@ -79,16 +93,17 @@ StoredResult decodeStored(const std::filesystem::path& file, ImageFormat format,
 {
     switch (format) {
     case ImageFormat::Jpeg: return decodeJpegFile(file, options);
-    case ImageFormat::Png: return whole(detail::decodePng(file));
+    case ImageFormat::Png: beforeImage(options); return whole(detail::decodePng(file));
     case ImageFormat::Tiff:
     case ImageFormat::Heif: {
         StoredDecode decoded;
-        const int thumbnailEdge = options.allowEmbeddedThumbnail ? options.minimumLongEdge : 0;
+        const int thumbnailEdge = thumbnailMinimumLongEdge(options);
+        const auto before = [&options] { beforeImage(options); };
         auto image = format == ImageFormat::Tiff
             ? detail::decodeTiff(file, thumbnailEdge, decoded.fromEmbeddedThumbnail, decoded.fullWidth,
-                                 decoded.fullHeight)
+                                 decoded.fullHeight, before)
             : detail::decodeHeif(file, thumbnailEdge, decoded.fromEmbeddedThumbnail, decoded.fullWidth,
-                                 decoded.fullHeight);
+                                 decoded.fullHeight, before);
         if (!image)
             return std::unexpected(image.error());
         decoded.image = std::move(*image);

@@ -6,6 +6,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace pipeline::io {
@@ -18,6 +19,13 @@ struct DecodeOptions {
     /// Decode the file's embedded thumbnail (JPEG EXIF, TIFF IFD1, HEIF thumbnail items) instead
     /// of the image when one reaches minimumLongEdge and has the image's aspect ratio.
     bool allowEmbeddedThumbnail = false;
+    /// With allowEmbeddedThumbnail: a thumbnail of the image's shape stands in whatever its size
+    /// (the largest, when there are several); minimumLongEdge then applies only to the image,
+    /// decoded when the file has none.
+    bool anyThumbnailSize = false;
+    /// Called once right before the image itself is decoded, never when a thumbnail stands in:
+    /// where a caller takes the memory a full decode holds (it returns before the decode ends).
+    std::function<void()> beforeImageDecode;
 };
 
 /// A bitmap photo in the working format, upright.

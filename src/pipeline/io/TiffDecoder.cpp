@@ -321,7 +321,8 @@ std::expected<StoredImage, ImageFileError> decodeTiff(const std::filesystem::pat
 }
 
 std::expected<StoredImage, ImageFileError> decodeTiff(const std::filesystem::path& file, int previewMinimumLongEdge,
-                                                      bool& usedPreview, int& fullWidth, int& fullHeight)
+                                                      bool& usedPreview, int& fullWidth, int& fullHeight,
+                                                      const std::function<void()>& beforeImage)
 {
     usedPreview = false;
     const std::string what = file.string();
@@ -355,6 +356,8 @@ std::expected<StoredImage, ImageFileError> decodeTiff(const std::filesystem::pat
     if (auto fits = checkTileSize(tiff, layout, what); !fits)
         return std::unexpected(fits.error());
 
+    if (beforeImage)
+        beforeImage();
     const std::optional<SampleType> direct = directSampleType(layout);
     auto image = direct ? decodeDirect(tiff, layout, *direct, what, lastError)
                         : decodeThroughRgba(tiff, layout, what, lastError);

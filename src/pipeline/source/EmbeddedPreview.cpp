@@ -47,7 +47,7 @@ std::optional<io::StoredImage> storedPreview(const libraw_processed_image_t& pre
     return image;
 }
 
-std::optional<EmbeddedPreview> readPreview(const std::filesystem::path& file, int minimumLongEdge)
+std::optional<EmbeddedPreview> readPreview(const std::filesystem::path& file, int minimumLongEdge, PreviewSize accepted)
 {
     // LibRaw opens by path and would wait forever on a pipe.
     if (!io::checkRegularFile(file))
@@ -78,7 +78,7 @@ std::optional<EmbeddedPreview> readPreview(const std::filesystem::path& file, in
     stored->orientation = orientation; // the RAW's orientation, not the preview's own tag
     int width = 0, height = 0;
     io::uprightReducedSize(*stored, 1, width, height);
-    if (std::max(width, height) < minimumLongEdge
+    if ((accepted == PreviewSize::reachingMinimum && std::max(width, height) < minimumLongEdge)
         || !io::detail::thumbnailMatchesAspect(width, height, fullWidth, fullHeight))
         return std::nullopt;
     const int reduction = std::max(1, std::max(width, height) / std::max(1, minimumLongEdge));
@@ -87,10 +87,11 @@ std::optional<EmbeddedPreview> readPreview(const std::filesystem::path& file, in
 
 } // namespace
 
-std::optional<EmbeddedPreview> rawEmbeddedPreview(const std::filesystem::path& file, int minimumLongEdge)
+std::optional<EmbeddedPreview> rawEmbeddedPreview(const std::filesystem::path& file, int minimumLongEdge,
+                                                  PreviewSize accepted)
 {
     try {
-        return readPreview(file, minimumLongEdge);
+        return readPreview(file, minimumLongEdge, accepted);
     } catch (const std::exception&) {
         return std::nullopt; // out of memory or a LibRaw failure: no preview, the caller decodes
     } catch (...) {

@@ -25,6 +25,7 @@ void DecodeBudget::acquire(std::int64_t bytes)
     std::unique_lock lock(m_mutex);
     m_freed.wait(lock, [&] { return m_inUse == 0 || m_inUse + bytes <= m_capacity; });
     m_inUse += bytes;
+    ++m_granted;
 }
 
 void DecodeBudget::release(std::int64_t bytes)
@@ -42,6 +43,12 @@ std::int64_t DecodeBudget::inUse() const
 {
     std::lock_guard lock(m_mutex);
     return m_inUse;
+}
+
+std::int64_t DecodeBudget::granted() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_granted;
 }
 
 } // namespace pipeline

@@ -19,6 +19,7 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <vector>
 
 namespace pipeline {
@@ -72,11 +73,16 @@ void encodeRows(const std::vector<float>& rgba, int width, int height, QImage& o
     }
 }
 
-Image imageOfUneditedFile(const core::Photo& photo, const io::ImageProbe& probe, int wantedLongEdge)
+// The file's own embedded thumbnail or preview when `use` takes it: the pixels are decoded in
+// full (reduced) only when it has none that serves.
+Image imageOfUneditedFile(const core::Photo& photo, const io::ImageProbe& probe, int wantedLongEdge,
+                          OwnThumbnail use)
 {
     const io::PixelSize pixelSize = io::sourcePixelSize(probe);
+    const bool anySize = use == OwnThumbnail::anySize;
     if (photo.isRaw) {
-        if (auto preview = rawEmbeddedPreview(photo.url, wantedLongEdge))
+        if (auto preview = rawEmbeddedPreview(photo.url, wantedLongEdge,
+                                              anySize ? PreviewSize::any : PreviewSize::reachingMinimum))
             return Image::fromTexture(std::move(preview->texture));
         // Declared before the source, so the bytes are given back only once the mosaic is gone.
         const DecodeBudget::Ticket ticket(DecodeBudget::shared(),
@@ -89,12 +95,17 @@ Image imageOfUneditedFile(const core::Photo& photo, const io::ImageProbe& probe,
         auto source = ImageSource::open(photo.url, options);
         return source ? source->renderEdited(core::Adjustments{}) : Image();
     }
-    // A HEIF file whose embedded thumbnail turns out to suffice holds far less than its ticket;
-    // which one it has is known only once libheif has opened it, and that wait is short.
-    auto decoded = [&] {
-        const DecodeBudget::Ticket ticket(DecodeBudget::shared(), uneditedDecodeBytes(probe.format, pixelSize));
-        return io::decodeImageFile(photo.url, {wantedLongEdge, true});
-    }();
+    // The budget is taken only once the decoder knows the file has no thumbnail to give.
+    std::optional<DecodeBudget::Ticket> ticket;
+    io::DecodeOptions options;
+    options.minimumLongEdge = wantedLongEdge;
+    options.allowEmbeddedThumbnail = true;
+    options.anyThumbnailSize = anySize;
+    options.beforeImageDecode = [&] {
+        ticket.emplace(DecodeBudget::shared(), uneditedDecodeBytes(probe.format, pixelSize));
+    };
+    auto decoded = io::decodeImageFile(photo.url, options);
+    ticket.reset();
     return decoded ? Image::fromTexture(std::move(decoded->texture)) : Image();
 }
 
@@ -166,7 +177,7 @@ Image fittedToLongEdge(const Image& image, int largestSize)
     return image.lanczosScaled(largestSize / longEdge);
 }
 
-std::optional<Thumb> decodeUneditedThumbnail(const core::Photo& photo, int largestSize)
+std::optional<Thumb> decodeUneditedThumbnail(const core::Photo& photo, int largestSize, OwnThumbnail use)
 {
     try {
         const auto probe = io::probeImageFile(photo.url);
@@ -177,7 +188,7 @@ std::optional<Thumb> decodeUneditedThumbnail(const core::Photo& photo, int large
             return std::nullopt;
         const double longEdge = std::max(pixelSize.width, pixelSize.height);
         const int wanted = static_cast<int>(std::min<double>(largestSize, longEdge));
-        QImage bitmap = renderBitmap(fittedToLongEdge(imageOfUneditedFile(photo, *probe, wanted), largestSize));
+        QImage bitmap = renderBitmap(fittedToLongEdge(imageOfUneditedFile(photo, *probe, wanted, use), largestSize));
         // Eight jobs on many worker threads leave megabytes of freed decode buffers in each
         // thread's malloc arena; handing them back keeps the lane's resident peak near its live one.
         ::malloc_trim(0);

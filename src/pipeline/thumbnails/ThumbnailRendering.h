@@ -28,12 +28,20 @@ QImage renderBitmap(const Image& image, const RenderContext* context = nullptr);
 /// `image` scaled (Lanczos) so that its long side is at most `largestSize`; never enlarged.
 Image fittedToLongEdge(const Image& image, int largestSize);
 
-/// An unedited photo's thumbnail. The embedded preview (RAW: LibRaw's thumbnail; JPEG: the EXIF
-/// thumbnail; HEIC: libheif's thumbnail) is used only when it covers the wanted size and has the
-/// photo's shape; otherwise the file is decoded reduced (DCT scaling for JPEG, reduced development for RAW).
-/// The wanted size is `largestSize`, or the photo's own long side when that is smaller. Nothing
-/// when the file cannot be probed or decoded.
-std::optional<Thumb> decodeUneditedThumbnail(const core::Photo& photo, int largestSize);
+/// Which of a file's own thumbnails (RAW: LibRaw's thumbnail; JPEG: the EXIF thumbnail; TIFF:
+/// IFD1; HEIC: libheif's thumbnail) an unedited picture is made from; only ones of the photo's
+/// shape count.
+enum class OwnThumbnail {
+    anySize,       ///< whatever its size: the library's thumbnails
+    coveringSize,  ///< only one that covers the wanted size: a picture shown large
+};
+
+/// An unedited photo's picture: the file's own thumbnail or preview as `use` allows, reduced to
+/// `largestSize` when larger, never enlarged; else the file decoded, reduced (DCT scaling for
+/// JPEG, reduced development for RAW) to the wanted size: `largestSize`, or the photo's own long
+/// side when that is smaller. Nothing when the file cannot be probed or decoded.
+std::optional<Thumb> decodeUneditedThumbnail(const core::Photo& photo, int largestSize,
+                                             OwnThumbnail use = OwnThumbnail::anySize);
 
 /// An edited photo's thumbnail: admitted by `gate` with the full image's estimate, developed at
 /// the scale that brings the long side to `largestSize`, waiting twice for quiet input, run

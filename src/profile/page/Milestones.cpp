@@ -49,7 +49,9 @@ std::vector<MilestoneItem> milestoneItems(const ProfileStats& stats, const Perio
         items.push_back({"longest editing streak", days(stats.longestStreak), "trophy.fill"});
     if (const auto& busiest = period.busiestDay) {
         items.push_back({"biggest day of shooting",
-                         formatCount(busiest->count) + QStringLiteral(" photos on ") +
+                         formatCount(busiest->count) + u' '
+                             + nounFor(busiest->count, QStringLiteral("photo"), QStringLiteral("photos"))
+                             + QStringLiteral(" on ") +
                              formatProfileDate(busiest->day, QStringLiteral("d MMMM yyyy"), calendar.zone()),
                          "sparkles"});
     }
@@ -58,11 +60,15 @@ std::vector<MilestoneItem> milestoneItems(const ProfileStats& stats, const Perio
                          QStringLiteral("Shooting since ") + QString::number(calendar.year(*stats.shootingSince)),
                          "hourglass"});
     }
-    items.push_back({"photos in your library", formatCount(stats.libraryPhotos), "photo.stack"});
+    // A label reads after its value: "1" above "favourite", never "favourites".
+    items.push_back({nounFor(stats.libraryPhotos, QStringLiteral("photo in your library"),
+                             QStringLiteral("photos in your library")),
+                     formatCount(stats.libraryPhotos), "photo.stack"});
     items.push_back({"edited, all time", formatCount(stats.editedEver), "slider.horizontal.3"});
     if (stats.exportedEver > 0)
         items.push_back({"exported with Vellomarine", formatCount(stats.exportedEver), "bolt.fill"});
-    items.push_back({"favourites", formatCount(stats.favorites), "heart.fill"});
+    items.push_back({nounFor(stats.favorites, QStringLiteral("favourite"), QStringLiteral("favourites")),
+                     formatCount(stats.favorites), "heart.fill"});
     return items;
 }
 

@@ -1,5 +1,7 @@
 #include "profile/page/ShootingTimes.h"
 
+#include "profile/stats/ProfileFormats.h"
+
 #include <algorithm>
 #include <optional>
 
@@ -69,8 +71,7 @@ QString busiestWeekdaySentence(const WeekdayCounts& weekdays)
 
 QString hourBarToolTip(int hour, std::int64_t count)
 {
-    // The count reads as English, so one photo is not "1 photos".
-    const QString noun = count == 1 ? QStringLiteral("photo") : QStringLiteral("photos");
+    const QString noun = nounFor(count, QStringLiteral("photo"), QStringLiteral("photos"));
     return QStringLiteral("%1:00 · %2 %3").arg(hour).arg(static_cast<long long>(count)).arg(noun);
 }
 

@@ -98,9 +98,14 @@ std::optional<QString> lensInsight(const PeriodStats& stats)
     const std::int64_t total = totalCount(lenses);
     if (total <= 0)
         return std::nullopt;
-    const std::int64_t tenths = std::max<std::int64_t>(tenthsOf(lenses[0].count, total), 1);
-    return QStringLiteral("Your ") + lenses[0].name + QStringLiteral(" stays on the camera most: ") + number(tenths) +
-           QStringLiteral(" of every 10 photos.");
+    const QString lead = QStringLiteral("Your ") + lenses[0].name + QStringLiteral(" stays on the camera most: ");
+    const std::int64_t tenths = tenthsOf(lenses[0].count, total);
+    if (tenths >= 2)
+        return lead + number(tenths) + QStringLiteral(" of every 10 photos.");
+    // Under 15 % "1 of every 10" would read beside the lens's own share of, say, 14 % or 3 %: the
+    // sentence names the ratio that share is instead.
+    const std::int64_t every = std::llround(double(total) / double(std::max<std::int64_t>(lenses[0].count, 1)));
+    return lead + QStringLiteral("1 of every ") + number(every) + QStringLiteral(" photos.");
 }
 
 std::optional<QString> focalInsight(std::optional<std::int64_t> favoriteFocal)

@@ -18,8 +18,9 @@ namespace profile {
 /// Nothing without cameras, without shots, or when the ranking counts no photos at all.
 std::optional<QString> cameraInsight(const PeriodStats& stats);
 
-/// The lens that stays on the camera most, as "N of every 10 photos" (at least 1). Reads only the
-/// lens ranking; nothing when it is empty or counts no photos.
+/// The lens that stays on the camera most, as "N of every 10 photos", or "1 of every N photos"
+/// when its share is under 15 % (under two in ten), so that the sentence agrees with the share
+/// its bar shows. Reads only the lens ranking; nothing when it is empty or counts no photos.
 std::optional<QString> lensInsight(const PeriodStats& stats);
 
 /// What the favourite focal length (whole millimetres) says about the photographer.

@@ -74,4 +74,9 @@ QString compactNumber(double value)
     return QString::number(value, 'f', 1);
 }
 
+QString nounFor(std::int64_t count, const QString& one, const QString& many)
+{
+    return count == 1 ? one : many;
+}
+
 } // namespace profile

@@ -21,5 +21,7 @@ QString formatProfileDate(core::Date date, const QString& pattern, const QTimeZo
 QString percentText(double share);
 /// A whole value without decimals ("2", "11"), anything else with one ("1.8", "5.6").
 QString compactNumber(double value);
+/// The English noun for `count` things: `one` for exactly 1, `many` otherwise ("0 photos").
+QString nounFor(std::int64_t count, const QString& one, const QString& many);
 
 } // namespace profile

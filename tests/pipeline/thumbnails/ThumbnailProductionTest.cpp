@@ -3,6 +3,7 @@
 #include "pipeline/admission/RenderWork.h"
 #include "pipeline/io/ImageProbe.h"
 #include "pipeline/source/EmbeddedPreview.h"
+#include "pipeline/thumbnails/DecodeBudget.h"
 #include "pipeline/thumbnails/ThumbnailFile.h"
 #include "pipeline/thumbnails/ThumbnailRendering.h"
 #include "platform/Clock.h"
@@ -120,7 +121,9 @@ TEST(ThumbnailProduction, ColdRunWritesOneFilePerPhotoAndASecondRunDecodesNothin
             const auto file = pipeline::loadDescribedThumbnail(loader->diskFile(photos[i], std::nullopt), 640);
             ASSERT_TRUE(file) << "one JPEG per photo";
             EXPECT_EQ(file->pixelSize, *size) << "carrying the full size";
-            EXPECT_EQ(std::max(file->image.width(), file->image.height()),
+            // A file's own thumbnail may be smaller (see the next test); nothing is enlarged.
+            EXPECT_GT(std::min(file->image.width(), file->image.height()), 0);
+            EXPECT_LE(std::max(file->image.width(), file->image.height()),
                       std::min(640, static_cast<int>(std::max(size->width, size->height))));
         }
         EXPECT_EQ(std::distance(fs::directory_iterator(cache / "Thumbnails"), fs::directory_iterator()),
@@ -132,6 +135,40 @@ TEST(ThumbnailProduction, ColdRunWritesOneFilePerPhotoAndASecondRunDecodesNothin
     EXPECT_EQ(maker->decodes, 0);
     for (const auto& thumb : thumbs)
         EXPECT_TRUE(thumb && std::max(thumb->image.width(), thumb->image.height()) <= 192);
+}
+
+// A first grid of phone photos: each thumbnail is the one the file carries (the phones embed 320
+// and 512 pixels; a camera TIFF 160), reduced for a smaller bucket, never enlarged, and no photo
+// is decoded in full.
+TEST(ThumbnailProduction, FilesWithTheirOwnThumbnailAreNotDecodedInFull)
+{
+    struct Case {
+        const char* file;
+        int bucket;
+        QSize image;
+        pipeline::io::PixelSize pixelSize;
+    };
+    const Case cases[] = {
+        {"heic/apple_iphone13promax_rot90.heic", 320, {240, 320}, {3024, 4032}},
+        {"heic/apple_iphone13promax_rot90.heic", 640, {240, 320}, {3024, 4032}},
+        {"heic/samsung_sm_g975f.heic", 320, {240, 320}, {3024, 4032}},
+        {"heic/samsung_sm_g975f.heic", 640, {384, 512}, {3024, 4032}},
+        {"tiff/fujifilm_mx2900.tif", 640, {160, 120}, {640, 480}},
+    };
+    testing_support::TempFolder cache;
+    auto maker = std::make_shared<CountingMaker>();
+    auto loader = makeLoader(cache / "Thumbnails", maker);
+    const std::int64_t fullDecodesBefore = pipeline::DecodeBudget::shared().granted();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(c.bucket));
+        const fs::path file = kTestData / c.file;
+        const auto thumbs = loadAll(*loader, {*core::Photo::fromDirectoryEntry(file, file.parent_path())}, c.bucket);
+        ASSERT_TRUE(thumbs[0]);
+        EXPECT_EQ(thumbs[0]->image.size(), c.image);
+        EXPECT_EQ(thumbs[0]->pixelSize, c.pixelSize);
+    }
+    EXPECT_EQ(maker->decodes, 3) << "one per photo: the second bucket reads the disk file";
+    EXPECT_EQ(pipeline::DecodeBudget::shared().granted(), fullDecodesBefore) << "a photo was decoded in full";
 }
 
 // Mean brightness of the first and last quarter of rows.
@@ -190,7 +227,7 @@ TEST(ThumbnailProduction, RawThumbnailsWithAnOrientationStandUpright)
     };
     const Case cases[] = {
         {"reduced decode", 0, 0, false},
-        {"small preview is not blown up", 160, 106, false},
+        {"small preview", 160, 106, true},
         {"large preview", 960, 640, true},
     };
     for (const auto& c : cases) {
@@ -202,7 +239,9 @@ TEST(ThumbnailProduction, RawThumbnailsWithAnOrientationStandUpright)
         const auto thumb = pipeline::decodeUneditedThumbnail(*photo, 640);
         ASSERT_TRUE(thumb);
         EXPECT_EQ(thumb->pixelSize, (pipeline::io::PixelSize{800, 1200}));
-        EXPECT_EQ(thumb->image.height(), 640);
+        const int previewLongEdge = std::max(c.previewWidth, c.previewHeight);
+        EXPECT_EQ(thumb->image.height(), previewLongEdge > 0 ? std::min(640, previewLongEdge) : 640)
+            << "the file's own preview whatever its size, never enlarged";
         EXPECT_GT(thumb->image.height(), thumb->image.width());
         const auto [top, bottom] = topAndBottomBrightness(thumb->image);
         if (c.fromPreview)
@@ -212,25 +251,27 @@ TEST(ThumbnailProduction, RawThumbnailsWithAnOrientationStandUpright)
     }
 }
 
-TEST(ThumbnailProduction, RawPreviewIsUsedOnlyWhenItCoversTheSizeAndShape)
+TEST(ThumbnailProduction, RawPreviewIsUsedWhenItHasTheShapeAndCoversTheSizeWhereThatIsAsked)
 {
     testing_support::TempFolder folder;
     struct Case {
         const char* name;
         int previewWidth, previewHeight;
-        bool used;
+        bool usedWhenLargeEnough;
+        bool usedWhateverItsSize;
     };
     const Case cases[] = {
-        {"covers 640", 960, 640, true},
-        {"too small", 240, 160, false},
-        {"another shape", 960, 960, false},
+        {"covers 640", 960, 640, true, true},
+        {"too small", 240, 160, false, true},
+        {"another shape", 960, 960, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path file = folder / (std::string(c.name) + ".dng");
         ASSERT_TRUE(writeTurnedDng(file, c.previewWidth, c.previewHeight));
-        const auto preview = pipeline::rawEmbeddedPreview(file, 640);
-        EXPECT_EQ(preview.has_value(), c.used);
+        EXPECT_EQ(pipeline::rawEmbeddedPreview(file, 640).has_value(), c.usedWhenLargeEnough);
+        const auto preview = pipeline::rawEmbeddedPreview(file, 640, pipeline::PreviewSize::any);
+        EXPECT_EQ(preview.has_value(), c.usedWhateverItsSize);
         if (preview) {
             EXPECT_EQ(preview->fullWidth, 800);
             EXPECT_EQ(preview->texture->height() >= preview->texture->width(), true) << "turned upright";

@@ -52,19 +52,25 @@ std::future<bool> decodeAsync(const fs::path& file)
     });
 }
 
-// A full-size HEIC decode (its embedded thumbnail is smaller than 1024 pixels) waits for the
-// shared budget; a DCT-scaled JPEG goes past it.
-TEST(UneditedDecodeBytes, FullSizeHeicDecodesQueueForTheSharedBudget)
+// Beside a budget that is all taken: a phone HEIC (its own thumbnail stands in) and a DCT-scaled
+// JPEG are made at once; a PNG, which has no thumbnail, asks the budget for its full decode and
+// is made once the budget is given back.
+TEST(UneditedDecodeBytes, OnlyFullDecodesAskTheSharedBudget)
 {
     auto oversized = std::make_unique<DecodeBudget::Ticket>(DecodeBudget::shared(), std::int64_t{1} << 40);
+    const std::int64_t grantedBefore = DecodeBudget::shared().granted();
     auto heic = decodeAsync(kTestData / "heic" / "samsung_sm_g975f.heic");
     auto jpeg = decodeAsync(kTestData / "jpeg" / "canon_eos_450d.jpg");
+    ASSERT_EQ(heic.wait_for(60s), std::future_status::ready) << "the HEIC waited behind the budget";
     ASSERT_EQ(jpeg.wait_for(60s), std::future_status::ready) << "the JPEG waited behind the budget";
-    EXPECT_TRUE(jpeg.get());
-    // Alone, the decode takes about a second; so long a wait shows it queued.
-    EXPECT_EQ(heic.wait_for(4s), std::future_status::timeout) << "the HEIC decoded beside a full budget";
-    oversized.reset();
     EXPECT_TRUE(heic.get());
+    EXPECT_TRUE(jpeg.get());
+    EXPECT_EQ(DecodeBudget::shared().granted(), grantedBefore);
+
+    auto png = decodeAsync(kTestData / "png" / "exif_chunk_after_idat_1x1.png");
+    oversized.reset();
+    EXPECT_TRUE(png.get());
+    EXPECT_EQ(DecodeBudget::shared().granted(), grantedBefore + 1);
     EXPECT_EQ(DecodeBudget::shared().inUse(), 0);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -48,15 +49,19 @@ std::expected<StoredImage, ImageFileError> decodeTiff(const std::filesystem::pat
 /// Decodes the first image, or the second (IFD1) when `previewMinimumLongEdge` > 0 and that is a
 /// reduced copy of the first at least that long with its shape; `usedPreview` says which.
 /// `fullWidth` and `fullHeight` receive the first image's upright size either way.
+/// `beforeImage` (may be empty) runs right before the first image's pixels are decoded.
 std::expected<StoredImage, ImageFileError> decodeTiff(const std::filesystem::path& file, int previewMinimumLongEdge,
-                                                      bool& usedPreview, int& fullWidth, int& fullHeight);
+                                                      bool& usedPreview, int& fullWidth, int& fullHeight,
+                                                      const std::function<void()>& beforeImage = {});
 
 /// Decodes the primary image, or its embedded thumbnail when `thumbnailMinimumLongEdge` > 0 and a
 /// thumbnail at least that long (with the image's aspect ratio) exists; `usedThumbnail` says which.
 /// `fullWidth` and `fullHeight` receive the primary image's upright size either way.
+/// `beforeImage` (may be empty) runs right before the primary image's pixels are decoded.
 std::expected<StoredImage, ImageFileError> decodeHeif(const std::filesystem::path& file,
                                                       int thumbnailMinimumLongEdge, bool& usedThumbnail,
-                                                      int& fullWidth, int& fullHeight);
+                                                      int& fullWidth, int& fullHeight,
+                                                      const std::function<void()>& beforeImage = {});
 
 /// Whether a thumbnail of width × height can stand for an image of the full size: same aspect
 /// ratio within 2% (EXIF thumbnails are often 4:3 with black bars around a 3:2 photo).
