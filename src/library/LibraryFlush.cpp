@@ -6,7 +6,6 @@
 #include "platform/MainQueue.h"
 #include "platform/SerialQueue.h"
 
-
 namespace library {
 
 namespace {

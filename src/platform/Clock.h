@@ -23,8 +23,8 @@ public:
     virtual bool isManual() const { return false; }
 };
 
-/// Real monotonic time (CLOCK_MONOTONIC), the process default.
-/// Real monotonic time (CLOCK_MONOTONIC), the process default; the calendar is CLOCK_REALTIME.
+/// Real monotonic time (CLOCK_MONOTONIC), the process default; the calendar is
+/// CLOCK_REALTIME.
 class SystemClock final : public Clock {
 public:
     double now() const override;
