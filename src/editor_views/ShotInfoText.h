@@ -3,6 +3,8 @@
 #include "core/Date.h"
 #include "core/PhotoMeta.h"
 
+#include "platform/Clock.h"
+
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
@@ -45,7 +47,7 @@ struct CameraPiece {
 /// camera and a date, "·"; with a date, `shotDateText` of it. Nothing without a record.
 /// `now` and `locale` decide the date's wording.
 std::vector<CameraPiece> cameraLine(const std::optional<core::PhotoMeta>& meta,
-                                    const QDateTime& now = QDateTime::currentDateTime(),
+                                    const QDateTime& now = platform::wallDateTime(),
                                     const QLocale& locale = QLocale());
 
 /// `name` with a maker written in capitals re-cased: "NIKON D850" → "Nikon D850", "FUJIFILM
@@ -59,7 +61,7 @@ QString prettyCameraName(const QString& name);
 /// ", " elsewhere. In English, dates on the day of `now` and the day before read "Today" and
 /// "Yesterday" (Qt has no relative names in other languages, so they keep the date). Empty for
 /// a date that is not finite.
-QString shotDateText(core::Date taken, const QDateTime& now = QDateTime::currentDateTime(),
+QString shotDateText(core::Date taken, const QDateTime& now = platform::wallDateTime(),
                      const QLocale& locale = QLocale());
 
 } // namespace editor_views

@@ -5,7 +5,6 @@
 #include "platform/GlobalQueues.h"
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 #include <utility>
 
@@ -14,12 +13,6 @@ namespace {
 
 constexpr const char* kExportedSignal = "Vellomarine.exported";
 constexpr const char* kPhotosParameter = "Export.photos";
-
-core::Date wallClockNow()
-{
-    const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
-    return core::Date{std::chrono::duration<double>(sinceEpoch).count()};
-}
 
 } // namespace
 
@@ -144,7 +137,7 @@ void Exporter::finishExport(const std::shared_ptr<core::Cancellation>& run, cons
         m_usage->sendUsageSignal(kExportedSignal, static_cast<double>(written),
                                  {{kPhotosParameter, std::to_string(written)}});
     }
-    m_log->appendExportLog(written, wallClockNow());
+    m_log->appendExportLog(written, core::Date{platform::wallSeconds()});
     setFinishedFolder(QString::fromStdString(destination.string()));
 
     // Taken first: a completion may start the next run, which must begin with an empty list.

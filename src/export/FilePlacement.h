@@ -46,7 +46,8 @@ inline constexpr std::chrono::hours kStaleTempFileAge{24};
 /// Removes the temporary files in `folder` that a process killed outright (no chance to clean up)
 /// left behind: plain files of ours named exactly as `tempFileFor` names them and last modified
 /// more than `kStaleTempFileAge` before `now`. Anything else, a link or another user's file among
-/// them, is left alone; errors are ignored. Returns how many were removed.
+/// them, is left alone; errors are ignored. Returns how many were removed. `now` is the real wall
+/// clock: the kernel dates the files by it, not by the process clock.
 int removeStaleTempFiles(const std::filesystem::path& folder,
                          std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 

@@ -6,8 +6,6 @@
 #include "platform/MainQueue.h"
 #include "platform/SerialQueue.h"
 
-#include <QDateTime>
-
 namespace library {
 
 namespace {
@@ -72,8 +70,7 @@ void LibraryStore::startFlushPass(std::shared_ptr<FlushPass> pass)
 
     // The store is held weakly by everything else, but the flush keeps it: the application
     // waits for this answer before it lets the store go.
-    m_services.io->async([this, services = writerServices(), pass] {
-        const core::Date now{static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0};
+    m_services.io->async([this, services = writerServices(), pass, now = currentDate()] {
         RememberedVolumeCheck sameDrive(services, pass->volumes);
         const auto otherDrive = [](const Path& folder) {
             return core::Sidecar::unavailableError(folder, "another drive is there now").message;

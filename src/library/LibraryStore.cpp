@@ -25,10 +25,9 @@ namespace {
 constexpr double kDefaultThumbSize = 220;
 constexpr std::int64_t kMaxSessionBudgetBytes = 256LL * 1024 * 1024;
 
-/// Seconds from now until just after the next local midnight.
-double secondsUntilNextDay()
+/// Seconds from `now` until just after the next local midnight.
+double secondsUntilNextDay(const QDateTime& now)
 {
-    const QDateTime now = QDateTime::currentDateTime();
     const QDateTime midnight(now.date().addDays(1), QTime(0, 0));
     // A little past midnight, so that the day has surely changed when the work runs.
     return std::max(1.0, static_cast<double>(now.msecsTo(midnight)) / 1000.0 + 0.5);
@@ -251,7 +250,7 @@ void LibraryStore::setAppearance(AppearanceMode mode)
 void LibraryStore::scheduleDayChange()
 {
     // One delayed item at a time, rescheduled when it runs: no repeating timer.
-    m_dayChange = platform::mainQueue().after(secondsUntilNextDay(), [self = QPointer<LibraryStore>(this)] {
+    m_dayChange = platform::mainQueue().after(secondsUntilNextDay(m_now()), [self = QPointer<LibraryStore>(this)] {
         if (!self)
             return;
         self->rebuildVisible();

@@ -23,6 +23,7 @@
 #include "library/LibraryKeys.h"
 #include "library/LibraryStates.h"
 #include "library/loading/FolderLoad.h"
+#include "platform/Clock.h"
 #include "platform/MountTable.h"
 
 #include <QDateTime>
@@ -87,7 +88,7 @@ public:
         std::function<std::optional<platform::VolumeIdentity>(const Path&)> volumeOf;
         bool watchMounts = true;
         /// The wall clock of edit dates and day titles; tests hand in their own.
-        std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+        std::function<QDateTime()> now = [] { return platform::wallDateTime(); };
         /// How photos are shown in the file manager.
         RevealServices reveal = RevealServices::standard();
         /// Makes the session cache the store owns; null gives the pipeline's own, with the

@@ -2,6 +2,7 @@
 
 #include "platform/detail/DelayedScheduler.h"
 
+#include <cmath>
 #include <time.h>
 
 namespace platform {
@@ -20,6 +21,13 @@ double SystemClock::now() const
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
+double SystemClock::wallSeconds() const
+{
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 void ManualClock::advance(double seconds)
 {
     double expected = m_now.load();
@@ -31,6 +39,11 @@ void ManualClock::advance(double seconds)
 Clock& processClock()
 {
     return *g_clock.load();
+}
+
+QDateTime wallDateTime()
+{
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(wallSeconds() * 1000.0)));
 }
 
 ScopedClockOverride::ScopedClockOverride(Clock& replacement)

@@ -51,19 +51,24 @@ void MainQueue::unbindFromEventLoop()
 std::size_t MainQueue::drain()
 {
     std::size_t count = 0;
-    for (;;) {
-        std::function<void()> work;
-        {
-            std::lock_guard lock(m_mutex);
-            Q_ASSERT_X(!m_bound, "MainQueue::drain", "the event loop runs bound work");
-            if (m_pending.empty())
-                return count;
-            work = std::move(m_pending.front());
-            m_pending.pop_front();
-        }
-        runAsCurrent(work);
+    while (runNext())
         ++count;
+    return count;
+}
+
+bool MainQueue::runNext()
+{
+    std::function<void()> work;
+    {
+        std::lock_guard lock(m_mutex);
+        Q_ASSERT_X(!m_bound, "MainQueue::runNext", "the event loop runs bound work");
+        if (m_pending.empty())
+            return false;
+        work = std::move(m_pending.front());
+        m_pending.pop_front();
     }
+    runAsCurrent(work);
+    return true;
 }
 
 } // namespace platform

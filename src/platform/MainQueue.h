@@ -26,6 +26,9 @@ public:
     /// Runs queued work on the caller until the queue is empty, including work that the run
     /// adds. Returns how many items ran. Only for the unbound mode.
     std::size_t drain();
+    /// Runs the first queued item on the caller; false when the queue was empty. Only for the
+    /// unbound mode: a test that must look between two items steps with it.
+    bool runNext();
 
 private:
     friend MainQueue& mainQueue();

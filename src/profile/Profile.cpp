@@ -5,9 +5,9 @@
 #include "core/Date.h"
 #include "core/settings/RunMode.h"
 #include "core/settings/SettingsStore.h"
+#include "platform/Clock.h"
 #include "platform/MainQueue.h"
 
-#include <QDateTime>
 
 namespace profile {
 
@@ -34,7 +34,7 @@ Profile::Profile(core::SettingsStore& settings, QString feedbackAddress, SymbolC
     const QString icon = storedIcon ? QString::fromStdString(*storedIcon) : QString();
     m_icon = storedIcon && m_knows(icon) ? icon : QString::fromLatin1(kDefaultIcon);
     if (!settings.contains(kSinceKey))
-        settings.setNumber(kSinceKey, QDateTime::currentMSecsSinceEpoch() / 1000.0);
+        settings.setNumber(kSinceKey, platform::wallSeconds());
     m_sinceSeconds = settings.number(kSinceKey).value_or(0);
 }
 

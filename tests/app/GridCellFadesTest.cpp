@@ -78,8 +78,10 @@ TEST(GridCellFades, ACellsFirstPictureFadesInOverTheWash)
 {
     FadesShell s;
     auto& grid = s.grid();
-    // Virtual time stands still: a picture that arrives stays at the start of its fade.
-    ASSERT_TRUE(testing_support::drainUntil([&] { return !grid.photos().empty() && grid.cellLook(0).image; }));
+    // Virtual time stands still: a picture that arrives stays at the start of its fade. Looking
+    // after every item of main-queue work draws the cell empty before its picture's answer can
+    // run, however soon the decoder gives it.
+    ASSERT_TRUE(testing_support::stepUntil([&] { return !grid.photos().empty() && grid.cellLook(0).image; }));
     const QColor wash = s.shown(0);
     EXPECT_GT(distance(wash, s.photoColour(0)), 60) << "it arrives transparent over the wash";
 

@@ -10,13 +10,12 @@
 #include "platform/MainQueue.h"
 #include "platform/SerialQueue.h"
 #include "support/DngWriter.h"
+#include "support/HoldsWithin.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <stdexcept>
-#include <thread>
 
 namespace {
 
@@ -166,10 +165,10 @@ TEST(CanvasAfterFrame, TheEditorGetsHistogramsOfTheShownPhoto)
         harness.canvas->showPhoto(photo, {}, session, std::nullopt);
         harness.advance(0.1);
         // The histogram's source completes on the session's own command queue.
-        for (int wait = 0; wait < 200 && received.empty(); ++wait) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(testing_support::holdsWithin([&] {
             harness.settle();
-        }
+            return !received.empty();
+        }));
         ASSERT_EQ(received.size(), 1u);
         const auto& [bins, clipped] = received.front();
         ASSERT_EQ(bins.size(), 256u);
@@ -206,8 +205,7 @@ TEST(CanvasAfterFrame, AnEditedThumbnailReachesTheCacheOrNothingDoes)
     ASSERT_FALSE(written.empty());
     ASSERT_TRUE(written.string().find("Thumbnails") != std::string::npos) << written;
     // The cache writes on its own queue.
-    for (int wait = 0; wait < 500 && !std::filesystem::exists(written); ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(testing_support::holdsWithin([&] { return std::filesystem::exists(written); }));
     const QImage thumbnail(QString::fromStdString(written.string()));
     ASSERT_FALSE(thumbnail.isNull());
     EXPECT_EQ(std::max(thumbnail.width(), thumbnail.height()), 640);
@@ -229,8 +227,7 @@ TEST(CanvasAfterFrame, EditedThumbnailRequestsAreAnsweredWithinTheirPatience)
     core::Adjustments shown;
     bench.frame(shown);
     request(shown, "exact base");
-    for (int wait = 0; wait < 500 && answers.empty(); ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(testing_support::holdsWithin([&] { return !answers.empty(); }));
     EXPECT_EQ(answers, std::vector<std::string>{"exact base:image"}) << "served in the same turn";
 
     // A bitmap's base serves every edit of its exposure and white balance.
@@ -240,8 +237,7 @@ TEST(CanvasAfterFrame, EditedThumbnailRequestsAreAnsweredWithinTheirPatience)
     toned.sharpness = 20;
     toned.dehaze = 10;
     request(toned, "bitmap tone");
-    for (int wait = 0; wait < 500 && answers.empty(); ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(testing_support::holdsWithin([&] { return !answers.empty(); }));
     EXPECT_EQ(answers, std::vector<std::string>{"bitmap tone:image"});
 
     answers.clear();

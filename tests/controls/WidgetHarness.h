@@ -24,6 +24,9 @@ public:
     ~VirtualTime();
     void advance(double seconds);
     double now() const { return m_clock.now(); }
+    /// Sets the calendar (the date and hour the screens show) to `moment`; it starts at
+    /// `ManualClock::kDefaultWallStart`.
+    void setWallTime(const QDateTime& moment) { m_clock.setWallSeconds(moment.toMSecsSinceEpoch() / 1000.0); }
 
 private:
     platform::Clock& m_replaced;

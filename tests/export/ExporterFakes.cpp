@@ -1,6 +1,7 @@
 #include "ExporterFakes.h"
 
 #include "platform/MainQueue.h"
+#include "support/DrainUntil.h"
 
 #include <chrono>
 #include <thread>
@@ -9,15 +10,7 @@ namespace exporter_testing {
 
 bool pumpUntil(const std::function<bool()>& condition)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (;;) {
-        platform::mainQueue().drain();
-        if (condition())
-            return true;
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    return testing_support::drainUntil(condition, 30);
 }
 
 void pumpBriefly()

@@ -26,8 +26,8 @@ inline exporting::ExportItem itemAt(const std::filesystem::path& file)
     return exporting::ExportItem{photo, core::Adjustments{}};
 }
 
-/// Runs the main queue's work until `condition` holds, as turns of the event loop would; false
-/// when it still does not hold after 30 s of real time (the run works on real threads).
+/// Runs the main queue's work until `condition` holds, as turns of the event loop would; fails
+/// the test and answers false when it still does not hold after 30 s of real time.
 bool pumpUntil(const std::function<bool()>& condition);
 
 /// Keeps running the main queue for a short while, for reports that are expected to be dropped.

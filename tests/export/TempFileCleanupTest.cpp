@@ -89,8 +89,10 @@ TEST(LiveTempFile, AHandlerThatWasThereBeforeRunsAfterTheFilesAreRemoved)
 TEST(StaleTempFiles, OnlyOurOwnOldTemporaryFilesAreSwept)
 {
     TempFolder temp;
-    const auto now = std::chrono::system_clock::now();
-    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(25);
+    // Every file is dated against one fixed moment, so the sweep's answer is the same at any hour.
+    const std::chrono::system_clock::time_point now{std::chrono::seconds(1'750'239'000)};
+    const auto old = std::chrono::file_clock::from_sys(now - std::chrono::hours(25));
+    const auto young = std::chrono::file_clock::from_sys(now - std::chrono::hours(1));
     struct Entry {
         const char* name;
         bool old;
@@ -111,8 +113,7 @@ TEST(StaleTempFiles, OnlyOurOwnOldTemporaryFilesAreSwept)
     };
     for (const Entry& entry : entries) {
         testing_support::writeText(temp / entry.name, "bytes");
-        if (entry.old)
-            fs::last_write_time(temp / entry.name, old);
+        fs::last_write_time(temp / entry.name, entry.old ? old : young);
     }
     // Links and folders under a temporary name are no files of ours.
     const fs::path link = temp / ".vellomarine-export-0F8A2C51-3D4E-4B6A-9C1D-2E7F80A1B3C9.jpg";

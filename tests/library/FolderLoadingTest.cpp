@@ -3,13 +3,15 @@
 #include "core/Digest.h"
 #include "library/metadata/MetadataCache.h"
 #include "library/metadata/MetadataReadGate.h"
+#include "support/HoldsWithin.h"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <chrono>
-#include <thread>
+#include <memory>
 
 using library::MetadataReadGate;
 using library_testing::StoreHarness;
@@ -66,12 +68,14 @@ TEST(FolderLoading, ThreeFoldersShareFourConcurrentReads)
     auto store = harness.makeStore();
     MetadataReadGate& gate = MetadataReadGate::shared();
     gate.resetFigures();
-    // Each read waits a moment for company, so that the limit is reached whatever the timing;
-    // the gate must still never admit a fifth.
-    gate.setAdmissionHookForTesting([&gate] {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
-        while (gate.inUse() < MetadataReadGate::kPermits && std::chrono::steady_clock::now() < until)
-            std::this_thread::yield();
+    // Each read waits for company until the gate has once held all it admits, so that the limit
+    // is reached however slowly the threads come; the gate must still never admit a fifth. One
+    // wait that runs out (too few threads) ends the waiting for all: the count then tells.
+    gate.setAdmissionHookForTesting([&gate, gaveUp = std::make_shared<std::atomic<bool>>(false)] {
+        if (!*gaveUp && !testing_support::holdsWithin([&gate] {
+                return gate.peakConcurrentReads() == MetadataReadGate::kPermits;
+            }))
+            *gaveUp = true;
     });
     for (const fs::path& folder : folders)
         store->addFolder(folder);

@@ -1,4 +1,5 @@
 #include "platform/Clock.h"
+#include "platform/MainQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -23,4 +24,26 @@ TEST(Clock, OverrideReplacesTheProcessClockUntilItEnds)
         EXPECT_EQ(processClock().now(), 50.25);
     }
     EXPECT_EQ(&processClock(), before);
+}
+
+TEST(Clock, AManualCalendarMovesWithVirtualTimeAndCanBeSetWithoutFiringWork)
+{
+    ManualClock manual(50.0);
+    EXPECT_EQ(manual.wallSeconds(), ManualClock::kDefaultWallStart) << "the same date at every run";
+    ScopedClockOverride override(manual);
+    bool fired = false;
+    auto pending = mainQueue().after(1.0, [&] { fired = true; });
+
+    manual.advance(0.5);
+    EXPECT_EQ(wallSeconds(), ManualClock::kDefaultWallStart + 0.5);
+    manual.setWallSeconds(1'800'000'000.0);
+    EXPECT_EQ(manual.now(), 50.5) << "setting the date moves no wait along";
+    mainQueue().drain();
+    EXPECT_FALSE(fired);
+    EXPECT_EQ(wallDateTime().toSecsSinceEpoch(), 1'800'000'000);
+
+    manual.advance(0.5);
+    mainQueue().drain();
+    EXPECT_TRUE(fired);
+    EXPECT_EQ(wallSeconds(), 1'800'000'000.5);
 }

@@ -207,6 +207,22 @@ TEST(MainQueue, UnboundWorkWaitsForDrainAndRunsInOrderAsTheCurrentQueue)
     EXPECT_EQ(mainQueue().drain(), 0u);
 }
 
+TEST(MainQueue, RunNextRunsOneItemAtATime)
+{
+    std::vector<int> ran;
+    mainQueue().async([&] {
+        ran.push_back(1);
+        mainQueue().async([&] { ran.push_back(3); });
+    });
+    mainQueue().async([&] { ran.push_back(2); });
+    EXPECT_TRUE(mainQueue().runNext());
+    EXPECT_EQ(ran, (std::vector<int>{1}));
+    EXPECT_TRUE(mainQueue().runNext());
+    EXPECT_TRUE(mainQueue().runNext());
+    EXPECT_EQ(ran, (std::vector<int>{1, 2, 3})) << "in posting order, work added meanwhile last";
+    EXPECT_FALSE(mainQueue().runNext());
+}
+
 TEST(MainQueue, BoundWorkRunsOnTheEventLoopThread)
 {
     int argc = 1;

@@ -209,6 +209,8 @@ TEST_F(OverlayFixture, RightClicksOnTheBackdropDoNothing)
 
 TEST_F(OverlayFixture, TheNameFieldStoresEveryKeystrokeUntrimmedAndTheGreetingFollows)
 {
+    // A weekday morning: that hour's greetings have no comma of their own.
+    time.setWallTime(QDateTime(QDate(2025, 6, 18), QTime(9, 30)));
     openWithFigures();
     EXPECT_EQ(header().sinceLabel()->text().section(QStringLiteral(" · "), 1), "with Vellomarine since 3 March 2025");
     const QString anonymous = header().greetingLabel()->text();

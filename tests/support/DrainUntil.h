@@ -10,4 +10,9 @@ namespace testing_support {
 /// can stretch it many times over.
 bool drainUntil(const std::function<bool()>& done, double limitSeconds = 20);
 
+/// As `drainUntil`, but tests `done` after every single item of main-queue work, for a state
+/// that the next item may already end (a cell seen empty before its picture's answer runs):
+/// however fast other threads answer, the test sees the state in between.
+bool stepUntil(const std::function<bool()>& done, double limitSeconds = 20);
+
 } // namespace testing_support

@@ -4,9 +4,9 @@
 
 namespace testing_support {
 
-/// Waits on the calling thread, running no queue work, until `condition` holds (work on other
-/// threads goes on meanwhile); false after `limitSeconds` of real time, so that a test fails
-/// rather than hangs.
+/// Waits on the calling thread until `condition` holds (work on other threads goes on meanwhile;
+/// only what `condition` itself runs happens on this one); false after `limitSeconds` of real
+/// time, so that a test fails rather than hangs.
 bool holdsWithin(const std::function<bool()>& condition, double limitSeconds = 10);
 
 } // namespace testing_support

@@ -10,7 +10,6 @@
 #include "profile/IconCatalogue.h"
 #include "profile/Profile.h"
 
-#include <QDateTime>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -120,7 +119,7 @@ void IntroView::paintGreeting(QPainter& painter, double t) const
     const double avatarSide = std::max(0.13 * mark, 20.0);
     const double gap = std::max(0.05 * mark, 7.0);
     const QFont lineFont = introFont(font(), std::max(0.075 * mark, 13.0), QFont::Medium, 0);
-    const QString line = profile::greeting(name, QDateTime::currentDateTime());
+    const QString line = profile::greeting(name, platform::wallDateTime());
     const QFontMetricsF metrics(lineFont);
     const double textWidth = metrics.horizontalAdvance(line);
     const double rowWidth = avatarSide + gap + textWidth;

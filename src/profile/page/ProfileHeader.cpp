@@ -2,6 +2,7 @@
 
 #include "controls/Points.h"
 #include "core/Date.h"
+#include "platform/Clock.h"
 #include "profile/Avatar.h"
 #include "profile/Greeting.h"
 #include "profile/IconChooserAnchor.h"
@@ -10,7 +11,6 @@
 #include "profile/page/PageLook.h"
 #include "profile/stats/ProfileFormats.h"
 
-#include <QDateTime>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -29,7 +29,7 @@ constexpr double kNameFieldWidthPoints = 200;
 
 core::Date today()
 {
-    return core::Date{static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0};
+    return core::Date{platform::wallSeconds()};
 }
 
 } // namespace
@@ -148,7 +148,7 @@ void ProfileHeader::showName()
 {
     const QString trimmed = m_profile.trimmedName();
     const auto name = trimmed.isEmpty() ? std::optional<QString>() : std::optional<QString>(trimmed);
-    m_greeting->setText(greeting(name, QDateTime::currentDateTime()));
+    m_greeting->setText(greeting(name, platform::wallDateTime()));
     // Only a change made elsewhere is written back: the field keeps its caret while typing.
     if (m_nameField->text() != m_profile.name())
         m_nameField->setText(m_profile.name());

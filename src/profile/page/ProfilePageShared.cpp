@@ -3,10 +3,9 @@
 #include "profile/page/ProfilePage.h"
 
 #include "core/settings/RunMode.h"
+#include "platform/Clock.h"
 #include "profile/stats/ProfileStats.h"
 #include "profile/stats/StatsInput.h"
-
-#include <QDateTime>
 
 namespace profile {
 
@@ -18,7 +17,7 @@ ProfilePage& ProfilePage::shared()
         },
         // One `now` and one calendar for the whole computation, taken as it starts.
         .compute = [](const ProfileInput& input) {
-            const core::Date now{static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0};
+            const core::Date now{platform::wallSeconds()};
             return ProfileStats::build(input, now, StatsCalendar::current());
         },
     });
