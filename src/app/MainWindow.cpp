@@ -193,6 +193,14 @@ void MainWindow::firstAppearance()
     LaunchIntro::start(*this, afterIntro);
 }
 
+void MainWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // Coming back to the window is when a user expects to see photos changed elsewhere.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        m_library.checkShownFiles();
+}
+
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     // Closing the main window quits; the quit decides when (after saving) or whether at all.

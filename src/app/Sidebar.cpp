@@ -165,12 +165,16 @@ void Sidebar::rebuildRows(const library::SidebarState& state)
         SidebarRow* row = addRow(library::Scope::ofFolder(folder.url), folderName(folder.url), folderSymbol(folder.missing));
         row->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(row, &QWidget::customContextMenuRequested, row, [this, row, url = folder.url](const QPoint& at) {
-            QMenu menu(row);
-            menu.addAction(tr("Show in File Manager"), [this, url] { if (m_actions.reveal) m_actions.reveal(url); });
-            menu.addAction(tr("Reload"), [this, url] { if (m_actions.reload) m_actions.reload(url); });
-            menu.addSeparator();
-            menu.addAction(tr("Remove from Vellomarine"), [this, url] { if (m_actions.remove) m_actions.remove(url); });
-            menu.exec(row->mapToGlobal(at));
+            // The menu belongs to the column and runs no loop of its own: the rows are made anew
+            // whenever the folder list changes, also while the menu is up (its own Remove, a
+            // folder handed over by a second start), and a row must be free to go then.
+            auto* menu = new QMenu(this);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->addAction(tr("Show in File Manager"), this, [this, url] { if (m_actions.reveal) m_actions.reveal(url); });
+            menu->addAction(tr("Reload"), this, [this, url] { if (m_actions.reload) m_actions.reload(url); });
+            menu->addSeparator();
+            menu->addAction(tr("Remove from Vellomarine"), this, [this, url] { if (m_actions.remove) m_actions.remove(url); });
+            menu->popup(row->mapToGlobal(at));
         });
     }
 }

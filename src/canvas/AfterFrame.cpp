@@ -240,12 +240,12 @@ void AfterFrame::deactivated()
 void AfterFrame::requestHistogram(const std::shared_ptr<pipeline::PhotoSession>& session,
                                   const core::Adjustments& effective, const Frame& frame)
 {
-    if (m_histogramKey && m_histogramKey->url == session->photo.url && m_histogramKey->adjustments == effective)
+    if (m_histogramKey && m_histogramKey->photo == session->photo && m_histogramKey->adjustments == effective)
         return;
     // The source renders on the session's queue, ahead of the next frame's stage: while an edit
     // moves, the photo's histogram follows it at a slower pace, and the frame at rest, which the
     // refinement timer asks for, brings it up to date.
-    if (frame.interactive && m_histogramKey && m_histogramKey->url == session->photo.url &&
+    if (frame.interactive && m_histogramKey && m_histogramKey->photo == session->photo &&
         frame.now - m_histogramAskedAt < kHistogramPace)
         return;
     const auto request = m_inputs->withLock([&](CanvasInputs& inputs) -> std::optional<HistogramWorker::Request> {
@@ -266,7 +266,7 @@ void AfterFrame::requestHistogram(const std::shared_ptr<pipeline::PhotoSession>&
     } catch (const std::exception&) {
         // A photo whose histogram fails must not retry on every frame: the key is recorded below.
     }
-    m_histogramKey = HistogramKey{session->photo.url, effective};
+    m_histogramKey = HistogramKey{session->photo, effective};
     m_histogramAskedAt = frame.now;
 }
 

@@ -3,6 +3,7 @@
 #include "canvas/CanvasInputs.h"
 #include "core/Adjustments.h"
 #include "core/Locked.h"
+#include "core/Photo.h"
 #include "pipeline/engine/Image.h"
 #include "pipeline/session/RawRefinement.h"
 
@@ -106,7 +107,7 @@ private:
                std::function<void()> requestFrame, std::function<bool()> transitionRunning);
 
     struct HistogramKey {
-        std::filesystem::path url;
+        core::Photo photo; ///< the file version: one replaced under its name is another photo
         core::Adjustments adjustments;
     };
     struct ThumbnailRequest {

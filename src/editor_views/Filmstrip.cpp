@@ -155,9 +155,11 @@ std::optional<QImage> Filmstrip::pictureOf(std::size_t index, double pixels)
         edit == m_library.edits().end() ? std::nullopt : std::optional<core::Adjustments>(edit->second);
     if (auto cached = m_thumbnails->cached(photo, recipe, pixels))
         return cached;
-    // A picture of an earlier edit stands in until the current one arrives.
+    // A picture of an earlier edit stands in until the current one arrives; one of a file since
+    // replaced under the photo's name never does.
     std::optional<QImage> shown;
-    if (const auto arrived = m_arrived.find(photo.url); arrived != m_arrived.end()) {
+    if (const auto arrived = m_arrived.find(photo.url);
+        arrived != m_arrived.end() && arrived->second.photo == photo) {
         // A null picture: the file cannot be read (`isUnreadable`).
         if (arrived->second.edit == recipe)
             return arrived->second.image.isNull() ? std::nullopt : std::optional(arrived->second.image);
@@ -165,16 +167,16 @@ std::optional<QImage> Filmstrip::pictureOf(std::size_t index, double pixels)
             shown = arrived->second.image;
     }
     const auto load = m_loads.find(photo.url);
-    if (load == m_loads.end() || load->second.edit != recipe) {
+    if (load == m_loads.end() || load->second.edit != recipe || load->second.photo != photo) {
         QPointer<Filmstrip> self(this);
         auto handle = m_thumbnails->request(photo, recipe, pixels, int(index),
-                                            [self, url = photo.url, recipe](QImage image) {
+                                            [self, photo, recipe](QImage image) {
                                                 if (!self)
                                                     return;
-                                                self->m_arrived[url] = {recipe, std::move(image)};
+                                                self->m_arrived[photo.url] = {photo, recipe, std::move(image)};
                                                 self->update();
                                             });
-        m_loads[photo.url] = {recipe, std::move(handle)};
+        m_loads[photo.url] = {photo, recipe, std::move(handle)};
     }
     return shown;
 }
@@ -182,7 +184,7 @@ std::optional<QImage> Filmstrip::pictureOf(std::size_t index, double pixels)
 bool Filmstrip::isUnreadable(const core::Photo& photo) const
 {
     const auto arrived = m_arrived.find(photo.url);
-    if (arrived == m_arrived.end() || !arrived->second.image.isNull())
+    if (arrived == m_arrived.end() || arrived->second.photo != photo || !arrived->second.image.isNull())
         return false;
     const auto edit = m_library.edits().find(photo.url);
     return arrived->second.edit == (edit == m_library.edits().end() ? std::nullopt

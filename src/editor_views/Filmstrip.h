@@ -103,12 +103,14 @@ private:
     /// Whether the wheel gesture under way was judged mostly vertical; none before its first
     /// movement.
     std::optional<bool> m_verticalGesture;
-    /// A thumbnail that came back for a photo, with the edit it shows.
+    /// A thumbnail that came back for a photo, with the file version and the edit it shows.
     struct Arrived {
+        core::Photo photo;
         std::optional<core::Adjustments> edit;
         QImage image;
     };
     struct Load {
+        core::Photo photo;
         std::optional<core::Adjustments> edit;
         std::unique_ptr<browser::ThumbnailSource::Handle> handle;
     };

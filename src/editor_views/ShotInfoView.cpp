@@ -78,12 +78,9 @@ double ShotInfoView::opacity() const { return m_opacity->value(); }
 void ShotInfoView::load()
 {
     const std::optional<core::Photo>& photo = m_editor.photo();
-    std::optional<std::filesystem::path> url;
-    if (photo)
-        url = photo->url;
-    if (m_generation > 0 && url == m_loadedUrl)
+    if (m_generation > 0 && photo == m_loadedPhoto)
         return;
-    m_loadedUrl = url;
+    m_loadedPhoto = photo;
     const std::uint64_t generation = ++m_generation;
     if (!photo) {
         setMeta(std::nullopt);

@@ -92,7 +92,8 @@ private:
     // often); they stay while the line fades out.
     std::vector<StyledText> m_shotItems;
     std::vector<CameraPiece> m_cameraLine;
-    std::optional<std::filesystem::path> m_loadedUrl; ///< the photo the last load was for
+    /// The photo the last load was for: a file replaced under its name is another photo.
+    std::optional<core::Photo> m_loadedPhoto;
     std::uint64_t m_generation = 0; ///< counts loads; a read of an older load is dropped
     std::unique_ptr<controls::AnimatedValue> m_opacity;
 };

@@ -5,6 +5,7 @@
 #include "core/settings/SettingsStore.h"
 #include "library/LibraryPaths.h"
 #include "library/detail/ReportLimits.h"
+#include "pipeline/session/SessionStore.h"
 #include "platform/GlobalQueues.h"
 #include "platform/MainQueue.h"
 
@@ -210,6 +211,25 @@ void LibraryStore::applyFolderLoad(FolderLoadResult&& result)
     }
     rebuildVisible();
     dropNameOrdersWhenLoaded();
+    // After the records: what was read of a former file is gone before the editor asks.
+    if (result.photos)
+        reshowChangedEditorPhoto(result.photos);
+}
+
+void LibraryStore::reshowChangedEditorPhoto(const FolderPhotos& listed)
+{
+    if (!hasEditor())
+        return;
+    const auto shown = m_editor->shownPhoto();
+    if (!shown)
+        return;
+    const auto same = std::find_if(listed->begin(), listed->end(),
+                                   [&](const core::Photo& photo) { return photo.url == shown->url; });
+    if (same != listed->end() && *same != *shown) {
+        if (m_sessions)
+            m_sessions->dropOtherVersions({*same});
+        m_editor->showPhoto(*same);
+    }
 }
 
 void LibraryStore::mergeEdits(const FolderLoadResult& result, const PathSet& released)

@@ -51,7 +51,9 @@ void LibraryStore::selectAll()
 
 void LibraryStore::openInEditor(const core::Photo& chosen)
 {
-    const core::Photo photo = chosen; // `chosen` may live in `visible`, which the steps below may replace
+    // `chosen` may live in `visible`, which the steps below may replace. A file replaced under
+    // its name is shown as it is now, never from what was read of the former one.
+    const core::Photo photo = currentFile(chosen);
     setSelection({photo.url});
     cancelPrewarm();
     m_anchor = photo.url;

@@ -204,12 +204,14 @@ void LibraryStore::setScope(const Scope& scope)
     const Scope previous = m_scope;
     m_scope = scope;
     publish();
-    if (scope == previous)
-        return;
-    dropScopedOrder();
-    setSelection({});
-    m_anchor.reset();
-    rebuildVisible();
+    if (scope != previous) {
+        dropScopedOrder();
+        setSelection({});
+        m_anchor.reset();
+        rebuildVisible();
+    }
+    // Choosing the folder shown already is how a user asks to see it as it is now.
+    checkShownFiles();
 }
 
 void LibraryStore::setSortOrder(const core::SortOrder& order)

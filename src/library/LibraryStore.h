@@ -22,6 +22,7 @@
 #include "library/LibraryCommands.h"
 #include "library/LibraryKeys.h"
 #include "library/LibraryStates.h"
+#include "library/loading/FileChanges.h"
 #include "library/loading/FolderLoad.h"
 #include "platform/Clock.h"
 #include "platform/MountTable.h"
@@ -317,6 +318,15 @@ public:
     /// of the library. A new mount there also forgets the device those folders were listed on.
     void onMountTableChanged(const platform::MountPoints& mounted, const platform::MountPoints& unmounted);
 
+    // ---- Files changed on disk ---------------------------------------------------------------
+    /// Asks, in the background, whether the files of the photos shown (the grid's and the
+    /// editor's) are still those the library described. A photo whose file was replaced under
+    /// its name becomes its new value: its sessions and capture record go, the grid and the
+    /// editor show the new file (its thumbnails are keyed by the value) and its folder is read
+    /// again. Run when the window becomes active and whenever a scope is shown; the photo the
+    /// editor opens is asked at once. Edits stay with the name.
+    void checkShownFiles();
+
     // ---- Edits and favourites ----------------------------------------------------------------
     /// Commits recipes: memory at once, files later on the sidecar queue. In the grid the
     /// visible list is rebuilt in the Edited scope or while a search is active; while the editor
@@ -375,6 +385,13 @@ private:
     void dropNameOrdersWhenLoaded();
 
     void applyFolderLoad(FolderLoadResult&& result);
+    /// `photo` as its file is now; a change is taken in first (the editor is left to the caller).
+    core::Photo currentFile(const core::Photo& photo);
+    /// Takes in the changes still found against the values held; with `reshowEditor` the editor
+    /// shows a changed photo of its own anew.
+    void takeChangedFiles(const std::vector<FileChange>& changes, bool reshowEditor);
+    /// The editor shows `listed`'s own photo anew when the listing found its file changed.
+    void reshowChangedEditorPhoto(const FolderPhotos& listed);
     /// Photos and folder whose pending changes went to or came back from `waitingForDrive`.
     struct VolumeSwitch {
         PathSet setAside;
@@ -505,6 +522,7 @@ private:
     PathMap<FolderPhotos> m_photosByFolder;
     PathMap<std::shared_ptr<core::Cancellation>> m_folderLoads;
     PathSet m_pendingLoads; ///< folders whose latest load has a phase still to merge
+    std::shared_ptr<core::Cancellation> m_fileCheck; ///< the latest check of the shown files
     RevisionMap m_editRevision;
     PathMap<core::Adjustments> m_unsaved;
     FolderDevices m_folderDevices;

@@ -28,7 +28,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -308,23 +307,20 @@ TEST(FolderChoosers, TheSidebarRevealsTheFolderItself)
                 row = candidate;
         }
         ASSERT_NE(row, nullptr);
-        // The menu runs its own loop; the user picks the item from inside it.
-        QTimer::singleShot(0, [] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (menu == nullptr)
-                return;
-            for (QAction* action : menu->actions()) {
-                if (action->text() == QStringLiteral("Show in File Manager")) {
-                    menu->setActiveAction(action);
-                    QTest::keyClick(menu, Qt::Key_Return);
-                }
-            }
-            if (menu->isVisible())
-                menu->close();
-        });
         const QPoint at = row->rect().center();
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, row->mapToGlobal(at));
         QApplication::sendEvent(row, &event);
+        // The menu pops up and runs no loop of its own; the user picks the item.
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions()) {
+            if (action->text() == QStringLiteral("Show in File Manager")) {
+                menu->setActiveAction(action);
+                QTest::keyClick(menu, Qt::Key_Return);
+            }
+        }
+        if (menu->isVisible())
+            menu->close();
         platform::mainQueue().drain();
 
         EXPECT_EQ(asked, QStringList{QUrl::fromLocalFile(qpath(w.photos())).toString(QUrl::FullyEncoded)});

@@ -330,6 +330,44 @@ void SessionStore::setWanted(const std::set<Url>& urls, bool dropOpens)
     releaseLater(std::move(released));
 }
 
+void SessionStore::dropOtherVersions(const std::vector<core::Photo>& photos)
+{
+    std::map<Url, const core::Photo*> current;
+    for (const core::Photo& photo : photos)
+        current.emplace(photo.url, &photo);
+    const auto isOther = [&](const Url& url, const core::Photo& photo) {
+        const auto found = current.find(url);
+        return found != current.end() && *found->second != photo;
+    };
+    for (const auto& [id, load] : m_fullLoads) {
+        const auto session = m_sessions.find(load->url);
+        if (session != m_sessions.end() && isOther(load->url, session->second->photo))
+            load->op->cancel();
+    }
+    std::vector<std::shared_ptr<const void>> released;
+    std::erase_if(m_sessions, [&](const auto& entry) {
+        if (!isOther(entry.first, entry.second->photo))
+            return false;
+        m_recency.erase(entry.first);
+        released.push_back(entry.second);
+        return true;
+    });
+    std::vector<std::shared_ptr<Pending>> dropped;
+    std::erase_if(m_pending, [&](const auto& entry) {
+        if (!isOther(entry.first, entry.second->photo))
+            return false;
+        dropped.push_back(entry.second);
+        return true;
+    });
+    for (const auto& pending : dropped) {
+        pending->op->cancel();
+        for (const Completion& waiter : std::exchange(pending->waiters, {}))
+            waiter(nullptr);
+        released.push_back(pending);
+    }
+    releaseLater(std::move(released));
+}
+
 void SessionStore::trimToBudget(std::vector<std::shared_ptr<const void>>& released)
 {
     std::vector<Url> byRecency;

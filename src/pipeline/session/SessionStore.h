@@ -84,6 +84,9 @@ public:
     void setWanted(const std::set<Url>& urls, bool dropOpens);
     /// Cancels every background open in flight; their waiters get none.
     void cancelBackgroundOpens();
+    /// The files of `photos` changed on disk: sessions and opens of any other version of them
+    /// leave (waiters of such an open get none), and their full-resolution loads are cancelled.
+    void dropOtherVersions(const std::vector<core::Photo>& photos);
     /// Runs a full-resolution load of `session` as urgent work; none when it is cancelled.
     void loadFull(std::shared_ptr<PhotoSession> session, const core::Adjustments& adjustments,
                   FullCompletion completion);
