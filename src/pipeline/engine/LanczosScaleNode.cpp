@@ -44,11 +44,11 @@ struct LanczosShape {
     double lift = 0;
 };
 
-// The final reduction: beat bands come from detail just below and above the output's Nyquist
-// frequency that a three-lobe kernel lets through (fabric, grilles); five lobes cut a tenth
-// below it pass a fifth of what three did above it and stay flat below, and a lift of 5 %
-// keeps the contrast of detail three output pixels wide. Ringing on a hard edge rises from 7 %
-// to 10 %. Our choices.
+// The final reduction: beat bands and false patterns come from detail just above and below the
+// output's Nyquist frequency that a three-lobe kernel lets through (fabric, grilles). Five lobes
+// cut at 0.92 of it pass next to nothing above it, half of what three did just below it, and
+// stay flat further down; a lift of 2 % keeps detail three output pixels wide as crisp as at
+// full size. Ringing on a hard edge rises from 7 % to 9 %. Our choices.
 constexpr LanczosShape kFinalReduction{5, 0.92, 0.02};
 
 LanczosShape shapeOf(LanczosLobes lobes)
