@@ -67,7 +67,7 @@ Image resizedForLongEdge(const Image& image, const ExportJob& job)
     const double scale = (*job.longEdge / (2 * job.borderFraction + 1)) / longest;
     if (!(scale < 1))
         return image; // never enlarged
-    return image.lanczosScaled(scale, 1.0);
+    return image.lanczosScaled(scale, 1.0, pipeline::LanczosLobes::finalReduction);
 }
 
 std::expected<void, ExportFailure> exportWriter(const PhotoExport& request, const ExportJob& job)

@@ -179,7 +179,10 @@ std::vector<std::uint8_t> mosaicOf(const DngSpec& spec)
             if (spec.electronsAtWhite)
                 mean += std::sqrt(std::max(mean, 0.0) / *spec.electronsAtWhite) * normal(random);
             const double level = std::clamp(mean, 0.0, saturation[channel]);
-            const auto value = static_cast<std::uint16_t>(std::lround(spec.blackLevel + level * range));
+            double read = spec.blackLevel + level * range;
+            if (spec.readNoise)
+                read = std::clamp(read + *spec.readNoise * normal(random), 0.0, double(spec.whiteLevel));
+            const auto value = static_cast<std::uint16_t>(std::lround(read));
             const std::size_t at = (static_cast<std::size_t>(y) * spec.width + x) * 2;
             strip[at] = static_cast<std::uint8_t>(value);
             strip[at + 1] = static_cast<std::uint8_t>(value >> 8);

@@ -44,6 +44,10 @@ struct DngSpec {
     /// Per colour (red, green, blue): the level each channel saturates at, as sensors whose
     /// channels clip apart; overrides `saturationLevel`.
     std::optional<std::array<std::uint16_t, 3>> channelSaturation;
+    /// Read noise: the spread (raw units, Gaussian, fixed seed) the read-out adds to every
+    /// photosite after the sensor clips, so that saturated photosites scatter about their level as
+    /// real cameras' do instead of sitting on it. None: no read noise.
+    std::optional<double> readNoise;
     /// Photosites (x, y) stuck at the white level, as a sensor's hot pixels read.
     std::vector<std::array<int, 2>> stuckPhotosites;
     /// Written as AsShotNeutral instead of the illuminant's neutral, as signed rationals so that

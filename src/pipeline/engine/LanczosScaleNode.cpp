@@ -36,18 +36,48 @@ struct AxisTaps {
     const float* weights(int i) const { return &allWeights[static_cast<std::size_t>(i) * static_cast<std::size_t>(stride)]; }
 };
 
+/// A Lanczos kernel: its a, where its cutoff lies as a share of the output's Nyquist frequency,
+/// and how much an output-pixel unsharp folded into its taps lifts the detail it passes.
+struct LanczosShape {
+    int lobes = 3;
+    double cutoff = 1;
+    double lift = 0;
+};
+
+// The final reduction: beat bands and false patterns come from detail just above and below the
+// output's Nyquist frequency that a three-lobe kernel lets through (fabric, grilles). Five lobes
+// cut at 0.92 of it pass next to nothing above it, half of what three did just below it, and
+// stay flat further down; a lift of 2 % keeps detail three output pixels wide as crisp as at
+// full size. Ringing on a hard edge rises from 7 % to 9 %. Our choices.
+constexpr LanczosShape kFinalReduction{5, 0.92, 0.02};
+
+LanczosShape shapeOf(LanczosLobes lobes)
+{
+    switch (lobes) {
+    case LanczosLobes::two:
+        return {2, 1, 0};
+    case LanczosLobes::three:
+        return {3, 1, 0};
+    case LanczosLobes::finalReduction:
+        return kFinalReduction;
+    }
+    return {};
+}
+
 /// The filter of one axis: output pixel i reads input pixels first(i) … first(i) + count − 1 with
 /// weights that add up to 1. Downscaling by s stretches the filter by 1/s, so it also smooths.
 class AxisFilter {
 public:
-    /// Output pixels are moved by `offset` after scaling; `lobes` is the filter's a.
-    AxisFilter(double scale, double offset, int lobes)
+    /// Output pixels are moved by `offset` after scaling.
+    AxisFilter(double scale, double offset, LanczosShape shape)
         : m_scale(scale)
         , m_offset(offset)
-        , m_stretch(std::min(scale, 1.0))
-        , m_lobes(lobes)
+        , m_stretch(std::min(scale, 1.0) * shape.cutoff)
+        , m_lobes(shape.lobes)
+        , m_lift(shape.lift)
+        , m_outputStep(m_stretch / scale)
     {
-        m_support = m_lobes / m_stretch;
+        m_support = (m_lobes + (m_lift != 0 ? m_outputStep : 0.0)) / m_stretch;
         m_count = static_cast<int>(std::ceil(2 * m_support)) + 1;
     }
 
@@ -93,6 +123,10 @@ private:
     // instead of two calls each: a frame's resampling computes millions of taps.
     void fillWeights(int outputPixel, int j0, float* w) const
     {
+        if (m_lift != 0) {
+            fillLiftedWeights(outputPixel, j0, w);
+            return;
+        }
         const double u = centre(outputPixel);
         const double t0 = (j0 + 0.5 - u) * m_stretch;
         const double step = std::numbers::pi * m_stretch;
@@ -128,10 +162,39 @@ private:
         }
     }
 
+    double lanczos(double t) const
+    {
+        if (std::abs(t) < 1e-9)
+            return 1;
+        if (std::abs(t) >= m_lobes)
+            return 0;
+        const double pt = std::numbers::pi * t;
+        return m_lobes * std::sin(pt) * std::sin(pt / m_lobes) / (pt * pt);
+    }
+    // The kernel less the lift times its mean with its copies one output pixel either side:
+    // one pass that sharpens as it resamples. Only the final reduction of a picture takes it,
+    // so its taps are computed plainly.
+    void fillLiftedWeights(int outputPixel, int j0, float* w) const
+    {
+        const double u = centre(outputPixel);
+        double sum = 0;
+        for (int k = 0; k < m_count; ++k) {
+            const double t = (j0 + k + 0.5 - u) * m_stretch;
+            const double value = (1 + m_lift) * lanczos(t)
+                                 - 0.5 * m_lift * (lanczos(t - m_outputStep) + lanczos(t + m_outputStep));
+            w[k] = static_cast<float>(value);
+            sum += value;
+        }
+        for (int k = 0; k < m_count; ++k)
+            w[k] /= static_cast<float>(sum);
+    }
+
     double m_scale;
     double m_offset;
     double m_stretch;
     double m_lobes;
+    double m_lift;
+    double m_outputStep; ///< one output pixel in the kernel's units
     double m_support;
     int m_count;
 };
@@ -242,7 +305,7 @@ void filterColumns(const Tile& rows, int first, int count, const float* w, Rgba*
 /// the vertical pass reads.
 class LanczosScaleNode final : public RegionNode {
 public:
-    LanczosScaleNode(const Image& input, double scaleX, double scaleY, int lobes, double offsetX = 0,
+    LanczosScaleNode(const Image& input, double scaleX, double scaleY, LanczosShape lobes, double offsetX = 0,
                      double offsetY = 0)
         : RegionNode(scaledExtent(input.extent(), scaleX, scaleY, offsetX, offsetY), {input})
         , m_x(scaleX, offsetX, lobes)
@@ -318,7 +381,7 @@ private:
 
     AxisFilter m_x;
     AxisFilter m_y;
-    int m_lobes;
+    LanczosShape m_lobes;
     double m_scaleX;
     double m_scaleY;
     double m_offsetX;
@@ -344,7 +407,7 @@ Image Image::lanczosScaled(double scale, double aspectRatio, LanczosLobes lobes)
     if (scale == 1 && scaleX == 1) {
         return *this;
     }
-    return Image(std::make_shared<LanczosScaleNode>(*this, scaleX, scale, lobes == LanczosLobes::two ? 2 : 3));
+    return Image(std::make_shared<LanczosScaleNode>(*this, scaleX, scale, shapeOf(lobes)));
 }
 
 } // namespace pipeline

@@ -27,6 +27,12 @@ constexpr double kPlateauTolerance = 0.001;
 constexpr int kBandsBelow = 8;
 constexpr std::int64_t kSpikeRatio = 2;
 constexpr double kLowestSaturation = 0.75;
+// Saturated photosites still carry the read-out's noise, which spreads the spike over a few
+// levels on many cameras: then the spike is the highest local peak of the histogram counted in
+// bands of kNoisyBand, with kSpikeRatio times as many photosites as the kBandsBelow bands below
+// it, one band of its own lower tail left out. A flat unclipped area is spread by its shot noise
+// far wider than a band, and fails. Our choices.
+constexpr double kNoisyBand = 0.004;
 
 // Grey world: normalised levels a cell's photosites must stay between (our choice: below,
 // noise dominates; above, a channel may have clipped), the most cells measured (every n-th
@@ -163,6 +169,28 @@ std::optional<float> saturationOf(const Histogram& top, int lowest, double range
     return std::nullopt;
 }
 
+/// `saturationOf` for a spike spread by read noise: its level is the peak's centre, so that the
+/// saturated photosites scatter about white instead of lying below it.
+std::optional<float> noisySaturationOf(const Histogram& top, int lowest, double range)
+{
+    const int bins = static_cast<int>(top.counts.size());
+    const int band = std::max(3, static_cast<int>(kNoisyBand * range));
+    const auto around = [&](int v) { return countBetween(top, v - band / 2, v + band / 2); };
+    int v = bins - 1;
+    while (v >= 0 && around(v) < kMinPlateau)
+        --v;
+    if (v < 0)
+        return std::nullopt;
+    while (v > 0 && around(v - 1) >= around(v))
+        --v;
+    if (v + band >= bins - 1)
+        return std::nullopt; // the data reach the nominal level
+    const int below = v - band / 2 - band;
+    if (around(v) < kSpikeRatio * countBetween(top, below - kBandsBelow * band + 1, below))
+        return std::nullopt;
+    return static_cast<float>(lowest + v);
+}
+
 /// Top-quarter histograms per colour.
 struct ColourHistograms {
     std::array<Histogram, 3> colour;
@@ -208,9 +236,13 @@ SaturationLevels measuredSaturationLevels(const RawMosaic& mosaic, float nominal
     Histogram all;
     for (std::size_t c = 0; c < 3; ++c) {
         levels.channel[c] = saturationOf(top.colour[c], lowest, range);
+        if (!levels.channel[c])
+            levels.channel[c] = noisySaturationOf(top.colour[c], lowest, range);
         all += top.colour[c];
     }
     levels.overall = saturationOf(all, lowest, range);
+    if (!levels.overall)
+        levels.overall = noisySaturationOf(all, lowest, range);
     return levels;
 }
 

@@ -27,6 +27,7 @@ TEST(SaturationLevel, WhiteIsWhereTheDataSaturate)
         std::optional<std::uint16_t> saturation;
         std::vector<std::array<int, 2>> stuck;
         float white;
+        double readNoise = 0; ///< raw units
     };
     const Case cases[] = {
         {"blown below the nominal level", halfBlown, 15000, {}, 15000},
@@ -34,6 +35,9 @@ TEST(SaturationLevel, WhiteIsWhereTheDataSaturate)
         {"blown at the nominal level", halfBlown, std::nullopt, {}, 16383},
         {"an unclipped photo's bright end", smoothRamp, std::nullopt, {}, 16383},
         {"a blown spot of nine photosites", blownSpot, 15000, {}, 16383},
+        // Saturated photosites keep their read noise: the level is where they scatter about.
+        {"blown below the nominal level, with read noise", halfBlown, 15000, {}, 15000, 24},
+        {"an unclipped photo's bright end, with read noise", smoothRamp, std::nullopt, {}, 16383, 24},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -45,9 +49,11 @@ TEST(SaturationLevel, WhiteIsWhereTheDataSaturate)
         spec.scene = c.scene;
         spec.saturationLevel = c.saturation;
         spec.stuckPhotosites = c.stuck;
+        if (c.readNoise > 0)
+            spec.readNoise = c.readNoise;
         ASSERT_TRUE(testing_support::writeBayerDng(folder / "photo.dng", spec));
         const auto mosaic = RawMosaic::open(folder / "photo.dng");
         ASSERT_TRUE(mosaic.has_value());
-        EXPECT_EQ((*mosaic)->whiteLevel(), c.white);
+        EXPECT_NEAR((*mosaic)->whiteLevel(), c.white, c.readNoise / 4);
     }
 }

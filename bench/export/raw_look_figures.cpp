@@ -1,0 +1,202 @@
+// What a photographer sees of RAW development on the project's own scenes, with crops of every
+// region measured (written to the folder given, default ./raw-look-figures):
+//
+//   blown light   a lamp in three real photos with a real camera's clip levels and noise: the
+//                 share of its near-white ring that is bluish (b* < −5) and the largest step of
+//                 the blown core's outline (beside the same scene recorded without clipping)
+//   detail 1600   a 24 MP frame exported at 1600 px: beat bands across gratings of about 4, 6
+//                 and 8 photosites, the modulation a 12-photosite grating keeps, an edge's rise
+//                 and overshoot, and the export's wall time (median of 5, after one warm-up)
+//   look          DNGs made from camera JPEGs: mean L*, spread of L* and mean chroma of ours
+//                 beside the camera's
+//
+// Run from the project root: build/release/bench/export/raw_look_figures [folder]
+#include "../../tests/export/DetailScene.h"
+#include "../../tests/pipeline/raw/BlownLightScene.h"
+
+#include "export/PhotoExport.h"
+#include "pipeline/raw/RawDecoder.h"
+#include "support/TempFolder.h"
+
+#include <QDir>
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+QImage exported(const fs::path& dng, const fs::path& output, std::optional<int> longEdge)
+{
+    exporting::PhotoExport request;
+    request.photo.url = fs::absolute(dng);
+    request.photo.name = dng.stem().string();
+    request.photo.isRaw = true;
+    request.job.output = output;
+    request.job.format = exporting::ExportFormat::png;
+    request.job.longEdge = longEdge;
+    request.job.isCancelled = exporting::neverCancelled;
+    if (!exporting::admitAndExport(request))
+        std::fprintf(stderr, "export of %s failed\n", dng.c_str());
+    return QImage(QString::fromStdString(output.string())).convertToFormat(QImage::Format_RGB32);
+}
+
+QImage loadPhoto(const char* name, int width)
+{
+    return QImage(QStringLiteral("../shared/testdata/jpeg/") + name)
+        .scaledToWidth(width, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+void blownLight(const QString& out)
+{
+    struct Case {
+        const char* file;
+        const char* name;
+        raw_tests::BlownLight light;
+    };
+    for (const Case c : {Case{"canon_eos_450d.jpg", "eos450d", {500, 130, 12}}, Case{"google_pixel_gps.jpg", "pixel", {210, 160, 12}},
+                         Case{"sony_dsc_h9.jpg", "h9", {360, 300, 16}}}) {
+        const QImage photo = loadPhoto(c.file, 720);
+        testing_support::TempFolder folder;
+        const int w = photo.width() & ~1, h = photo.height() & ~1;
+        auto spec = raw_tests::blownLightSpec(w, h, raw_tests::blownLightScene(photo, c.light));
+        testing_support::writeBayerDng(folder / "light.dng", spec);
+        spec.channelSaturation.reset();
+        spec.readNoise.reset();
+        spec.electronsAtWhite = *spec.electronsAtWhite * 32;
+        spec.exposureScale = 1.0 / 32;
+        testing_support::writeBayerDng(folder / "unclipped.dng", spec);
+        auto ours = pipeline::RawDecoder::open(folder / "light.dng");
+        auto truth = pipeline::RawDecoder::open(folder / "unclipped.dng");
+        if (!ours || !truth)
+            continue;
+        (*truth)->setExposure(5);
+        const auto developed = (*ours)->outputTexture();
+        const auto unclipped = (*truth)->outputTexture();
+        if (!developed || !unclipped)
+            continue;
+        const auto ring = raw_tests::measureLightRing(**developed, c.light);
+        const auto reference = raw_tests::measureLightRing(**unclipped, c.light);
+        std::printf("blown light %-8s ring %5d px, bluish %5.1f %%, outline step %.2f px (unclipped %.2f px)\n", c.name,
+                    ring.nearWhite, 100 * ring.bluishShare, ring.largestStep, reference.largestStep);
+        const int size = static_cast<int>(2 * c.light.ringRadius());
+        const int x0 = static_cast<int>(c.light.x) - size / 2, y0 = static_cast<int>(c.light.y) - size / 2;
+        const QImage crop = raw_tests::imageOf(**developed, x0, y0, size, size);
+        const QImage reference4 = raw_tests::imageOf(**unclipped, x0, y0, size, size);
+        QImage pair(2 * size + 2, size, QImage::Format_RGB32);
+        pair.fill(Qt::white);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                pair.setPixel(x, y, crop.pixel(x, y));
+                pair.setPixel(size + 2 + x, y, reference4.pixel(x, y));
+            }
+        pair.scaled(pair.size() * 4, Qt::IgnoreAspectRatio, Qt::FastTransformation).save(out + "/blown-light-" + c.name + "-x4.png");
+    }
+}
+
+void detail(const QString& out)
+{
+    using namespace export_tests;
+    testing_support::TempFolder temp;
+    testing_support::DngSpec spec;
+    spec.width = DetailScene::kWidth;
+    spec.height = DetailScene::kHeight;
+    spec.scene = &DetailScene::at;
+    testing_support::writeBayerDng(temp / "detail.dng", spec);
+    std::vector<double> seconds;
+    QImage image;
+    for (int run = 0; run < 6; ++run) {
+        fs::remove(temp / "detail.png");
+        const auto start = std::chrono::steady_clock::now();
+        image = exported(temp / "detail.dng", temp / "detail.png", 1600);
+        if (run > 0)
+            seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(seconds.begin(), seconds.end());
+    const double scale = 1600.0 / DetailScene::kWidth;
+    for (int i = 0; i < 3; ++i) {
+        const QRect area = inExport(DetailScene::fine(i), scale, 4);
+        std::printf("1600 px: %.1f px grating, means vary by %.1f %%\n", DetailScene::kFinePeriods[static_cast<std::size_t>(i)],
+                    100 * beatOf(image, area));
+        image.copy(QRect(area.topLeft(), QSize(160, 60))).scaled(640, 240, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+            .save(out + QStringLiteral("/grating-%1-x4.png").arg(i));
+    }
+    const QRect coarse = inExport(DetailScene::coarse(), scale, 4);
+    const int edgeRow = static_cast<int>(DetailScene::edge().top() * scale) + 8;
+    const int edgeX = static_cast<int>(DetailScene::kEdgeX * scale);
+    const EdgeProfile edge = edgeOf(image, QRect(edgeX - 30, edgeRow, 60, static_cast<int>(DetailScene::edge().height() * scale) - 16));
+    std::printf("1600 px: 12 px grating keeps %.1f %% of its modulation; edge rise %.2f px, overshoot %.1f %%\n",
+                100 * modulationOf(image, coarse) / fullSizeModulation(DetailScene::kCoarsePeriod), edge.rise, 100 * edge.overshoot);
+    std::printf("1600 px export of the 24 MP DNG: median %.3f s (min %.3f, max %.3f)\n", seconds[seconds.size() / 2],
+                seconds.front(), seconds.back());
+    image.copy(QRect(coarse.topLeft(), QSize(80, 40))).scaled(640, 320, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+        .save(out + "/grating-12-x8.png");
+    image.copy(QRect(edgeX - 20, edgeRow, 40, 30)).scaled(320, 240, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+        .save(out + "/edge-x8.png");
+}
+
+void look(const QString& out)
+{
+    using export_tests::linearOfCode;
+    for (const char* file : {"google_pixel_gps.jpg", "canon_eos_450d.jpg", "sony_dsc_h9.jpg", "fujifilm_finepix_f40fd.jpg"}) {
+        const QImage source = loadPhoto(file, 960);
+        testing_support::TempFolder temp;
+        testing_support::DngSpec spec;
+        spec.width = source.width() & ~1;
+        spec.height = source.height() & ~1;
+        spec.scene = [&source](int x, int y) {
+            const QRgb p = source.pixel(x, y);
+            return testing_support::SceneColour{linearOfCode(qRed(p)), linearOfCode(qGreen(p)), linearOfCode(qBlue(p))};
+        };
+        testing_support::writeBayerDng(temp / "photo.dng", spec);
+        const QImage ours = exported(temp / "photo.dng", temp / "photo.png", std::nullopt);
+        const auto statistics = [&](const QImage& picture) {
+            double sumL = 0, squaresL = 0, sumChroma = 0;
+            int count = 0;
+            for (int y = 0; y < spec.height; ++y) {
+                for (int x = 0; x < spec.width; ++x) {
+                    const QRgb p = picture.pixel(x, y);
+                    const auto lab = raw_tests::labOf(linearOfCode(qRed(p)), linearOfCode(qGreen(p)), linearOfCode(qBlue(p)));
+                    sumL += lab[0];
+                    squaresL += lab[0] * lab[0];
+                    sumChroma += std::hypot(lab[1], lab[2]);
+                    ++count;
+                }
+            }
+            const double mean = sumL / count;
+            return std::array<double, 3>{mean, std::sqrt(std::max(squaresL / count - mean * mean, 0.0)), sumChroma / count};
+        };
+        const auto a = statistics(ours);
+        const auto b = statistics(source);
+        std::printf("look %-28s L* %.1f / %.1f, σL* %.1f / %.1f (%.0f %%), chroma %.1f / %.1f (%.0f %%)  ours / camera\n", file, a[0],
+                    b[0], a[1], b[1], 100 * a[1] / b[1], a[2], b[2], 100 * a[2] / b[2]);
+        ours.scaledToWidth(480, Qt::SmoothTransformation).save(out + "/look-" + QString(file).section('.', 0, 0) + ".png");
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication application(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("raw-look-figures");
+    QDir().mkpath(out);
+    double load[3] = {};
+    if (std::ifstream("/proc/loadavg") >> load[0] >> load[1] >> load[2])
+        std::printf("cores %u, load %.2f %.2f %.2f\n", std::thread::hardware_concurrency(), load[0], load[1], load[2]);
+    blownLight(out);
+    detail(out);
+    look(out);
+    std::printf("crops in %s\n", qPrintable(out));
+    return 0;
+}
