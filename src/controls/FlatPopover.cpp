@@ -128,8 +128,12 @@ void FlatPopover::showAt(QWidget* anchor, PopoverEdge edge)
     }
     if (!frameForContent())
         return;
-    const bool slides = edge == PopoverEdge::below && !reduceMotion();
-    m_offset.set(slides ? -points(kSlidePoints) : 0);
+    // A panel above or below its anchor comes in moving away from it.
+    const double slide = reduceMotion()                 ? 0
+                         : edge == PopoverEdge::below ? -points(kSlidePoints)
+                         : edge == PopoverEdge::above ? points(kSlidePoints)
+                                                      : 0;
+    m_offset.set(slide);
     m_opacity.set(m_opacity.value()); // a show during the fade-out continues from where it is
     updateFrame();
     show();

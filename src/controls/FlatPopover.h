@@ -20,7 +20,7 @@ QRectF popoverArea(const QWidget& window);
 
 /// The application's popover: a borderless rounded panel (`cardFill`, hairline border, shadow)
 /// laid over the anchor's window — an overlay child of it, since Wayland cannot place child
-/// windows — below or beside an anchor widget.
+/// windows — below, above or beside an anchor widget.
 ///
 /// While shown it closes on a press outside it (the press still reaches its target), on Escape
 /// (swallowed) and when the application goes inactive (without the fade). The content takes the
