@@ -8,7 +8,6 @@
 #include "controls/NoticePill.h"
 #include "controls/Palette.h"
 #include "controls/Points.h"
-#include "controls/PopoverPresenter.h"
 #include "core/settings/SettingsStore.h"
 #include "editor/EditorStatus.h"
 #include "editor/LibraryEditor.h"
@@ -116,9 +115,7 @@ void RootView::buildLayout()
             m_addFolder();
     });
     m_grid->setInfoContent([](const core::Photo& photo, const std::optional<core::Adjustments>& edit) -> QWidget* {
-        auto* info = new editor_views::PhotoInfoView(photo, edit);
-        controls::applyNeutralControlStyle(*info);
-        return info;
+        return new editor_views::PhotoInfoView(photo, edit);
     });
     m_grid->setAutoFillBackground(true);
     m_places->addWidget(m_grid);

@@ -23,7 +23,6 @@
 #include "editor/CachedThumbnail.h"
 #include "editor/LibraryEditor.h"
 #include "editor_views/EditorScreen.h"
-#include "editor_views/LeadingTools.h"
 #include "export/Exporter.h"
 #include "library/LibraryStore.h"
 #include "library/keys/LibraryKeyMonitor.h"
@@ -155,7 +154,7 @@ void Shell::installEditor()
     });
     m_editorCommands = std::make_unique<EditorMenuCommands>(*m_library, [this]() -> QWidget* {
         auto* screen = m_window->root().editorScreen();
-        return screen ? &screen->leadingTools().infoButton() : nullptr;
+        return screen ? screen->infoAnchor() : nullptr;
     });
     m_window->commands().setEditorCommands(m_editorCommands.get());
     // Escape, Return, the arrows and the editor's letter keys reach the library's key handling.

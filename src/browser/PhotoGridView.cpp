@@ -2,6 +2,7 @@
 
 #include "browser/PrefetchWindow.h"
 #include "browser/ThumbnailBucket.h"
+#include "browser/CellInfoPopover.h"
 #include "controls/FlatPopover.h"
 #include "controls/FrameScheduler.h"
 #include "controls/ReduceMotion.h"
@@ -44,6 +45,7 @@ GridSelection::Modifier modifierOf(Qt::KeyboardModifiers modifiers)
 
 PhotoGridView::PhotoGridView(std::unique_ptr<ThumbnailSource> thumbnails, QWidget* parent)
     : QAbstractScrollArea(parent), m_thumbnails(std::move(thumbnails))
+    , m_info(std::make_unique<CellInfoPopover>(*viewport(), controls::PopoverEdge::trailing))
 {
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
@@ -734,43 +736,22 @@ bool PhotoGridView::showInfo(const library::Path& url, QWidget* content)
                                                 : frame.bottom() + kInfoScrollMargin - height;
         verticalScrollBar()->setValue(int(std::lround(wanted)));
     }
-    closeInfo();
-    if (!owned)
+    if (!owned) {
+        closeInfo();
         return true;
-    if (!m_infoAnchor) {
-        m_infoAnchor = new QWidget(viewport());
-        m_infoAnchor->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
-    m_infoItem = *position;
-    m_infoAnchor->setGeometry(viewportFrame(*position).toAlignedRect());
-    m_infoAnchor->show();
-    m_info = new controls::FlatPopover(window());
-    m_info->onClose = [this] { m_infoItem.reset(); };
-    m_info->setContent(owned.release());
-    m_info->showAt(m_infoAnchor, controls::PopoverEdge::trailing);
+    m_info->show(*position, viewportFrame(*position), owned.release());
     return true;
 }
 
-void PhotoGridView::closeInfo()
-{
-    if (m_info) {
-        m_info->onClose = nullptr;
-        m_info->close(false);
-        m_info->deleteLater();
-    }
-    m_info = nullptr;
-    m_infoItem.reset();
-}
+void PhotoGridView::closeInfo() { m_info->close(); }
 
-controls::FlatPopover* PhotoGridView::infoPopover() const { return m_info && m_info->isShown() ? m_info.data() : nullptr; }
+controls::FlatPopover* PhotoGridView::infoPopover() const { return m_info->shown(); }
 
 void PhotoGridView::followInfoAnchor()
 {
-    if (m_infoAnchor && m_infoItem && *m_infoItem < photos().size()) {
-        m_infoAnchor->setGeometry(viewportFrame(*m_infoItem).toAlignedRect());
-        if (m_info && m_info->isShown())
-            m_info->updateFrame();
-    }
+    if (const auto item = m_info->item(); item && *item < photos().size())
+        m_info->follow(viewportFrame(*item));
 }
 
 QRectF PhotoGridView::marqueeRect() const

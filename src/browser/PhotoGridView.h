@@ -24,6 +24,8 @@ class FlatPopover;
 
 namespace browser {
 
+class CellInfoPopover;
+
 /// What the grid shows: views of containers its owner keeps (the library store's own, so the
 /// grid adds no copy of 50 000 records). The owner hands over a new content whenever any of them
 /// changes and keeps them alive while the grid may paint; the photo list, which the owner
@@ -218,6 +220,7 @@ private:
     void followInfoAnchor();
 
     std::unique_ptr<ThumbnailSource> m_thumbnails;
+    std::unique_ptr<CellInfoPopover> m_info;
     std::optional<core::Adjustments> editOf(const core::Photo& photo) const;
     const core::PhotoMeta* metaOf(const core::Photo& photo) const;
     bool isFavorite(const core::Photo& photo) const;
@@ -233,10 +236,7 @@ private:
     std::map<std::size_t, HeldPicture> m_pictures;
     /// The photos of cells drawn while they still waited for their first own picture, by item.
     std::map<std::size_t, library::Path> m_shownWaiting;
-    QWidget* m_infoAnchor = nullptr; ///< an empty widget over the cell the information popover points at
-    std::optional<std::size_t> m_infoItem;
     std::optional<std::size_t> m_lead; ///< where the keys last moved to: the moving end of a range
-    QPointer<controls::FlatPopover> m_info;
     CellMotions m_motions{[this] { viewport()->update(); }};
     std::optional<double> m_glideNextResize;
     bool m_painted = false;

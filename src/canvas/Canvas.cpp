@@ -31,6 +31,13 @@ core::Rect fittedCrop(const core::Adjustments& edit, const Size& image)
                : core::fitCropRect(rect, image.width, image.height, angle);
 }
 
+/// The timing log's token of an input at `t`: none, and no lock taken, while the log is off.
+std::optional<core::Perf::Input> markedInput(double t)
+{
+    core::Perf& perf = core::Perf::shared();
+    return perf.isEnabled() ? std::optional(perf.markInput(t)) : std::nullopt;
+}
+
 } // namespace
 
 std::shared_ptr<Canvas> Canvas::make(double refreshRate)
@@ -132,6 +139,7 @@ void Canvas::setAdjustments(const core::Adjustments& edit)
         inputs.layout.shown = inputs.showOriginal ? core::Adjustments{} : edit;
         const double t = now();
         inputs.requestedAt = t;
+        inputs.inputToken = markedInput(t);
         inputs.adjustmentsChangedAt = t;
         pipeline::RenderWork::shared().noteInput(t); // background renders yield while a slider moves
         if (c.geometry)
@@ -229,6 +237,7 @@ void Canvas::pan(double dx, double dy)
         layout.clampCenter();
         const double t = now();
         inputs.requestedAt = t;
+        inputs.inputToken = markedInput(t);
         pipeline::RenderWork::shared().noteInput(t);
         return true;
     });

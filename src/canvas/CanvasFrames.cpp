@@ -7,6 +7,7 @@
 #include "canvas/FrameTransitions.h"
 #include "canvas/MaskTint.h"
 #include "canvas/ReleaseOffQueue.h"
+#include "core/Perf.h"
 #include "pipeline/engine/Compositing.h"
 #include "pipeline/engine/Event.h"
 #include "pipeline/engine/RenderEngine.h"
@@ -348,9 +349,11 @@ void CanvasFrames::renderFrame()
         output = applyBackground(state, width, height, shown, composed.held,
                                  isMoving(state, frameNow) ? pipeline::OutputPrecision::draft
                                                            : pipeline::OutputPrecision::eightBit);
+        const double renderStart = now();
         frame.image = m_state->bitmap.render(output, *pipeline::RenderEngine::shared().context());
         if (frame.image.isNull())
             throw std::runtime_error(kRenderFailed);
+        frame.timing = PresentedFrame::Timing{0, now() - renderStart, state.inputToken};
         frame.currentPhoto = state.session && !composed.held && !m_state->transitions.fading();
     } catch (const std::exception& error) {
         {
@@ -363,6 +366,7 @@ void CanvasFrames::renderFrame()
     ++m_state->displayValue;
     pipeline::RenderEngine::shared().displayEvent()->signal(m_state->displayValue);
     frame.renderedAt = now();
+    frame.timing->encodeSeconds = frame.renderedAt - frameNow;
     handOver(std::move(frame), state.photoURL, state.session != nullptr);
     if (state.session) {
         const double sinceChange = frameNow - state.adjustmentsChangedAt;
@@ -452,8 +456,17 @@ void CanvasFrames::handOver(PresentedFrame frame, std::optional<std::filesystem:
     std::weak_ptr<CanvasFrames> weak = weak_from_this();
     platform::mainQueue().async([weak, target = m_target, frame = std::move(frame), photo, firstFrame]() mutable {
         frame.presentedAt = now();
+        const double presentedAt = frame.presentedAt;
         const std::uint64_t generation = frame.generation;
         const bool current = frame.currentPhoto;
+        const auto timing = frame.timing;
+        if (timing) {
+            // The frame's trip ends here, as a command buffer's would on its completion.
+            const double requestedAt = frame.requestedAt;
+            core::Perf::shared().recordFrame(timing->encodeSeconds, timing->engineSeconds,
+                                             requestedAt > 0 ? std::optional(presentedAt - requestedAt)
+                                                             : std::nullopt);
+        }
         target->present(std::move(frame));
         const auto self = weak.lock();
         if (!self)
@@ -471,7 +484,11 @@ void CanvasFrames::handOver(PresentedFrame frame, std::optional<std::filesystem:
                 return false;
             if (!inputs.firstImageAt)
                 inputs.firstImageAt = now();
-            if (!firstFrame || !current || inputs.renderedCurrentPhoto)
+            if (!firstFrame || !current)
+                return false;
+            if (timing)
+                core::Perf::shared().recordPresentation(timing->inputToken, presentedAt);
+            if (inputs.renderedCurrentPhoto)
                 return false;
             inputs.renderedCurrentPhoto = true;
             inputs.presentedCurrentPhoto = true;

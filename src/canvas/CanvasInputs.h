@@ -2,6 +2,7 @@
 
 #include "canvas/CanvasLayout.h"
 #include "core/Adjustments.h"
+#include "core/Perf.h"
 #include "editor/MaskOverlay.h"
 #include "pipeline/engine/Image.h"
 #include "pipeline/engine/Rgba.h"
@@ -59,6 +60,7 @@ struct CanvasInputs {
     bool dirty = false; ///< a frame was requested while busy
 
     double requestedAt = 0;          ///< last input that changed the picture
+    std::optional<core::Perf::Input> inputToken; ///< that input in the timing log (none while it is off)
     double adjustmentsChangedAt = 0; ///< last edit
     double zoomChangedAt = 0;
     double switchedAt = 0;

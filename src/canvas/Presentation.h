@@ -1,11 +1,14 @@
 #pragma once
 
+#include "core/Perf.h"
+
 #include <QImage>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace canvas {
 
@@ -20,6 +23,14 @@ struct PresentedFrame {
     double renderedAt = 0;
     double presentedAt = 0;       ///< set on the main thread when the view takes it
     bool currentPhoto = false;    ///< shows the session of the current photo (not a stand-in)
+    /// What the timing log records of a frame drawn from the canvas inputs (the leaving image
+    /// has none).
+    struct Timing {
+        double encodeSeconds = 0; ///< from the frame's start until its pixels were ready
+        double engineSeconds = 0; ///< the image engine rendering the pixels (the GPU's part elsewhere)
+        std::optional<core::Perf::Input> inputToken;
+    };
+    std::optional<Timing> timing;
 };
 
 /// The latest presented frame, the canvas's stand-in for a display layer. Written on the main

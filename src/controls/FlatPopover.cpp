@@ -17,6 +17,7 @@
 #include <QToolBar>
 
 #include <cmath>
+#include <utility>
 
 namespace controls {
 namespace {
@@ -127,12 +128,18 @@ void FlatPopover::showAt(QWidget* anchor, PopoverEdge edge)
     }
     if (!frameForContent())
         return;
-    const bool slides = edge == PopoverEdge::below && !reduceMotion();
-    m_offset.set(slides ? -points(kSlidePoints) : 0);
+    // A panel above or below its anchor comes in moving away from it.
+    const double slide = reduceMotion()                 ? 0
+                         : edge == PopoverEdge::below ? -points(kSlidePoints)
+                         : edge == PopoverEdge::above ? points(kSlidePoints)
+                                                      : 0;
+    m_offset.set(slide);
     m_opacity.set(m_opacity.value()); // a show during the fade-out continues from where it is
     updateFrame();
     show();
     raise();
+    QWidget* focused = QApplication::focusWidget();
+    m_focusBefore = focused && !isInside(focused) ? focused : nullptr;
     m_content->setFocus(Qt::PopupFocusReason);
     m_opacity.animateTo(1, Motion::curve(easeOutTiming, kFadeInSeconds));
     m_offset.animateTo(0, Motion::curve(easeOutTiming, kFadeInSeconds));
@@ -148,6 +155,7 @@ void FlatPopover::close(bool animated)
     qApp->removeEventFilter(this);
     if (m_anchor && m_anchor->window())
         m_anchor->window()->activateWindow();
+    giveFocusBack();
     const int generation = m_generation;
     if (animated) {
         m_fadingGeneration = generation;
@@ -182,6 +190,18 @@ void FlatPopover::placeAt(const QRectF& panel)
     setGeometry(panel.adjusted(-margin, -margin, margin, margin).toAlignedRect());
     if (m_content)
         m_content->setGeometry(QRectF(margin, margin, panel.width(), panel.height()).toRect());
+}
+
+void FlatPopover::giveFocusBack()
+{
+    // Left with the fading content, the focus would move on to whatever follows it in the
+    // window once the panel hides, and keys such as Escape and Return would go astray.
+    const QPointer<QWidget> before = std::exchange(m_focusBefore, nullptr);
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && !isInside(focused))
+        return;
+    if (before && before->isVisible() && before->isEnabled())
+        before->setFocus(Qt::PopupFocusReason);
 }
 
 bool FlatPopover::isInside(QObject* object) const

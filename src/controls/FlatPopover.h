@@ -20,10 +20,11 @@ QRectF popoverArea(const QWidget& window);
 
 /// The application's popover: a borderless rounded panel (`cardFill`, hairline border, shadow)
 /// laid over the anchor's window — an overlay child of it, since Wayland cannot place child
-/// windows — below or beside an anchor widget.
+/// windows — below, above or beside an anchor widget.
 ///
 /// While shown it closes on a press outside it (the press still reaches its target), on Escape
-/// (swallowed) and when the application goes inactive (without the fade).
+/// (swallowed) and when the application goes inactive (without the fade). The content takes the
+/// keyboard focus while the panel is up; closing gives it back to the widget that had it before.
 /// `consumeDismissingClick` lets a button acting on release ignore the click whose press just
 /// closed the popover. A show during the 0.1 s fade-out keeps the panel up. Main thread only.
 class FlatPopover : public QWidget {
@@ -73,9 +74,13 @@ private:
     void placeAt(const QRectF& panel);
     void finishClose(int generation);
     bool isInside(QObject* object) const;
+    /// Returns the focus the content took to the widget that had it before, if that can still
+    /// take it and nothing outside the panel has taken it since.
+    void giveFocusBack();
 
     QPointer<QWidget> m_anchor;
     QPointer<QWidget> m_content;
+    QPointer<QWidget> m_focusBefore;
     PopoverEdge m_edge = PopoverEdge::below;
     int m_generation = 0;
     bool m_shown = false;

@@ -21,6 +21,10 @@ QRectF popoverFrame(const QRectF& anchor, QSizeF size, PopoverEdge edge, const Q
         x = anchor.center().x() - w / 2;
         y = anchor.bottom() + gapBelow;
         break;
+    case PopoverEdge::above:
+        x = anchor.center().x() - w / 2;
+        y = anchor.top() - gapBelow - h;
+        break;
     case PopoverEdge::leading:
         x = anchor.left() - gapBeside - w;
         y = anchor.center().y() - h / 2;

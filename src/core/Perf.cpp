@@ -1,6 +1,7 @@
 #include "core/Perf.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,12 +41,26 @@ std::vector<double> toVector(const std::deque<double>& samples)
     return {samples.begin(), samples.end()};
 }
 
+std::atomic<Perf*> g_override{nullptr};
+
 } // namespace
 
 Perf& Perf::shared()
 {
+    if (Perf* replacement = g_override.load(std::memory_order_acquire))
+        return *replacement;
     static Perf perf(isEnabledBy(std::getenv("VELLOMARINE_PERF")));
     return perf;
+}
+
+ScopedPerfOverride::ScopedPerfOverride(Perf& replacement)
+    : m_previous(g_override.exchange(&replacement, std::memory_order_acq_rel))
+{
+}
+
+ScopedPerfOverride::~ScopedPerfOverride()
+{
+    g_override.store(m_previous, std::memory_order_release);
 }
 
 bool Perf::isEnabledBy(const char* value)
@@ -125,7 +140,7 @@ void Perf::recordRawStage(double gpuSeconds, double totalSeconds)
         trim(m_raw);
     }
     if (m_log)
-        print(formatted("[perf] raw stage gpu %.1f ms, total %.1f ms", gpuSeconds * 1000, totalSeconds * 1000));
+        print(formatted("[perf] raw stage engine %.1f ms, total %.1f ms", gpuSeconds * 1000, totalSeconds * 1000));
 }
 
 void Perf::recordPresentation(std::optional<Input> token, double time)

@@ -20,6 +20,8 @@ namespace core {
 /// standard output. Every list that grows past 2048 samples drops its oldest 1024 at once.
 ///
 /// Times are seconds on the process clock (platform::processClock()); lines show milliseconds.
+/// There is no GPU: the "GPU" figures (frame and RAW-stage) are the time the image engine spent
+/// running the work on the CPU, and the RAW-stage line names it "engine".
 /// Thread safety: any thread may call anything; the lock is held only while lists change and
 /// lines are printed after it is released.
 class Perf {
@@ -43,7 +45,8 @@ public:
 
     using LineSink = std::function<void(std::string_view line)>;
 
-    /// The shared recorder, enabled when VELLOMARINE_PERF is exactly "1".
+    /// The shared recorder, enabled when VELLOMARINE_PERF is exactly "1" (or the one a test
+    /// installed with `ScopedPerfOverride`).
     static Perf& shared();
     /// Whether `value` (the variable's value, null when unset) turns the recorder on.
     static bool isEnabledBy(const char* value);
@@ -82,6 +85,19 @@ private:
     std::optional<double> m_lastPresentation;
     std::int64_t m_inputCount = 0;
     std::int64_t m_presentedCount = 0;
+};
+
+/// Installs `replacement` as the shared recorder until the guard is destroyed. Tests only; the
+/// replacement must outlive every call that may still be running on it (keep it static).
+class ScopedPerfOverride {
+public:
+    explicit ScopedPerfOverride(Perf& replacement);
+    ~ScopedPerfOverride();
+    ScopedPerfOverride(const ScopedPerfOverride&) = delete;
+    ScopedPerfOverride& operator=(const ScopedPerfOverride&) = delete;
+
+private:
+    Perf* m_previous;
 };
 
 } // namespace core

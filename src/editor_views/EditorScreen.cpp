@@ -214,6 +214,22 @@ void EditorScreen::onPhotoBarChanged()
     m_canvas->setToolInset(photoBarInset(), !controls::reduceMotion());
 }
 
+QWidget* EditorScreen::infoAnchor()
+{
+    QWidget& button = m_leading->infoButton();
+    if (button.isVisible() || !m_column->isVisible())
+        return &button;
+    // Zoomed in, the header is out of the way, yet Ctrl+I still shows the information: under
+    // the place the button comes back to.
+    if (!m_infoPlace) {
+        m_infoPlace = new QWidget(m_column);
+        m_infoPlace->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    m_infoPlace->setGeometry(QRect(button.mapTo(m_column, QPoint(0, 0)), button.size()));
+    m_infoPlace->show();
+    return m_infoPlace;
+}
+
 void EditorScreen::layoutColumn()
 {
     const QRect area = m_column->rect();

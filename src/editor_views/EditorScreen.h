@@ -86,6 +86,9 @@ public:
     ShotInfoView& shotLine() { return *m_shotLine; }
     QWidget& shotLineBand() { return *m_shotLineBand; }
     LeadingTools& leadingTools() { return *m_leading; }
+    /// Where the photo information popover points: the info button, or, while the zoom fade
+    /// has hidden it, an empty widget (taking no clicks) in its place.
+    QWidget* infoAnchor();
     EditorTools& tools() { return *m_tools; }
     ZoomControl& zoomControl() { return *m_zoom; }
     StatusOverlay& statusOverlay() { return *m_status; }
@@ -126,6 +129,7 @@ private:
     CropBar* m_cropBar = nullptr;
     EditorTools* m_tools = nullptr;
     HeaderFade* m_fade = nullptr;
+    QWidget* m_infoPlace = nullptr; ///< stands in for the hidden info button as the popover's anchor
     std::unique_ptr<controls::AnimatedValue> m_barLift; ///< 0…78 pt: how far the bar lifts the overlays
     double m_headerBand = kHeaderHeight;
     std::optional<double> m_sentTop; ///< the top inset last sent to the canvas

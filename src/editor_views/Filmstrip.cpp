@@ -1,5 +1,6 @@
 #include "editor_views/Filmstrip.h"
 
+#include "browser/CellInfoPopover.h"
 #include "browser/PhotoCellPainting.h"
 #include "browser/MenuActions.h"
 #include "browser/ThumbnailBucket.h"
@@ -7,6 +8,8 @@
 #include "controls/ReduceMotion.h"
 #include "controls/Palette.h"
 #include "controls/Points.h"
+#include "editor_views/PhotoInfoView.h"
+#include "platform/MainQueue.h"
 #include "library/LibraryStore.h"
 
 #include <QContextMenuEvent>
@@ -34,6 +37,8 @@ Filmstrip::Filmstrip(library::LibraryStore& library, std::unique_ptr<browser::Th
     : QWidget(parent)
     , m_library(library)
     , m_thumbnails(std::move(thumbnails))
+    , m_lastInfoRequest(library.infoRequest())
+    , m_info(std::make_unique<browser::CellInfoPopover>(*this, controls::PopoverEdge::above))
 {
     setObjectName(QStringLiteral("filmstrip"));
     connect(&library, &library::LibraryStore::changed, this, &Filmstrip::onLibraryChanged);
@@ -89,6 +94,8 @@ void Filmstrip::scrollTo(double offset)
     if (clamped == m_offset)
         return;
     m_offset = clamped;
+    if (const auto item = m_info->item(); item && *item < m_library.visible().size())
+        m_info->follow(itemFrame(*item));
     update();
 }
 
@@ -117,6 +124,46 @@ void Filmstrip::onLibraryChanged()
 {
     scrollTo(m_offset);
     update();
+    if (!m_library.isEditing())
+        m_info->close();
+    const auto& request = m_library.infoRequest();
+    if (request && request != m_lastInfoRequest) {
+        m_lastInfoRequest = request;
+        // After the strip has taken this turn's list.
+        platform::mainQueue().async([self = QPointer<Filmstrip>(this)] {
+            if (self)
+                self->serveInfoRequest();
+        });
+    }
+}
+
+void Filmstrip::serveInfoRequest()
+{
+    // The grid hears the same request; whichever of the two is on screen shows it.
+    const std::optional<std::size_t> found =
+        m_lastInfoRequest ? m_library.visibleIndex().find(m_lastInfoRequest->url) : std::nullopt;
+    if (found && m_library.isEditing() && isVisible()) {
+        const QRectF frame = itemFrame(*found);
+        if (frame.left() < 0 || frame.right() > width()) {
+            m_glide.set(m_offset); // stops a glide under way
+            scrollTo(m_offset + (frame.left() < 0 ? frame.left() - controls::points(kInsetX)
+                                                  : frame.right() + controls::points(kInsetX) - width()));
+        }
+        const core::Photo& photo = m_library.visible()[*found];
+        const auto edit = m_library.edits().find(photo.url);
+        m_info->show(*found, itemFrame(*found),
+                     new PhotoInfoView(photo, edit == m_library.edits().end() ? std::nullopt
+                                                                              : std::optional(edit->second)));
+    }
+    m_library.infoShown();
+}
+
+controls::FlatPopover* Filmstrip::infoPopover() const { return m_info->shown(); }
+
+void Filmstrip::hideEvent(QHideEvent* event)
+{
+    m_info->close();
+    QWidget::hideEvent(event);
 }
 
 void Filmstrip::resizeEvent(QResizeEvent* event)

@@ -4,6 +4,7 @@
 #include "controls/AnimatedValue.h"
 #include "core/Adjustments.h"
 #include "core/Photo.h"
+#include "library/LibraryStore.h"
 
 #include <QWidget>
 
@@ -11,8 +12,11 @@
 #include <memory>
 #include <optional>
 
-namespace library {
-class LibraryStore;
+namespace browser {
+class CellInfoPopover;
+}
+namespace controls {
+class FlatPopover;
 }
 
 namespace editor_views {
@@ -22,7 +26,9 @@ namespace editor_views {
 /// opens it in the editor, or, on the photo already open, selects just that photo; a Ctrl-click
 /// toggles a photo in the library's selection and a Shift-click selects the range from the
 /// library's anchor, both leaving the open photo as it is; a right click gives the library's menu
-/// for the photo or for the selection it belongs to. A press acts when it is let go without having
+/// for the photo or for the selection it belongs to. While the editor is in use, the library's
+/// requests for a photo's information ("Get Info" of that menu) open its popover above the photo,
+/// scrolled into view; the popover closes when the strip hides or the editor closes. A press acts when it is let go without having
 /// moved 4 pt sideways; moved further, it drags the strip under a closed hand. A wheel or trackpad
 /// gesture is judged once, at its first movement: mostly vertical, it scrolls the strip sideways
 /// for its whole length. The open photo is centred: gliding for 0.32 s when it is less than three
@@ -64,6 +70,8 @@ public:
     std::vector<core::Photo> menuTargets(const core::Photo& clicked) const;
     /// Whether the menu on `clicked` offers to open it.
     bool offersOpen(const core::Photo& clicked) const;
+    /// The information popover on screen, if any.
+    controls::FlatPopover* infoPopover() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -73,9 +81,13 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void onLibraryChanged();
+    /// Shows the information of the last request's photo, when the strip is in use, and tells
+    /// the library the request was served.
+    void serveInfoRequest();
     void scrollTo(double offset);
     /// Centres the open photo; `animated` allows the glide.
     void centreCurrent(bool animated);
@@ -116,6 +128,8 @@ private:
     };
     std::map<std::filesystem::path, Load> m_loads;
     std::map<std::filesystem::path, Arrived> m_arrived;
+    std::optional<library::LibraryStore::InfoRequest> m_lastInfoRequest;
+    std::unique_ptr<browser::CellInfoPopover> m_info;
 };
 
 } // namespace editor_views

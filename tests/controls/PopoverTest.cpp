@@ -30,6 +30,8 @@ TEST(PopoverPlacement, PlacesByEdgeAndPushesInsideTheSides)
     const QRectF visible(0, 0, 800, 600);
     EXPECT_EQ(popoverFrame(QRectF(100, 100, 40, 20), QSizeF(60, 30), PopoverEdge::below, visible),
               QRectF(90, 126, 60, 30));
+    EXPECT_EQ(popoverFrame(QRectF(100, 100, 40, 20), QSizeF(60, 30), PopoverEdge::above, visible),
+              QRectF(90, 64, 60, 30));
     EXPECT_EQ(popoverFrame(QRectF(20, 100, 40, 20), QSizeF(60, 30), PopoverEdge::leading, visible),
               QRectF(8, 95, 60, 30));
     EXPECT_EQ(popoverFrame(QRectF(100, 100, 40, 20), QSizeF(60.2, 30), PopoverEdge::trailing, visible),

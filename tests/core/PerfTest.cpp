@@ -50,7 +50,7 @@ TEST(Perf, PrintsFrameAndRawStageLinesInMilliseconds)
     ASSERT_EQ(r.lines.size(), 3u);
     EXPECT_EQ(r.lines[0], "[perf] encode 4.2 ms latency 0.0 ms");
     EXPECT_EQ(r.lines[1], "[perf] encode 10.0 ms latency 16.7 ms");
-    EXPECT_EQ(r.lines[2], "[perf] raw stage gpu 12.3 ms, total 45.7 ms");
+    EXPECT_EQ(r.lines[2], "[perf] raw stage engine 12.3 ms, total 45.7 ms");
     EXPECT_EQ(r.perf.samples().latencies.size(), 1u) << "an unknown latency is not a sample";
 }
 
