@@ -6,6 +6,7 @@
 #include "app/RootView.h"
 #include "browser/PhotoGridView.h"
 #include "canvas/CanvasView.h"
+#include "controls/FlatButton.h"
 #include "controls/FlatPopover.h"
 #include "controls/PopoverPresenter.h"
 #include "controls/WidgetHarness.h"
