@@ -352,19 +352,7 @@ void SessionStore::dropOtherVersions(const std::vector<core::Photo>& photos)
         released.push_back(entry.second);
         return true;
     });
-    std::vector<std::shared_ptr<Pending>> dropped;
-    std::erase_if(m_pending, [&](const auto& entry) {
-        if (!isOther(entry.first, entry.second->photo))
-            return false;
-        dropped.push_back(entry.second);
-        return true;
-    });
-    for (const auto& pending : dropped) {
-        pending->op->cancel();
-        for (const Completion& waiter : std::exchange(pending->waiters, {}))
-            waiter(nullptr);
-        released.push_back(pending);
-    }
+    cancelPendingWhere([&](const Url& url, const Pending& pending) { return isOther(url, pending.photo); }, released);
     releaseLater(std::move(released));
 }
 
@@ -396,9 +384,16 @@ void SessionStore::trimToBudget(std::vector<std::shared_ptr<const void>>& releas
 void SessionStore::cancelBackgroundOpens()
 {
     std::vector<std::shared_ptr<const void>> released;
+    cancelPendingWhere([](const Url&, const Pending& pending) { return !pending.isUrgent; }, released);
+    releaseLater(std::move(released));
+}
+
+void SessionStore::cancelPendingWhere(const std::function<bool(const Url&, const Pending&)>& matches,
+                                      std::vector<std::shared_ptr<const void>>& released)
+{
     std::vector<std::shared_ptr<Pending>> dropped;
     std::erase_if(m_pending, [&](const auto& entry) {
-        if (entry.second->isUrgent)
+        if (!matches(entry.first, *entry.second))
             return false;
         dropped.push_back(entry.second);
         return true;
@@ -409,7 +404,6 @@ void SessionStore::cancelBackgroundOpens()
             waiter(nullptr);
         released.push_back(pending);
     }
-    releaseLater(std::move(released));
 }
 
 void SessionStore::handleMemoryPressure()

@@ -127,6 +127,10 @@ private:
     std::int64_t cachedBytes(const Url& url) const;
     void cache(const Url& url, std::shared_ptr<PhotoSession> session);
     void trimToBudget(std::vector<std::shared_ptr<const void>>& released);
+    /// Cancels the opens in flight that `matches`, answers their waiters with nothing and hands
+    /// them to `released`.
+    void cancelPendingWhere(const std::function<bool(const Url&, const Pending&)>& matches,
+                            std::vector<std::shared_ptr<const void>>& released);
 
     std::shared_ptr<OperationQueue> m_urgent;
     std::shared_ptr<OperationQueue> m_background;
