@@ -38,7 +38,7 @@ constexpr float kNeutralShare = 1.0f / 24;
 constexpr int kSmoothing = 2;
 constexpr float kRawCeiling = 65535.0f;
 // Cell rows rebuilt together: each strip also works out the targets of the rows on either side.
-constexpr int kStripCellRows = 16;
+constexpr int kStripCellRows = 32;
 // The least weight of a clipping cell's targets among its neighbours' (our choice: far below a
 // cell that clips in earnest, so one that only reaches the threshold hardly counts).
 constexpr float kLeastWeight = 1e-3f;
@@ -71,6 +71,7 @@ struct CellConstants {
     int colour[2][2];
     float black[2][2];
     float gain[2][2];     ///< balanced value per raw unit above black
+    float rawPerValue[2][2]; ///< 1 / gain
     float toFraction[2][2]; ///< fraction of saturation per raw unit above black
     float ceiling[2][2];  ///< the balanced value of the 16-bit ceiling
 };
@@ -86,6 +87,7 @@ CellConstants constantsOf(const RawMosaic& mosaic, CameraRgb multipliers)
             k.colour[y][x] = colour;
             k.black[y][x] = black;
             k.gain[y][x] = static_cast<float>(perChannel[colour] / std::max(mosaic.whiteLevel() - black, 1.0f));
+            k.rawPerValue[y][x] = 1 / k.gain[y][x];
             k.toFraction[y][x] = 1.0f / std::max(mosaic.saturationLevel(colour) - black, 1.0f);
             k.ceiling[y][x] = (kRawCeiling - black) * k.gain[y][x];
         }
@@ -448,6 +450,21 @@ struct ClipThresholds {
 /// between strips (small enough to stay in the core's cache).
 thread_local std::vector<CellTargets> t_targetRows;
 
+/// A cell row's targets blended a quarter of the way towards another's, per photosite row:
+/// per-thread scratch, kept between strips.
+thread_local std::vector<CellTargets> t_blendedRows;
+
+/// `t` = `a` three quarters, `b` one quarter (written field by field: a whole record built
+/// and copied stalls the loop).
+void quarterTowards(const CellTargets& a, const CellTargets& b, CellTargets& t)
+{
+    for (int c = 0; c < 3; ++c)
+        t.target[c] = 0.75f * a.target[c] + 0.25f * b.target[c];
+    t.toNeutral = 0.75f * a.toNeutral + 0.25f * b.toNeutral;
+    t.neutralShare = 0.75f * a.neutralShare + 0.25f * b.neutralShare;
+    t.weight = 0.75f * a.weight + 0.25f * b.weight;
+}
+
 /// Rebuilds a mosaic's clipping cells for one white balance, a strip of cell rows at a time.
 ///
 /// Each clipping photosite takes the targets of its own cell and of the three nearest cells
@@ -469,7 +486,8 @@ struct StripRebuild {
     int cellRows() const { return m.height() / 2; }
     bool clips(int cy) const { return cy >= 0 && cy < cellRows() && clipping[static_cast<std::size_t>(cy)]; }
 
-    /// Targets of cell row `cy` (clamped into the mosaic); cells that do not clip have weight 0.
+    /// Targets of cell row `cy` (clamped into the mosaic), each multiplied by its weight; cells
+    /// that do not clip are all 0.
     CellTargets* targetRow(int cy) const
     {
         cy = std::clamp(cy, 0, cellRows() - 1);
@@ -482,20 +500,29 @@ struct StripRebuild {
         if (cy < 0 || cy >= cellRows() || !(clips(cy - 1) || clips(cy) || clips(cy + 1)))
             return;
         CellTargets* row = targetRow(cy);
-        std::fill(row, row + cellColumns(), CellTargets{});
-        if (!clips(cy))
+        if (!clips(cy)) {
+            std::fill(row, row + cellColumns(), CellTargets{});
             return;
+        }
         const std::uint16_t* top = m.row(2 * cy);
         const std::uint16_t* bottom = m.row(2 * cy + 1);
         for (int cx = 0; cx < cellColumns(); ++cx) {
-            if (!thresholds.cellClips(top, bottom, 2 * cx))
+            if (!thresholds.cellClips(top, bottom, 2 * cx)) {
+                row[cx] = CellTargets{};
                 continue;
+            }
             const auto unbalanced = map.sample((cx + 0.5f) / kBlock - 0.5f, (cy + 0.5f) / kBlock - 0.5f);
             const std::array<float, 2> ratios{unbalanced[0] + unbalanced[2] * balance[0],
                                               unbalanced[1] + unbalanced[2] * balance[1]};
-            row[cx] = cellTargets(readCell(top, bottom, 2 * cx, k), ratios, unbalanced[2], ceiling);
-            // A cell only just at its clip still counts, a little.
-            row[cx].weight = std::max(row[cx].weight, kLeastWeight);
+            const CellTargets t = cellTargets(readCell(top, bottom, 2 * cx, k), ratios, unbalanced[2], ceiling);
+            // Kept weighted, ready to blend, and written field by field (a whole record copied
+            // stalls the loop). A cell only just at its clip still counts, a little.
+            const float weight = std::max(t.weight, kLeastWeight);
+            for (int c = 0; c < 3; ++c)
+                row[cx].target[c] = weight * t.target[c];
+            row[cx].toNeutral = weight * t.toNeutral;
+            row[cx].neutralShare = weight * t.neutralShare;
+            row[cx].weight = weight;
         }
     }
 
@@ -524,36 +551,39 @@ struct StripRebuild {
     /// cy ± 1 must have targets. Returns the highest raw value written.
     float rebuildRow(int cy, std::uint16_t* const (&out)[2]) const
     {
+        // Bilinear weights split into a vertical blend, once per cell and photosite row (the
+        // own cell row 3/4, the nearer of the others 1/4), and a horizontal one per photosite.
+        const int columns = cellColumns();
+        t_blendedRows.resize(2 * static_cast<std::size_t>(columns));
+        const CellTargets* own = targetRow(cy);
+        const CellTargets* nearer[2] = {targetRow(cy - 1), targetRow(cy + 1)};
+        for (int py = 0; py < 2; ++py) {
+            CellTargets* blended = t_blendedRows.data() + static_cast<std::size_t>(py) * columns;
+            for (int cx = 0; cx < columns; ++cx)
+                quarterTowards(own[cx], nearer[py][cx], blended[cx]);
+        }
         const std::uint16_t* source[2] = {m.row(2 * cy), m.row(2 * cy + 1)};
-        // Per photosite row: its own cell row's targets and the nearer of the other two.
-        const CellTargets* own[2] = {targetRow(cy), targetRow(cy)};
-        const CellTargets* nearer[2] = {targetRow(std::max(cy - 1, 0)), targetRow(std::min(cy + 1, cellRows() - 1))};
-        const int lastColumn = cellColumns() - 1;
-        constexpr float kShare[4] = {9.0f / 16, 3.0f / 16, 3.0f / 16, 1.0f / 16};
         float peak = 0;
-        for (int cx = 0; cx <= lastColumn; ++cx) {
-            if (!(own[0][cx].weight > 0))
+        for (int cx = 0; cx < columns; ++cx) {
+            if (!(own[cx].weight > 0))
                 continue; // does not clip
             for (int py = 0; py < 2; ++py) {
+                const CellTargets* blended = t_blendedRows.data() + static_cast<std::size_t>(py) * columns;
                 for (int px = 0; px < 2; ++px) {
-                    const int nx = px ? std::min(cx + 1, lastColumn) : std::max(cx - 1, 0);
-                    const CellTargets* around[4] = {&own[py][cx], &own[py][nx], &nearer[py][cx], &nearer[py][nx]};
+                    const CellTargets& here = blended[cx];
+                    const CellTargets& side = blended[px ? std::min(cx + 1, columns - 1) : std::max(cx - 1, 0)];
                     const int colour = k.colour[py][px];
-                    float target = 0, toNeutral = 0, neutralShare = 0, total = 0;
-                    for (int j = 0; j < 4; ++j) {
-                        const float w = kShare[j] * around[j]->weight;
-                        target += w * around[j]->target[colour];
-                        toNeutral += w * around[j]->toNeutral;
-                        neutralShare += w * around[j]->neutralShare;
-                        total += w;
-                    }
-                    const float normal = 1 / total; // the own cell's weight is never 0
+                    // The own cell's weight is never 0.
+                    const float normal = 1 / (0.75f * here.weight + 0.25f * side.weight);
+                    const float target = (0.75f * here.target[colour] + 0.25f * side.target[colour]) * normal;
+                    const float toNeutral = (0.75f * here.toNeutral + 0.25f * side.toNeutral) * normal;
+                    const float neutralShare = (0.75f * here.neutralShare + 0.25f * side.neutralShare) * normal;
                     const int x = 2 * cx + px;
                     const float above = std::max(static_cast<float>(source[py][x]) - k.black[py][px], 0.0f);
                     const float clips = smoothstep(kClipStart, kClipFull, above * k.toFraction[py][px]);
-                    const float value = rebuiltPhotosite(above * k.gain[py][px], clips, target * normal, toNeutral * normal,
-                                                         neutralShare * normal, ceiling[2 * py + px]);
-                    const float raw = std::clamp(k.black[py][px] + value / k.gain[py][px], 0.0f, kRawCeiling);
+                    const float value = rebuiltPhotosite(above * k.gain[py][px], clips, target, toNeutral, neutralShare,
+                                                         ceiling[2 * py + px]);
+                    const float raw = std::clamp(k.black[py][px] + value * k.rawPerValue[py][px], 0.0f, kRawCeiling);
                     out[py][x] = static_cast<std::uint16_t>(raw + 0.5f);
                     peak = std::max(peak, raw);
                 }
