@@ -37,6 +37,11 @@ constexpr int kLongestLook = 48;
 constexpr float kNeutralShare = 1.0f / 24;
 constexpr int kSmoothing = 2;
 constexpr float kRawCeiling = 65535.0f;
+// Cell rows rebuilt together: each strip also works out the targets of the rows on either side.
+constexpr int kStripCellRows = 32;
+// The least weight of a clipping cell's targets among its neighbours' (our choice: far below a
+// cell that clips in earnest, so one that only reaches the threshold hardly counts).
+constexpr float kLeastWeight = 1e-3f;
 // A border's colour is borrowed only where it could be the blown cells' own: scaled to their
 // unclipped colours it must reach their clipped ones, within kMatchTolerance (log ratio). Where
 // two colours clip and next to nothing was borrowed (less than kGuessKnown of the colour), the
@@ -66,6 +71,7 @@ struct CellConstants {
     int colour[2][2];
     float black[2][2];
     float gain[2][2];     ///< balanced value per raw unit above black
+    float rawPerValue[2][2]; ///< 1 / gain
     float toFraction[2][2]; ///< fraction of saturation per raw unit above black
     float ceiling[2][2];  ///< the balanced value of the 16-bit ceiling
 };
@@ -81,6 +87,7 @@ CellConstants constantsOf(const RawMosaic& mosaic, CameraRgb multipliers)
             k.colour[y][x] = colour;
             k.black[y][x] = black;
             k.gain[y][x] = static_cast<float>(perChannel[colour] / std::max(mosaic.whiteLevel() - black, 1.0f));
+            k.rawPerValue[y][x] = 1 / k.gain[y][x];
             k.toFraction[y][x] = 1.0f / std::max(mosaic.saturationLevel(colour) - black, 1.0f);
             k.ceiling[y][x] = (kRawCeiling - black) * k.gain[y][x];
         }
@@ -300,9 +307,21 @@ float ratioSample(const Cell& cell, float& logRed, float& logBlue)
     return b2 * b2 * clear;
 }
 
-/// Rebuilds the clipping photosites of one cell in place (balanced values).
-/// `known`: how much of the ratios was borrowed from the photo rather than guessed neutral.
-void rebuildCell(Cell& cell, std::array<float, 2> logRatios, float known, const float (&ceiling)[4])
+/// What one clipping cell's rebuilding aims at (balanced values), to be spread over the
+/// photosites around it: each clipping colour rises towards `target` (never falling below its
+/// reading), then everything blends towards a neutral by `toNeutral`; `neutralShare` is
+/// toNeutral × that neutral. `weight`: how far the cell clips (its most clipped photosite's
+/// share), so that a cell counts among its neighbours as gradually as it starts to clip.
+struct CellTargets {
+    float target[3] = {0, 0, 0};
+    float toNeutral = 0;
+    float neutralShare = 0;
+    float weight = 0;
+};
+
+/// The targets of one cell. `known`: how much of the ratios was borrowed from the photo rather
+/// than guessed neutral.
+CellTargets cellTargets(const Cell& cell, std::array<float, 2> logRatios, float known, const float (&ceiling)[4])
 {
     // Two bright unclipped colours whose estimates of green disagree show that the borrowed
     // colour is not the cell's (a grey road beside yellow grass): what it says of the clipped
@@ -340,15 +359,20 @@ void rebuildCell(Cell& cell, std::array<float, 2> logRatios, float known, const 
     }
     const float measured = std::min(unclipped, 1.0f);
     const float green = unclipped > 1e-6f ? measured * std::exp(logEstimate / unclipped) + (1 - measured) * lowest : lowest;
+    CellTargets targets;
+    for (int c = 0; c < 3; ++c)
+        targets.target[c] = green * ratio[c];
     float ceilingLow = ceiling[0];
     float shortfall = 1.0f; // how far the borrowed colour leaves a clipped photosite below its reading
+    float neutral = 1.0f;
     for (int i = 0; i < 4; ++i) {
         const int c = cell.colour[i];
         const float own = smoothstep(kClipStart, kClipFull, cell.fraction[i]);
-        const float rebuilt = std::min(green * ratio[c], ceiling[i]);
+        targets.weight = std::max(targets.weight, own);
+        const float rebuilt = std::min(targets.target[c], ceiling[i]);
         if (own > 0.5f && rebuilt > 0)
             shortfall = std::max(shortfall, cell.value[i] / rebuilt);
-        cell.value[i] += own * std::max(rebuilt - cell.value[i], 0.0f);
+        neutral = std::max(neutral, cell.value[i] + own * std::max(rebuilt - cell.value[i], 0.0f));
         ceilingLow = std::min(ceilingLow, ceiling[i]);
     }
     // Towards a neutral as every colour nears its clip, or as two do and their colour, a guess,
@@ -359,15 +383,17 @@ void rebuildCell(Cell& cell, std::array<float, 2> logRatios, float known, const 
                                   std::min(std::max(cell.rgbFraction[0], cell.rgbFraction[1]), cell.rgbFraction[2]));
     const float unmatched = smoothstep(kClipStart, kClipFull, middle) * (1 - smoothstep(0.0f, kGuessKnown, known))
                             * smoothstep(1.0f, kGuessShortFull, shortfall);
-    const float toNeutral = std::max(smoothstep(kNeutralStart, kClipFull, least), unmatched);
-    if (toNeutral <= 0)
-        return;
-    float neutral = 1.0f;
-    for (float v : cell.value)
-        neutral = std::max(neutral, v);
-    neutral = std::min(neutral, ceilingLow);
-    for (float& v : cell.value)
-        v += toNeutral * (neutral - v);
+    targets.toNeutral = std::max(smoothstep(kNeutralStart, kClipFull, least), unmatched);
+    targets.neutralShare = targets.toNeutral * std::min(neutral, ceilingLow);
+    return targets;
+}
+
+/// One photosite rebuilt towards the targets of its colour (`CellTargets`): `own` is how far it
+/// clips, `ceiling` the most it can hold.
+float rebuiltPhotosite(float value, float own, float target, float toNeutral, float neutralShare, float ceiling)
+{
+    const float risen = value + own * std::max(std::min(target, ceiling) - value, 0.0f);
+    return risen * (1 - toNeutral) + neutralShare;
 }
 
 /// Evens out the borrowed ratios of blown blocks over their clipping neighbours (a box of
@@ -417,6 +443,153 @@ struct ClipThresholds {
     {
         return top[x] >= level[0][0] || top[x + 1] >= level[0][1] || bottom[x] >= level[1][0]
                || bottom[x + 1] >= level[1][1];
+    }
+};
+
+/// The targets of three cell rows, a rebuilding strip's window: per-thread scratch, kept
+/// between strips (small enough to stay in the core's cache).
+thread_local std::vector<CellTargets> t_targetRows;
+
+/// A cell row's targets blended a quarter of the way towards another's, per photosite row:
+/// per-thread scratch, kept between strips.
+thread_local std::vector<CellTargets> t_blendedRows;
+
+/// `t` = `a` three quarters, `b` one quarter (written field by field: a whole record built
+/// and copied stalls the loop).
+void quarterTowards(const CellTargets& a, const CellTargets& b, CellTargets& t)
+{
+    for (int c = 0; c < 3; ++c)
+        t.target[c] = 0.75f * a.target[c] + 0.25f * b.target[c];
+    t.toNeutral = 0.75f * a.toNeutral + 0.25f * b.toNeutral;
+    t.neutralShare = 0.75f * a.neutralShare + 0.25f * b.neutralShare;
+    t.weight = 0.75f * a.weight + 0.25f * b.weight;
+}
+
+/// Rebuilds a mosaic's clipping cells for one white balance, a strip of cell rows at a time.
+///
+/// Each clipping photosite takes the targets of its own cell and of the three nearest cells
+/// (bilinearly, as if each cell's targets sat at its centre, and only from cells that clip, by
+/// how far they do): one target for a whole cell would step the rebuilt level every two
+/// photosites, an outline of stairs where a blown light falls off steeply. Cells that do not
+/// clip lend nothing (a dark wall below a blown sky has no say in it) and are left as read.
+/// The targets of cell rows cy − 1, cy and cy + 1 are at hand while row cy is rebuilt.
+struct StripRebuild {
+    const RawMosaic& m;
+    const CellConstants& k;
+    const ClipThresholds& thresholds;
+    const std::vector<std::uint8_t>& clipping; ///< per cell row
+    const RatioMap& map;
+    float balance[2]; ///< log red / green and blue / green of the white balance
+    float ceiling[4]; ///< per photosite of a cell, top row first
+
+    int cellColumns() const { return m.width() / 2; }
+    int cellRows() const { return m.height() / 2; }
+    bool clips(int cy) const { return cy >= 0 && cy < cellRows() && clipping[static_cast<std::size_t>(cy)]; }
+
+    /// Targets of cell row `cy` (clamped into the mosaic), each multiplied by its weight; cells
+    /// that do not clip are all 0.
+    CellTargets* targetRow(int cy) const
+    {
+        cy = std::clamp(cy, 0, cellRows() - 1);
+        return t_targetRows.data() + static_cast<std::size_t>(cy % 3) * cellColumns();
+    }
+
+    /// Works out the targets of cell row `cy` where a clipping row will read them.
+    void computeTargets(int cy) const
+    {
+        if (cy < 0 || cy >= cellRows() || !(clips(cy - 1) || clips(cy) || clips(cy + 1)))
+            return;
+        CellTargets* row = targetRow(cy);
+        if (!clips(cy)) {
+            std::fill(row, row + cellColumns(), CellTargets{});
+            return;
+        }
+        const std::uint16_t* top = m.row(2 * cy);
+        const std::uint16_t* bottom = m.row(2 * cy + 1);
+        for (int cx = 0; cx < cellColumns(); ++cx) {
+            if (!thresholds.cellClips(top, bottom, 2 * cx)) {
+                row[cx] = CellTargets{};
+                continue;
+            }
+            const auto unbalanced = map.sample((cx + 0.5f) / kBlock - 0.5f, (cy + 0.5f) / kBlock - 0.5f);
+            const std::array<float, 2> ratios{unbalanced[0] + unbalanced[2] * balance[0],
+                                              unbalanced[1] + unbalanced[2] * balance[1]};
+            const CellTargets t = cellTargets(readCell(top, bottom, 2 * cx, k), ratios, unbalanced[2], ceiling);
+            // Kept weighted, ready to blend, and written field by field (a whole record copied
+            // stalls the loop). A cell only just at its clip still counts, a little.
+            const float weight = std::max(t.weight, kLeastWeight);
+            for (int c = 0; c < 3; ++c)
+                row[cx].target[c] = weight * t.target[c];
+            row[cx].toNeutral = weight * t.toNeutral;
+            row[cx].neutralShare = weight * t.neutralShare;
+            row[cx].weight = weight;
+        }
+    }
+
+    /// Rebuilds the clipping cell rows of [begin, end) into `rows` (two per cell row, indexed
+    /// by photosite row), their highest raw values into `peaks`.
+    void rebuildStrip(int begin, int end, std::vector<RawMosaic::ReplacedRow>& rows, std::vector<float>& peaks) const
+    {
+        t_targetRows.resize(3 * static_cast<std::size_t>(cellColumns()));
+        computeTargets(begin - 1);
+        computeTargets(begin);
+        for (int cy = begin; cy != end; ++cy) {
+            computeTargets(cy + 1);
+            if (!clips(cy))
+                continue;
+            const std::uint16_t* top = m.row(2 * cy);
+            const std::uint16_t* bottom = m.row(2 * cy + 1);
+            RawMosaic::ReplacedRow& newTop = rows[2 * static_cast<std::size_t>(cy)];
+            RawMosaic::ReplacedRow& newBottom = rows[2 * static_cast<std::size_t>(cy) + 1];
+            newTop = {2 * cy, std::vector<std::uint16_t>(top, top + m.width())};
+            newBottom = {2 * cy + 1, std::vector<std::uint16_t>(bottom, bottom + m.width())};
+            peaks[static_cast<std::size_t>(cy)] = rebuildRow(cy, {newTop.values.data(), newBottom.values.data()});
+        }
+    }
+
+    /// Cell row `cy` rebuilt into `out` (its two photosite rows, copies of the source's); rows
+    /// cy ± 1 must have targets. Returns the highest raw value written.
+    float rebuildRow(int cy, std::uint16_t* const (&out)[2]) const
+    {
+        // Bilinear weights split into a vertical blend, once per cell and photosite row (the
+        // own cell row 3/4, the nearer of the others 1/4), and a horizontal one per photosite.
+        const int columns = cellColumns();
+        t_blendedRows.resize(2 * static_cast<std::size_t>(columns));
+        const CellTargets* own = targetRow(cy);
+        const CellTargets* nearer[2] = {targetRow(cy - 1), targetRow(cy + 1)};
+        for (int py = 0; py < 2; ++py) {
+            CellTargets* blended = t_blendedRows.data() + static_cast<std::size_t>(py) * columns;
+            for (int cx = 0; cx < columns; ++cx)
+                quarterTowards(own[cx], nearer[py][cx], blended[cx]);
+        }
+        const std::uint16_t* source[2] = {m.row(2 * cy), m.row(2 * cy + 1)};
+        float peak = 0;
+        for (int cx = 0; cx < columns; ++cx) {
+            if (!(own[cx].weight > 0))
+                continue; // does not clip
+            for (int py = 0; py < 2; ++py) {
+                const CellTargets* blended = t_blendedRows.data() + static_cast<std::size_t>(py) * columns;
+                for (int px = 0; px < 2; ++px) {
+                    const CellTargets& here = blended[cx];
+                    const CellTargets& side = blended[px ? std::min(cx + 1, columns - 1) : std::max(cx - 1, 0)];
+                    const int colour = k.colour[py][px];
+                    // The own cell's weight is never 0.
+                    const float normal = 1 / (0.75f * here.weight + 0.25f * side.weight);
+                    const float target = (0.75f * here.target[colour] + 0.25f * side.target[colour]) * normal;
+                    const float toNeutral = (0.75f * here.toNeutral + 0.25f * side.toNeutral) * normal;
+                    const float neutralShare = (0.75f * here.neutralShare + 0.25f * side.neutralShare) * normal;
+                    const int x = 2 * cx + px;
+                    const float above = std::max(static_cast<float>(source[py][x]) - k.black[py][px], 0.0f);
+                    const float clips = smoothstep(kClipStart, kClipFull, above * k.toFraction[py][px]);
+                    const float value = rebuiltPhotosite(above * k.gain[py][px], clips, target, toNeutral, neutralShare,
+                                                         ceiling[2 * py + px]);
+                    const float raw = std::clamp(k.black[py][px] + value * k.rawPerValue[py][px], 0.0f, kRawCeiling);
+                    out[py][x] = static_cast<std::uint16_t>(raw + 0.5f);
+                    peak = std::max(peak, raw);
+                }
+            }
+        }
+        return peak;
     }
 };
 
@@ -502,7 +675,6 @@ std::shared_ptr<const RawMosaic> reconstructHighlights(std::shared_ptr<const Raw
                                                        CameraRgb multipliers)
 {
     const RawMosaic& m = *mosaic;
-    const int cellColumns = m.width() / 2;
     const int cellRows = m.height() / 2;
     if (static_cast<int>(highlights.clipping.size()) != cellRows)
         return mosaic;
@@ -515,38 +687,13 @@ std::shared_ptr<const RawMosaic> reconstructHighlights(std::shared_ptr<const Raw
 
     std::vector<RawMosaic::ReplacedRow> rows(2 * static_cast<std::size_t>(cellRows));
     std::vector<float> peaks(static_cast<std::size_t>(cellRows), 0.0f);
-    const float ceiling[4] = {k.ceiling[0][0], k.ceiling[0][1], k.ceiling[1][0], k.ceiling[1][1]};
-    tbb::parallel_for(tbb::blocked_range<int>(0, cellRows, 4), [&](const tbb::blocked_range<int>& range) {
-        for (int cy = range.begin(); cy != range.end(); ++cy) {
-            if (!clipping[static_cast<std::size_t>(cy)])
-                continue;
-            const std::uint16_t* top = m.row(2 * cy);
-            const std::uint16_t* bottom = m.row(2 * cy + 1);
-            RawMosaic::ReplacedRow& newTop = rows[2 * static_cast<std::size_t>(cy)];
-            RawMosaic::ReplacedRow& newBottom = rows[2 * static_cast<std::size_t>(cy) + 1];
-            newTop = {2 * cy, std::vector<std::uint16_t>(top, top + m.width())};
-            newBottom = {2 * cy + 1, std::vector<std::uint16_t>(bottom, bottom + m.width())};
-            std::uint16_t* out[2] = {newTop.values.data(), newBottom.values.data()};
-            float peak = 0;
-            for (int cx = 0; cx < cellColumns; ++cx) {
-                const int x = 2 * cx;
-                if (!thresholds.cellClips(top, bottom, x))
-                    continue;
-                Cell cell = readCell(top, bottom, x, k);
-                const auto unbalanced = map.sample((cx + 0.5f) / kBlock - 0.5f, (cy + 0.5f) / kBlock - 0.5f);
-                const std::array<float, 2> ratios{unbalanced[0] + unbalanced[2] * balance[0],
-                                                  unbalanced[1] + unbalanced[2] * balance[1]};
-                rebuildCell(cell, ratios, unbalanced[2], ceiling);
-                for (int i = 0; i < 4; ++i) {
-                    const int py = i >> 1;
-                    const int px = i & 1;
-                    const float raw = std::clamp(k.black[py][px] + cell.value[i] / k.gain[py][px], 0.0f, kRawCeiling);
-                    out[py][x + px] = static_cast<std::uint16_t>(std::lround(raw));
-                    peak = std::max(peak, raw);
-                }
-            }
-            peaks[static_cast<std::size_t>(cy)] = peak;
-        }
+    const StripRebuild rebuild{m, k, thresholds, clipping, map, {balance[0], balance[1]},
+                               {k.ceiling[0][0], k.ceiling[0][1], k.ceiling[1][0], k.ceiling[1][1]}};
+    tbb::parallel_for(tbb::blocked_range<int>(0, cellRows, kStripCellRows), [&](const tbb::blocked_range<int>& range) {
+        const auto begin = clipping.begin() + range.begin();
+        const auto end = clipping.begin() + range.end();
+        if (std::find(begin, end, 1) != end)
+            rebuild.rebuildStrip(range.begin(), range.end(), rows, peaks);
     });
     std::vector<RawMosaic::ReplacedRow> replaced;
     for (RawMosaic::ReplacedRow& row : rows)

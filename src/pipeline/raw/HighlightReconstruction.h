@@ -17,6 +17,8 @@ namespace pipeline {
 /// and colour-propagation methods. As every colour of a cell approaches its clip, the cell is
 /// blended towards a neutral as bright as its brightest rebuilt colour (at least sensor white),
 /// so a fully blown area is white and never darker than the partly clipped ones around it.
+/// What each cell works out reaches its photosites bilinearly from the clipping cells around
+/// it, so the rebuilt level does not step with the 2 × 2 pattern where a light falls off.
 /// Rebuilt values may exceed the white level (up to the 16-bit ceiling); `peakLevel` of the
 /// result tells the highest.
 ///

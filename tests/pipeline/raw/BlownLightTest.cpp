@@ -1,8 +1,7 @@
 // A lamp blown in a real photo at night, with the clip levels, noise and white balance of a real
 // camera: the light's ring keeps the bulb's warmth, with no lavender rim where the channels clip
-// one by one. The blown core's outline is measured against the same scene recorded without
-// clipping (shown, not bounded: it still steps by about two pixels where the unclipped one is
-// smooth). Crops of the light are saved for a person to look at.
+// one by one, and the blown core's outline as smooth as that of the same scene recorded without
+// clipping. Crops of the light are saved for a person to look at.
 
 #include "BlownLightScene.h"
 
@@ -62,6 +61,11 @@ TEST(BlownLight, RingAroundTheBlownCoreKeepsTheBulbsWarmth)
                     c.shortName, ring.nearWhite, 100 * ring.bluishShare, ring.largestStep, truth.largestStep);
         EXPECT_GT(ring.nearWhite, 100);
         EXPECT_LE(ring.bluishShare, 0.03);
+        // Rebuilt levels that change only every other photosite step the outline by a pixel or
+        // two. A quarter of a pixel above the unclipped outline's own jitter moves no edge
+        // pixel by half, so nothing shows at 100 %; it leaves room for the read noise the
+        // clipped recording has and the unclipped one lacks.
+        EXPECT_LE(ring.largestStep, truth.largestStep + 0.25);
 
         // 100 % and 4× crops of the light.
         const int size = static_cast<int>(2 * c.light.ringRadius());
