@@ -1,4 +1,4 @@
-#include "export/PhotoExport.h"
+#include "CameraJpegScene.h"
 
 #include "support/DngWriter.h"
 #include "support/TempFolder.h"
@@ -14,59 +14,27 @@
 #include <vector>
 
 // Colour of RAW exports against generated DNGs: reduced developments keep neutral detail
-// neutral, and saturated colours stay flat under sensor noise. Crops of what was measured go to
-// the build's artifacts folder, beside the scene they were made from.
+// neutral, saturated colours stay flat under sensor noise, and the default look keeps a camera
+// JPEG's. Crops of what was measured go to the build's artifacts folder, beside the scene
+// they were made from.
 
 namespace {
 
 namespace fs = std::filesystem;
-using exporting::PhotoExport;
+using namespace export_tests;
 using testing_support::DngSpec;
 using testing_support::SceneColour;
 using testing_support::TempFolder;
 
-/// Exports `dng` as a PNG with the default recipe, at `longEdge` (none: full size).
-QImage exported(const fs::path& dng, const fs::path& output, std::optional<int> longEdge)
-{
-    PhotoExport request;
-    request.photo.url = fs::absolute(dng);
-    request.photo.name = dng.stem().string();
-    request.photo.isRaw = true;
-    request.job.output = output;
-    request.job.format = exporting::ExportFormat::png;
-    request.job.longEdge = longEdge;
-    request.job.isCancelled = exporting::neverCancelled;
-    EXPECT_TRUE(exporting::admitAndExport(request));
-    return QImage(QString::fromStdString(output.string())).convertToFormat(QImage::Format_RGB32);
-}
-
-double linearOfCode(int code)
-{
-    const double v = code / 255.0;
-    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-}
-
-int codeOfLinear(double linear)
-{
-    const double v = std::clamp(linear, 0.0, 1.0);
-    return int(std::lround(255 * (v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055)));
-}
-
-/// CIE L*a*b* (D65) of an 8-bit sRGB pixel.
-std::array<double, 3> labOf(QRgb pixel)
-{
-    const double r = linearOfCode(qRed(pixel)), g = linearOfCode(qGreen(pixel)), b = linearOfCode(qBlue(pixel));
-    const double x = (0.412453 * r + 0.357580 * g + 0.180423 * b) / 0.950456;
-    const double y = 0.212671 * r + 0.715160 * g + 0.072169 * b;
-    const double z = (0.019334 * r + 0.119193 * g + 0.950227 * b) / 1.088754;
-    const auto f = [](double t) { return t > 216.0 / 24389 ? std::cbrt(t) : (24389.0 / 27 * t + 16) / 116; };
-    return {116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
-}
-
 double chromaOf(QRgb pixel)
 {
-    const auto lab = labOf(pixel);
+    const auto lab = raw_tests::labOf(linearOfCode(qRed(pixel)), linearOfCode(qGreen(pixel)), linearOfCode(qBlue(pixel)));
     return std::hypot(lab[1], lab[2]);
+}
+
+int codeOf(double linear)
+{
+    return static_cast<int>(std::lround(codeOfLinear(linear)));
 }
 
 double percentile(std::vector<double> values, double share)
@@ -112,27 +80,10 @@ QImage idealCrop(const testing_support::DngScene& scene, QRect crop, double scal
                     sum[2] += c.b;
                 }
             }
-            image.setPixel(x, y, qRgb(codeOfLinear(gain * sum[0] / 16), codeOfLinear(gain * sum[1] / 16),
-                                      codeOfLinear(gain * sum[2] / 16)));
+            image.setPixel(x, y, qRgb(codeOf(gain * sum[0] / 16), codeOf(gain * sum[1] / 16), codeOf(gain * sum[2] / 16)));
         }
     }
     return image;
-}
-
-/// A lens draws no step: an edge at signed distance d (photosites, positive inside) ramps from
-/// dark to light over about two photosites.
-SceneColour acrossEdge(double d)
-{
-    const double t = std::clamp(0.5 + d / 2, 0.0, 1.0);
-    const double v = 0.04 + (0.5 - 0.04) * t * t * (3 - 2 * t);
-    return {v, v, v};
-}
-
-/// Light bars of half the period on dark, `along` counted across them.
-SceneColour bars(double along, int period)
-{
-    const double phase = std::fmod(along, period);
-    return acrossEdge(std::min(phase, period / 2.0 - phase));
 }
 
 /// A disc and a square turned by 10°, light on dark, whose every edge angle occurs, each of
@@ -307,7 +258,7 @@ TEST(RawExportColour, SaturatedPatchesStayFlatUnderShotNoise)
                 }
                 const double n = double(crop.width()) * crop.height();
                 QImage flat(crop.size(), QImage::Format_RGB32);
-                flat.fill(QColor(codeOfLinear(r / n), codeOfLinear(g / n), codeOfLinear(b / n)));
+                flat.fill(QColor(codeOf(r / n), codeOf(g / n), codeOf(b / n)));
                 saveMontage(QStringLiteral("noisy-%1").arg(c.name), image.copy(crop), flat);
             }
         }
@@ -321,48 +272,28 @@ TEST(RawExportColour, DefaultLookKeepsTheCameraJpegsContrastAndColour)
     // duller. Measured over the whole frame: the spread of L* and the mean chroma.
     for (const char* file : {"google_pixel_gps.jpg", "canon_eos_450d.jpg", "sony_dsc_h9.jpg", "fujifilm_finepix_f40fd.jpg"}) {
         SCOPED_TRACE(file);
-        const QImage source = QImage(QStringLiteral("../shared/testdata/jpeg/") + file)
-                                  .scaledToWidth(960, Qt::SmoothTransformation)
-                                  .convertToFormat(QImage::Format_RGB32);
-        ASSERT_FALSE(source.isNull());
+        const QImage camera = cameraJpeg(file, 960);
+        ASSERT_FALSE(camera.isNull());
         TempFolder temp;
         DngSpec spec;
-        spec.width = source.width() & ~1;
-        spec.height = source.height() & ~1;
-        spec.scene = [&source](int x, int y) {
-            const QRgb p = source.pixel(x, y);
-            return SceneColour{linearOfCode(qRed(p)), linearOfCode(qGreen(p)), linearOfCode(qBlue(p))};
-        };
+        spec.width = camera.width() & ~1;
+        spec.height = camera.height() & ~1;
+        spec.scene = cameraJpegScene(camera);
         ASSERT_TRUE(testing_support::writeBayerDng(temp / "photo.dng", spec));
         const QImage ours = exported(temp / "photo.dng", temp / "photo.png", std::nullopt);
-        ASSERT_EQ(ours.width(), spec.width);
-        const auto statistics = [&](const QImage& picture) {
-            double sumL = 0, squaresL = 0, sumChroma = 0;
-            int count = 0;
-            for (int y = 0; y < spec.height; ++y) {
-                for (int x = 0; x < spec.width; ++x) {
-                    const auto lab = labOf(picture.pixel(x, y));
-                    sumL += lab[0];
-                    squaresL += lab[0] * lab[0];
-                    sumChroma += std::hypot(lab[1], lab[2]);
-                    ++count;
-                }
-            }
-            const double meanL = sumL / count;
-            return std::array<double, 3>{meanL, std::sqrt(std::max(squaresL / count - meanL * meanL, 0.0)), sumChroma / count};
-        };
-        const auto mine = statistics(ours);
-        const auto camera = statistics(source);
+        ASSERT_EQ(ours.size(), QSize(spec.width, spec.height));
+        const LookFigures mine = lookOf(ours);
+        const LookFigures theirs = lookOf(camera.copy(0, 0, spec.width, spec.height));
         std::printf("[ measure  ] %s: L* %.1f / %.1f, σL* %.1f / %.1f, chroma %.1f / %.1f (ours / camera)\n", file,
-                    mine[0], camera[0], mine[1], camera[1], mine[2], camera[2]);
+                    mine.meanL, theirs.meanL, mine.sigmaL, theirs.sigmaL, mine.chroma, theirs.chroma);
         // Ours measures a little above the camera's on these photos (σL* and chroma by 5 to 15 %):
         // the display tone's lift of the mids. Flatter or duller than the camera is a fault, and
         // so is a look pushed far past it.
-        EXPECT_GE(mine[1], 0.9 * camera[1]) << "σL*";
-        EXPECT_LE(mine[1], 1.3 * camera[1]) << "σL*";
-        EXPECT_GE(mine[2], 0.9 * camera[2]) << "mean chroma";
-        EXPECT_LE(mine[2], 1.3 * camera[2]) << "mean chroma";
+        EXPECT_GE(mine.sigmaL, 0.9 * theirs.sigmaL) << "σL*";
+        EXPECT_LE(mine.sigmaL, 1.3 * theirs.sigmaL) << "σL*";
+        EXPECT_GE(mine.chroma, 0.9 * theirs.chroma) << "mean chroma";
+        EXPECT_LE(mine.chroma, 1.3 * theirs.chroma) << "mean chroma";
         saveMontage(QStringLiteral("default-look-") + QString(file).section('.', 0, 0), ours.scaledToWidth(480, Qt::SmoothTransformation),
-                    source.scaledToWidth(480, Qt::SmoothTransformation));
+                    camera.scaledToWidth(480, Qt::SmoothTransformation));
     }
 }
