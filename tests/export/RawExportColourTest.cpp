@@ -163,7 +163,8 @@ TEST(RawExportColour, ReducedExportsKeepNeutralEdgesAndGratingsNeutral)
     const std::vector<double> edges = edgeChroma(image, inExport(0, 2000, kWidth, kHeight - 100));
     ASSERT_GT(edges.size(), 1000u);
     // Sharpening that added its detail to each channel alike, without the false-colour median,
-    // took this to 11.5; it measures 6.7.
+    // took this to 11.5; without damping the colour across strong edges it was 7.5; it
+    // measures 3.9.
     const double p99 = percentile(edges, 0.99);
     EXPECT_LE(p99, 8) << "chroma p99 on neutral edges";
     std::printf("[ measure  ] grating pixels above chroma 6: %.2f %%, neutral-edge chroma p99 %.2f\n",
@@ -202,7 +203,8 @@ TEST(RawExportColour, FullSizeExportsKeepNeutralEdgesNeutral)
     const std::vector<double> edges = edgeChroma(image, QRect(8, 8, kWidth - 16, kHeight - 16));
     ASSERT_GT(edges.size(), 1000u);
     // The demosaic's false colour along slanted edges: sharpening that added its detail to each
-    // channel alike, without the false-colour median, took this to 22.5; it measures 7.2.
+    // channel alike, without the false-colour median, took this to 22.5; without damping the
+    // colour across strong edges it was 7.2; it measures 3.4.
     const double p99 = percentile(edges, 0.99);
     EXPECT_LE(p99, 8) << "chroma p99 on neutral edges";
     std::printf("[ measure  ] full size: neutral-edge chroma p99 %.2f\n", p99);
