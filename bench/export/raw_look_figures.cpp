@@ -7,8 +7,8 @@
 //   detail 1600   a 24 MP frame exported at 1600 px: beat bands across gratings of about 4, 6
 //                 and 8 photosites, the modulation a 12-photosite grating keeps, an edge's rise
 //                 and overshoot, and the export's wall time (median of 5, after one warm-up)
-//   look          DNGs made from camera JPEGs: mean L*, spread of L* and mean chroma of ours
-//                 beside the camera's (pictures: ours | camera)
+//   look          DNGs of what the cameras' sensors recorded for their JPEGs: mean L*, spread
+//                 of L* and mean chroma of ours beside the camera's (pictures: ours | camera)
 //
 // Run from the project root: build/release/bench/export/raw_look_figures [folder]
 #include "../../tests/export/CameraJpegScene.h"
@@ -134,18 +134,13 @@ void look(const QString& out)
 {
     using namespace export_tests;
     for (const char* file : {"google_pixel_gps.jpg", "canon_eos_450d.jpg", "sony_dsc_h9.jpg", "fujifilm_finepix_f40fd.jpg"}) {
-        const QImage camera = cameraJpeg(file, 960);
+        const QImage camera = cameraJpeg(file, 640);
         testing_support::TempFolder temp;
-        testing_support::DngSpec spec;
-        spec.width = camera.width() & ~1;
-        spec.height = camera.height() & ~1;
-        spec.scene = cameraJpegScene(camera);
-        testing_support::writeBayerDng(temp / "photo.dng", spec);
-        const QImage ours = exported(temp / "photo.dng", temp / "photo.png", std::nullopt);
+        const QImage ours = developedCameraJpeg(camera, temp.path());
         if (ours.isNull())
             continue;
         const LookFigures a = lookOf(ours);
-        const LookFigures b = lookOf(camera.copy(0, 0, spec.width, spec.height));
+        const LookFigures b = lookOf(camera);
         std::printf("look %-28s L* %.1f / %.1f, σL* %.1f / %.1f (%.0f %%), chroma %.1f / %.1f (%.0f %%)  ours / camera\n", file,
                     a.meanL, b.meanL, a.sigmaL, b.sigmaL, 100 * a.sigmaL / b.sigmaL, a.chroma, b.chroma, 100 * a.chroma / b.chroma);
         const QImage left = ours.scaledToWidth(480, Qt::SmoothTransformation);

@@ -14,8 +14,8 @@
 #include <vector>
 
 // Colour of RAW exports against generated DNGs: reduced developments keep neutral detail
-// neutral, saturated colours stay flat under sensor noise, and the default look keeps a camera
-// JPEG's. Crops of what was measured go to the build's artifacts folder, beside the scene
+// neutral, saturated colours stay flat under sensor noise, and the default look comes near a
+// camera's own. Crops of what was measured go to the build's artifacts folder, beside the scene
 // they were made from.
 
 namespace {
@@ -267,34 +267,27 @@ TEST(RawExportColour, SaturatedPatchesStayFlatUnderShotNoise)
     }
 }
 
-TEST(RawExportColour, DefaultLookKeepsTheCameraJpegsContrastAndColour)
+TEST(RawExportColour, DefaultLookComesNearTheCamerasOwnRendering)
 {
-    // DNGs whose scene is a camera JPEG made linear again (its white at sensor white): developed
-    // with the default recipe, they should look as the camera rendered them, neither flatter nor
-    // duller. Measured over the whole frame: the spread of L* and the mean chroma.
+    // DNGs holding what each camera's sensor recorded for its JPEG (the JPEG with the camera's
+    // tone curve and colour boost undone), developed with the default recipe and measured over
+    // the whole frame beside the JPEG. A development with a third of a stop of lift and a
+    // shoulder, no contrast curve, read flat here as on real camera files: chroma 50–59 % of the
+    // camera's and the spread of L* 85–89 %.
     for (const char* file : {"google_pixel_gps.jpg", "canon_eos_450d.jpg", "sony_dsc_h9.jpg", "fujifilm_finepix_f40fd.jpg"}) {
         SCOPED_TRACE(file);
-        const QImage camera = cameraJpeg(file, 960);
+        const QImage camera = cameraJpeg(file, 640);
         ASSERT_FALSE(camera.isNull());
         TempFolder temp;
-        DngSpec spec;
-        spec.width = camera.width() & ~1;
-        spec.height = camera.height() & ~1;
-        spec.scene = cameraJpegScene(camera);
-        ASSERT_TRUE(testing_support::writeBayerDng(temp / "photo.dng", spec));
-        const QImage ours = exported(temp / "photo.dng", temp / "photo.png", std::nullopt);
-        ASSERT_EQ(ours.size(), QSize(spec.width, spec.height));
+        const QImage ours = developedCameraJpeg(camera, temp.path());
+        ASSERT_FALSE(ours.isNull());
         const LookFigures mine = lookOf(ours);
-        const LookFigures theirs = lookOf(camera.copy(0, 0, spec.width, spec.height));
+        const LookFigures theirs = lookOf(camera);
         std::printf("[ measure  ] %s: L* %.1f / %.1f, σL* %.1f / %.1f, chroma %.1f / %.1f (ours / camera)\n", file,
                     mine.meanL, theirs.meanL, mine.sigmaL, theirs.sigmaL, mine.chroma, theirs.chroma);
-        // Ours measures a little above the camera's on these photos (σL* and chroma by 5 to 15 %):
-        // the display tone's lift of the mids. Flatter or duller than the camera is a fault, and
-        // so is a look pushed far past it.
-        EXPECT_GE(mine.sigmaL, 0.9 * theirs.sigmaL) << "σL*";
-        EXPECT_LE(mine.sigmaL, 1.3 * theirs.sigmaL) << "σL*";
-        EXPECT_GE(mine.chroma, 0.9 * theirs.chroma) << "mean chroma";
-        EXPECT_LE(mine.chroma, 1.3 * theirs.chroma) << "mean chroma";
+        EXPECT_NEAR(mine.meanL, theirs.meanL, 5) << "mean L*";
+        EXPECT_NEAR(mine.sigmaL / theirs.sigmaL, 1, 0.1) << "σL*, ours over the camera's";
+        EXPECT_GE(mine.chroma / theirs.chroma, 0.8) << "mean chroma, ours over the camera's";
         saveMontage(QStringLiteral("default-look-") + QString(file).section('.', 0, 0), ours.scaledToWidth(480, Qt::SmoothTransformation),
                     camera.scaledToWidth(480, Qt::SmoothTransformation));
     }
