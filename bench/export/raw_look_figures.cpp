@@ -7,19 +7,19 @@
 //   detail 1600   a 24 MP frame exported at 1600 px: beat bands across gratings of about 4, 6
 //                 and 8 photosites, the modulation a 12-photosite grating keeps, an edge's rise
 //                 and overshoot, and the export's wall time (median of 5, after one warm-up)
-//   look          DNGs made from camera JPEGs: mean L*, spread of L* and mean chroma of ours
-//                 beside the camera's
+//   look          DNGs of what the cameras' sensors recorded for their JPEGs: mean L*, spread
+//                 of L* and mean chroma of ours beside the camera's (pictures: ours | camera)
 //
 // Run from the project root: build/release/bench/export/raw_look_figures [folder]
-#include "../../tests/export/DetailScene.h"
+#include "../../tests/export/CameraJpegScene.h"
 #include "../../tests/pipeline/raw/BlownLightScene.h"
 
-#include "export/PhotoExport.h"
 #include "pipeline/raw/RawDecoder.h"
 #include "support/TempFolder.h"
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QPainter>
 
 #include <algorithm>
 #include <chrono>
@@ -36,24 +36,10 @@ namespace fs = std::filesystem;
 
 QImage exported(const fs::path& dng, const fs::path& output, std::optional<int> longEdge)
 {
-    exporting::PhotoExport request;
-    request.photo.url = fs::absolute(dng);
-    request.photo.name = dng.stem().string();
-    request.photo.isRaw = true;
-    request.job.output = output;
-    request.job.format = exporting::ExportFormat::png;
-    request.job.longEdge = longEdge;
-    request.job.isCancelled = exporting::neverCancelled;
-    if (!exporting::admitAndExport(request))
+    const QImage image = export_tests::exported(dng, output, longEdge);
+    if (image.isNull())
         std::fprintf(stderr, "export of %s failed\n", dng.c_str());
-    return QImage(QString::fromStdString(output.string())).convertToFormat(QImage::Format_RGB32);
-}
-
-QImage loadPhoto(const char* name, int width)
-{
-    return QImage(QStringLiteral("../shared/testdata/jpeg/") + name)
-        .scaledToWidth(width, Qt::SmoothTransformation)
-        .convertToFormat(QImage::Format_RGB32);
+    return image;
 }
 
 void blownLight(const QString& out)
@@ -65,7 +51,7 @@ void blownLight(const QString& out)
     };
     for (const Case c : {Case{"canon_eos_450d.jpg", "eos450d", {500, 130, 12}}, Case{"google_pixel_gps.jpg", "pixel", {210, 160, 12}},
                          Case{"sony_dsc_h9.jpg", "h9", {360, 300, 16}}}) {
-        const QImage photo = loadPhoto(c.file, 720);
+        const QImage photo = export_tests::cameraJpeg(c.file, 720);
         testing_support::TempFolder folder;
         const int w = photo.width() & ~1, h = photo.height() & ~1;
         auto spec = raw_tests::blownLightSpec(w, h, raw_tests::blownLightScene(photo, c.light));
@@ -146,40 +132,27 @@ void detail(const QString& out)
 
 void look(const QString& out)
 {
-    using export_tests::linearOfCode;
+    using namespace export_tests;
     for (const char* file : {"google_pixel_gps.jpg", "canon_eos_450d.jpg", "sony_dsc_h9.jpg", "fujifilm_finepix_f40fd.jpg"}) {
-        const QImage source = loadPhoto(file, 960);
+        const QImage camera = cameraJpeg(file, 640);
         testing_support::TempFolder temp;
-        testing_support::DngSpec spec;
-        spec.width = source.width() & ~1;
-        spec.height = source.height() & ~1;
-        spec.scene = [&source](int x, int y) {
-            const QRgb p = source.pixel(x, y);
-            return testing_support::SceneColour{linearOfCode(qRed(p)), linearOfCode(qGreen(p)), linearOfCode(qBlue(p))};
-        };
-        testing_support::writeBayerDng(temp / "photo.dng", spec);
-        const QImage ours = exported(temp / "photo.dng", temp / "photo.png", std::nullopt);
-        const auto statistics = [&](const QImage& picture) {
-            double sumL = 0, squaresL = 0, sumChroma = 0;
-            int count = 0;
-            for (int y = 0; y < spec.height; ++y) {
-                for (int x = 0; x < spec.width; ++x) {
-                    const QRgb p = picture.pixel(x, y);
-                    const auto lab = raw_tests::labOf(linearOfCode(qRed(p)), linearOfCode(qGreen(p)), linearOfCode(qBlue(p)));
-                    sumL += lab[0];
-                    squaresL += lab[0] * lab[0];
-                    sumChroma += std::hypot(lab[1], lab[2]);
-                    ++count;
-                }
-            }
-            const double mean = sumL / count;
-            return std::array<double, 3>{mean, std::sqrt(std::max(squaresL / count - mean * mean, 0.0)), sumChroma / count};
-        };
-        const auto a = statistics(ours);
-        const auto b = statistics(source);
-        std::printf("look %-28s L* %.1f / %.1f, σL* %.1f / %.1f (%.0f %%), chroma %.1f / %.1f (%.0f %%)  ours / camera\n", file, a[0],
-                    b[0], a[1], b[1], 100 * a[1] / b[1], a[2], b[2], 100 * a[2] / b[2]);
-        ours.scaledToWidth(480, Qt::SmoothTransformation).save(out + "/look-" + QString(file).section('.', 0, 0) + ".png");
+        const QImage ours = developedCameraJpeg(camera, temp.path());
+        if (ours.isNull())
+            continue;
+        const LookFigures a = lookOf(ours);
+        const LookFigures b = lookOf(camera);
+        std::printf("look %-28s L* %.1f / %.1f, σL* %.1f / %.1f (%.0f %%), chroma %.1f / %.1f (%.0f %%)  ours / camera\n", file,
+                    a.meanL, b.meanL, a.sigmaL, b.sigmaL, 100 * a.sigmaL / b.sigmaL, a.chroma, b.chroma, 100 * a.chroma / b.chroma);
+        const QImage left = ours.scaledToWidth(480, Qt::SmoothTransformation);
+        const QImage right = camera.scaledToWidth(480, Qt::SmoothTransformation);
+        QImage pair(left.width() + 4 + right.width(), std::max(left.height(), right.height()), QImage::Format_RGB32);
+        pair.fill(Qt::white);
+        {
+            QPainter painter(&pair);
+            painter.drawImage(0, 0, left);
+            painter.drawImage(left.width() + 4, 0, right);
+        }
+        pair.save(out + "/look-" + QString(file).section('.', 0, 0) + ".png");
     }
 }
 

@@ -1,4 +1,4 @@
-#include "export/PhotoExport.h"
+#include "CameraJpegScene.h"
 
 #include "support/DngWriter.h"
 #include "support/TempFolder.h"
@@ -14,59 +14,27 @@
 #include <vector>
 
 // Colour of RAW exports against generated DNGs: reduced developments keep neutral detail
-// neutral, and saturated colours stay flat under sensor noise. Crops of what was measured go to
-// the build's artifacts folder, beside the scene they were made from.
+// neutral, saturated colours stay flat under sensor noise, and the default look comes near a
+// camera's own. Crops of what was measured go to the build's artifacts folder, beside the scene
+// they were made from.
 
 namespace {
 
 namespace fs = std::filesystem;
-using exporting::PhotoExport;
+using namespace export_tests;
 using testing_support::DngSpec;
 using testing_support::SceneColour;
 using testing_support::TempFolder;
 
-/// Exports `dng` as a PNG with the default recipe, at `longEdge` (none: full size).
-QImage exported(const fs::path& dng, const fs::path& output, std::optional<int> longEdge)
-{
-    PhotoExport request;
-    request.photo.url = fs::absolute(dng);
-    request.photo.name = dng.stem().string();
-    request.photo.isRaw = true;
-    request.job.output = output;
-    request.job.format = exporting::ExportFormat::png;
-    request.job.longEdge = longEdge;
-    request.job.isCancelled = exporting::neverCancelled;
-    EXPECT_TRUE(exporting::admitAndExport(request));
-    return QImage(QString::fromStdString(output.string())).convertToFormat(QImage::Format_RGB32);
-}
-
-double linearOfCode(int code)
-{
-    const double v = code / 255.0;
-    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-}
-
-int codeOfLinear(double linear)
-{
-    const double v = std::clamp(linear, 0.0, 1.0);
-    return int(std::lround(255 * (v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055)));
-}
-
-/// CIE L*a*b* (D65) of an 8-bit sRGB pixel.
-std::array<double, 3> labOf(QRgb pixel)
-{
-    const double r = linearOfCode(qRed(pixel)), g = linearOfCode(qGreen(pixel)), b = linearOfCode(qBlue(pixel));
-    const double x = (0.412453 * r + 0.357580 * g + 0.180423 * b) / 0.950456;
-    const double y = 0.212671 * r + 0.715160 * g + 0.072169 * b;
-    const double z = (0.019334 * r + 0.119193 * g + 0.950227 * b) / 1.088754;
-    const auto f = [](double t) { return t > 216.0 / 24389 ? std::cbrt(t) : (24389.0 / 27 * t + 16) / 116; };
-    return {116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
-}
-
 double chromaOf(QRgb pixel)
 {
-    const auto lab = labOf(pixel);
+    const auto lab = raw_tests::labOf(linearOfCode(qRed(pixel)), linearOfCode(qGreen(pixel)), linearOfCode(qBlue(pixel)));
     return std::hypot(lab[1], lab[2]);
+}
+
+int codeOf(double linear)
+{
+    return static_cast<int>(std::lround(codeOfLinear(linear)));
 }
 
 double percentile(std::vector<double> values, double share)
@@ -112,27 +80,10 @@ QImage idealCrop(const testing_support::DngScene& scene, QRect crop, double scal
                     sum[2] += c.b;
                 }
             }
-            image.setPixel(x, y, qRgb(codeOfLinear(gain * sum[0] / 16), codeOfLinear(gain * sum[1] / 16),
-                                      codeOfLinear(gain * sum[2] / 16)));
+            image.setPixel(x, y, qRgb(codeOf(gain * sum[0] / 16), codeOf(gain * sum[1] / 16), codeOf(gain * sum[2] / 16)));
         }
     }
     return image;
-}
-
-/// A lens draws no step: an edge at signed distance d (photosites, positive inside) ramps from
-/// dark to light over about two photosites.
-SceneColour acrossEdge(double d)
-{
-    const double t = std::clamp(0.5 + d / 2, 0.0, 1.0);
-    const double v = 0.04 + (0.5 - 0.04) * t * t * (3 - 2 * t);
-    return {v, v, v};
-}
-
-/// Light bars of half the period on dark, `along` counted across them.
-SceneColour bars(double along, int period)
-{
-    const double phase = std::fmod(along, period);
-    return acrossEdge(std::min(phase, period / 2.0 - phase));
 }
 
 /// A disc and a square turned by 10°, light on dark, whose every edge angle occurs, each of
@@ -212,7 +163,8 @@ TEST(RawExportColour, ReducedExportsKeepNeutralEdgesAndGratingsNeutral)
     const std::vector<double> edges = edgeChroma(image, inExport(0, 2000, kWidth, kHeight - 100));
     ASSERT_GT(edges.size(), 1000u);
     // Sharpening that added its detail to each channel alike, without the false-colour median,
-    // took this to 11.5; it measures 6.7.
+    // took this to 11.5; without damping the colour across strong edges it was 7.5; it
+    // measures 3.9.
     const double p99 = percentile(edges, 0.99);
     EXPECT_LE(p99, 8) << "chroma p99 on neutral edges";
     std::printf("[ measure  ] grating pixels above chroma 6: %.2f %%, neutral-edge chroma p99 %.2f\n",
@@ -251,7 +203,8 @@ TEST(RawExportColour, FullSizeExportsKeepNeutralEdgesNeutral)
     const std::vector<double> edges = edgeChroma(image, QRect(8, 8, kWidth - 16, kHeight - 16));
     ASSERT_GT(edges.size(), 1000u);
     // The demosaic's false colour along slanted edges: sharpening that added its detail to each
-    // channel alike, without the false-colour median, took this to 22.5; it measures 7.2.
+    // channel alike, without the false-colour median, took this to 22.5; without damping the
+    // colour across strong edges it was 7.2; it measures 3.4.
     const double p99 = percentile(edges, 0.99);
     EXPECT_LE(p99, 8) << "chroma p99 on neutral edges";
     std::printf("[ measure  ] full size: neutral-edge chroma p99 %.2f\n", p99);
@@ -307,62 +260,35 @@ TEST(RawExportColour, SaturatedPatchesStayFlatUnderShotNoise)
                 }
                 const double n = double(crop.width()) * crop.height();
                 QImage flat(crop.size(), QImage::Format_RGB32);
-                flat.fill(QColor(codeOfLinear(r / n), codeOfLinear(g / n), codeOfLinear(b / n)));
+                flat.fill(QColor(codeOf(r / n), codeOf(g / n), codeOf(b / n)));
                 saveMontage(QStringLiteral("noisy-%1").arg(c.name), image.copy(crop), flat);
             }
         }
     }
 }
 
-TEST(RawExportColour, DefaultLookKeepsTheCameraJpegsContrastAndColour)
+TEST(RawExportColour, DefaultLookComesNearTheCamerasOwnRendering)
 {
-    // DNGs whose scene is a camera JPEG made linear again (its white at sensor white): developed
-    // with the default recipe, they should look as the camera rendered them, neither flatter nor
-    // duller. Measured over the whole frame: the spread of L* and the mean chroma.
+    // DNGs holding what each camera's sensor recorded for its JPEG (the JPEG with the camera's
+    // tone curve and colour boost undone), developed with the default recipe and measured over
+    // the whole frame beside the JPEG. A development with a third of a stop of lift and a
+    // shoulder, no contrast curve, read flat here as on real camera files: chroma 50–59 % of the
+    // camera's and the spread of L* 85–89 %.
     for (const char* file : {"google_pixel_gps.jpg", "canon_eos_450d.jpg", "sony_dsc_h9.jpg", "fujifilm_finepix_f40fd.jpg"}) {
         SCOPED_TRACE(file);
-        const QImage source = QImage(QStringLiteral("../shared/testdata/jpeg/") + file)
-                                  .scaledToWidth(960, Qt::SmoothTransformation)
-                                  .convertToFormat(QImage::Format_RGB32);
-        ASSERT_FALSE(source.isNull());
+        const QImage camera = cameraJpeg(file, 640);
+        ASSERT_FALSE(camera.isNull());
         TempFolder temp;
-        DngSpec spec;
-        spec.width = source.width() & ~1;
-        spec.height = source.height() & ~1;
-        spec.scene = [&source](int x, int y) {
-            const QRgb p = source.pixel(x, y);
-            return SceneColour{linearOfCode(qRed(p)), linearOfCode(qGreen(p)), linearOfCode(qBlue(p))};
-        };
-        ASSERT_TRUE(testing_support::writeBayerDng(temp / "photo.dng", spec));
-        const QImage ours = exported(temp / "photo.dng", temp / "photo.png", std::nullopt);
-        ASSERT_EQ(ours.width(), spec.width);
-        const auto statistics = [&](const QImage& picture) {
-            double sumL = 0, squaresL = 0, sumChroma = 0;
-            int count = 0;
-            for (int y = 0; y < spec.height; ++y) {
-                for (int x = 0; x < spec.width; ++x) {
-                    const auto lab = labOf(picture.pixel(x, y));
-                    sumL += lab[0];
-                    squaresL += lab[0] * lab[0];
-                    sumChroma += std::hypot(lab[1], lab[2]);
-                    ++count;
-                }
-            }
-            const double meanL = sumL / count;
-            return std::array<double, 3>{meanL, std::sqrt(std::max(squaresL / count - meanL * meanL, 0.0)), sumChroma / count};
-        };
-        const auto mine = statistics(ours);
-        const auto camera = statistics(source);
+        const QImage ours = developedCameraJpeg(camera, temp.path());
+        ASSERT_FALSE(ours.isNull());
+        const LookFigures mine = lookOf(ours);
+        const LookFigures theirs = lookOf(camera);
         std::printf("[ measure  ] %s: L* %.1f / %.1f, σL* %.1f / %.1f, chroma %.1f / %.1f (ours / camera)\n", file,
-                    mine[0], camera[0], mine[1], camera[1], mine[2], camera[2]);
-        // Ours measures a little above the camera's on these photos (σL* and chroma by 5 to 15 %):
-        // the display tone's lift of the mids. Flatter or duller than the camera is a fault, and
-        // so is a look pushed far past it.
-        EXPECT_GE(mine[1], 0.9 * camera[1]) << "σL*";
-        EXPECT_LE(mine[1], 1.3 * camera[1]) << "σL*";
-        EXPECT_GE(mine[2], 0.9 * camera[2]) << "mean chroma";
-        EXPECT_LE(mine[2], 1.3 * camera[2]) << "mean chroma";
+                    mine.meanL, theirs.meanL, mine.sigmaL, theirs.sigmaL, mine.chroma, theirs.chroma);
+        EXPECT_NEAR(mine.meanL, theirs.meanL, 5) << "mean L*";
+        EXPECT_NEAR(mine.sigmaL / theirs.sigmaL, 1, 0.1) << "σL*, ours over the camera's";
+        EXPECT_GE(mine.chroma / theirs.chroma, 0.8) << "mean chroma, ours over the camera's";
         saveMontage(QStringLiteral("default-look-") + QString(file).section('.', 0, 0), ours.scaledToWidth(480, Qt::SmoothTransformation),
-                    source.scaledToWidth(480, Qt::SmoothTransformation));
+                    camera.scaledToWidth(480, Qt::SmoothTransformation));
     }
 }

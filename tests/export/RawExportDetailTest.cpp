@@ -1,6 +1,5 @@
-#include "DetailScene.h"
+#include "CameraJpegScene.h"
 
-#include "export/PhotoExport.h"
 #include "support/TempFolder.h"
 
 #include <QDir>
@@ -20,20 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace export_tests;
 
-QImage exported1600(const fs::path& dng, const fs::path& output)
-{
-    exporting::PhotoExport request;
-    request.photo.url = fs::absolute(dng);
-    request.photo.name = dng.stem().string();
-    request.photo.isRaw = true;
-    request.job.output = output;
-    request.job.format = exporting::ExportFormat::png;
-    request.job.longEdge = 1600;
-    request.job.isCancelled = exporting::neverCancelled;
-    EXPECT_TRUE(exporting::admitAndExport(request));
-    return QImage(QString::fromStdString(output.string())).convertToFormat(QImage::Format_RGB32);
-}
-
 TEST(RawExportDetail, ReducedExportsShowNoBeatBandsAndKeepDetailWithoutHalos)
 {
     testing_support::TempFolder temp;
@@ -42,7 +27,7 @@ TEST(RawExportDetail, ReducedExportsShowNoBeatBandsAndKeepDetailWithoutHalos)
     spec.height = DetailScene::kHeight;
     spec.scene = &DetailScene::at;
     ASSERT_TRUE(testing_support::writeBayerDng(temp / "detail.dng", spec));
-    const QImage image = exported1600(temp / "detail.dng", temp / "detail.png");
+    const QImage image = exported(temp / "detail.dng", temp / "detail.png", 1600);
     ASSERT_EQ(image.width(), 1600);
     const double scale = 1600.0 / DetailScene::kWidth;
     QDir().mkpath(VELLOMARINE_ARTIFACTS_DIR);

@@ -30,7 +30,9 @@ float differenceAt(const Texture& t, int x, int y, int c)
 }
 
 /// One pixel as the settings describe it: away from the left and right edges, red and blue are
-/// green plus the median of their 3 × 3 differences to green; then the luminance high-pass (edges repeated), cored by 2 % of
+/// green plus the median of their 3 × 3 differences to green, that median kept whole below a
+/// 3 × 3 luminance contrast (hi − lo) / (hi + lo) of 0.5 and falling linearly to 0.4 of itself
+/// at 0.8 and above; then the luminance high-pass (edges repeated), cored by 2 % of
 /// the local blur and kept within the 3 × 3 luminance range (widened by 2 % of the range and
 /// of the nearer extreme), applied by scaling the three channels alike (luminance kept
 /// non-negative), the baseline gain, then the display tone.
@@ -56,6 +58,8 @@ Rgba expectedPixel(const Texture& linear, int x, int y, const BaseRenderSettings
     const float below = std::max(0.02f * std::min(hi - lo, lo), 0.0f);
     const float detail = std::clamp(centre + cored, lo - below, hi + above) - centre;
     Rgba p = linear.pixel(x, y);
+    const float contrast = (hi - lo) / std::max(hi + lo, 1e-9f);
+    const float kept = 1 - 0.6f * std::clamp((contrast - 0.5f) / 0.3f, 0.0f, 1.0f);
     if (x > 0 && x < linear.width() - 1) {
         for (const int c : {0, 2}) {
             std::vector<float> around;
@@ -63,7 +67,7 @@ Rgba expectedPixel(const Texture& linear, int x, int y, const BaseRenderSettings
                 for (int i = -1; i <= 1; ++i)
                     around.push_back(differenceAt(linear, x + i, y + j, c));
             std::nth_element(around.begin(), around.begin() + 4, around.end());
-            (c == 0 ? p.r : p.b) = p.g + around[4];
+            (c == 0 ? p.r : p.b) = p.g + kept * around[4];
         }
     }
     const float factor = centre > 1e-9f ? std::max(centre + detail, 0.0f) / centre : 1.0f;
@@ -191,10 +195,13 @@ TEST(BaseRendering, SharpeningLeavesNoiseAlone)
 }
 
 /// A coloured edge keeps its colour on both sides: sharpening steepens it by changing luminance
-/// alone, and the false-colour median keeps each side's own colour. A neutral edge with a line of
-/// colour along it (what a demosaic leaves) comes out neutral.
+/// alone, and the false-colour median keeps each side's own colour (damped on the two pixels
+/// across a strong edge). A neutral edge with a line of colour along it (what a demosaic
+/// leaves) comes out neutral.
 TEST(BaseRendering, SharpeningChangesLuminanceOnlyAndFalseColourGoes)
 {
+    // Read before the gain and the display tone (whose saturation follows luminance): the
+    // colours the rendering starts from, and the factor that sharpens each pixel.
     Texture coloured(40, 8);
     Texture fringed(40, 8);
     for (int y = 0; y < 8; ++y) {
@@ -205,22 +212,27 @@ TEST(BaseRendering, SharpeningChangesLuminanceOnlyAndFalseColourGoes)
             fringed.setPixel(x, y, {v * fringe, v, v / fringe, 1});
         }
     }
-    BaseRenderSettings plainSettings;
-    Texture plain(40, 8);
-    renderBase(coloured, plainSettings, plain);
-    const Texture sharp = rendered(coloured, 1.5f);
-    const Texture cleaned = rendered(fringed, 0.5f);
+    CleanedLinear plain;
+    CleanedLinear sharp;
+    CleanedLinear cleaned;
+    cleanBase(coloured, 0, plain);
+    cleanBase(coloured, 1.5f, sharp);
+    cleanBase(fringed, 0.5f, cleaned);
+    const auto at = [](const CleanedLinear& c, int plane, int x) { return c.row(4)[plane * c.width() + x]; };
     bool steeper = false;
     for (int x = 1; x < 39; ++x) {
-        const Rgba a = coloured.pixel(x, 4);
-        const Rgba b = sharp.pixel(x, 4);
-        steeper |= std::abs(b.g - plain.pixel(x, 4).g) > 1e-3f;
-        // Below the display tone's knee the tone is one gain, so the ratios pass through it.
-        EXPECT_NEAR(b.r / b.g, a.r / a.g, 4e-3f) << x;
-        EXPECT_NEAR(b.b / b.g, a.b / a.g, 4e-3f) << x;
-        const Rgba c = cleaned.pixel(x, 4);
-        EXPECT_NEAR(c.r / c.g, 1.0f, 4e-3f) << x;
-        EXPECT_NEAR(c.b / c.g, 1.0f, 4e-3f) << x;
+        steeper |= std::abs(at(sharp, 3, x) - 1) > 1e-3f;
+        EXPECT_NEAR(at(sharp, 0, x) / at(sharp, 1, x), at(plain, 0, x) / at(plain, 1, x), 1e-5f) << x;
+        EXPECT_NEAR(at(sharp, 2, x) / at(sharp, 1, x), at(plain, 2, x) / at(plain, 1, x), 1e-5f) << x;
+        // The colour holds away from the edge; across it (a tenfold step) it is damped, never
+        // turned.
+        const bool acrossEdge = x == 19 || x == 20;
+        const float red = at(plain, 0, x) / at(plain, 1, x);
+        EXPECT_NEAR(red, acrossEdge ? 1 + 0.4f * 0.25f : 1.25f, 4e-3f) << x;
+        const float blue = at(plain, 2, x) / at(plain, 1, x);
+        EXPECT_NEAR(blue, acrossEdge ? 1 - 0.4f * 0.2f : 0.8f, 4e-3f) << x;
+        EXPECT_NEAR(at(cleaned, 0, x) / at(cleaned, 1, x), 1.0f, 4e-3f) << x;
+        EXPECT_NEAR(at(cleaned, 2, x) / at(cleaned, 1, x), 1.0f, 4e-3f) << x;
     }
     EXPECT_TRUE(steeper) << "the edge was sharpened";
 }

@@ -177,6 +177,15 @@ double hueAndChromaDifference(std::array<double, 3> ours, const std::array<doubl
     return deltaE00(ours, source);
 }
 
+/// L*a*b* of a developed pixel before the display tone's colour lift, which scales every
+/// chroma difference alike: what the rebuilding got right or wrong, whatever the look.
+std::array<double, 3> labBeforeLiftAt(const pipeline::Texture& t, int x, int y)
+{
+    pipeline::Rgba p = t.pixel(x, y);
+    pipeline::kernels::rawColourLift(p.r, p.g, p.b, 1 / pipeline::kernels::kRawColourLift);
+    return labOf(p);
+}
+
 TEST(HighlightReconstruction, PartlyClippedColoursKeepTheUnclippedScenesHue)
 {
     for (const Case& c : allCases()) {
@@ -194,10 +203,10 @@ TEST(HighlightReconstruction, PartlyClippedColoursKeepTheUnclippedScenesHue)
                     const auto [cx, cy] = cellOf(*ours, x, y, d.reduction);
                     if (!scene.clips->everywhereAround(cx, cy, 2, 1))
                         continue;
-                    const auto source = labAt(*truth, x, y);
+                    const auto source = labBeforeLiftAt(*truth, x, y);
                     if (chromaOf(source) < 5) // too grey to have a hue worth keeping
                         continue;
-                    differences.push_back(hueAndChromaDifference(labAt(*ours, x, y), source));
+                    differences.push_back(hueAndChromaDifference(labBeforeLiftAt(*ours, x, y), source));
                 }
             }
             ASSERT_GT(differences.size(), 200u);
@@ -362,10 +371,13 @@ TEST(HighlightReconstruction, SkiesClippedInTwoColoursWithoutTheirOwnBorderAreNe
             // Binned, the reduction's filters carry some of the sky's brightness into the
             // wall's top row; the blue sky's colour differences darken it again, where the
             // neutral one we rebuild cannot, so there the two are not alike and it is only shown.
+            // At full size the blurred sky's colour alone darkens the unclipped scene's top rows
+            // (the display tone's toe lowers a colour's smaller channels), by up to 1.5 L*; ours
+            // are then held to the wall's own level.
             const double strip = wallTopStrip(*ours, d.reduction);
             const double sourceStrip = wallTopStrip(*truth, d.reduction);
             if (d.reduction == 1) {
-                EXPECT_LE(strip, sourceStrip + 1.0) << "L* of the wall's top rows over the wall's";
+                EXPECT_LE(strip, std::max(sourceStrip, 0.0) + 1.0) << "L* of the wall's top rows over the wall's";
             }
             ASSERT_GT(sky, 1000);
             EXPECT_EQ(magenta, 0) << "of " << sky << " sky pixels; hue turned towards red by up to " << reddest << "°";

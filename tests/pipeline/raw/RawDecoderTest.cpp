@@ -40,6 +40,17 @@ void expectColour(const Rgba& p, const SceneColour& c, float relative)
     EXPECT_EQ(p.a, 1.0f);
 }
 
+/// As `expectColour` for a developed colour, whose smallest channel the display tone's colour
+/// lift can take near zero: no channel's tolerance is below that of a quarter of the brightest.
+void expectDisplayed(const Rgba& p, const SceneColour& c, float relative)
+{
+    const double floor = 0.25 * std::max({c.r, c.g, c.b});
+    EXPECT_NEAR(p.r, c.r, std::max(c.r, floor) * relative);
+    EXPECT_NEAR(p.g, c.g, std::max(c.g, floor) * relative);
+    EXPECT_NEAR(p.b, c.b, std::max(c.b, floor) * relative);
+    EXPECT_EQ(p.a, 1.0f);
+}
+
 } // namespace
 
 TEST(RawDecoder, ColouredPatchDevelopsToItsColour)
@@ -55,7 +66,7 @@ TEST(RawDecoder, ColouredPatchDevelopsToItsColour)
         SCOPED_TRACE(testing::Message() << "scale " << scale << " draft " << draft);
         decoder->setScaleFactor(scale);
         decoder->setDraftMode(draft);
-        expectColour(centreOf(*develop(*decoder)), displayed(colour), 0.01f);
+        expectDisplayed(centreOf(*develop(*decoder)), displayed(colour), 0.01f);
     }
 }
 
@@ -133,8 +144,11 @@ TEST(RawDecoder, BaselineExposureBrightensTheOutputOnly)
     spec.baselineExposure = 1.0;
     auto lifted = openGenerated(folder, spec, "lifted.dng");
     ASSERT_TRUE(plain && lifted);
-    EXPECT_NEAR(centreOf(*linearOf(*lifted)).g, centreOf(*linearOf(*plain)).g, 1e-3);
-    EXPECT_NEAR(centreOf(*develop(*lifted)).g, 2 * centreOf(*develop(*plain)).g, 2e-3);
+    const float linear = centreOf(*linearOf(*plain)).g;
+    EXPECT_NEAR(centreOf(*linearOf(*lifted)).g, linear, 1e-3);
+    // The display tone of twice the scene.
+    EXPECT_NEAR(centreOf(*develop(*plain)).g, kernels::rawDisplayCurve(linear), 2e-3);
+    EXPECT_NEAR(centreOf(*develop(*lifted)).g, kernels::rawDisplayCurve(2 * linear), 2e-3);
 }
 
 TEST(RawDecoder, QuarterTurnedPhotosDevelopUpright)
@@ -187,7 +201,7 @@ TEST(RawDecoder, QuarterScaleOfA24MegapixelFrameBinsByFour)
     const auto output = develop(*decoder);
     EXPECT_EQ(output->width(), 1500);
     EXPECT_EQ(output->height(), 1000);
-    expectColour(centreOf(*output), displayed({0.2, 0.1, 0.05}), 0.01f);
+    expectDisplayed(centreOf(*output), displayed({0.2, 0.1, 0.05}), 0.01f);
 
     decoder->setScaleFactor(1024.0f / 6000); // still 1/4: never below the requested scale
     EXPECT_EQ(decoder->reduction(), 4);
@@ -262,8 +276,11 @@ TEST(RawDecoder, ASuppliedLinearTextureDevelopsAsTheSameImageTimesItsGain)
         for (int x = 0; x < supplied->width(); ++x) {
             const Rgba a = supplied->pixel(x, y);
             const Rgba b = filtered->pixel(x, y);
+            // Relative to the pixel's brightest channel: the display tone's colour lift takes
+            // the smallest channels of these dark colours near zero.
+            const float scale = std::max({std::abs(b.r), std::abs(b.g), std::abs(b.b), 1e-3f});
             for (auto [p, q] : {std::pair{a.r, b.r}, {a.g, b.g}, {a.b, b.b}})
-                largest = std::max(largest, std::abs(p - q) / std::max(std::abs(q), 1e-3f));
+                largest = std::max(largest, std::abs(p - q) / scale);
         }
     }
     // The filter's product is stored in half floats before it is rendered; the folded gain is not.

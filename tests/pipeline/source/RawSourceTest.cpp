@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 using namespace pipeline;
 using core::Adjustments;
 using testing_support::DngSpec;
@@ -105,12 +107,17 @@ TEST(RawSource, ColoursOutsideSrgbReachADisplayP3ExportInsideP3)
     ASSERT_NE(source, nullptr);
     const Rgba exported = centreOf(Pipeline::convertOutput(source->renderForExport(Adjustments{}), OutputSpace::displayP3));
     // Linear sRGB → linear Display P3.
-    const float p3[3] = {0.8224621f * exported.r + 0.1775380f * exported.g,
-                         0.0331941f * exported.r + 0.9668058f * exported.g,
-                         0.0170827f * exported.r + 0.0723974f * exported.g + 0.9105199f * exported.b};
+    const auto p3Of = [](float r, float g, float b) {
+        return std::array<float, 3>{0.8224621f * r + 0.1775380f * g, 0.0331941f * r + 0.9668058f * g,
+                                    0.0170827f * r + 0.0723974f * g + 0.9105199f * b};
+    };
+    const auto p3 = p3Of(exported.r, exported.g, exported.b);
+    // The display tone's colour lift takes the green a little past P3 (red and blue below 0),
+    // and the export brings it back to P3's edge: pure green, as bright as the tone made it.
+    float r = -0.0674f, g = 0.3126f, b = -0.0236f;
+    kernels::rawDisplayTone(r, g, b);
     EXPECT_NEAR(p3[0], 0.0f, 0.005f) << "red";
-    // Below the knee of the decoder's display tone every channel is lifted alike.
-    EXPECT_NEAR(p3[1], kernels::rawDisplayCurve(0.3f), 0.01f) << "green";
+    EXPECT_NEAR(p3[1], p3Of(r, g, b)[1], 0.01f) << "green";
     EXPECT_NEAR(p3[2], 0.0f, 0.005f) << "blue";
 }
 

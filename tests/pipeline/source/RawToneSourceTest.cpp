@@ -46,7 +46,9 @@ std::vector<Rgba> pixelsOf(const Image& image)
     return RenderEngine::shared().exportContext()->renderPixels(image, image.extent().integral());
 }
 
-// The largest difference relative to the value, above a floor that keeps near-black fair.
+// The largest difference relative to the pixel's brightest channel (the display tone's colour
+// lift takes a colour's smallest channels towards zero), above a floor that keeps near-black
+// fair.
 float largestRelativeDifference(const Image& a, const Image& b)
 {
     const auto pa = pixelsOf(a);
@@ -54,8 +56,9 @@ float largestRelativeDifference(const Image& a, const Image& b)
     EXPECT_EQ(pa.size(), pb.size());
     float worst = 0;
     for (std::size_t i = 0; i < std::min(pa.size(), pb.size()); ++i) {
+        const float scale = std::max({std::fabs(pb[i].r), std::fabs(pb[i].g), std::fabs(pb[i].b), 0.05f});
         for (const auto& [x, y] : {std::pair{pa[i].r, pb[i].r}, std::pair{pa[i].g, pb[i].g}, std::pair{pa[i].b, pb[i].b}})
-            worst = std::max(worst, std::fabs(x - y) / std::max(std::fabs(y), 0.05f));
+            worst = std::max(worst, std::fabs(x - y) / scale);
     }
     return worst;
 }
