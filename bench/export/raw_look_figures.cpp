@@ -10,6 +10,10 @@
 //   look          DNGs of what the cameras' sensors recorded for their JPEGs: mean L*, spread
 //                 of L* and mean chroma of ours beside the camera's (pictures: ours | camera)
 //
+// Each look DNG is kept in the folder (look-NAME.dng), so that another developer's rendering of it
+// can be measured the same way:
+//   raw_look_figures --look-of RENDERING NAME     (NAME as the look lines print it)
+//
 // Run from the project root: build/release/bench/export/raw_look_figures [folder]
 #include "../../tests/export/CameraJpegScene.h"
 #include "../../tests/pipeline/raw/BlownLightScene.h"
@@ -27,6 +31,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -139,6 +144,9 @@ void look(const QString& out)
         const QImage ours = developedCameraJpeg(camera, temp.path());
         if (ours.isNull())
             continue;
+        const QString stem = QString(file).section('.', 0, 0);
+        fs::copy_file(temp / "photo.dng", fs::path((out + "/look-" + stem + ".dng").toStdString()),
+                      fs::copy_options::overwrite_existing);
         const LookFigures a = lookOf(ours);
         const LookFigures b = lookOf(camera);
         std::printf("look %-28s L* %.1f / %.1f, σL* %.1f / %.1f (%.0f %%), chroma %.1f / %.1f (%.0f %%)  ours / camera\n", file,
@@ -152,8 +160,25 @@ void look(const QString& out)
             painter.drawImage(0, 0, left);
             painter.drawImage(left.width() + 4, 0, right);
         }
-        pair.save(out + "/look-" + QString(file).section('.', 0, 0) + ".png");
+        pair.save(out + "/look-" + stem + ".png");
     }
+}
+
+/// The look figures of another program's rendering of a look DNG beside the camera's JPEG.
+int lookOfRendering(const char* rendering, const char* name)
+{
+    using namespace export_tests;
+    const QImage camera = cameraJpeg(name, 640);
+    const QImage theirs = QImage(QString::fromLocal8Bit(rendering)).convertToFormat(QImage::Format_RGB32);
+    if (camera.isNull() || theirs.isNull()) {
+        std::fprintf(stderr, "cannot read %s or %s\n", rendering, name);
+        return 1;
+    }
+    const LookFigures a = lookOf(theirs.scaled(camera.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    const LookFigures b = lookOf(camera);
+    std::printf("look %-28s L* %.1f / %.1f, σL* %.1f / %.1f (%.0f %%), chroma %.1f / %.1f (%.0f %%)  theirs / camera\n", name,
+                a.meanL, b.meanL, a.sigmaL, b.sigmaL, 100 * a.sigmaL / b.sigmaL, a.chroma, b.chroma, 100 * a.chroma / b.chroma);
+    return 0;
 }
 
 } // namespace
@@ -162,6 +187,8 @@ int main(int argc, char** argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication application(argc, argv);
+    if (argc == 4 && std::string_view(argv[1]) == "--look-of")
+        return lookOfRendering(argv[2], argv[3]);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("raw-look-figures");
     QDir().mkpath(out);
     double load[3] = {};
