@@ -1,7 +1,8 @@
 #pragma once
 
 // RAW exports of scenes made from camera JPEGs, for judging the default look against the camera's
-// own rendering. Shared by the export tests and the export bench.
+// own rendering. Shared by the export tests, the export bench and the highlight tests (for
+// scenes whose detail runs smoothly between the photo's pixels).
 
 #include "../pipeline/raw/ColourDifference.h"
 #include "DetailScene.h"

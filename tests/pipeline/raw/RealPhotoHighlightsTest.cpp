@@ -1,9 +1,11 @@
 // DNGs made from real photos, pushed one to three stops past clipping with channels that clip
 // apart, under daylight and tungsten: what clips in every colour develops white, the partly
 // clipped surround is never brighter than it, and crops of ours beside the source are saved
-// as montages for a person to look at.
+// as montages for a person to look at. Fine texture that clips photosite by photosite develops
+// no colour noise beyond what the same scene shows unclipped.
 
 #include "HighlightTestScenes.h"
+#include "../../export/CameraJpegScene.h"
 
 #include "pipeline/raw/RawDecoder.h"
 #include "pipeline/raw/RawMosaic.h"
@@ -41,6 +43,10 @@ QImage loadPhoto(const std::string& name)
     return photo.scaledToWidth(kPhotoWidth, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
 }
 
+/// A photosite per pixel of `photo`: detail at the photosites' own scale, as a camera without a
+/// low-pass filter records it. The demosaic turns the finest of it (a ploughed field) into
+/// flecks of false colour whether it clips or not, so the montages show confetti there that the
+/// unclipped scene shows alike.
 testing_support::DngScene sceneOf(const QImage& photo)
 {
     return [photo](int x, int y) {
@@ -262,6 +268,70 @@ TEST(RealPhotoHighlights, PartlyClippedTextureBroughtDownIsNotSpeckled)
                 const double cast = castOf(*down, *truth, clips);
                 std::printf("[ measure  ] %s: speckled %.3f, cast %.3f\n", name.c_str(), speckle, cast);
                 EXPECT_LE(speckle, 0.08);
+            }
+        }
+    }
+}
+
+/// Colour noise at the photosites' scale: over the pixels of clipping cells, the root mean square
+/// of their colour detail (a*b* less the mean of the 5 × 5 pixels around them).
+double colourNoiseOf(const pipeline::Texture& t, const ClipMap& clips)
+{
+    const auto labs = labsOf(t);
+    double squares = 0;
+    int count = 0;
+    for (int y = 2; y < t.height() - 2; ++y) {
+        for (int x = 2; x < t.width() - 2; ++x) {
+            const auto [cx, cy] = cellOf(t, x, y, 1);
+            if (cx >= clips.width || cy >= clips.height || clips.state[static_cast<std::size_t>(cy) * clips.width + cx] == 0)
+                continue;
+            const auto d = colourDetail(labs, t.width(), x, y);
+            squares += d[0] * d[0] + d[1] * d[1];
+            ++count;
+        }
+    }
+    return count > 0 ? std::sqrt(squares / count) : 0.0;
+}
+
+/// Texture finer than a few photosites whose channels clip photosite by photosite (a sunlit
+/// ploughed field, chrome) develops, at exposure 0 and brought down by the push, with no more
+/// colour noise than the unclipped scene shows: rebuilt photosites must agree with their
+/// neighbours, or the demosaic turns the field into confetti. The scenes run smoothly between
+/// the photo's pixels, as a lens leaves them: mapped a photosite to a pixel, aliased detail gives
+/// the unclipped scene as much confetti as the clipped one, and hides any the rebuild adds.
+TEST(RealPhotoHighlights, ClippedFineTextureGainsNoColourNoise)
+{
+    constexpr int kScale = 2;
+    for (const Photo photo : {Photo{"google_pixel_gps.jpg", "pixel"}, Photo{"canon_eos_450d.jpg", "eos450d"}}) {
+        const QImage source = export_tests::cameraJpeg(photo.file, kPhotoWidth / kScale);
+        ASSERT_FALSE(source.isNull()) << photo.file;
+        const auto scene = export_tests::cameraJpegScene(source, kScale);
+        const int width = kScale * source.width();
+        const int height = kScale * source.height();
+        for (int push = 1; push <= 3; ++push) {
+            for (Light light : {kDaylight, kTungsten}) {
+                const std::string name = std::string(photo.shortName) + " pushed " + std::to_string(push) + ", " + light.name;
+                SCOPED_TRACE(name);
+                testing_support::TempFolder folder;
+                auto pushed = openGenerated(folder, clippingSpec(width, height, light, std::exp2(push), scene));
+                auto reference = openGenerated(folder, clippingSpec(width, height, light, 0.5, scene), "reference.dng");
+                auto mosaic = pipeline::RawMosaic::open(folder / "photo.dng");
+                ASSERT_TRUE(pushed && reference && mosaic);
+                const ClipMap clips(**mosaic);
+                // The reference a stop up shows the pushed scene brought down; 1 + push more, at
+                // exposure 0.
+                reference->setExposure(static_cast<float>(1 + push));
+                const double truth = colourNoiseOf(*develop(*reference), clips);
+                const double ours = colourNoiseOf(*develop(*pushed), clips);
+                reference->setExposure(1);
+                pushed->setExposure(-static_cast<float>(push));
+                const double truthDown = colourNoiseOf(*develop(*reference), clips);
+                const double oursDown = colourNoiseOf(*develop(*pushed), clips);
+                std::printf("[ measure  ] %s: colour noise %.2f (unclipped %.2f), brought down %.2f (%.2f)\n", name.c_str(),
+                            ours, truth, oursDown, truthDown);
+                // Confetti measures 10–30; what the rebuild adds to clean texture, under 1.
+                EXPECT_LE(ours, truth + 1.0);
+                EXPECT_LE(oursDown, truthDown + 1.5);
             }
         }
     }
