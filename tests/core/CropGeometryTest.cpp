@@ -29,6 +29,25 @@ double largestCentredScale(double width, double height, double angle)
     return std::min((cx + 0.5) / (c * cx + s * cy), (cy + 0.5) / (c * cy + s * cx));
 }
 
+/// The crop rectangle of a `width` × `height` image with these edge fractions cut away.
+Rect cropOf(double width, double height, double left, double right, double top, double bottom)
+{
+    Adjustments adjustments;
+    adjustments.cropLeft = left;
+    adjustments.cropRight = right;
+    adjustments.cropTop = top;
+    adjustments.cropBottom = bottom;
+    return core::cropRect(adjustments, width, height);
+}
+
+void expectRect(const Rect& rect, const Rect& expected)
+{
+    EXPECT_NEAR(rect.x, expected.x, 1e-9);
+    EXPECT_NEAR(rect.y, expected.y, 1e-9);
+    EXPECT_NEAR(rect.width, expected.width, 1e-9);
+    EXPECT_NEAR(rect.height, expected.height, 1e-9);
+}
+
 } // namespace
 
 TEST(CropRect, EdgeFractionsBecomePixels)
@@ -45,16 +64,7 @@ TEST(CropRect, EdgeFractionsBecomePixels)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Adjustments adjustments;
-        adjustments.cropLeft = c.left;
-        adjustments.cropRight = c.right;
-        adjustments.cropTop = c.top;
-        adjustments.cropBottom = c.bottom;
-        const Rect rect = core::cropRect(adjustments, kWidth, kHeight);
-        EXPECT_NEAR(rect.x, c.expected.x, 1e-9);
-        EXPECT_NEAR(rect.y, c.expected.y, 1e-9);
-        EXPECT_NEAR(rect.width, c.expected.width, 1e-9);
-        EXPECT_NEAR(rect.height, c.expected.height, 1e-9);
+        expectRect(cropOf(kWidth, kHeight, c.left, c.right, c.top, c.bottom), c.expected);
     }
 }
 
@@ -76,16 +86,8 @@ TEST(CropRect, KeepsAtLeastOnePixel)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Adjustments adjustments;
-        adjustments.cropLeft = c.left;
-        adjustments.cropRight = c.right;
-        adjustments.cropTop = c.top;
-        adjustments.cropBottom = c.bottom;
-        const Rect rect = core::cropRect(adjustments, c.width, c.height);
-        EXPECT_NEAR(rect.x, c.expected.x, 1e-9);
-        EXPECT_NEAR(rect.y, c.expected.y, 1e-9);
-        EXPECT_NEAR(rect.width, c.expected.width, 1e-9);
-        EXPECT_NEAR(rect.height, c.expected.height, 1e-9);
+        const Rect rect = cropOf(c.width, c.height, c.left, c.right, c.top, c.bottom);
+        expectRect(rect, c.expected);
         EXPECT_TRUE(core::cropRectFits(rect, c.width, c.height, 0));
     }
 }
