@@ -26,9 +26,12 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -75,9 +78,19 @@ TEST(Looks, AClickOnFavoritesFillsItsHeartWithASwellAndARingAndAnotherRowEmpties
     EXPECT_EQ(heart->fill(), 1.0);
     EXPECT_NEAR(heart->popScale(), 1.0, 1e-3);
     EXPECT_EQ(heart->burst(), 1.0) << "a finished ring draws nothing";
+    // The empty scope's message stays quiet but readable in either appearance, switched while
+    // it shows (it kept the light appearance's dark grey on the dark background).
+    QLabel* message = nullptr;
+    for (QLabel* label : w.shell().window().findChildren<QLabel*>())
+        if (label->text().startsWith(QStringLiteral("No favorites yet")))
+            message = label;
+    ASSERT_NE(message, nullptr);
     for (const bool dark : {false, true}) {
         w.useAppearance(dark);
         time.advance(0.2);
+        const int ink = message->palette().color(QPalette::WindowText).lightness();
+        const int ground = message->window()->palette().color(QPalette::Window).lightness();
+        EXPECT_GE(std::abs(ink - ground), 60) << (dark ? "dark" : "light") << ": text " << ink << " on " << ground;
         EXPECT_TRUE(controls::testing::hasContent(
             controls::testing::saveScreenshot(w.shell().window(), appearanceName("app-sidebar-favorites", dark))));
     }
