@@ -6,6 +6,7 @@
 #include "controls/Palette.h"
 #include "controls/Points.h"
 #include "controls/ReduceMotion.h"
+#include "controls/SecondaryLabel.h"
 #include "core/settings/SettingsStore.h"
 #include "library/LibrarySlice.h"
 #include "library/LibraryStore.h"
@@ -13,7 +14,6 @@
 #include "profile/IconChooser.h"
 #include "profile/Profile.h"
 
-#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -88,15 +88,14 @@ void SettingsWindow::buildLayout(bool hasAnalyticsID)
     m_shareUsage->setChecked(m_settings.boolean(kShareUsageKey).value_or(true));
     connect(m_shareUsage, &QAbstractButton::toggled, this, [this](bool on) { m_settings.setBoolean(kShareUsageKey, on); });
     form->addRow(QString(), m_shareUsage);
-    m_usageCaption = new QLabel(tr("Launches and how many photos you export, with the app and system versions.\n"
-                                   "Never photos, file names, places or settings."));
+    m_usageCaption = new controls::SecondaryLabel(tr("Launches and how many photos you export, with the app and system versions.\n"
+                                                       "Never photos, file names, places or settings."));
     m_usageCaption->setObjectName("usageCaption");
     m_usageCaption->setTextFormat(Qt::PlainText);
     QFont small = m_usageCaption->font();
     small.setPointSizeF(small.pointSizeF() * 0.9);
     m_usageCaption->setFont(small);
     form->addRow(QString(), m_usageCaption);
-    colourCaption();
 }
 
 QLayout* SettingsWindow::buildProfileRow()
@@ -139,23 +138,6 @@ void SettingsWindow::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
-}
-
-void SettingsWindow::colourCaption()
-{
-    if (!m_usageCaption)
-        return;
-    // Its own text colour does not follow an appearance switch by itself.
-    QPalette palette = m_usageCaption->palette();
-    palette.setColor(QPalette::WindowText, controls::secondaryLabelColor().resolve(this));
-    m_usageCaption->setPalette(palette);
-}
-
-void SettingsWindow::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        colourCaption();
 }
 
 void SettingsWindow::showCommandState()

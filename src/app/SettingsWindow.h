@@ -50,14 +50,12 @@ public:
     void setChoosingIcon(bool choosing);
 
 protected:
-    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void buildLayout(bool hasAnalyticsID);
     QLayout* buildProfileRow();
     void showCommandState();
-    void colourCaption();
 
     library::LibraryStore& m_library;
     Updates& m_updates;

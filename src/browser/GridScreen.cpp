@@ -6,10 +6,10 @@
 #include "controls/FlatButton.h"
 #include "controls/Palette.h"
 #include "controls/PlainText.h"
+#include "controls/SecondaryLabel.h"
 #include "controls/Symbols.h"
 #include "platform/MainQueue.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -117,8 +117,7 @@ QWidget* GridScreen::makeNoResults()
 {
     auto* page = new QWidget(this);
     auto* column = centredColumn(page, 10);
-    m_message = new QLabel(page);
-    colourMessage();
+    m_message = new controls::SecondaryLabel({}, 1, page);
     column->addWidget(m_message, 0, Qt::AlignHCenter);
     m_clearSearch = new controls::FlatButton(QStringLiteral("Clear Search"), false, 12, page);
     connect(m_clearSearch, &QAbstractButton::clicked, this, [this] { m_store.setSearchText({}); });
@@ -128,22 +127,6 @@ QWidget* GridScreen::makeNoResults()
     column->addWidget(m_clearFilters, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return page;
-}
-
-void GridScreen::colourMessage()
-{
-    if (!m_message)
-        return;
-    QPalette palette = m_message->palette();
-    palette.setColor(QPalette::WindowText, controls::secondaryLabelColor().resolve(this));
-    m_message->setPalette(palette);
-}
-
-void GridScreen::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        colourMessage();
 }
 
 QString GridScreen::shownMessage() const { return m_shown == EmptyState::Kind::noResults ? m_message->text() : QString(); }

@@ -48,15 +48,9 @@ Q_SIGNALS:
     /// "Add Folder…": the shell opens its folder chooser.
     void addFolderRequested();
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void refresh();
     void refreshGrid();
-    /// The empty scope's message in the appearance's quiet text colour: a colour set on a label
-    /// does not follow an appearance switch by itself.
-    void colourMessage();
     void showMenu(const core::Photo& clicked, QPoint globalPos);
     void serveInfoRequest();
     QWidget* makeNoFolders();

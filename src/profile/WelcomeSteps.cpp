@@ -3,12 +3,12 @@
 #include "controls/FlatButton.h"
 #include "controls/Palette.h"
 #include "controls/Points.h"
+#include "controls/SecondaryLabel.h"
 #include "profile/Avatar.h"
 #include "profile/AvatarPicker.h"
 #include "profile/IconChooserAnchor.h"
 #include "profile/Profile.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -73,45 +73,9 @@ QLabel* welcomeLabel(const QString& text, double fontPoints, QFont::Weight weigh
     return label;
 }
 
-namespace {
-
-/// Text at half the label colour's strength, taken anew from the parent whenever the palette changes.
-class SecondaryLabel final : public QLabel {
-public:
-    SecondaryLabel(const QString& text, double opacity, QWidget* parent) : QLabel(text, parent), m_opacity(opacity)
-    {
-        follow();
-    }
-
-protected:
-    void changeEvent(QEvent* event) override
-    {
-        QLabel::changeEvent(event);
-        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange)
-            follow();
-    }
-
-private:
-    void follow()
-    {
-        const QWidget* source = parentWidget() ? parentWidget() : this;
-        const QColor wanted = controls::withOpacity(controls::labelColor().resolve(controls::appearanceOf(source)),
-                                                    0.5 * m_opacity);
-        if (palette().color(QPalette::WindowText) == wanted)
-            return;
-        QPalette own = palette();
-        own.setColor(QPalette::WindowText, wanted);
-        setPalette(own);
-    }
-
-    double m_opacity;
-};
-
-} // namespace
-
 QLabel* secondaryLabel(const QString& text, double fontPoints, QWidget* parent, double opacity)
 {
-    auto* label = new SecondaryLabel(text, opacity, parent);
+    auto* label = new controls::SecondaryLabel(text, opacity, parent);
     label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
     font.setPixelSize(qRound(controls::points(fontPoints)));
