@@ -54,6 +54,17 @@ private:
     std::atomic<double> m_wallOffset;
 };
 
+/// True when a wait that ends at `deadline` is over at `now`. Virtual time moves in fractional
+/// steps from a start that follows the machine's uptime; far from zero, a sum of such steps
+/// (1/120 + 1/120) can round a few ulps short of the same span added at once (1/60), and a
+/// frame tick would then come half a frame late. A microsecond of slack is far below anything
+/// a user or a real timer could tell apart.
+inline bool isDue(double deadline, double now)
+{
+    constexpr double kSlackSeconds = 1e-6;
+    return deadline <= now + kSlackSeconds;
+}
+
 /// The process clock. A `SystemClock` unless a test installed another one.
 Clock& processClock();
 

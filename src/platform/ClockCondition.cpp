@@ -29,9 +29,10 @@ void ClockCondition::waitUntil(std::unique_lock<std::mutex>& lock, double deadli
     Q_ASSERT_X(lock.owns_lock() && lock.mutex() == &m_mutex, "ClockCondition::waitUntil",
                "the caller must hold this condition's mutex");
     const Clock& clock = processClock();
-    const double remaining = deadlineSeconds - clock.now();
-    if (remaining <= 0)
+    const double now = clock.now();
+    if (isDue(deadlineSeconds, now))
         return;
+    const double remaining = deadlineSeconds - now;
     if (clock.isManual()) {
         m_condition.wait(lock);
         return;

@@ -10,6 +10,7 @@
 #include "browser/PhotoGridView.h"
 #include "canvas/Canvas.h"
 #include "canvas/CanvasView.h"
+#include "controls/FrameScheduler.h"
 #include "controls/ReduceMotion.h"
 #include "controls/WidgetHarness.h"
 #include "editor/EditorModel.h"
@@ -26,8 +27,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -60,8 +64,29 @@ protected:
 struct SlideRecord {
     int gridResizes = 0;
     int glides = 0; ///< times the grid started gliding
-    std::set<int> sidebarWidths;
+    std::vector<int> sidebarWidths; ///< at every half frame, from the click on
 };
+
+/// Checks the way the handle took: from `from` it reaches `to` and stays, never turning back,
+/// and while the curve is fast (the slide's first half) every frame moves it, whatever the
+/// sidebar's width.
+void expectSlidPerFrame(const std::vector<int>& widths, int from, int to)
+{
+    ASSERT_FALSE(widths.empty());
+    EXPECT_EQ(widths.back(), to) << "ends where it should";
+    const int direction = to > from ? 1 : -1;
+    int previous = from;
+    for (int width : widths) {
+        EXPECT_GE((width - previous) * direction, 0) << "never turns back";
+        previous = width;
+    }
+    const int samplesPerTick = static_cast<int>(std::lround(controls::FrameScheduler::kFallbackTickSeconds / kFrame));
+    const int firstHalf = static_cast<int>(app::SidebarSlide::kDurationSeconds / 2 / kFrame);
+    for (int i = samplesPerTick; i <= firstHalf && i < static_cast<int>(widths.size()); ++i)
+        EXPECT_NE(widths[i], widths[i - samplesPerTick])
+            << "still at " << widths[i] << " a frame later, " << (i + 1) * kFrame << " s in";
+    EXPECT_TRUE(std::ranges::any_of(widths, [&](int w) { return w != from && w != to; })) << "a frame between";
+}
 
 struct SlideWindow {
     /// With `inEditor` the first photo is open in the editor and its size known before time
@@ -109,7 +134,7 @@ struct SlideWindow {
             if (!gliding && grid().isGliding())
                 ++record.glides;
             gliding = grid().isGliding();
-            record.sidebarWidths.insert(root().slide().sidebarWidth());
+            record.sidebarWidths.push_back(root().slide().sidebarWidth());
             if (midway && t < midwayAt && t + kFrame >= midwayAt)
                 midway();
         }
@@ -135,6 +160,8 @@ TEST_P(SidebarSlideShell, TheGridTakesItsNewWidthOnceAndGlidesThereOncePerSlide)
     w.window.useAppearance(GetParam().dark);
     w.grid().grab(); // painted: there are cells on screen to glide
     const int columnsWithSidebar = w.grid().layout().columns();
+    const int shown = w.root().slide().sidebarWidth();
+    ASSERT_GT(shown, 0);
     const QString name = QStringLiteral("app-sidebar-slide-%1").arg(QLatin1String(GetParam().name));
 
     const SlideRecord out = w.toggleAndRun(0.7, 0.2, [&] {
@@ -144,7 +171,7 @@ TEST_P(SidebarSlideShell, TheGridTakesItsNewWidthOnceAndGlidesThereOncePerSlide)
         EXPECT_TRUE(w.grid().isGliding());
         controls::testing::saveScreenshot(w.window.shell().window(), name + QStringLiteral("-out-midway"));
     });
-    EXPECT_GT(out.sidebarWidths.size(), 20u) << "the handle moved frame by frame";
+    expectSlidPerFrame(out.sidebarWidths, shown, 0);
     EXPECT_LE(out.gridResizes, 2) << "not once per frame";
     EXPECT_EQ(out.glides, 1);
     EXPECT_TRUE(w.root().columnsHidden());
@@ -156,6 +183,7 @@ TEST_P(SidebarSlideShell, TheGridTakesItsNewWidthOnceAndGlidesThereOncePerSlide)
     const SlideRecord in = w.toggleAndRun(0.7, 0.2, [&] {
         controls::testing::saveScreenshot(w.window.shell().window(), name + QStringLiteral("-in-midway"));
     });
+    expectSlidPerFrame(in.sidebarWidths, 0, shown);
     EXPECT_LE(in.gridResizes, 2);
     EXPECT_EQ(in.glides, 1);
     EXPECT_FALSE(w.root().columnsHidden());

@@ -47,3 +47,22 @@ TEST(Clock, AManualCalendarMovesWithVirtualTimeAndCanBeSetWithoutFiringWork)
     EXPECT_TRUE(fired);
     EXPECT_EQ(wallSeconds(), 1'800'000'000.5);
 }
+
+// Virtual time starts after the machine's uptime. In some binades (2048–4096 s, 32 768–65 536 s…)
+// two half-frame steps sum a few ulps short of a frame added at once: a frame tick must still
+// come after exactly two of them, whatever the start.
+TEST(Clock, WorkDueAfterAFrameFiresAfterTwoHalfFramesAtAnyStart)
+{
+    for (const double start : {1000.0, 2500.37, 3000.123, 40'000.7, 600'000.1, 9'000'000.3}) {
+        ManualClock manual(start);
+        ScopedClockOverride override(manual);
+        int fired = 0;
+        for (int frame = 1; frame <= 60; ++frame) {
+            auto pending = mainQueue().after(1.0 / 60.0, [&] { ++fired; });
+            manual.advance(1.0 / 120.0);
+            manual.advance(1.0 / 120.0);
+            mainQueue().drain();
+            ASSERT_EQ(fired, frame) << "start " << start;
+        }
+    }
+}

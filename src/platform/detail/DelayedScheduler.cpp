@@ -43,7 +43,7 @@ void DelayedScheduler::schedule(double deadline, std::weak_ptr<DispatchQueue> qu
 std::vector<DelayedScheduler::Entry> DelayedScheduler::takeDue(double now)
 {
     std::vector<Entry> due;
-    while (!m_entries.empty() && m_entries.top().deadline <= now) {
+    while (!m_entries.empty() && isDue(m_entries.top().deadline, now)) {
         due.push_back(m_entries.top());
         m_entries.pop();
     }
