@@ -5,6 +5,8 @@
 #include "pipeline/raw/RawControls.h"
 #include "support/FifoWatch.h"
 #include "support/TempFolder.h"
+#include "support/TestData.h"
+#include "core/Photo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -91,6 +93,32 @@ TEST(RawDecoder, AnySizeDevelopsAtFullSize)
             for (auto [x, y] : {std::pair{0, 0}, {width - 1, height - 1}, {width / 2, height / 2}})
                 expectColour(linear->pixel(x, y), colour, 0.01f);
         }
+    }
+}
+
+// The real camera files of the test data: each opens, and develops at half size to an opaque
+// picture of half its native size with finite colours.
+TEST(RawDecoder, EveryRawTestFileDevelopsAtItsNativeSize)
+{
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(testing_support::kTestData)) {
+        if (!entry.is_regular_file() || !core::isRawFileName(entry.path()))
+            continue;
+        SCOPED_TRACE(entry.path().string());
+        auto decoder = RawDecoder::open(entry.path());
+        ASSERT_TRUE(decoder.has_value()) << decoder.error().detail;
+        const PixelSize native = (*decoder)->nativeSize();
+        ASSERT_GT(native.width, 0);
+        ASSERT_GT(native.height, 0);
+        (*decoder)->setScaleFactor(0.5f);
+        const auto output = develop(**decoder);
+        EXPECT_EQ(output->width(), (*decoder)->outputSize().width);
+        EXPECT_EQ(output->height(), (*decoder)->outputSize().height);
+        EXPECT_NEAR(output->width(), native.width / 2, 1);
+        EXPECT_NEAR(output->height(), native.height / 2, 1);
+        const Rgba centre = centreOf(*output);
+        EXPECT_EQ(centre.a, 1.0f);
+        for (const float c : {centre.r, centre.g, centre.b})
+            EXPECT_TRUE(std::isfinite(c) && c > -0.5f && c < 1.5f) << c;
     }
 }
 
