@@ -275,6 +275,12 @@ TEST_P(ReplacedFile, ThePhotoOpenInTheEditorShowsTheNewFileWhileTheWindowKeepsTh
     ASSERT_TRUE(drainUntil([&] { return s.w.gridNames().size() == 2 && s.w.waitForGridPictures(); }));
     s.openPentax();
     const core::Photo before = *s.library().editor()->shownPhoto();
+    // The window is active, and every event of getting there has been handled.
+    QApplication::setActiveWindow(&s.w.shell().window());
+    QCoreApplication::processEvents();
+    s.time.advance(0.5);
+    ASSERT_TRUE(s.w.shell().window().isActiveWindow());
+    ASSERT_EQ(s.library().editor()->shownPhoto(), before);
 
     s.replacePentax();
     // No focus change: the window's own event loop sees the file change, and within a second
