@@ -251,6 +251,8 @@ void FillingHeart::paintEvent(QPaintEvent*)
     const QRectF icon = iconRect();
     const QPointF center = icon.center();
     const QColor heart = heartTint().resolve(this);
+    if (!isEnabled())
+        painter.setOpacity(0.4);
     applyPop(painter, center);
     paintSymbol(painter, QStringLiteral("heart"), icon, isOn() ? heart : quietIcon().resolve(this));
     const double fill = std::clamp(m_fill.value(), 0.0, 1.0);

@@ -136,6 +136,14 @@ void QuietSlider::glideTo(double target)
     }
 }
 
+void QuietSlider::glideToValue(double target)
+{
+    if (!isEnabled())
+        return;
+    beginEditing();
+    glideTo(target);
+}
+
 void QuietSlider::cancelGlide()
 {
     m_gliding = false;

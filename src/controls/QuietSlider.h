@@ -46,6 +46,9 @@ public:
     /// The knob's phase: 0 at rest, 1 hovered, 2 held (with the spring's overshoot in between).
     double phase() const { return m_phase.value(); }
     bool isGliding() const { return m_gliding; }
+    /// Glides to `target` (clamped) as a click on the bar does, as one interaction; a disabled
+    /// slider stays.
+    void glideToValue(double target);
 
     QSize sizeHint() const override;
 

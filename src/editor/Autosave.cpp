@@ -43,6 +43,23 @@ void EditorModel::scheduleSave()
 
 void EditorModel::saveEdit()
 {
+    if (m_photo) {
+        if (const auto held = library())
+            held->catchUpWithFile(*m_photo);
+    }
+    storeEdit();
+}
+
+void EditorModel::fileStirred()
+{
+    if (!m_photo)
+        return;
+    if (const auto held = library())
+        held->catchUpWithFile(*m_photo);
+}
+
+void EditorModel::storeEdit()
+{
     if (m_saveItem) {
         m_saveItem->cancel();
         m_saveItem.reset();

@@ -32,6 +32,10 @@ public:
     virtual std::optional<Size> metaSize(const Url& photo) const = 0;
     /// Commits `edit` as `photo`'s recipe: in memory at once, its sidecar file later.
     virtual void commitEdit(const Url& photo, const core::Adjustments& edit) = 0;
+    /// Asks whether `shown`'s file is still the one it describes; a file replaced under its name
+    /// is taken in and the editor shown it anew before this returns. A library that cannot tell
+    /// does nothing.
+    virtual void catchUpWithFile(const core::Photo& shown) { (void)shown; }
     /// The position of `photo` in the visible list.
     virtual std::optional<std::size_t> visibleIndex(const Url& photo) const = 0;
     /// The visible photos next to `photo`: the one a step in `direction` (+1 or -1) first, then

@@ -8,6 +8,7 @@
 #include "editor/EditorLibrary.h"
 #include "editor/EditorSessions.h"
 #include "editor/MaskTool.h"
+#include "platform/FileWatch.h"
 #include "platform/WorkItem.h"
 
 #include <QPointer>
@@ -53,6 +54,7 @@ EditorModel::EditorModel(Services services, QObject* parent)
     });
     subscribeToStatus();
     installRendererCallbacks();
+    m_fileWatch = std::make_unique<platform::FileWatch>([this] { fileStirred(); });
 }
 
 EditorModel::~EditorModel()

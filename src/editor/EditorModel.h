@@ -30,6 +30,7 @@ namespace core {
 class SettingsStore;
 }
 namespace platform {
+class FileWatch;
 class WorkItem;
 }
 
@@ -204,7 +205,9 @@ public:
     }
 
     // ---- Saving and preloading -------------------------------------------------------------
-    /// Hands the open photo's edit to the library now, cancelling the pending autosave.
+    /// Hands the open photo's edit to the library now, cancelling the pending autosave. The
+    /// photo's file is asked first: one replaced under its name is shown anew (the edit, kept
+    /// by name, goes with it), so that a saved edit is always one made on the picture shown.
     void saveEdit();
     void scheduleSave();
     void schedulePreload();
@@ -240,6 +243,10 @@ private:
     bool isStale(std::uint64_t generation, const core::Photo& photo) const;
 
     void adjustmentsChanged(const core::Adjustments& edit);
+    /// `saveEdit` without asking the file: the editor is leaving the photo anyway.
+    void storeEdit();
+    /// The open photo's file or folder stirred: the library is asked whether it changed.
+    void fileStirred();
     void validateMaskSelection();
 
     std::optional<core::Photo> m_photo;
@@ -268,6 +275,9 @@ private:
     std::optional<PixelDimensions> m_storedCanvas;
     std::map<Url, std::vector<core::Adjustments>> m_undoStacks;
     std::map<Url, std::vector<core::Adjustments>> m_redoStacks;
+    /// Watches the open photo's file, so that one replaced under its name is shown while the
+    /// window keeps the focus.
+    std::unique_ptr<platform::FileWatch> m_fileWatch;
     std::shared_ptr<platform::WorkItem> m_saveItem;
     std::shared_ptr<platform::WorkItem> m_preloadItem;
     std::shared_ptr<platform::WorkItem> m_burstLoad;

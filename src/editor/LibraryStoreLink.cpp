@@ -30,6 +30,12 @@ void LibraryStoreLink::commitEdit(const Url& photo, const core::Adjustments& edi
         m_store->commitEdit({{photo, edit}});
 }
 
+void LibraryStoreLink::catchUpWithFile(const core::Photo& shown)
+{
+    if (m_store)
+        m_store->catchUpWithFiles({shown});
+}
+
 std::optional<std::size_t> LibraryStoreLink::visibleIndex(const Url& photo) const
 {
     if (!m_store)

@@ -21,6 +21,7 @@ public:
     std::optional<core::Adjustments> storedEdit(const Url& photo) const override;
     std::optional<Size> metaSize(const Url& photo) const override;
     void commitEdit(const Url& photo, const core::Adjustments& edit) override;
+    void catchUpWithFile(const core::Photo& shown) override;
     std::optional<std::size_t> visibleIndex(const Url& photo) const override;
     std::vector<core::Photo> neighbours(const core::Photo& photo, int direction) const override;
     void setErrorMessage(const std::string& message) override;

@@ -6,6 +6,7 @@
 #include "editor/EditorLibrary.h"
 #include "editor/EditorSessions.h"
 #include "platform/Clock.h"
+#include "platform/FileWatch.h"
 #include "platform/GlobalQueues.h"
 #include "platform/MainQueue.h"
 #include "platform/WorkItem.h"
@@ -42,10 +43,11 @@ void EditorModel::showPhoto(const core::Photo& photo)
         endMasking();
     m_masks.setSelected(std::nullopt);
     m_masks.setComponent(std::nullopt);
-    saveEdit();
+    storeEdit();
     const std::optional<double> slide = slideTo(photo);
     keepSessionsAround(photo);
     m_photo = photo;
+    m_fileWatch->watch(photo.url);
     Q_EMIT photoChanged();
 
     const auto held = library();
@@ -198,7 +200,8 @@ void EditorModel::leaveEditor()
     if (m_status.masking())
         endMasking();
     cancelAndClear(m_preloadItem);
-    saveEdit();
+    storeEdit();
+    m_fileWatch->clear();
     m_sessions.setProtectedURL(std::nullopt);
     std::set<Url> wanted;
     if (m_photo)
@@ -214,6 +217,7 @@ void EditorModel::leaveEditor()
 void EditorModel::forgetPhoto()
 {
     cancelAndClear(m_saveItem);
+    m_fileWatch->clear();
     m_photo.reset();
     Q_EMIT photoChanged();
 }

@@ -124,6 +124,7 @@ void EditorTools::connectModels()
     connect(&status, &editor::EditorStatus::croppingChanged, this, &EditorTools::onStatusChanged);
     connect(&status, &editor::EditorStatus::maskingChanged, this, &EditorTools::onStatusChanged);
     connect(&status, &editor::EditorStatus::imageSizeChanged, this, &EditorTools::onStatusChanged);
+    connect(&status, &editor::EditorStatus::failedChanged, this, &EditorTools::onStatusChanged);
     connect(m_crop, &QAbstractButton::clicked, this, [this] {
         m_editor.status().cropping() ? m_editor.endCropping(true) : m_editor.beginCropping();
     });
@@ -146,6 +147,9 @@ void EditorTools::onStatusChanged()
     const bool known = status.imageSize()[0] > 0;
     m_crop->setEnabled(known);
     m_mask->setEnabled(known);
+    // A file that cannot be opened can be neither marked as a favourite from here nor exported.
+    m_favorite->setEnabled(!status.failed());
+    m_export->setEnabled(!status.failed());
     m_crop->setOpen(status.cropping());
     m_mask->setOpen(status.masking());
     if (status.masking() == m_doneFade->isShown())

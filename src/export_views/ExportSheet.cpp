@@ -431,6 +431,9 @@ void ExportSheet::exportPhotos()
                                      exporting::ExportSettings::kMaxLongEdge);
     m_longEdge->setText(QString::number(m_settings.longEdge));
     exporting::ExportSettings::save(m_store, m_settings);
+    // A file replaced under its name since the sheet opened is taken in first, and the editor
+    // shows it: what is exported is what the screen shows.
+    m_photos = m_library.catchUpWithFiles(m_photos);
     const auto sources = exporting::sourcePathSet(m_library.photosByFolder());
     m_exporter.start(exportItems(m_photos, m_library), m_settings, std::set<std::string>(sources.begin(), sources.end()));
     m_library.setExportRequest(std::nullopt);

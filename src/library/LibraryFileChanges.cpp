@@ -45,6 +45,22 @@ core::Photo LibraryStore::currentFile(const core::Photo& photo)
     return *now;
 }
 
+std::vector<core::Photo> LibraryStore::catchUpWithFiles(const std::vector<core::Photo>& photos)
+{
+    std::vector<core::Photo> current;
+    current.reserve(photos.size());
+    std::vector<FileChange> changes;
+    for (const core::Photo& photo : photos) {
+        auto now = changedOnDisk(photo);
+        current.push_back(now ? *now : photo);
+        if (now)
+            changes.push_back({photo, std::move(*now)});
+    }
+    if (!changes.empty())
+        takeChangedFiles(changes, true);
+    return current;
+}
+
 void LibraryStore::takeChangedFiles(const std::vector<FileChange>& changes, bool reshowEditor)
 {
     // Only a change found against the value held now counts: a reload that listed the file
@@ -73,8 +89,12 @@ void LibraryStore::takeChangedFiles(const std::vector<FileChange>& changes, bool
             folders.insert(folder);
         }
     }
-    if (taken.empty())
+    if (taken.empty()) {
+        // A reload may have taken the file in already; the editor still shows what it read.
+        if (reshowEditor)
+            reshowEditorPhoto(byPhoto);
         return;
+    }
     photosByFolderChanged();
 
     // Whatever was read from the former file goes; the reload below reads the new one.
@@ -89,15 +109,25 @@ void LibraryStore::takeChangedFiles(const std::vector<FileChange>& changes, bool
     rebuildVisible();
     publish();
 
-    if (reshowEditor && hasEditor()) {
-        if (const auto shown = m_editor->shownPhoto()) {
-            const auto change = byPhoto.find(shown->url);
-            if (change != byPhoto.end() && change->second->before == *shown)
-                m_editor->showPhoto(change->second->now);
-        }
-    }
+    if (reshowEditor)
+        reshowEditorPhoto(byPhoto);
     for (const auto& folder : folders)
         reloadFolder(folder);
+}
+
+void LibraryStore::reshowEditorPhoto(const PathMap<const FileChange*>& byPhoto)
+{
+    if (!hasEditor())
+        return;
+    const auto shown = m_editor->shownPhoto();
+    if (!shown)
+        return;
+    const auto change = byPhoto.find(shown->url);
+    if (change == byPhoto.end() || change->second->before != *shown)
+        return;
+    if (m_sessions)
+        m_sessions->dropOtherVersions({change->second->now});
+    m_editor->showPhoto(change->second->now);
 }
 
 } // namespace library

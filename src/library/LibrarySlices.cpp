@@ -1,7 +1,10 @@
 // The state slices views observe, and the values they derive from the store.
 
 #include "library/LibrarySlice.h"
+#include "library/LibraryPaths.h"
 #include "library/detail/LibrarySliceSet.h"
+
+#include <algorithm>
 
 namespace library {
 
@@ -97,8 +100,16 @@ SidebarState LibraryStore::makeSidebarState(const LibraryStore& store)
     SidebarState state;
     if (!store.m_isEditing)
         state.selected = store.m_scope;
-    state.edited = store.m_edits.size();
-    state.favorites = store.m_favorites.size();
+    // The rows count what their views can show: the edits and favourites of a folder missing
+    // now wait, uncounted, for its return.
+    const auto listedNow = [&](std::string_view photo) {
+        const Path folder = folderOf(Path(photo));
+        return store.m_photosByFolder.contains(folder) && !store.m_missingFolders.contains(folder);
+    };
+    state.edited = static_cast<std::size_t>(
+        std::ranges::count_if(store.m_edits, [&](const auto& edit) { return listedNow(edit.first.native()); }));
+    state.favorites = static_cast<std::size_t>(
+        std::ranges::count_if(store.m_favorites, [&](const auto& photo) { return listedNow(photo.native()); }));
     for (const Path& folder : store.m_folders) {
         const std::size_t count = photoCount(store, folder);
         state.all += count;

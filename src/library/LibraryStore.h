@@ -326,6 +326,11 @@ public:
     /// again. Run when the window becomes active and whenever a scope is shown; the photo the
     /// editor opens is asked at once. Edits stay with the name.
     void checkShownFiles();
+    /// `photos` as their files are now, asked at once: a file replaced under its name is taken
+    /// in as `checkShownFiles` takes it, and the editor shows it anew before this returns. What
+    /// is about to act on photos (an export, a saved edit) asks first, so that it never acts
+    /// on a picture other than the one on screen.
+    std::vector<core::Photo> catchUpWithFiles(const std::vector<core::Photo>& photos);
 
     // ---- Edits and favourites ----------------------------------------------------------------
     /// Commits recipes: memory at once, files later on the sidecar queue. In the grid the
@@ -390,6 +395,8 @@ private:
     /// Takes in the changes still found against the values held; with `reshowEditor` the editor
     /// shows a changed photo of its own anew.
     void takeChangedFiles(const std::vector<FileChange>& changes, bool reshowEditor);
+    /// The editor shows its photo anew when `byPhoto` holds a change of the very value it shows.
+    void reshowEditorPhoto(const PathMap<const FileChange*>& byPhoto);
     /// The editor shows `listed`'s own photo anew when the listing found its file changed.
     void reshowChangedEditorPhoto(const FolderPhotos& listed);
     /// Photos and folder whose pending changes went to or came back from `waitingForDrive`.

@@ -5,11 +5,8 @@
 #include "library/detail/ReportLimits.h"
 #include "platform/GlobalQueues.h"
 #include "platform/MainQueue.h"
+#include "platform/Trash.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QStandardPaths>
 #include <QPointer>
 
 #include <algorithm>
@@ -26,40 +23,14 @@ using TrashFailures = std::vector<std::pair<core::Photo, std::string>>;
 
 QString fileNameOf(const core::Photo& photo) { return QString::fromStdString(photo.url.filename().string()); }
 
-/// Why the user's home Trash cannot take files, or nothing when it can; makes the data folder and
-/// the Trash folder when they are missing. Qt trashes into the home Trash unless the photo's
-/// volume has a Trash of its own, and when the home Trash cannot be made (a file takes its place,
-/// the data folder cannot be made) it files the photo under a "files" folder of the working
-/// directory and reports success: the photo would be lost to the user.
-std::optional<std::string> homeTrashProblem()
-{
-    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    const QString trash = dataHome + QStringLiteral("/Trash");
-    // Only its owner may look into a Trash.
-    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-    if (!dataHome.isEmpty() && QDir().mkpath(dataHome) && QDir(dataHome).mkdir(QStringLiteral("Trash")))
-        QFile::setPermissions(trash, ownerOnly);
-    if (!dataHome.isEmpty() && QFileInfo(trash).isDir())
-        return std::nullopt;
-    return QStringLiteral("The Trash folder “%1” can't be used.").arg(trash).toStdString();
-}
-
 /// Moves or deletes one file; the failure's text, or nothing.
 std::optional<std::string> trashOne(const core::Photo& photo, bool deleteImmediately)
 {
-    const QString path = QString::fromStdString(photo.url.string());
     if (!deleteImmediately) {
-        if (!std::filesystem::exists(photo.url))
-            return std::string("The file doesn't exist.");
-        if (auto problem = homeTrashProblem())
-            return problem;
-        QFile file(path);
-        if (file.moveToTrash())
+        auto moved = platform::moveToTrash(photo.url, platform::homeTrashFolder());
+        if (moved)
             return std::nullopt;
-        if (!std::filesystem::exists(photo.url))
-            return std::string("The file doesn't exist.");
-        return file.errorString().isEmpty() ? std::string("The file couldn't be moved to the Trash.")
-                                            : file.errorString().toStdString();
+        return moved.error();
     }
     std::error_code error;
     if (std::filesystem::remove(photo.url, error))

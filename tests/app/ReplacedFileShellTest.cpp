@@ -1,9 +1,13 @@
 // A photo's file replaced under its name while the program runs (another picture copied over it),
 // seen in the real window: the grid's picture and caption, the editor's canvas and its shot line
 // show the new file once the user comes back to it (the window activated, the folder chosen
-// again, the photo opened again), never what was read of the former one.
+// again, the photo opened again), never what was read of the former one. The photo open in the
+// editor follows its file while the window keeps the focus, and an export never writes a picture
+// other than the one the editor shows.
+#include "ExportViewsFixture.h"
 #include "ShellWindow.h"
 #include "app/MainWindow.h"
+#include "app/MenuCommands.h"
 #include "app/RootView.h"
 #include "app/Sidebar.h"
 #include "app/SidebarRow.h"
@@ -15,9 +19,15 @@
 #include "editor/EditorModel.h"
 #include "editor_views/EditorScreen.h"
 #include "editor_views/ShotInfoView.h"
+#include "export/Exporter.h"
+#include "export_views/BoltExportButton.h"
+#include "export_views/ExportOverlay.h"
+#include "export_views/ExportSheet.h"
 #include "library/LibraryStore.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QImageReader>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -258,6 +268,84 @@ TEST_P(ReplacedFile, ThePhotoOpenInTheEditorIsReadAgainWhenTheWindowIsActiveAgai
     s.activateWindowAgain();
     EXPECT_TRUE(drainUntil([&] { return s.editorShowsReplacement(); }));
 }
+
+TEST_P(ReplacedFile, ThePhotoOpenInTheEditorShowsTheNewFileWhileTheWindowKeepsTheFocus)
+{
+    ReplacedShell s(GetParam());
+    ASSERT_TRUE(drainUntil([&] { return s.w.gridNames().size() == 2 && s.w.waitForGridPictures(); }));
+    s.openPentax();
+    const core::Photo before = *s.library().editor()->shownPhoto();
+    // The window is active, and every event of getting there has been handled.
+    QApplication::setActiveWindow(&s.w.shell().window());
+    QCoreApplication::processEvents();
+    s.time.advance(0.5);
+    ASSERT_TRUE(s.w.shell().window().isActiveWindow());
+    ASSERT_EQ(s.library().editor()->shownPhoto(), before);
+
+    s.replacePentax();
+    // No focus change: the window's own event loop sees the file change, and within a second
+    // of the clock the editor holds the new file.
+    bool taken = false;
+    for (int step = 0; step < 20 && !taken; ++step) {
+        QCoreApplication::processEvents();
+        s.time.advance(0.05);
+        taken = s.library().editor()->shownPhoto() != before;
+    }
+    EXPECT_TRUE(taken) << "the open photo's file was replaced a second ago";
+    EXPECT_TRUE(drainUntil([&] { return s.editorShowsReplacement(); }));
+    controls::testing::saveScreenshot(s.w.shell().window(), "replaced-file-editor-watched");
+}
+
+/// When, during an export from the editor, the file is replaced under the open photo.
+enum class ReplacedWhen {
+    beforeTheCommand, ///< the Export command saves the open edit first
+    whileTheSheetIsOpen, ///< the Export button starts the run
+};
+
+class ReplacedBeforeExport : public ::testing::TestWithParam<ReplacedWhen> {};
+
+TEST_P(ReplacedBeforeExport, TheExportWritesThePictureTheEditorShows)
+{
+    ReplacedShell s(Change::sizeAndTime);
+    ASSERT_TRUE(drainUntil([&] { return s.w.gridNames().size() == 2 && s.w.waitForGridPictures(); }));
+    s.openPentax();
+    const core::Photo before = *s.library().editor()->shownPhoto();
+    const fs::path out = s.w.photos().parent_path() / "Exports";
+
+    // Nothing moves the clock or runs the event loop between the replacement and the click
+    // that acts: the file watch has no time to answer, the click itself must look.
+    if (GetParam() == ReplacedWhen::beforeTheCommand)
+        s.replacePentax();
+    s.w.shell().window().commands().action(QStringLiteral("Export…"))->trigger();
+    export_views::ExportOverlay& overlay = *s.w.root().exportOverlay();
+    ASSERT_TRUE(drainUntil([&] { return overlay.sheet() != nullptr; }));
+    export_views::ExportSheet& sheet = *overlay.sheet();
+    if (GetParam() == ReplacedWhen::whileTheSheetIsOpen) {
+        s.time.advance(0.4); // the sheet settles
+        app_testing::ExportViewsFixture::chooseFolder(sheet, out);
+        s.replacePentax();
+    } else {
+        app_testing::ExportViewsFixture::chooseFolder(sheet, out);
+    }
+    QTest::mouseClick(&sheet.exportButton(), Qt::LeftButton);
+    EXPECT_NE(s.library().editor()->shownPhoto(), before) << "the editor caught up before the run began";
+
+    ASSERT_TRUE(drainUntil([&] {
+        s.time.advance(1.0 / 60);
+        return !s.w.shell().exporter().running() && overlay.sheet() == nullptr;
+    }, 120));
+    const QSize written = QImageReader(QString::fromStdString((out / kPentax).string())).size();
+    ASSERT_TRUE(written.isValid());
+    EXPECT_NEAR(double(written.width()) / written.height(), 4.0 / 3.0, 0.01) << "the file as it is now";
+    EXPECT_TRUE(drainUntil([&] { return s.editorShowsReplacement(); })) << "and so does the screen";
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, ReplacedBeforeExport,
+                         ::testing::Values(ReplacedWhen::beforeTheCommand, ReplacedWhen::whileTheSheetIsOpen),
+                         [](const auto& info) {
+                             return std::string(info.param == ReplacedWhen::beforeTheCommand ? "BeforeTheCommand"
+                                                                                             : "WhileTheSheetIsOpen");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Changes, ReplacedFile, ::testing::Values(Change::sizeAndTime, Change::timeOnly),
                          [](const auto& info) {

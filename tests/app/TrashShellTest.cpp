@@ -14,6 +14,7 @@
 #include "library/FavoritesFile.h"
 #include "library/LibraryStore.h"
 #include "platform/MainQueue.h"
+#include "support/BindMount.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -254,7 +255,7 @@ TEST(TrashShell, WithoutAUsableTrashTheMoveFailsAndDeleteImmediatelyRemovesTheFi
     EXPECT_EQ(failure->text(), QStringLiteral("“pentax_ist_d.jpg” can't be moved to the Trash."));
     const QString trash = QString::fromStdString(w.trashFiles().parent_path().string());
     EXPECT_EQ(failure->informativeText(),
-              QStringLiteral("The Trash folder “%1” can't be used.\n\nDelete immediately instead? This can't be undone.")
+              QStringLiteral("The Trash folder “%1” can't be used: Not a directory.\n\nDelete immediately instead? This can't be undone.")
                   .arg(trash));
     EXPECT_EQ(ShellWindow::boxButtonTitles(*failure), "Cancel | Delete Immediately");
     EXPECT_EQ(failure->defaultButton()->text(), QStringLiteral("Cancel")) << "Return never deletes";
@@ -322,6 +323,30 @@ TEST(TrashShell, AFolderThatRefusesTheMoveOffersDeletionWhichReportsItsOwnFailur
     fs::permissions(w.photos(), fs::perms::owner_all);
     ASSERT_NE(alert, nullptr);
     EXPECT_TRUE(alert->informativeText().startsWith(QStringLiteral("Couldn't delete:\npentax_ist_d.jpg: ")));
+    EXPECT_TRUE(fs::exists(w.photos() / kFirst));
+    EXPECT_TRUE(contains(w.gridNames(), kFirst));
+}
+
+TEST(TrashShell, APhotoOnAReadOnlyDriveReportsTheDrivesRefusalBothTimes)
+{
+    ShellWindow w;
+    ASSERT_TRUE(w.waitForGridPictures()) << "the screenshot shows the photos";
+    // The photos' folder becomes a drive of its own mounted read-only: the home Trash is on
+    // another device, and the drive's own Trash cannot be made.
+    testing_support::BindMount readOnly(w.photos(), testing_support::BindMount::Access::readOnly);
+    if (!readOnly.active())
+        GTEST_SKIP() << readOnly.why();
+    QMessageBox* failure = failToTrashFirst(w);
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->text(), QStringLiteral("“pentax_ist_d.jpg” can't be moved to the Trash."));
+    EXPECT_EQ(failure->informativeText(),
+              QStringLiteral("Read-only file system\n\nDelete immediately instead? This can't be undone."));
+    w.windowWithBox(*failure).save(QStringLiteral(VELLOMARINE_ARTIFACTS_DIR "/app-trash-failure-read-only.png"));
+
+    QTest::mouseClick(ShellWindow::boxButton(*failure, QStringLiteral("Delete Immediately")), Qt::LeftButton);
+    QMessageBox* alert = w.waitForBox(QStringLiteral("errorAlert"));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->informativeText(), QStringLiteral("Couldn't delete:\npentax_ist_d.jpg: Read-only file system"));
     EXPECT_TRUE(fs::exists(w.photos() / kFirst));
     EXPECT_TRUE(contains(w.gridNames(), kFirst));
 }

@@ -7,7 +7,10 @@
 #include "editor/EditorModel.h"
 #include "editor/EditorStatus.h"
 #include "editor/LibraryEditor.h"
+#include "controls/ToolbarButtons.h"
 #include "editor_views/EditorScreen.h"
+#include "editor_views/EditorTools.h"
+#include "editor_views/FavoriteButton.h"
 #include "editor_views/Filmstrip.h"
 #include "editor_views/PhotoBar.h"
 #include "panels/AdjustmentColumn.h"
@@ -83,6 +86,13 @@ TEST(UnreadablePhotoShell, ItsCellIsMarkedAndTheEditorLeavesItsAdjustmentsDisabl
     ASSERT_NE(exposure, nullptr);
     EXPECT_FALSE(exposure->isEnabled());
     EXPECT_FALSE(inspector.revertButton().isEnabled());
+    // Nothing to mark as a favourite or to export either: a click on the heart marks nothing.
+    editor_views::EditorTools& tools = screen.tools();
+    EXPECT_FALSE(tools.favoriteButton().isEnabled());
+    EXPECT_FALSE(tools.exportButton().isEnabled());
+    QTest::mouseClick(&tools.favoriteButton(), Qt::LeftButton);
+    platform::mainQueue().drain();
+    EXPECT_TRUE(w.shell().library().favorites().empty());
 
     // A click on a resting slider changes nothing, and it takes no keyboard focus either.
     const core::Adjustments before = editor.adjust().value();
@@ -113,6 +123,8 @@ TEST(UnreadablePhotoShell, ItsCellIsMarkedAndTheEditorLeavesItsAdjustmentsDisabl
     ASSERT_TRUE(drainUntil([&] { return !editor.status().failed(); }));
     EXPECT_TRUE(exposure->isEnabled());
     EXPECT_TRUE(inspector.revertButton().isVisible());
+    EXPECT_TRUE(tools.favoriteButton().isEnabled());
+    EXPECT_TRUE(tools.exportButton().isEnabled());
 }
 
 } // namespace
