@@ -2,6 +2,7 @@
 
 #include "DecodedPixels.h"
 #include "FixtureFiles.h"
+#include "core/Photo.h"
 #include "pipeline/io/ImageProbe.h"
 #include "support/TempFolder.h"
 #include "support/TestData.h"
@@ -30,7 +31,8 @@ void expectPixel(const std::array<float, 4>& actual, const std::array<float, 4>&
 TEST(ImageDecoder, DecodesEverySamplePhotoUprightAtItsProbedSize)
 {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(kTestData)) {
-        if (!entry.is_regular_file() || entry.path().extension() == ".md")
+        // RAW files develop through the RAW decoder, not this one.
+        if (!entry.is_regular_file() || entry.path().extension() == ".md" || core::isRawFileName(entry.path()))
             continue;
         SCOPED_TRACE(entry.path().string());
         const auto probe = probeImageFile(entry.path());
