@@ -1,8 +1,8 @@
 #include "pipeline/io/ImageDecoder.h"
 
 #include "DecodedPixels.h"
-#include "FixtureFiles.h"
 #include "core/Photo.h"
+#include "FixtureFiles.h"
 #include "pipeline/io/ImageProbe.h"
 #include "support/TempFolder.h"
 #include "support/TestData.h"
@@ -31,7 +31,8 @@ void expectPixel(const std::array<float, 4>& actual, const std::array<float, 4>&
 TEST(ImageDecoder, DecodesEverySamplePhotoUprightAtItsProbedSize)
 {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(kTestData)) {
-        // RAW files develop through the RAW decoder, not this one.
+        // RAW files develop through the RAW decoder, never this one; RawDecoder's own test
+        // walks them.
         if (!entry.is_regular_file() || entry.path().extension() == ".md" || core::isRawFileName(entry.path()))
             continue;
         SCOPED_TRACE(entry.path().string());
