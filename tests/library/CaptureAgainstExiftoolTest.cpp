@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iomanip>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -136,7 +137,7 @@ std::string shown(const std::optional<double>& value)
     if (!value)
         return "—";
     std::ostringstream text;
-    text << *value;
+    text << std::setprecision(12) << *value;
     return text.str();
 }
 
