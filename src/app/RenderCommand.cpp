@@ -65,6 +65,17 @@ std::string recipeArgumentError(const core::RecipeError& error)
     return "Recipe (third argument)" + where + ": " + error.message();
 }
 
+// A recipe that is no JSON but names a file: the user meant the file's contents.
+std::string recipeFileHint(const std::string& recipe)
+{
+    std::error_code error;
+    const bool namesFile = !recipe.empty() && recipe.front() != '{'
+                           && (std::filesystem::is_regular_file(recipe, error) || recipe.ends_with(".json"));
+    if (!namesFile)
+        return {};
+    return " The recipe is JSON text, not a file name: pass the file's contents, as in \"$(cat " + recipe + ")\".";
+}
+
 // Opposite crop edges that meet or cross leave no photo between them; the recipe's format would
 // widen such a crop to a sliver of 2 %, which a typed recipe never means.
 std::optional<std::string> overlappingCropEdges(const core::Adjustments& recipe)
@@ -91,13 +102,15 @@ core::Photo photoFor(const std::filesystem::path& input)
 
 } // namespace
 
-std::optional<RenderArguments> parseRenderArguments(int argc, const char* const* argv)
+std::expected<RenderArguments, NoRender> parseRenderArguments(int argc, const char* const* argv)
 {
     int at = 0;
     while (at < argc && std::string_view(argv[at]) != "--render")
         ++at;
-    if (at >= argc || argc - at - 1 < 2)
-        return std::nullopt;
+    if (at >= argc)
+        return std::unexpected(NoRender::notAsked);
+    if (argc - at - 1 < 2)
+        return std::unexpected(NoRender::incomplete);
     RenderArguments arguments;
     arguments.input = argv[at + 1];
     arguments.output = argv[at + 2];
@@ -122,6 +135,14 @@ std::optional<exporting::ExportFormat> exportFormatForFileExtension(std::string_
     return std::nullopt;
 }
 
+int printRenderUsage(std::FILE* out)
+{
+    std::fprintf(out, "error: --render needs an input file and an output file. "
+                      "Usage: vellomarine --render INPUT OUTPUT [RECIPE_JSON [LONG_EDGE]]\n");
+    std::fflush(out);
+    return 1;
+}
+
 int runRenderCommand(const RenderArguments& arguments, std::FILE* out)
 {
     const auto fail = [out](const std::string& reason) {
@@ -131,7 +152,7 @@ int runRenderCommand(const RenderArguments& arguments, std::FILE* out)
     };
     const auto recipe = core::decodeRecipe(arguments.recipe);
     if (!recipe)
-        return fail(recipeArgumentError(recipe.error()));
+        return fail(recipeArgumentError(recipe.error()) + recipeFileHint(arguments.recipe));
     if (const auto overlap = overlappingCropEdges(recipe->sanitized()))
         return fail(*overlap);
     // Checked before the render, so that a long render does not end in a refusal; the writer
@@ -161,7 +182,8 @@ int runRenderCommand(const RenderArguments& arguments, std::FILE* out)
         // Another program may have made the file while this one rendered.
         if (written.error().exportError() == core::ExportError::writeFailed && outputExists(arguments.output))
             return fail(alreadyExists(arguments.output));
-        return fail(written.error().userText());
+        const auto& failure = written.error();
+        return fail(failure.cause().empty() ? failure.userText() : failure.userText() + " " + failure.cause() + ".");
     }
     const double elapsedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::fprintf(out, "ok %.0f ms\n", elapsedMs);

@@ -3,6 +3,7 @@
 #include "export/ExportFormat.h"
 
 #include <cstdio>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,16 +21,27 @@ struct RenderArguments {
     std::optional<int> longEdge = 1600;
 };
 
-/// The render request in `argv`, or nothing when the render mode is not asked for (no
-/// "--render", or fewer than two arguments after it: the application then starts normally).
-std::optional<RenderArguments> parseRenderArguments(int argc, const char* const* argv);
+/// Why `argv` holds no render request.
+enum class NoRender {
+    notAsked,   ///< no "--render": the application starts normally
+    incomplete, ///< fewer than two arguments after it: see `printRenderUsage`
+};
+
+/// The render request in `argv`, or why there is none.
+std::expected<RenderArguments, NoRender> parseRenderArguments(int argc, const char* const* argv);
+
+/// For "--render" without an input and an output: prints one "error: " line with the usage to
+/// `out` and returns the exit status, 1. A script that forgot an argument must not see success,
+/// nor a window open in its place.
+int printRenderUsage(std::FILE* out = stdout);
 
 /// The export format an output file's extension asks for (any case): jpg/jpeg, heic/heif,
 /// tif/tiff, png; nothing otherwise.
 std::optional<exporting::ExportFormat> exportFormatForFileExtension(std::string_view extension);
 
 /// Renders the photo through the export path and prints one line to `out`: "ok N ms" and
-/// returns 0, or "error: " and the reason and returns 1. Needs a QCoreApplication, no display
+/// returns 0, or "error: " and the reason and returns 1; the reason is the export's sentence,
+/// followed by the file and what was wrong with it when that is known. Needs a QCoreApplication, no display
 /// (it draws no border or date stamp); never replaces an existing output.
 int runRenderCommand(const RenderArguments& arguments, std::FILE* out = stdout);
 

@@ -42,8 +42,11 @@ namespace {
 
 int main(int argc, char* argv[])
 {
-    if (const auto render = app::parseRenderArguments(argc, argv))
+    const auto render = app::parseRenderArguments(argc, argv);
+    if (render)
         runHeadlessRender(argc, argv, *render);
+    if (render.error() == app::NoRender::incomplete)
+        return app::printRenderUsage();
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vellomarine"));

@@ -17,9 +17,10 @@ namespace core {
 /// JSON. A plain value, copied freely between threads.
 ///
 /// `mtime` and `size` record the file as it was when read, so that a cache can tell a stale
-/// record; `schemaVersion` lets the cache reject records of an older layout.
+/// record; `schemaVersion` lets the cache reject records of an older layout or read by older
+/// rules (5: capture values the standard tags lack are read from where the camera wrote them).
 struct PhotoMeta {
-    static constexpr std::int64_t kSchemaVersion = 4;
+    static constexpr std::int64_t kSchemaVersion = 5;
 
     std::optional<Date> taken;
     std::int64_t width = 0;  ///< pixels

@@ -37,6 +37,14 @@ public:
     std::optional<core::ExportError> exportError() const { return m_error; }
     std::error_code errorCode() const { return m_code; }
     const std::string& detail() const { return m_detail; }
+    /// What was wrong, for the user, in a few words that follow a file's name ("photo.dng:
+    /// unsupported RAW layout…"); empty when nothing more than `userText()` is known.
+    const std::string& cause() const { return m_cause; }
+    ExportFailure withCause(std::string cause) &&
+    {
+        m_cause = std::move(cause);
+        return std::move(*this);
+    }
 
     /// The text for the user: the `ExportError`'s text, the system's message for a file-system
     /// error, empty for a cancellation.
@@ -60,6 +68,7 @@ private:
     std::optional<core::ExportError> m_error;
     std::error_code m_code;
     std::string m_detail;
+    std::string m_cause;
 };
 
 } // namespace exporting

@@ -29,10 +29,12 @@ ExportMetadata orientationOnlyMetadata();
 /// fields of the main image (camera make and model, software, dates, artist, copyright,
 /// resolution), every EXIF field except the maker note (lens, exposure, dates…), every GPS field,
 /// and the IPTC records. The orientation becomes 1 and the EXIF pixel dimensions become the
-/// written size; the EXIF colour space says what `space` the pixels are in: sRGB (1), or
-/// uncalibrated (0xFFFF) for Display P3, which EXIF has no value for. Image-structure fields, thumbnails and maker notes are never copied (they
-/// describe the source's encoding, not the written file). A source that cannot be read gives
-/// `orientationOnlyMetadata()`; exiv2's exceptions are caught here, per file.
+/// written size. Capture values the standard EXIF tags lack but the source holds elsewhere (its
+/// maker notes, APEX values) are written into those tags as the library reads them. The EXIF
+/// colour space says what `space` the pixels are in: sRGB (1), or uncalibrated (0xFFFF) for
+/// Display P3, which EXIF has no value for. Image-structure fields, thumbnails and maker notes are
+/// never copied (they describe the source's encoding, not the written file). A source that
+/// cannot be read gives `orientationOnlyMetadata()`; exiv2's exceptions are caught here, per file.
 ExportMetadata exportMetadata(const std::filesystem::path& source, int width, int height,
                               OutputSpace space = OutputSpace::sRGB);
 

@@ -86,9 +86,11 @@ std::expected<void, ExportFailure> exportWriter(const PhotoExport& request, cons
         fullHeight = height;
         return developmentScale(request.recipe, width, height, job.longEdge, job.borderFraction, steps);
     };
-    auto source = pipeline::ImageSource::open(request.photo.url, options);
-    if (!source)
-        return std::unexpected(ExportFailure::of(core::ExportError::unreadable, request.photo.url.string()));
+    auto opened = pipeline::ImageSource::openExplained(request.photo.url, options);
+    if (!opened)
+        return std::unexpected(ExportFailure::of(core::ExportError::unreadable, request.photo.url.string())
+                                   .withCause(request.photo.url.filename().string() + ": " + opened.error()));
+    auto source = std::move(*opened);
     if (!pipeline::RenderWork::shared().waitQuiet(job.isCancelled))
         return std::unexpected(ExportFailure::cancelled());
 
@@ -168,7 +170,9 @@ std::expected<void, ExportFailure> admitAndExport(const PhotoExport& request)
     if (auto admitted = gate.admit(estimate, job.isCancelled); !admitted) {
         if (admitted.error() == pipeline::RenderWork::Refusal::cancelled)
             return std::unexpected(ExportFailure::cancelled());
-        return std::unexpected(ExportFailure::of(core::ExportError::renderFailed, "too large to render"));
+        return std::unexpected(ExportFailure::of(core::ExportError::renderFailed, "too large to render")
+                                   .withCause(request.photo.url.filename().string()
+                                              + ": too large to render in this computer's memory"));
     }
     const AdmittedJob counted(estimate);
     return exportWriter(request, job);

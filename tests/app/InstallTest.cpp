@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -43,6 +45,58 @@ CommandResult installInto(const fs::path& prefix)
                {QStringLiteral("--install"), QStringLiteral(VELLOMARINE_BUILD_DIR), QStringLiteral("--prefix"), installPathText(prefix)});
 }
 
+/// scripts/uninstall for `prefix`, taking its file list from this build folder.
+CommandResult uninstallFrom(const fs::path& prefix)
+{
+    return runCommand(QStringLiteral("env"), {QStringLiteral("VELLOMARINE_BUILD_DIR=" VELLOMARINE_BUILD_DIR),
+                                              QStringLiteral("scripts/uninstall"), installPathText(prefix)});
+}
+
+/// Every regular file under `folder`, relative to it.
+std::set<std::string> filesUnder(const fs::path& folder)
+{
+    std::set<std::string> files;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        if (it->is_regular_file())
+            files.insert(fs::relative(it->path(), folder).string());
+    }
+    return files;
+}
+
+/// The program an entry's Exec value starts, read back as a launcher reads it: the string
+/// value's escapes first, then the first argument, quoted or not, then the doubled %.
+std::string execProgram(const std::string& exec)
+{
+    std::string value;
+    for (std::size_t i = 0; i < exec.size(); ++i) {
+        if (exec[i] == '\\' && i + 1 < exec.size() && exec[i + 1] == '\\')
+            ++i;
+        value += exec[i];
+    }
+    std::string program;
+    if (value.starts_with('"')) {
+        std::size_t i = 1;
+        for (; i < value.size() && value[i] != '"'; ++i) {
+            if (value[i] == '\\' && i + 1 < value.size() && std::string_view("\"`$\\").contains(value[i + 1]))
+                ++i;
+            program += value[i];
+        }
+        if (i == value.size())
+            return "unterminated quote in " + exec;
+    } else {
+        program = value.substr(0, value.find(' '));
+    }
+    std::string unescaped;
+    for (std::size_t i = 0; i < program.size(); ++i) {
+        unescaped += program[i];
+        if (program[i] == '%' && i + 1 < program.size() && program[i + 1] == '%')
+            ++i;
+    }
+    return unescaped;
+}
+
 /// The value of `key` in the desktop entry's main group (the only group it has), as written.
 QString entryValue(const fs::path& entry, const std::string& key)
 {
@@ -66,7 +120,8 @@ protected:
         delete s_result;
         delete s_temp;
     }
-    static fs::path prefix() { return *s_temp / "prefix"; }
+    // Users' prefixes hold spaces (a home folder "Jane Doe"), and the entry must still name the program.
+    static fs::path prefix() { return *s_temp / "Photo Tools"; }
     static fs::path entry() { return prefix() / "share/applications" / (kInstalledId + ".desktop"); }
     static fs::path metainfo() { return prefix() / "share/metainfo" / (kInstalledId + ".metainfo.xml"); }
 
@@ -99,7 +154,7 @@ TEST_F(Install, TheDesktopEntryStartsTheInstalledProgramWithWhatItOpens)
     const QString installed = installPathText(prefix() / "bin/vellomarine");
     EXPECT_EQ(entryValue(entry(), "Name"), QStringLiteral("Vellomarine"));
     EXPECT_FALSE(entryValue(entry(), "Comment").isEmpty());
-    EXPECT_EQ(entryValue(entry(), "Exec"), installed + QStringLiteral(" %F"));
+    EXPECT_EQ(entryValue(entry(), "Exec"), QStringLiteral("\"") + installed + QStringLiteral("\" %F"));
     EXPECT_EQ(entryValue(entry(), "TryExec"), installed);
     EXPECT_EQ(entryValue(entry(), "Icon").toStdString(), kInstalledId);
 
@@ -108,8 +163,11 @@ TEST_F(Install, TheDesktopEntryStartsTheInstalledProgramWithWhatItOpens)
     EXPECT_TRUE(categories.contains(QStringLiteral("Photography")));
     const QStringList types = entryValue(entry(), "MimeType").split(QLatin1Char(';'));
     for (const char* type : {"image/jpeg", "image/png", "image/tiff", "image/heif", "image/x-adobe-dng",
-                             "image/x-canon-cr3", "image/x-nikon-nef", "image/x-sony-arw", "inode/directory"})
+                             "image/x-canon-cr3", "image/x-nikon-nef", "image/x-sony-arw"})
         EXPECT_TRUE(types.contains(QLatin1String(type))) << type;
+    // Offered for photos; declaring folders would make it every folder's opener where the
+    // desktop has no explicit default.
+    EXPECT_FALSE(types.contains(QStringLiteral("inode/directory")));
 
     const CommandResult validated = runCommand(QStringLiteral("desktop-file-validate"), {installPathText(entry())});
     EXPECT_EQ(validated.exitCode, 0) << validated.output;
@@ -130,10 +188,64 @@ TEST_F(Install, TheMetainfoNamesTheEntryAndThisVersion)
     EXPECT_EQ(validated.exitCode, 0) << validated.output;
 }
 
-TEST(InstallPrefix, OneTheDesktopEntryCannotNameIsRefused)
+TEST(InstallPrefix, AnyPrintablePathIsNamedByTheEntry)
+{
+    const CommandResult validator = runCommand(QStringLiteral("desktop-file-validate"), {QStringLiteral("--help")});
+    for (const char* name : {"quote\" $HOME `tick`", "50% & more; (it's #1) <*?|~>"}) {
+        SCOPED_TRACE(name);
+        testing_support::TempFolder temp;
+        const fs::path prefix = temp / name;
+        const CommandResult installed = installInto(prefix);
+        ASSERT_EQ(installed.exitCode, 0) << installed.output;
+        const fs::path entry = prefix / "share/applications" / (kInstalledId + ".desktop");
+        EXPECT_EQ(execProgram(entryValue(entry, "Exec").toStdString()), (prefix / "bin/vellomarine").string());
+        EXPECT_TRUE(entryValue(entry, "Exec").endsWith(QStringLiteral(" %F")));
+        if (validator.exitCode != 0) {
+            std::cout << "desktop-file-validate is not installed: the entry's syntax is not checked\n";
+            continue;
+        }
+        const CommandResult validated = runCommand(QStringLiteral("desktop-file-validate"), {installPathText(entry)});
+        EXPECT_EQ(validated.exitCode, 0) << validated.output;
+        EXPECT_EQ(validated.output, "") << "the validator's warnings and hints count too";
+    }
+}
+
+TEST(InstallPrefix, UninstallRemovesExactlyWhatTheInstallWrote)
 {
     testing_support::TempFolder temp;
-    const CommandResult refused = installInto(temp / "with space");
-    EXPECT_NE(refused.exitCode, 0);
-    EXPECT_NE(refused.output.find("choose another prefix"), std::string::npos) << refused.output;
+    const fs::path prefix = temp / "Jane Doe/.local";
+    // What the user had there before: it stays.
+    testing_support::writeText(prefix / "bin/other-tool", "#!/bin/sh\n");
+    testing_support::writeText(prefix / "share/applications/other.desktop", "[Desktop Entry]\n");
+    const std::set<std::string> before = filesUnder(prefix);
+
+    const CommandResult installed = installInto(prefix);
+    ASSERT_EQ(installed.exitCode, 0) << installed.output;
+    EXPECT_GT(filesUnder(prefix).size(), before.size() + 10);
+
+    const CommandResult removed = uninstallFrom(prefix);
+    EXPECT_EQ(removed.exitCode, 0) << removed.output;
+    EXPECT_EQ(filesUnder(prefix), before);
+}
+
+TEST(InstallPrefix, APathThatCannotBeInstalledIntoIsRefusedBeforeAnythingIsWritten)
+{
+    // A line break cannot be written into the entry; CMake takes a backslash for a separator.
+    for (const char* name : {"two\nlines", "back\\slash"}) {
+        SCOPED_TRACE(name);
+        testing_support::TempFolder temp;
+        const fs::path prefix = temp / name;
+        testing_support::writeText(prefix / "bin/other-tool", "#!/bin/sh\n");
+        const CommandResult refused = installInto(prefix);
+        EXPECT_NE(refused.exitCode, 0);
+        // CMake wraps its messages: compare with single spaces.
+        const std::string said = std::regex_replace(refused.output, std::regex("\\s+"), " ");
+        EXPECT_NE(said.find("Choose another prefix; nothing was installed."), std::string::npos) << refused.output;
+        EXPECT_EQ(filesUnder(prefix), std::set<std::string>{"bin/other-tool"});
+        EXPECT_EQ(filesUnder(temp.path()), std::set<std::string>{(fs::path(name) / "bin/other-tool").string()});
+
+        const CommandResult uninstall = uninstallFrom(prefix);
+        EXPECT_NE(uninstall.exitCode, 0);
+        EXPECT_EQ(filesUnder(prefix), std::set<std::string>{"bin/other-tool"});
+    }
 }

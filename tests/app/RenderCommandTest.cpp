@@ -111,7 +111,7 @@ TEST(RenderArguments, ParseAsTheCommandLineSays)
         {"not a number gives 1600", {"vm", "--render", "a", "b", "{}", "12px"}, true, "{}", 1600},
         {"a sign is allowed", {"vm", "--render", "a", "b", "{}", "+640"}, true, "{}", 640},
         {"two signs are not a number", {"vm", "--render", "a", "b", "{}", "+-3"}, true, "{}", 1600},
-        {"one argument starts the application", {"vm", "--render", "a"}, false, "", 1600},
+        {"one argument is incomplete", {"vm", "--render", "a"}, false, "", 1600},
         {"no render flag", {"vm", "a", "b"}, false, "", 1600},
         {"only the first flag counts", {"vm", "--render", "--render", "out.jpg"}, true, "{}", 1600},
         {"exact case only", {"vm", "--Render", "a", "b"}, false, "", 1600},
@@ -127,6 +127,10 @@ TEST(RenderArguments, ParseAsTheCommandLineSays)
     }
     const char* twice[] = {"vm", "--render", "--render", "out.jpg"};
     EXPECT_EQ(app::parseRenderArguments(4, twice)->input, "--render");
+    const char* incomplete[] = {"vm", "--render", "a"};
+    EXPECT_EQ(app::parseRenderArguments(3, incomplete).error(), app::NoRender::incomplete);
+    const char* plain[] = {"vm", "a", "b"};
+    EXPECT_EQ(app::parseRenderArguments(3, plain).error(), app::NoRender::notAsked);
 }
 
 TEST(RenderArguments, FormatsByExtensionInAnyCase)
@@ -236,9 +240,31 @@ TEST(RenderCommand, BadRecipesAndUnreadableInputsWriteNothing)
          "error: The recipe's crop edges overlap: cropLeft and cropRight must add up to less than 1.\n"},
         {"top and bottom edges meet", kJpeg.string(), "{\"cropTop\": 0.5, \"cropBottom\": 0.5}",
          "error: The recipe's crop edges overlap: cropTop and cropBottom must add up to less than 1.\n"},
-        {"a missing input", (temp / "missing.jpg").string(), "{}", "error: The file couldn't be read.\n"},
-        {"text named .jpg", "../shared/testdata/MANIFEST.md", "{}", "error: The file couldn't be read.\n"},
+        {"a missing input", (temp / "missing.jpg").string(), "{}",
+         "error: The file couldn't be read. missing.jpg: no such file.\n"},
+        {"a folder", temp.path().string(), "{}",
+         "error: The file couldn't be read. " + temp.path().filename().string() + ": a folder, not a file.\n"},
+        {"text named .md", "../shared/testdata/MANIFEST.md", "{}",
+         "error: The file couldn't be read. MANIFEST.md: not an image format this app opens.\n"},
+        {"text named .dng", (temp / "notes.dng").string(), "{}",
+         "error: The file couldn't be read. notes.dng: not a RAW file this app can read.\n"},
+        // A RAW mosaic other than 2 × 2 (an X-Trans-like 6 × 6 one) is not developed.
+        {"a 6 x 6 mosaic", (temp / "xtrans.dng").string(), "{}",
+         "error: The file couldn't be read. xtrans.dng: unsupported RAW layout: not a 2 \u00D7 2 colour mosaic.\n"},
+        {"a recipe file's name", kJpeg.string(), (temp / "look.json").string(),
+         "error: Recipe (third argument): The data couldn't be read because it isn't in the correct format. "
+         "The recipe is JSON text, not a file name: pass the file's contents, as in \"$(cat "
+             + (temp / "look.json").string() + ")\".\n"},
     };
+    testing_support::writeText(temp / "notes.dng", "not a photo");
+    testing_support::writeText(temp / "look.json", "{\"exposure\": 1}");
+    testing_support::DngSpec xtrans;
+    xtrans.width = 96;
+    xtrans.height = 96;
+    xtrans.cfaRepeat = 6;
+    xtrans.cfaPattern = {1, 1, 0, 1, 1, 2, 1, 1, 2, 1, 1, 0, 2, 0, 1, 0, 2, 1,
+                         1, 1, 2, 1, 1, 0, 1, 1, 0, 1, 1, 2, 0, 2, 1, 2, 0, 1};
+    ASSERT_TRUE(testing_support::writeBayerDng(temp / "xtrans.dng", xtrans));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path output = temp / "out.jpg";
@@ -250,12 +276,19 @@ TEST(RenderCommand, BadRecipesAndUnreadableInputsWriteNothing)
     EXPECT_FALSE(hasTemporaryFiles(temp.path()));
 }
 
-TEST(RenderCommand, OneArgumentStartsTheApplicationWhoseScriptGuardEndsIt)
+TEST(RenderCommand, WithoutAnInputAndAnOutputPrintsTheUsageAndFails)
 {
-    // The window's first appearance runs the script guard: status 2 proves the window appeared.
-    const ProgramRun run = runProgram({"--render", "only-one"}, "VELLOMARINE_SCRIPT=");
-    EXPECT_EQ(run.status, 2);
-    EXPECT_TRUE(run.output.starts_with("[script] FAIL: this build has no script mode; use ")) << run.output;
+    // No display: the usage comes before any window would be needed. A running copy would have
+    // been handed the argument as a folder and the start counted as a success.
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--render", kJpeg.string()},
+                                                       std::vector<std::string>{"--render"}}) {
+        SCOPED_TRACE(arguments.size());
+        const ProgramRun run = runProgram(arguments, "QT_QPA_PLATFORM=none DISPLAY= WAYLAND_DISPLAY=");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.output, "error: --render needs an input file and an output file. "
+                              "Usage: vellomarine --render INPUT OUTPUT [RECIPE_JSON [LONG_EDGE]]\n");
+        EXPECT_EQ(run.errors, "");
+    }
 }
 
 TEST(RenderCommand, RendersAGeneratedRawFile)

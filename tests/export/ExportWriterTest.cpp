@@ -2,6 +2,7 @@
 
 #include "ExportTestPixels.h"
 #include "WrittenFiles.h"
+#include "support/LongExposureCrw.h"
 #include "support/TempFolder.h"
 
 #include <exiv2/exiv2.hpp>
@@ -64,6 +65,13 @@ std::string exifText(const Exiv2::ExifData& exif, const char* key)
 {
     const auto entry = exif.findKey(Exiv2::ExifKey(key));
     return entry == exif.end() ? std::string() : entry->toString();
+}
+
+/// Each key's text in `exif` as expected; an empty text stands for no entry.
+void expectFields(const Exiv2::ExifData& exif, std::initializer_list<std::pair<const char*, std::string>> fields)
+{
+    for (const auto& [key, text] : fields)
+        EXPECT_EQ(exifText(exif, key), text) << key;
 }
 
 } // namespace
@@ -143,20 +151,48 @@ TEST(ExportWriter, CopiesCameraLensExposureAndGps)
         const ExportJob job = jobFor(temp / ("meta." + std::string(exporting::fileExtension(format))), format);
         ASSERT_TRUE(exporting::writeExport(export_test::gradientPhoto(120, 160), job));
         const Exiv2::ExifData exif = writtenExif(job.output, format);
-        EXPECT_EQ(exifText(exif, "Exif.Image.Make"), "Apple");
-        EXPECT_EQ(exifText(exif, "Exif.Image.Model"), "iPhone 6 Plus");
-        EXPECT_EQ(exifText(exif, "Exif.Photo.LensModel"), "iPhone 6 Plus back camera 4.15mm f/2.2");
-        EXPECT_EQ(exifText(exif, "Exif.Photo.ExposureTime"), "1/30");
-        EXPECT_EQ(exifText(exif, "Exif.Photo.FNumber"), "11/5");
-        EXPECT_EQ(exifText(exif, "Exif.Photo.ISOSpeedRatings"), "32");
-        EXPECT_EQ(exifText(exif, "Exif.Photo.DateTimeOriginal"), "2014:10:31 13:32:37");
+        expectFields(exif, {{"Exif.Image.Make", "Apple"},
+                            {"Exif.Image.Model", "iPhone 6 Plus"},
+                            {"Exif.Photo.LensModel", "iPhone 6 Plus back camera 4.15mm f/2.2"},
+                            {"Exif.Photo.ExposureTime", "1/30"},
+                            {"Exif.Photo.FNumber", "11/5"},
+                            {"Exif.Photo.ISOSpeedRatings", "32"},
+                            {"Exif.Photo.DateTimeOriginal", "2014:10:31 13:32:37"},
+                            {"Exif.Image.Orientation", "1"},
+                            {"Exif.Photo.PixelXDimension", "120"},
+                            {"Exif.Photo.PixelYDimension", "160"},
+                            {"Exif.Photo.ColorSpace", "1"}, // sRGB
+                            {"Exif.Photo.MakerNote", ""}});
         EXPECT_FALSE(exifText(exif, "Exif.GPSInfo.GPSLatitude").empty());
         EXPECT_FALSE(exifText(exif, "Exif.GPSInfo.GPSLongitude").empty());
-        EXPECT_EQ(exifText(exif, "Exif.Image.Orientation"), "1");
-        EXPECT_EQ(exifText(exif, "Exif.Photo.PixelXDimension"), "120");
-        EXPECT_EQ(exifText(exif, "Exif.Photo.PixelYDimension"), "160");
-        EXPECT_EQ(exifText(exif, "Exif.Photo.ColorSpace"), "1") << "sRGB";
-        EXPECT_EQ(exifText(exif, "Exif.Photo.MakerNote"), "");
+    }
+}
+
+TEST(ExportWriter, ARawFilesCaptureValuesAreWrittenAsTheCameraRecordedThem)
+{
+    // A CRW keeps its exposure in the maker notes' shot information, which no export copies:
+    // the standard tags carry what the camera recorded there, and nothing it did not record.
+    TempFolder temp;
+    const fs::path longExposure = temp / "long.crw";
+    ASSERT_TRUE(testing_support::writeCrwWithShutterCode(longExposure, testing_support::kFiveSecondsCode));
+    struct Case {
+        fs::path source;
+        std::string exposureTime;
+    };
+    for (const Case& c : {Case{testing_support::kCanonCrw, "1/203"}, Case{longExposure, "50/10"}}) {
+        SCOPED_TRACE(c.source.filename().string());
+        const ExportJob job = jobFor(temp / (c.source.stem().string() + ".jpg"), ExportFormat::jpeg, c.source);
+        ASSERT_TRUE(exporting::writeExport(export_test::gradientPhoto(120, 80), job));
+        const auto exif = decodeExif(export_test::readJpeg(job.output)->exif);
+        expectFields(exif, {{"Exif.Image.Model", "Canon EOS D30"},
+                            {"Exif.Photo.ExposureTime", c.exposureTime},
+                            {"Exif.Photo.FNumber", "110/10"},
+                            {"Exif.Photo.ISOSpeedRatings", "100"},
+                            {"Exif.Photo.FocalLength", "10000/100"},
+                            {"Exif.Photo.DateTimeOriginal", "2002:11:24 15:11:22"},
+                            // exiv2 names lens number 26 for several lenses; the file names none.
+                            {"Exif.Photo.LensModel", ""},
+                            {"Exif.Photo.PixelXDimension", "120"}});
     }
 }
 

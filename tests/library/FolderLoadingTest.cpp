@@ -109,6 +109,8 @@ TEST(MetadataCache, OneBadOrStaleRecordMeansReading)
         {"a record without width", [](nlohmann::json& j) { j["IMG_0001.jpg"].erase("width"); }, 3},
         {"not an object", [](nlohmann::json& j) { j = nlohmann::json::array(); }, 3},
         {"schema 3", [](nlohmann::json& j) { j["IMG_0001.jpg"]["schemaVersion"] = 3; }, 1},
+        // Read before maker notes were consulted: a CRW's shutter, ISO and focal length are wrong.
+        {"schema 4", [](nlohmann::json& j) { j["IMG_0001.jpg"]["schemaVersion"] = 4; }, 1},
         {"no schema", [](nlohmann::json& j) { j["IMG_0001.jpg"].erase("schemaVersion"); }, 1},
         {"another size", [](nlohmann::json& j) { j["IMG_0002.jpg"]["size"] = 1; }, 1},
         {"another time", [](nlohmann::json& j) { j["IMG_0002.jpg"]["mtime"] = j["IMG_0002.jpg"]["mtime"].get<double>() + 1e-6; }, 1},

@@ -14,12 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-core::Adjustments exposureEdit(double exposure)
-{
-    core::Adjustments recipe;
-    recipe.exposure = exposure;
-    return recipe;
-}
+using library_testing::exposureEdit;
 
 void settle(LibraryStore& store)
 {

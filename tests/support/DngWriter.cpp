@@ -33,9 +33,10 @@ public:
     {
         add(tag, kLong, static_cast<std::uint32_t>(values.size()), bytesOf(values));
     }
-    void bytes(std::uint16_t tag, std::initializer_list<std::uint8_t> values)
+    void bytes(std::uint16_t tag, std::vector<std::uint8_t> values)
     {
-        add(tag, kByte, static_cast<std::uint32_t>(values.size()), std::vector<std::uint8_t>(values));
+        const auto count = static_cast<std::uint32_t>(values.size());
+        add(tag, kByte, count, std::move(values));
     }
     void ascii(std::uint16_t tag, const std::string& text)
     {
@@ -174,7 +175,7 @@ std::vector<std::uint8_t> mosaicOf(const DngSpec& spec)
         for (int x = 0; x < spec.width; ++x) {
             const SceneColour c = spec.scene ? spec.scene(x, y) : SceneColour{};
             const auto camera = multiply(toCamera, {c.r, c.g, c.b});
-            const int channel = (y & 1) + (x & 1); // R G / G B
+            const int channel = spec.cfaPattern[std::size_t((y % spec.cfaRepeat) * spec.cfaRepeat + x % spec.cfaRepeat)];
             double mean = camera[channel] * neutral[channel] / brightest * spec.exposureScale;
             if (spec.electronsAtWhite)
                 mean += std::sqrt(std::max(mean, 0.0) / *spec.electronsAtWhite) * normal(random);
@@ -253,8 +254,9 @@ void addMosaicTags(TiffDirectory& ifd, const DngSpec& spec, std::size_t stripByt
     ifd.longs(278, {height});                            // RowsPerStrip: one strip
     ifd.longs(279, {static_cast<std::uint32_t>(stripBytes)});
     ifd.shorts(284, {1});                                // PlanarConfiguration
-    ifd.shorts(33421, {2, 2});                           // CFARepeatPatternDim
-    ifd.bytes(33422, {0, 1, 1, 2});                      // CFAPattern: R G / G B
+    const auto side = static_cast<std::uint16_t>(spec.cfaRepeat);
+    ifd.shorts(33421, {side, side});                     // CFARepeatPatternDim
+    ifd.bytes(33422, spec.cfaPattern);                   // CFAPattern
     ifd.bytes(50710, {0, 1, 2});                         // CFAPlaneColor
     ifd.shorts(50711, {1});                              // CFALayout: rectangular
     ifd.shorts(50713, {1, 1});                           // BlackLevelRepeatDim

@@ -56,6 +56,11 @@ struct DngSpec {
     std::optional<std::array<double, 3>> asShotNeutral;
     DngScene scene;      ///< empty: 18 % grey everywhere
     std::array<double, 9> colorMatrix = kTestColorMatrix;
+    /// The colour filter pattern's side and its colours row by row (0 red, 1 green, 2 blue):
+    /// RGGB by default. A 6 × 6 X-Trans pattern writes what Fujifilm's X-Trans cameras' DNGs
+    /// declare, which this program does not develop.
+    int cfaRepeat = 2;
+    std::vector<std::uint8_t> cfaPattern = {0, 1, 1, 2};
     std::string make = "Vellomarine";
     std::string model = "Test Camera";
     /// A positive size puts an 8-bit RGB preview of that size first, with the mosaic in a

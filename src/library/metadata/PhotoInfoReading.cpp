@@ -5,6 +5,7 @@
 #include "library/metadata/CameraName.h"
 #include "library/metadata/ExifDate.h"
 #include "library/metadata/ExifLookup.h"
+#include "pipeline/io/CaptureFallbacks.h"
 #include "pipeline/io/Exiv2Setup.h"
 #include "library/metadata/MetadataText.h"
 #include "library/metadata/PhotoInfoText.h"
@@ -43,6 +44,18 @@ std::optional<double> numberAt(const Exiv2::Value& value, long index)
 std::optional<double> finite(std::optional<double> value)
 {
     return value && std::isfinite(*value) ? value : std::nullopt;
+}
+
+std::optional<double> positive(std::optional<double> value)
+{
+    return value && *value > 0 ? value : std::nullopt;
+}
+
+/// `value`, or what `fallback` finds when there is none.
+template <typename Fallback>
+std::optional<double> orElse(std::optional<double> value, Fallback&& fallback)
+{
+    return value ? value : fallback();
 }
 
 std::optional<QString> qText(const std::optional<std::string>& text)
@@ -176,13 +189,16 @@ PhotoInfo photoInfoFrom(const core::Photo& photo, const ImageProperties& propert
     info.modified = mediumDateTimeText(photo.modified, locale, zone);
     info.created = mediumDateTimeText(photo.created, locale, zone);
 
-    if (const auto fNumber = number("Exif.Photo.FNumber"); fNumber && *fNumber > 0)
+    // What the standard tags lack, the camera may have written elsewhere.
+    using namespace pipeline::io;
+    if (const auto fNumber = orElse(positive(number("Exif.Photo.FNumber")), [&] { return fallbackFNumber(exif); }))
         info.aperture = QStringLiteral("\u0192/") + formatDecimal(*fNumber, 1, locale);
-    if (const auto time = number("Exif.Photo.ExposureTime"); time && *time > 0)
+    if (const auto time = orElse(positive(number("Exif.Photo.ExposureTime")), [&] { return fallbackExposureTime(exif); }))
         info.shutter = shutterText(*time);
-    if (const auto iso = wholeNumber(number("Exif.Photo.ISOSpeedRatings")); iso && *iso > 0)
+    const auto isoSpeed = orElse(positive(number("Exif.Photo.ISOSpeedRatings")), [&] { return fallbackIsoSpeed(exif); });
+    if (const auto iso = wholeNumber(isoSpeed); iso && *iso > 0)
         info.iso = QStringLiteral("ISO %1").arg(*iso);
-    if (const auto focal = number("Exif.Photo.FocalLength"); focal && *focal > 0)
+    if (const auto focal = orElse(positive(number("Exif.Photo.FocalLength")), [&] { return fallbackFocalLength(exif); }))
         info.focal = formatDecimal(*focal, 1, locale) + QStringLiteral(" mm");
     if (const auto focal35 = wholeNumber(number("Exif.Photo.FocalLengthIn35mmFilm")); focal35 && *focal35 > 0)
         info.focal35 = QStringLiteral("%1 mm equiv.").arg(*focal35);
@@ -191,6 +207,10 @@ PhotoInfo photoInfoFrom(const core::Photo& photo, const ImageProperties& propert
 
     info.camera = qText(cameraName(text("Exif.Image.Make"), text("Exif.Image.Model")));
     info.lens = qText(text("Exif.Photo.LensModel"));
+    if (!info.lens) {
+        if (const auto name = fallbackLensName(exif))
+            info.lens = qText(metadataText(*name));
+    }
     if (!info.lens)
         info.lens = qText(properties.auxLensModel);
 

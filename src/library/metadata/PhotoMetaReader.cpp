@@ -3,6 +3,7 @@
 #include "library/detail/LibraryLog.h"
 #include "library/metadata/CameraName.h"
 #include "library/metadata/ExifDate.h"
+#include "pipeline/io/CaptureFallbacks.h"
 #include "pipeline/io/Exiv2Setup.h"
 #include "library/metadata/MetadataText.h"
 #include "pipeline/io/ImageHead.h"
@@ -98,6 +99,11 @@ std::optional<double> positiveElement(const Exiv2::Value& value, long index)
     }
 }
 
+std::optional<std::string> lensText(const std::optional<std::string>& name)
+{
+    return name ? metadataText(*name) : std::nullopt;
+}
+
 std::optional<double> positiveNumberOf(const Exiv2::Exifdatum* datum, bool singleOnly = false)
 {
     if (datum == nullptr || (singleOnly && datum->count() != 1))
@@ -127,13 +133,26 @@ void readCaptureFields(const Exiv2::ExifData& exif, core::PhotoMeta& meta, const
         const CaptureData data = captureData(exif);
         meta.taken = captureDate(data, localZone);
         meta.camera = cameraName(textOf(data.make), textOf(data.model));
+        // What the standard tags lack, the camera may have written elsewhere.
         meta.lens = textOf(data.lensModel);
-        if (const auto focal = positiveNumberOf(data.focalLength, true))
+        if (!meta.lens)
+            meta.lens = lensText(pipeline::io::fallbackLensName(exif));
+        auto focal = positiveNumberOf(data.focalLength, true);
+        if (!focal)
+            focal = pipeline::io::fallbackFocalLength(exif);
+        if (focal)
             meta.focalLength = roundedToHundredths(*focal);
-        if (const auto iso = positiveNumberOf(data.isoSpeedRatings))
+        auto iso = positiveNumberOf(data.isoSpeedRatings);
+        if (!iso)
+            iso = pipeline::io::fallbackIsoSpeed(exif);
+        if (iso)
             meta.iso = intIfRepresentable(*iso);
         meta.aperture = positiveNumberOf(data.fNumber);
+        if (!meta.aperture)
+            meta.aperture = pipeline::io::fallbackFNumber(exif);
         meta.shutter = positiveNumberOf(data.exposureTime);
+        if (!meta.shutter)
+            meta.shutter = pipeline::io::fallbackExposureTime(exif);
         meta.focal35 = positiveNumberOf(data.focalLengthIn35mmFilm);
     } catch (const std::exception& error) {
         // The pixel size alone is still a record worth keeping.

@@ -1,8 +1,10 @@
 #include "pipeline/io/Exiv2Setup.h"
 
+#include "pipeline/io/CaptureFallbacks.h"
 #include "pipeline/io/detail/IoLog.h"
 
 #include <exiv2/bmffimage.hpp>
+#include <exiv2/crwimage.hpp>
 #include <exiv2/exiv2.hpp>
 
 #include <mutex>
@@ -52,6 +54,7 @@ std::unique_ptr<Exiv2::Image> openExiv2Metadata(const std::filesystem::path& fil
         if (image.get() == nullptr)
             return nullptr;
         image->readMetadata();
+        dropSynthesizedCiffValues(*image);
         return std::unique_ptr<Exiv2::Image>(image.release());
     } catch (const std::exception& error) {
         qCInfo(lcImageFiles, "%s: metadata not readable: %s", file.c_str(), error.what());

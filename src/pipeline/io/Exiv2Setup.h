@@ -16,7 +16,8 @@ namespace pipeline::io {
 void prepareExiv2();
 
 /// `file` opened with exiv2 (prepared first) and its metadata read; nothing when the file
-/// cannot be read or parsed. Every exiv2 exception is caught and logged here.
+/// cannot be read or parsed. Every exiv2 exception is caught and logged here. Values exiv2 makes
+/// up rather than reads are dropped (see `dropSynthesizedCiffValues`).
 std::unique_ptr<Exiv2::Image> openExiv2Metadata(const std::filesystem::path& file);
 
 } // namespace pipeline::io

@@ -29,6 +29,18 @@ struct ImageFileError {
         }
         return "The image file is damaged.";
     }
+
+    /// What was wrong, in a few words that follow the file's name.
+    std::string cause() const
+    {
+        switch (kind) {
+        case Kind::Unreadable: return "it can't be opened";
+        case Kind::Unsupported: return "not an image format this app opens";
+        case Kind::TooLarge: return "too large to open";
+        case Kind::Corrupt: break;
+        }
+        return "the image data is damaged or ends early";
+    }
 };
 
 } // namespace pipeline::io

@@ -19,6 +19,18 @@ struct RawError {
     std::string detail;
 
     std::string userText() const { return "The file couldn't be read."; }
+
+    /// What was wrong, in a few words that follow the file's name.
+    std::string cause() const
+    {
+        switch (kind) {
+        case Kind::unreadable: return "not a RAW file this app can read";
+        case Kind::unsupported: return "unsupported RAW layout: not a 2 \u00D7 2 colour mosaic";
+        case Kind::tooLarge: return "too large to develop";
+        case Kind::corrupt: break;
+        }
+        return "the RAW data is damaged or ends early";
+    }
 };
 
 } // namespace pipeline

@@ -92,7 +92,7 @@ Image renderedOnce(const Image& image)
 
 /// A bitmap decoded upright and scaled to `scale` of its full size, origin (0, 0); `scale` is
 /// then the scale used (it comes from `scaleForSize` when that is set and the size is known).
-Image decodeScaledBitmap(const std::filesystem::path& url, double& scale,
+std::expected<Image, io::ImageFileError> decodeScaledBitmap(const std::filesystem::path& url, double& scale,
                          const std::function<double(double, double, NativeReductions)>& scaleForSize,
                          double& fullWidth,
                          double& fullHeight)
@@ -112,7 +112,7 @@ Image decodeScaledBitmap(const std::filesystem::path& url, double& scale,
     }
     const auto decoded = io::decodeImageFile(url, options);
     if (!decoded)
-        return {};
+        return std::unexpected(decoded.error());
     fullWidth = decoded->fullWidth;
     fullHeight = decoded->fullHeight;
     Image image = Image::fromTexture(decoded->texture);
@@ -143,19 +143,32 @@ ImageSource::~ImageSource() = default;
 
 std::unique_ptr<ImageSource> ImageSource::open(const std::filesystem::path& url, const OpenOptions& options)
 {
+    auto source = openExplained(url, options);
+    return source ? std::move(*source) : nullptr;
+}
+
+std::expected<std::unique_ptr<ImageSource>, std::string> ImageSource::openExplained(const std::filesystem::path& url,
+                                                                                    const OpenOptions& options)
+{
     std::unique_ptr<ImageSource> source(new ImageSource);
     source->m_url = url;
-    const bool opened = options.isRaw ? source->openRaw(options) : source->openBitmap(options);
-    if (!opened)
-        return nullptr;
+    const auto opened = options.isRaw ? source->openRaw(options) : source->openBitmap(options);
+    if (!opened) {
+        std::error_code error;
+        if (!std::filesystem::exists(url, error))
+            return std::unexpected("no such file");
+        if (std::filesystem::is_directory(url, error))
+            return std::unexpected("a folder, not a file");
+        return std::unexpected(opened.error());
+    }
     return source;
 }
 
-bool ImageSource::openRaw(const OpenOptions& options)
+std::expected<void, std::string> ImageSource::openRaw(const OpenOptions& options)
 {
     auto decoder = RawDecoder::open(m_url);
     if (!decoder)
-        return false;
+        return std::unexpected(decoder.error().cause());
     m_raw = std::move(*decoder);
     // The decoder knows the upright size from the file itself; no second parse is needed.
     const PixelSize fileSize = m_raw->nativeSize();
@@ -182,20 +195,23 @@ bool ImageSource::openRaw(const OpenOptions& options)
     }
     m_pixelScale = s;
     m_asShot = readAsShot(*m_raw);
-    return true;
+    return {};
 }
 
-bool ImageSource::openBitmap(const OpenOptions& options)
+std::expected<void, std::string> ImageSource::openBitmap(const OpenOptions& options)
 {
     double fullWidth = 0;
     double fullHeight = 0;
     double scale = std::min(options.scale, 1.0);
-    m_bitmap = decodeScaledBitmap(m_url, scale, options.scaleForSize, fullWidth, fullHeight);
-    if (m_bitmap.isNull())
-        return false;
+    auto bitmap = decodeScaledBitmap(m_url, scale, options.scaleForSize, fullWidth, fullHeight);
+    if (!bitmap)
+        return std::unexpected(bitmap.error().cause());
+    if (bitmap->isNull())
+        return std::unexpected("no pixels decoded");
+    m_bitmap = std::move(*bitmap);
     m_extent = m_bitmap.extent();
     m_pixelScale = scale;
-    return true;
+    return {};
 }
 
 Image ImageSource::stage(const Adjustments& edit, bool scaleToOutput, bool preview, bool captureLinear)

@@ -11,7 +11,9 @@
 
 #include <array>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
+#include <string>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -52,6 +54,10 @@ public:
 
     /// The source, or null when the file cannot be opened.
     static std::unique_ptr<ImageSource> open(const std::filesystem::path& url, const OpenOptions& options);
+    /// The source, or why the file cannot be opened, in a few words for the user that follow
+    /// the file's name ("no such file", "unsupported RAW layout: not a 2 × 2 colour mosaic").
+    static std::expected<std::unique_ptr<ImageSource>, std::string> openExplained(const std::filesystem::path& url,
+                                                                                  const OpenOptions& options);
     ~ImageSource();
 
     const std::filesystem::path& url() const { return m_url; }
@@ -143,8 +149,8 @@ public:
 
 private:
     ImageSource() = default;
-    bool openRaw(const OpenOptions& options);
-    bool openBitmap(const OpenOptions& options);
+    std::expected<void, std::string> openRaw(const OpenOptions& options);
+    std::expected<void, std::string> openBitmap(const OpenOptions& options);
     Image stageBitmap(const core::Adjustments& edit) const;
     Image stageRaw(const core::Adjustments& edit, bool scaleToOutput, RawLinearCache* linearCache, bool preview,
                    bool captureLinear);
