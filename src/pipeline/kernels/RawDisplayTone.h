@@ -49,6 +49,22 @@ inline void rawColourLift(float& r, float& g, float& b, float amount)
     b = luminance + amount * (b - luminance);
 }
 
+/// The lift (above 1) a display colour of luminance `luminance` and smallest channel `lo` takes
+/// of `amount`: all of it while the smallest channel stays well above black, easing off as the
+/// lift would drive it to black, so that a lift never turns a channel negative (a vivid colour
+/// whose weakest channel would be cut to 0 downstream, its brightness with it). A colour whose
+/// smallest channel is already negative is not lifted. Continuous; `amount` itself wherever
+/// the lift leaves the smallest channel at least (amount − 1) / (2 amount − 1) of the luminance
+/// (under half of it).
+inline float rawColourLiftRoom(float luminance, float lo, float amount)
+{
+    // The lift that takes `lo` exactly to 0, over the lift's excess: `room` ≥ 2 keeps it all.
+    const float reach = std::max(luminance - lo, 1e-12f);
+    const float room = std::clamp((std::max(lo, 0.0f) / reach) / (amount - 1), 0.0f, 2.0f);
+    // room − room² / 4 stays below room (so below the reach) and meets 1 flat at room 2.
+    return 1 + (amount - 1) * (room - 0.25f * room * room);
+}
+
 /// Display value of the scene value x. Monotone (both pieces' end slopes lie within the bounds
 /// for a monotone cubic), continuous with its first derivative.
 inline float rawDisplayCurve(float x)
@@ -66,7 +82,18 @@ inline float rawDisplayCurve(float x)
 /// The tone applied to a colour so that its hue holds (as the DNG reference's RGB tone does):
 /// the largest and smallest channels follow the curve and the middle one keeps its place
 /// between them, so colours whiten as their largest channel reaches white instead of turning
-/// towards the primaries. Then the colour lift (`rawColourLift` by `kRawColourLift`).
+/// towards the primaries.
+///
+/// A colour whose largest channel is beyond white (a partly clipped highlight, rebuilt or not)
+/// cannot keep both its hue and its brightness: held at its hue, the curve would set its
+/// largest channel at white and draw the others down with it, so the brighter a blue specular
+/// the darker it would come out. It keeps its hue and whitens instead, towards the luminance
+/// its channels would show each through the curve on its own (as a camera's rendering shows a
+/// highlight it clipped): from the luminance of its hue held at white, where its largest
+/// channel reaches white, wholly once that channel is a stop beyond. A highlight is then never
+/// darker than what the display shows of it held at white. Colours within white are unchanged.
+///
+/// Then the colour lift (`rawColourLift` by `kRawColourLift`, eased by `rawColourLiftRoom`).
 /// Branch-free, so that row loops vectorise.
 inline void rawDisplayTone(float& r, float& g, float& b)
 {
@@ -76,10 +103,34 @@ inline void rawDisplayTone(float& r, float& g, float& b)
     const float toneLo = rawDisplayCurve(lo);
     const float spread = hi - lo;
     const float slope = spread > 1e-12f ? (toneHi - toneLo) / spread : 0.0f;
+    // Held at white: the same tone of the colour with every channel at most 1 (the curve is
+    // flat above 1, so toneHi holds). Its smallest and largest channels are what each channel
+    // through the curve would give; only the middle one differs.
+    const float mid = std::min(r + g + b - hi - lo, 1.0f);
+    const float heldLo = std::min(lo, 1.0f);
+    const float toneHeldLo = rawDisplayCurve(heldLo);
+    const float heldSpread = std::min(hi, 1.0f) - heldLo;
+    const float heldSlope = heldSpread > 1e-12f ? (toneHi - toneHeldLo) / heldSpread : 0.0f;
+    const float heldLuminance = 0.2126f * (toneHeldLo + (std::min(r, 1.0f) - heldLo) * heldSlope)
+                                + 0.7152f * (toneHeldLo + (std::min(g, 1.0f) - heldLo) * heldSlope)
+                                + 0.0722f * (toneHeldLo + (std::min(b, 1.0f) - heldLo) * heldSlope);
+    // Ties leave the middle channel equal to another, whose weight then serves as well.
+    const float midWeight = r != hi && r != lo ? 0.2126f : (g != hi && g != lo ? 0.7152f : 0.0722f);
+    const float ownLuminance =
+        heldLuminance + midWeight * (rawDisplayCurve(mid) - (toneHeldLo + (mid - heldLo) * heldSlope));
+    const float beyond = std::clamp(hi - 1, 0.0f, 1.0f);
+    const float target = heldLuminance + beyond * beyond * (3 - 2 * beyond) * (ownLuminance - heldLuminance);
     r = toneLo + (r - lo) * slope;
     g = toneLo + (g - lo) * slope;
     b = toneLo + (b - lo) * slope;
-    rawColourLift(r, g, b, kRawColourLift);
+    const float luminance = 0.2126f * r + 0.7152f * g + 0.0722f * b;
+    const float whiten =
+        hi > 1 ? std::clamp((target - luminance) / std::max(1 - luminance, 1e-6f), 0.0f, 1.0f) : 0.0f;
+    r += whiten * (1 - r);
+    g += whiten * (1 - g);
+    b += whiten * (1 - b);
+    const float whitened = luminance + whiten * (1 - luminance);
+    rawColourLift(r, g, b, rawColourLiftRoom(whitened, std::min(r, std::min(g, b)), kRawColourLift));
 }
 
 } // namespace pipeline::kernels
