@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pipeline/kernels/detail/KernelMath.h"
+
 #include <algorithm>
 
 namespace pipeline::kernels {
@@ -49,20 +51,30 @@ inline void rawColourLift(float& r, float& g, float& b, float amount)
     b = luminance + amount * (b - luminance);
 }
 
-/// The lift (above 1) a display colour of luminance `luminance` and smallest channel `lo` takes
-/// of `amount`: all of it while the smallest channel stays well above black, easing off as the
-/// lift would drive it to black, so that a lift never turns a channel negative (a vivid colour
-/// whose weakest channel would be cut to 0 downstream, its brightness with it). A colour whose
-/// smallest channel is already negative is not lifted. Continuous; `amount` itself wherever
-/// the lift leaves the smallest channel at least (amount − 1) / (2 amount − 1) of the luminance
-/// (under half of it).
-inline float rawColourLiftRoom(float luminance, float lo, float amount)
+// How much of the colour lift a display colour takes, our choices (set on the same camera photos
+// as the lift): all of it while its smallest channel is within kLiftVividFrom of its luminance
+// (skin, sky, foliage), easing to none as the smallest channel nears black; and only from
+// kLiftShadowTo of display luminance (L* 24) up, none at kLiftShadowFrom (L* 4.5).
+namespace detail {
+constexpr float kLiftVividFrom = 0.3f;
+constexpr float kLiftShadowFrom = 0.005f;
+constexpr float kLiftShadowTo = 0.04f;
+} // namespace detail
+
+/// The lift (1 to `amount`, at most 1.5) a display colour of luminance `luminance` and smallest
+/// channel `lo` takes. Vivid colours take less: lifted whole, a blue or red already near the
+/// display's edge would leave it (its weakest channel cut to 0 downstream, its brightness and
+/// hue with it) and drift towards the primaries, the way a camera's own rendering never shows
+/// them. Their distance from grey still grows with the scene's, and no channel is lifted below
+/// black (a colour whose smallest channel is already negative is not lifted at all). Deep
+/// shadows take less too: their colour is mostly the sensor's noise, which a lift would turn
+/// into blotches of colour. Continuous.
+inline float rawColourLiftOf(float luminance, float lo, float amount)
 {
-    // The lift that takes `lo` exactly to 0, over the lift's excess: `room` ≥ 2 keeps it all.
-    const float reach = std::max(luminance - lo, 1e-12f);
-    const float room = std::clamp((std::max(lo, 0.0f) / reach) / (amount - 1), 0.0f, 2.0f);
-    // room − room² / 4 stays below room (so below the reach) and meets 1 flat at room 2.
-    return 1 + (amount - 1) * (room - 0.25f * room * room);
+    using namespace detail;
+    const float fromGrey = std::max(luminance - lo, 0.0f) / std::max(luminance, 1e-12f);
+    const float kept = (1 - smoothstep(kLiftVividFrom, 1.0f, fromGrey)) * smoothstep(kLiftShadowFrom, kLiftShadowTo, luminance);
+    return 1 + (amount - 1) * kept;
 }
 
 /// Display value of the scene value x. Monotone (both pieces' end slopes lie within the bounds
@@ -93,7 +105,7 @@ inline float rawDisplayCurve(float x)
 /// channel reaches white, wholly once that channel is a stop beyond. A highlight is then never
 /// darker than what the display shows of it held at white. Colours within white are unchanged.
 ///
-/// Then the colour lift (`rawColourLift` by `kRawColourLift`, eased by `rawColourLiftRoom`).
+/// Then the colour lift (`rawColourLift` by `kRawColourLift`, as much as `rawColourLiftOf` gives).
 /// Branch-free, so that row loops vectorise.
 inline void rawDisplayTone(float& r, float& g, float& b)
 {
@@ -130,7 +142,7 @@ inline void rawDisplayTone(float& r, float& g, float& b)
     g += whiten * (1 - g);
     b += whiten * (1 - b);
     const float whitened = luminance + whiten * (1 - luminance);
-    rawColourLift(r, g, b, rawColourLiftRoom(whitened, std::min(r, std::min(g, b)), kRawColourLift));
+    rawColourLift(r, g, b, rawColourLiftOf(whitened, std::min(r, std::min(g, b)), kRawColourLift));
 }
 
 } // namespace pipeline::kernels
