@@ -1,6 +1,5 @@
-#include "CameraJpegScene.h"
+#include "RawColourFigures.h"
 
-#include "support/DngWriter.h"
 #include "support/TempFolder.h"
 
 #include <QImage>
@@ -15,39 +14,8 @@
 // their chroma far beyond it.
 
 namespace {
-
 using namespace export_tests;
-using testing_support::DngSpec;
 using testing_support::SceneColour;
-using testing_support::TempFolder;
-
-struct PatchFigures {
-    double L = 0, a = 0, b = 0, chroma = 0;
-};
-
-PatchFigures patchFigures(const QImage& image)
-{
-    PatchFigures f;
-    double r = 0, g = 0, bl = 0;
-    int n = 0;
-    for (int y = image.height() / 4; y < 3 * image.height() / 4; ++y)
-        for (int x = image.width() / 4; x < 3 * image.width() / 4; ++x) {
-            const QRgb p = image.pixel(x, y);
-            const auto lab = raw_tests::labOf(linearOfCode(qRed(p)), linearOfCode(qGreen(p)), linearOfCode(qBlue(p)));
-            f.chroma += std::hypot(lab[1], lab[2]);
-            r += linearOfCode(qRed(p));
-            g += linearOfCode(qGreen(p));
-            bl += linearOfCode(qBlue(p));
-            ++n;
-        }
-    const auto lab = raw_tests::labOf(r / n, g / n, bl / n);
-    f.L = lab[0];
-    f.a = lab[1];
-    f.b = lab[2];
-    f.chroma /= n;
-    return f;
-}
-
 } // namespace
 
 TEST(RawExportPatchColour, NeutralsStayNeutralAndVividColoursKeepTheirHueWithoutRunningAway)
@@ -69,30 +37,22 @@ TEST(RawExportPatchColour, NeutralsStayNeutralAndVividColoursKeepTheirHueWithout
                               Case{"grey", {0.18, 0.18, 0.18}, 0, 2.5}, Case{"blue", {0.04, 0.08, 0.35}, 1.45, 0},
                               Case{"dark blue", {0.01, 0.02, 0.08}, 1.45, 0}, Case{"red", {0.35, 0.05, 0.04}, 1.5, 0}}) {
             SCOPED_TRACE(testing::Message() << kelvin << " K " << c.name);
-            TempFolder temp;
-            DngSpec spec;
-            spec.width = 128;
-            spec.height = 128;
-            spec.illuminantKelvin = kelvin;
-            spec.electronsAtWhite = 8000;
-            spec.readNoise = 6;
-            spec.scene = [&](int, int) { return c.colour; };
-            ASSERT_TRUE(testing_support::writeBayerDng(temp / "patch.dng", spec));
-            const QImage image = exported(temp / "patch.dng", temp / "patch.png", std::nullopt);
+            testing_support::TempFolder temp;
+            const QImage image = exportedPatch(c.colour, kelvin, temp.path());
             ASSERT_FALSE(image.isNull());
             const PatchFigures f = patchFigures(image);
             const auto scene = raw_tests::labOf(c.colour.r, c.colour.g, c.colour.b);
             const double sceneChroma = std::hypot(scene[1], scene[2]);
             const double chroma = std::hypot(f.a, f.b);
             std::printf("[ measure  ] %.0f K %s: L* %.1f a* %.1f b* %.1f, pixels' mean C* %.1f (scene a* %.1f b* %.1f)\n", kelvin,
-                        c.name, f.L, f.a, f.b, f.chroma, scene[1], scene[2]);
+                        c.name, f.L, f.a, f.b, f.pixelChroma, scene[1], scene[2]);
             if (c.chromaGain > 0) {
                 const double turn = std::remainder(std::atan2(f.b, f.a) - std::atan2(scene[2], scene[1]), 2 * M_PI);
                 EXPECT_LE(std::abs(turn) * 180 / M_PI, 6) << "hue turned";
                 EXPECT_LE(chroma / sceneChroma, c.chromaGain) << "chroma";
             } else {
                 EXPECT_LE(chroma, 0.5) << "the grey's mean colour";
-                EXPECT_LE(f.chroma, c.noiseChroma) << "colour noise";
+                EXPECT_LE(f.pixelChroma, c.noiseChroma) << "colour noise";
             }
         }
     }

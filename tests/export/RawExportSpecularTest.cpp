@@ -1,4 +1,4 @@
-#include "CameraJpegScene.h"
+#include "RawColourFigures.h"
 
 #include "pipeline/raw/RawDecoder.h"
 #include "pipeline/raw/RawMosaic.h"
@@ -27,27 +27,6 @@ using namespace export_tests;
 using testing_support::DngSpec;
 using testing_support::SceneColour;
 using testing_support::TempFolder;
-
-std::array<double, 3> labOfPixel(QRgb p)
-{
-    return raw_tests::labOf(linearOfCode(qRed(p)), linearOfCode(qGreen(p)), linearOfCode(qBlue(p)));
-}
-
-/// Pixels of `image` with one channel at 0 while another is above 0.3: a colour cut at the
-/// display's edge, its brightness with it.
-int zeroedPixels(const QImage& image, QRect area)
-{
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QRgb p = image.pixel(x, y);
-            const int lo = std::min({qRed(p), qGreen(p), qBlue(p)});
-            const int hi = std::max({qRed(p), qGreen(p), qBlue(p)});
-            count += lo == 0 && hi > 0.3 * 255;
-        }
-    }
-    return count;
-}
 
 void saveCrop(const QString& name, const QImage& image, QRect crop, int factor)
 {
@@ -217,7 +196,7 @@ PartlyClippedFigures partlyClippedFigures(const pipeline::RawMosaic& m, const QI
 
 TEST(RawExportSpeculars, RealCrwSpecularsStayLightAndKeepEveryChannel)
 {
-    const std::filesystem::path crw = "../shared/testdata/raw/canon_eos_d30_crw_b.crw";
+    const std::filesystem::path crw = RealCrw::kFile;
     auto decoder = pipeline::RawDecoder::open(crw);
     ASSERT_TRUE(decoder.has_value());
     TempFolder temp;
@@ -232,6 +211,6 @@ TEST(RawExportSpeculars, RealCrwSpecularsStayLightAndKeepEveryChannel)
     EXPECT_GT(figures.cells, 100);
     EXPECT_LE(figures.darkerShare, 0.02);
     EXPECT_LE(zeroed, image.width() * image.height() / 10000);
-    saveCrop(QStringLiteral("crw-flint-wheel-rim-x4"), image, QRect(1100, 270, 140, 100), 4);
-    saveCrop(QStringLiteral("crw-engraved-ridges-x4"), image, QRect(860, 640, 140, 100), 4);
+    saveCrop(QStringLiteral("crw-flint-wheel-rim-x4"), image, RealCrw::kRim.adjusted(-20, -20, 20, 20), 4);
+    saveCrop(QStringLiteral("crw-engraved-ridges-x4"), image, RealCrw::kRidges.adjusted(-20, -20, 20, 20), 4);
 }
