@@ -69,17 +69,22 @@ constexpr float kLiftShadowTo = 0.04f;
 /// black (a colour whose smallest channel is already negative is not lifted at all). Deep
 /// shadows take less too: their colour is mostly the sensor's noise, which a lift would turn
 /// into blotches of colour. Continuous.
-inline float rawColourLiftOf(float luminance, float lo, float amount)
+[[gnu::always_inline]] inline float rawColourLiftOf(float luminance, float lo, float amount)
 {
     using namespace detail;
+    // Smoothsteps written with their constant reciprocals: a division per pixel shows in a frame.
+    constexpr float kVividReach = 1 / (1 - kLiftVividFrom);
+    constexpr float kShadowReach = 1 / (kLiftShadowTo - kLiftShadowFrom);
     const float fromGrey = std::max(luminance - lo, 0.0f) / std::max(luminance, 1e-12f);
-    const float kept = (1 - smoothstep(kLiftVividFrom, 1.0f, fromGrey)) * smoothstep(kLiftShadowFrom, kLiftShadowTo, luminance);
+    const float vivid = clamp01((fromGrey - kLiftVividFrom) * kVividReach);
+    const float lit = clamp01((luminance - kLiftShadowFrom) * kShadowReach);
+    const float kept = (1 - vivid * vivid * (3 - 2 * vivid)) * (lit * lit * (3 - 2 * lit));
     return 1 + (amount - 1) * kept;
 }
 
 /// Display value of the scene value x. Monotone (both pieces' end slopes lie within the bounds
 /// for a monotone cubic), continuous with its first derivative.
-inline float rawDisplayCurve(float x)
+[[gnu::always_inline]] inline float rawDisplayCurve(float x)
 {
     using namespace detail;
     constexpr float kShoulderWidth = 1 - kRawSceneGrey;
@@ -107,7 +112,7 @@ inline float rawDisplayCurve(float x)
 ///
 /// Then the colour lift (`rawColourLift` by `kRawColourLift`, as much as `rawColourLiftOf` gives).
 /// Branch-free, so that row loops vectorise.
-inline void rawDisplayTone(float& r, float& g, float& b)
+[[gnu::always_inline]] inline void rawDisplayTone(float& r, float& g, float& b)
 {
     const float hi = std::max(r, std::max(g, b));
     const float lo = std::min(r, std::min(g, b));
@@ -115,34 +120,34 @@ inline void rawDisplayTone(float& r, float& g, float& b)
     const float toneLo = rawDisplayCurve(lo);
     const float spread = hi - lo;
     const float slope = spread > 1e-12f ? (toneHi - toneLo) / spread : 0.0f;
-    // Held at white: the same tone of the colour with every channel at most 1 (the curve is
-    // flat above 1, so toneHi holds). Its smallest and largest channels are what each channel
-    // through the curve would give; only the middle one differs.
+    // Held at white: the same tone of the colour with every channel at most 1. The curve is flat
+    // above 1, so its smallest and largest channels tone as before and are what each channel
+    // through the curve would give; only the middle one differs. Luminances below are kept
+    // times the held colour's spread, so that one division serves.
     const float mid = std::min(r + g + b - hi - lo, 1.0f);
     const float heldLo = std::min(lo, 1.0f);
-    const float toneHeldLo = rawDisplayCurve(heldLo);
     const float heldSpread = std::min(hi, 1.0f) - heldLo;
-    const float heldSlope = heldSpread > 1e-12f ? (toneHi - toneHeldLo) / heldSpread : 0.0f;
-    const float heldLuminance = 0.2126f * (toneHeldLo + (std::min(r, 1.0f) - heldLo) * heldSlope)
-                                + 0.7152f * (toneHeldLo + (std::min(g, 1.0f) - heldLo) * heldSlope)
-                                + 0.0722f * (toneHeldLo + (std::min(b, 1.0f) - heldLo) * heldSlope);
+    const float toneSpread = toneHi - toneLo;
+    const float heldLuminance = toneLo * heldSpread
+        + (0.2126f * std::min(r, 1.0f) + 0.7152f * std::min(g, 1.0f) + 0.0722f * std::min(b, 1.0f) - heldLo) * toneSpread;
     // Ties leave the middle channel equal to another, whose weight then serves as well.
     const float midWeight = r != hi && r != lo ? 0.2126f : (g != hi && g != lo ? 0.7152f : 0.0722f);
-    const float ownLuminance =
-        heldLuminance + midWeight * (rawDisplayCurve(mid) - (toneHeldLo + (mid - heldLo) * heldSlope));
-    const float beyond = std::clamp(hi - 1, 0.0f, 1.0f);
-    const float target = heldLuminance + beyond * beyond * (3 - 2 * beyond) * (ownLuminance - heldLuminance);
+    const float ownExcess = midWeight * ((rawDisplayCurve(mid) - toneLo) * heldSpread - (mid - heldLo) * toneSpread);
+    const float beyond = detail::clamp01(hi - 1);
+    const float target = heldLuminance + beyond * beyond * (3 - 2 * beyond) * ownExcess;
     r = toneLo + (r - lo) * slope;
     g = toneLo + (g - lo) * slope;
     b = toneLo + (b - lo) * slope;
     const float luminance = 0.2126f * r + 0.7152f * g + 0.0722f * b;
+    // Nothing is held where the held colour has no spread: every channel is at white already.
     const float whiten =
-        hi > 1 ? std::clamp((target - luminance) / std::max(1 - luminance, 1e-6f), 0.0f, 1.0f) : 0.0f;
+        hi > 1 ? detail::clamp01((target - luminance * heldSpread) / std::max((1 - luminance) * heldSpread, 1e-12f)) : 0.0f;
     r += whiten * (1 - r);
     g += whiten * (1 - g);
     b += whiten * (1 - b);
+    // The smallest channel, toned to toneLo, whitens like the others.
     const float whitened = luminance + whiten * (1 - luminance);
-    rawColourLift(r, g, b, rawColourLiftOf(whitened, std::min(r, std::min(g, b)), kRawColourLift));
+    rawColourLift(r, g, b, rawColourLiftOf(whitened, toneLo + whiten * (1 - toneLo), kRawColourLift));
 }
 
 } // namespace pipeline::kernels
