@@ -18,8 +18,8 @@
 //   patches       flat noisy patches under 5000 K and 3000 K: a grey's mean colour and colour
 //                 noise, a vivid blue's and red's chroma over the scene's and hue turn
 //
-// Each look DNG is kept in the folder (look-NAME.dng), so that another developer's rendering of it
-// can be measured the same way:
+// Each look DNG (look-NAME.dng) and patch DNG (patch-KELVIN-NAME.dng) is kept in the folder, so
+// that another developer's rendering of it can be measured the same way:
 //   raw_look_figures --look-of RENDERING NAME     (NAME as the look lines print it)
 // and likewise another developer's rendering of the real CRW (any size, measured scaled):
 //   raw_look_figures --real-of RENDERING
@@ -240,7 +240,7 @@ void realCrw(const QString& out)
     }
 }
 
-void patches()
+void patches(const QString& out)
 {
     using namespace export_tests;
     using testing_support::SceneColour;
@@ -251,6 +251,8 @@ void patches()
             const QImage image = exportedPatch(colour, kelvin, temp.path());
             if (image.isNull())
                 continue;
+            const QString stem = QStringLiteral("/patch-%1-%2.dng").arg(kelvin).arg(QString(name).replace(' ', '-'));
+            fs::copy_file(temp / "patch.dng", fs::path((out + stem).toStdString()), fs::copy_options::overwrite_existing);
             const PatchFigures f = patchFigures(image);
             const auto scene = raw_tests::labOf(colour.r, colour.g, colour.b);
             const double turn = std::remainder(std::atan2(f.b, f.a) - std::atan2(scene[2], scene[1]), 2 * M_PI) * 180 / M_PI;
@@ -295,7 +297,7 @@ int main(int argc, char** argv)
     detail(out);
     look(out);
     realCrw(out);
-    patches();
+    patches(out);
     std::printf("crops in %s\n", qPrintable(out));
     return 0;
 }
