@@ -9,16 +9,28 @@
 //                 and overshoot, and the export's wall time (median of 5, after one warm-up)
 //   look          DNGs of what the cameras' sensors recorded for their JPEGs: mean L*, spread
 //                 of L* and mean chroma of ours beside the camera's (pictures: ours | camera)
+//   real CRW      the full-size export of canon_eos_d30_crw_b beside the camera's own preview:
+//                 the flint wheel's rim (where green and blue clip, red does not: mean L* and
+//                 share of C* above 40), flecks along the engraved ridges (share of pixels at
+//                 L* 20–45 with C* above 40), pixels with a channel cut to 0 while another is
+//                 above 0.3 (counted at full size) and mean C* of deep shadows (L* 3–15); crops
+//                 of rim and ridges x3 (ours | camera)
+//   patches       flat noisy patches under 5000 K and 3000 K: a grey's mean colour and colour
+//                 noise, a vivid blue's and red's chroma over the scene's and hue turn
 //
-// Each look DNG is kept in the folder (look-NAME.dng), so that another developer's rendering of it
-// can be measured the same way:
+// Each look DNG (look-NAME.dng) and patch DNG (patch-KELVIN-NAME.dng) is kept in the folder, so
+// that another developer's rendering of it can be measured the same way:
 //   raw_look_figures --look-of RENDERING NAME     (NAME as the look lines print it)
+// and likewise another developer's rendering of the real CRW (any size, measured scaled):
+//   raw_look_figures --real-of RENDERING
 //
 // Run from the project root: build/release/bench/export/raw_look_figures [folder]
 #include "../../tests/export/CameraJpegScene.h"
+#include "../../tests/export/RawColourFigures.h"
 #include "../../tests/pipeline/raw/BlownLightScene.h"
 
 #include "pipeline/raw/RawDecoder.h"
+#include "pipeline/source/EmbeddedPreview.h"
 #include "support/TempFolder.h"
 
 #include <QDir>
@@ -181,6 +193,91 @@ int lookOfRendering(const char* rendering, const char* name)
     return 0;
 }
 
+/// The real CRW's figures of one rendering of it (any size), named `who`.
+void printRealFigures(const char* who, const QImage& image)
+{
+    using namespace export_tests;
+    const RegionFigures rim = regionFigures(image, RealCrw::scaled(RealCrw::kRim, image.width()));
+    const RegionFigures ridges = regionFigures(image, RealCrw::scaled(RealCrw::kRidges, image.width()));
+    const double toFullSize = std::pow(double(RealCrw::kWidth) / image.width(), 2);
+    std::printf("real CRW %-7s rim L* %.1f, C*>40 %.1f %%; ridge flecks %.1f %%; zeroed %.0f px; deep shadows C* %.1f\n", who,
+                rim.meanL, 100 * rim.vividShare, 100 * ridges.midVividShare, zeroedPixels(image, image.rect()) * toFullSize,
+                deepShadowChroma(image));
+}
+
+/// The camera's own preview of the real CRW as an sRGB picture; null when it cannot be read.
+QImage realCameraPreview()
+{
+    const auto preview = pipeline::rawEmbeddedPreview(export_tests::RealCrw::kFile, 4096, pipeline::PreviewSize::any);
+    if (!preview)
+        return {};
+    const pipeline::Texture& t = *preview->texture;
+    return raw_tests::imageOf(t, 0, 0, t.width(), t.height());
+}
+
+void realCrw(const QString& out)
+{
+    using namespace export_tests;
+    testing_support::TempFolder temp;
+    const QImage ours = exported(RealCrw::kFile, temp / "crw.png", std::nullopt);
+    const QImage camera = realCameraPreview();
+    if (ours.isNull() || camera.isNull())
+        return;
+    printRealFigures("ours", ours);
+    printRealFigures("camera", camera);
+    for (const auto& [name, area] : {std::pair{"rim", RealCrw::kRim}, std::pair{"ridges", RealCrw::kRidges}}) {
+        const QRect full = area.adjusted(-20, -20, 20, 20);
+        const QSize size = full.size() * 3;
+        QImage pair(2 * size.width() + 4, size.height(), QImage::Format_RGB32);
+        pair.fill(Qt::white);
+        {
+            QPainter painter(&pair);
+            painter.drawImage(0, 0, ours.copy(full).scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+            painter.drawImage(size.width() + 4, 0,
+                              camera.copy(RealCrw::scaled(full, camera.width())).scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+        }
+        pair.save(out + "/real-crw-" + name + "-x3.png");
+    }
+}
+
+void patches(const QString& out)
+{
+    using namespace export_tests;
+    using testing_support::SceneColour;
+    for (const double kelvin : {5000.0, 3000.0}) {
+        for (const auto& [name, colour] : {std::pair{"dark grey", SceneColour{0.02, 0.02, 0.02}}, std::pair{"blue", SceneColour{0.04, 0.08, 0.35}},
+                                           std::pair{"red", SceneColour{0.35, 0.05, 0.04}}}) {
+            testing_support::TempFolder temp;
+            const QImage image = exportedPatch(colour, kelvin, temp.path());
+            if (image.isNull())
+                continue;
+            const QString stem = QStringLiteral("/patch-%1-%2.dng").arg(kelvin).arg(QString(name).replace(' ', '-'));
+            fs::copy_file(temp / "patch.dng", fs::path((out + stem).toStdString()), fs::copy_options::overwrite_existing);
+            const PatchFigures f = patchFigures(image);
+            const auto scene = raw_tests::labOf(colour.r, colour.g, colour.b);
+            const double turn = std::remainder(std::atan2(f.b, f.a) - std::atan2(scene[2], scene[1]), 2 * M_PI) * 180 / M_PI;
+            const double sceneChroma = std::hypot(scene[1], scene[2]);
+            if (sceneChroma < 1)
+                std::printf("patch %4.0f K %-9s a* %5.1f b* %5.1f, pixels' C* %.1f\n", kelvin, name, f.a, f.b, f.pixelChroma);
+            else
+                std::printf("patch %4.0f K %-9s a* %5.1f b* %5.1f, chroma %.2f × the scene's, hue turned %+.1f°\n", kelvin, name,
+                            f.a, f.b, std::hypot(f.a, f.b) / sceneChroma, turn);
+        }
+    }
+}
+
+/// The real CRW's figures of another program's rendering of it.
+int realOfRendering(const char* rendering)
+{
+    const QImage theirs = QImage(QString::fromLocal8Bit(rendering)).convertToFormat(QImage::Format_RGB32);
+    if (theirs.isNull()) {
+        std::fprintf(stderr, "cannot read %s\n", rendering);
+        return 1;
+    }
+    printRealFigures("theirs", theirs);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -189,6 +286,8 @@ int main(int argc, char** argv)
     QGuiApplication application(argc, argv);
     if (argc == 4 && std::string_view(argv[1]) == "--look-of")
         return lookOfRendering(argv[2], argv[3]);
+    if (argc == 3 && std::string_view(argv[1]) == "--real-of")
+        return realOfRendering(argv[2]);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("raw-look-figures");
     QDir().mkpath(out);
     double load[3] = {};
@@ -197,6 +296,8 @@ int main(int argc, char** argv)
     blownLight(out);
     detail(out);
     look(out);
+    realCrw(out);
+    patches(out);
     std::printf("crops in %s\n", qPrintable(out));
     return 0;
 }

@@ -63,3 +63,31 @@ TEST(RawDisplayTone, ColoursKeepTheirHueAndGreysAndBlownAreasStayNeutral)
         EXPECT_NEAR(r, k::rawDisplayCurve(c.b), 1e-6f) << c.r;
     }
 }
+
+TEST(RawDisplayTone, ColoursBeyondWhiteWhitenAndNoChannelIsLiftedBelowBlack)
+{
+    const auto luminance = [](float r, float g, float b) { return 0.2126f * r + 0.7152f * g + 0.0722f * b; };
+    struct Case {
+        float r, g, b;
+    };
+    // Partly clipped highlights (a blue specular whose green and blue passed white, red did not,
+    // rebuilt or not): never darker than the same colour held at white.
+    for (const Case c : {Case{0.3f, 0.8f, 2.0f}, Case{0.05f, 0.9f, 1.6f}, Case{0.55f, 1.0f, 1.61f}, Case{1.8f, 0.6f, 0.2f},
+                         Case{-0.05f, 0.7f, 3.0f}, Case{0.4f, 1.5f, 1.2f}}) {
+        SCOPED_TRACE(testing::Message() << c.r << ", " << c.g << ", " << c.b);
+        float r = c.r, g = c.g, b = c.b;
+        k::rawDisplayTone(r, g, b);
+        float hr = std::min(c.r, 1.0f), hg = std::min(c.g, 1.0f), hb = std::min(c.b, 1.0f);
+        k::rawDisplayTone(hr, hg, hb);
+        EXPECT_GE(luminance(r, g, b), luminance(hr, hg, hb) - 1e-5f);
+        EXPECT_GE(std::min({r, g, b}), 0.0f);
+    }
+    // Vivid colours within the display's range: the lift keeps every channel above black.
+    for (const Case c : {Case{0.08f, 0.34f, 1.0f}, Case{0.02f, 0.05f, 0.4f}, Case{0.6f, 0.02f, 0.01f}, Case{0.0f, 0.3f, 0.05f},
+                         Case{0.01f, 0.2f, 0.7f}}) {
+        SCOPED_TRACE(testing::Message() << c.r << ", " << c.g << ", " << c.b);
+        float r = c.r, g = c.g, b = c.b;
+        k::rawDisplayTone(r, g, b);
+        EXPECT_GE(std::min({r, g, b}), 0.0f);
+    }
+}

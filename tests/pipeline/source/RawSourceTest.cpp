@@ -112,13 +112,17 @@ TEST(RawSource, ColoursOutsideSrgbReachADisplayP3ExportInsideP3)
                                     0.0170827f * r + 0.0723974f * g + 0.9105199f * b};
     };
     const auto p3 = p3Of(exported.r, exported.g, exported.b);
-    // The display tone's colour lift takes the green a little past P3 (red and blue below 0),
-    // and the export brings it back to P3's edge: pure green, as bright as the tone made it.
+    // The display tone leaves a colour beyond sRGB unlifted, inside P3: the export shows it as
+    // the tone made it, still beyond sRGB (its red below 0 there).
     float r = -0.0674f, g = 0.3126f, b = -0.0236f;
     kernels::rawDisplayTone(r, g, b);
-    EXPECT_NEAR(p3[0], 0.0f, 0.005f) << "red";
-    EXPECT_NEAR(p3[1], p3Of(r, g, b)[1], 0.01f) << "green";
-    EXPECT_NEAR(p3[2], 0.0f, 0.005f) << "blue";
+    const auto toned = p3Of(r, g, b);
+    ASSERT_LT(r, 0.0f);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_GE(toned[c], -0.002f) << c;
+        EXPECT_NEAR(p3[c], toned[c], 0.01f) << c;
+    }
+    EXPECT_LT(exported.r, -0.01f) << "clipped to sRGB";
 }
 
 TEST(RawSource, PickedWhiteBalanceMakesTheGreyNeutralAgain)
