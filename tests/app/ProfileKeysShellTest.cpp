@@ -191,6 +191,27 @@ TEST(ProfileKeysShell, AfterThePageClosesByAnyWayRightMovesTheGridsSelection)
 
 namespace {
 
+TEST(ProfileKeysShell, AfterTheWelcomeRightMovesTheGridsSelection)
+{
+    PageShell s;
+    auto& grid = s.grid();
+    s.click(*grid.viewport(), grid.viewportFrame(0).center().toPoint());
+    s.profile.setName({});
+    s.profile.setWelcoming(true);
+    s.time.advance(0.5);
+    ASSERT_NE(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr) << "the welcome's name field has the keys";
+    QTest::keyClicks(QApplication::focusWidget(), "Ana");
+    typeKey(Qt::Key_Return);
+    if (s.profile.welcomeNote())
+        typeKey(Qt::Key_Return); // a build with a feedback address shows its note first
+    s.time.advance(1.0);
+    ASSERT_FALSE(s.profile.welcoming());
+
+    typeKey(Qt::Key_Right);
+    EXPECT_EQ(drawnSelected(grid), (std::set<std::size_t>{1})) << "Right reaches the grid";
+    EXPECT_EQ(QApplication::focusWidget(), &grid);
+}
+
 TEST(ProfileKeysShell, TabOntoTheAvatarRingsItAndAClickDoesNot)
 {
     for (const bool dark : {false, true}) {
@@ -214,7 +235,7 @@ TEST(ProfileKeysShell, TabOntoTheAvatarRingsItAndAClickDoesNot)
         const QColor ringed = ringPlace();
         const QColor ring = controls::focusRingColor(avatar.palette());
         EXPECT_NEAR(ringed.red(), ring.red(), 40) << "the ring is drawn in the focus colour";
-        EXPECT_GT(std::abs(ringed.lightness() - bare.lightness()), 20) << "and stands out from the card";
+        EXPECT_GT(std::abs(ringed.lightness() - bare.lightness()), 20) << "where the bare avatar leaves the card showing";
         controls::testing::saveScreenshot(*s.card(), dark ? QStringLiteral("app-profile-avatar-focus-dark")
                                                           : QStringLiteral("app-profile-avatar-focus"));
 
