@@ -34,4 +34,13 @@ void paintFocusRing(QPainter& painter, const QPainterPath& outline, const QPalet
     painter.restore();
 }
 
+void paintFocusRingIfShown(QPainter& painter, const QWidget& widget, const QRectF& rect, double radius)
+{
+    if (!showsFocusRing(widget))
+        return;
+    QPainterPath outline;
+    outline.addRoundedRect(rect, radius, radius);
+    paintFocusRing(painter, outline, widget.palette());
+}
+
 } // namespace controls

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QRectF>
 
 class QPainter;
 class QPainterPath;
@@ -20,5 +21,8 @@ bool showsFocusRing(const QWidget& widget);
 /// Strokes `outline` as a focus ring in `focusRingColor`, 2 pt wide. The caller picks an
 /// outline a little outside the control's shape.
 void paintFocusRing(QPainter& painter, const QPainterPath& outline, const QPalette& palette);
+/// The same along a rounded rectangle, drawn only when `widget` shows its focus ring; for a
+/// control whose focus ring follows the edge of its shape (`rect` in widget coordinates).
+void paintFocusRingIfShown(QPainter& painter, const QWidget& widget, const QRectF& rect, double radius);
 
 } // namespace controls
