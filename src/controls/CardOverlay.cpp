@@ -30,6 +30,7 @@ CardOverlay::CardOverlay(CardMotion motion, QWidget* parent)
 
 void CardOverlay::openCard(const std::function<QWidget*()>& makeCard, const Motion& motion)
 {
+    m_focusReturn.remember();
     // A card still fading out gives way to the new one at once.
     delete m_card;
     m_open = true;
@@ -46,6 +47,9 @@ void CardOverlay::openCard(const std::function<QWidget*()>& makeCard, const Moti
 void CardOverlay::closeCard(const Motion& motion)
 {
     m_open = false;
+    // Before the card hides: a hidden focus holder would pass the focus on to whatever follows
+    // it in the window.
+    m_focusReturn.giveBack();
     if (m_card) {
         m_snapshot = m_card->grab();
         m_card->hide();

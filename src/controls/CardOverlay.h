@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/AnimatedValue.h"
+#include "controls/FocusReturn.h"
 
 #include <QPixmap>
 #include <QPointer>
@@ -32,6 +33,8 @@ Motion cardPresenceMotion();
 /// out and deletes it once gone. While presence moves the card is hidden and drawn as a picture
 /// taken when it opened or closed (so it takes no input, and opacity effects inside it need not
 /// nest); once settled open the live card shows. Hidden, the overlay takes no input at all.
+/// The keyboard focus goes back where it was before the card opened as soon as the card starts
+/// to close, if it is anywhere in the overlay then.
 ///
 /// Subclasses place the card (`placeCard`, called on every step, resize and card layout
 /// change) and name the point it scales about. Main thread only; covers its parent, whose size it
@@ -74,6 +77,7 @@ private:
     QPixmap m_snapshot; ///< the card as drawn while it fades in or out
     bool m_open = false;
     AnimatedValue m_presence;
+    FocusReturn m_focusReturn{*this};
 };
 
 } // namespace controls

@@ -3,11 +3,13 @@
 #include "controls/Points.h"
 #include "controls/ReduceMotion.h"
 #include "controls/Symbols.h"
+#include "platform/MainQueue.h"
 
 #include <QAccessibleActionInterface>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace controls {
@@ -192,26 +194,50 @@ void ChoiceGroup::addRow(ChoiceRow* row)
 {
     m_layout->addWidget(row);
     m_rows.push_back(row);
-    connect(row, &ChoiceRow::selectedChanged, this, [this] { moveHighlight(true); });
+    connect(row, &ChoiceRow::selectedChanged, this, [this, row](bool selected) { rowSelectionChanged(row, selected); });
+    if (row->isSelected())
+        m_lastSelected = row;
     moveHighlight(false);
 }
 
 QRectF ChoiceGroup::highlightRect() const
 {
-    if (!m_hasHighlight)
+    if (!m_hasHighlight || !chosenRow())
         return {};
     return {0, m_top.value(), double(width()), m_height.value()};
 }
 
+ChoiceRow* ChoiceGroup::chosenRow() const
+{
+    if (m_lastSelected && m_lastSelected->isSelected())
+        return m_lastSelected;
+    const auto selected = std::find_if(m_rows.begin(), m_rows.end(), [](ChoiceRow* row) { return row->isSelected(); });
+    return selected == m_rows.end() ? nullptr : *selected;
+}
+
+void ChoiceGroup::rowSelectionChanged(ChoiceRow* row, bool selected)
+{
+    if (selected)
+        m_lastSelected = row;
+    moveHighlight(true);
+}
+
 void ChoiceGroup::moveHighlight(bool animated)
 {
-    const auto selected = std::find_if(m_rows.begin(), m_rows.end(), [](ChoiceRow* row) { return row->isSelected(); });
-    if (selected == m_rows.end()) {
-        m_hasHighlight = false;
+    const ChoiceRow* chosen = chosenRow();
+    if (!chosen) {
+        // Owners often clear the old row before they select the new one: the highlight keeps its
+        // place until the turn ends, so that a move down slides from there too.
+        if (m_hasHighlight) {
+            platform::mainQueue().async([self = QPointer<ChoiceGroup>(this)] {
+                if (self && !self->chosenRow())
+                    self->m_hasHighlight = false;
+            });
+        }
         update();
         return;
     }
-    const QRect target = (*selected)->geometry();
+    const QRect target = chosen->geometry();
     const Motion motion = animated && m_hasHighlight && !reduceMotion() ? kPressMotion : Motion::immediate();
     m_hasHighlight = true;
     m_top.animateTo(target.top(), motion);
@@ -227,7 +253,7 @@ void ChoiceGroup::resizeEvent(QResizeEvent*)
 
 void ChoiceGroup::paintEvent(QPaintEvent*)
 {
-    if (!m_hasHighlight)
+    if (highlightRect().isEmpty())
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -95,7 +95,10 @@ private:
 
 /// A column of choice rows sharing one selection highlight (6 pt corners, `tint` or the label
 /// colour at 10 %) that moves from row to row with the press spring, or jumps with
-/// reduce-motion. Takes ownership of the rows. Main thread only.
+/// reduce-motion. The highlight goes to the row selected last, and it slides from where it was
+/// whatever order the owner clears the old row and selects the new one in, as long as both
+/// happen in one turn of the main queue; with no row selected after that turn it vanishes, and
+/// the next row selected shows it at once. Takes ownership of the rows. Main thread only.
 class ChoiceGroup : public QWidget {
     Q_OBJECT
 public:
@@ -110,11 +113,17 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    /// The row the highlight belongs behind: the one selected last while it stays selected,
+    /// else the first selected row; null when none is.
+    ChoiceRow* chosenRow() const;
+    void rowSelectionChanged(ChoiceRow* row, bool selected);
     void moveHighlight(bool animated);
 
     const DynamicColor* m_tint;
     QVBoxLayout* m_layout;
     std::vector<ChoiceRow*> m_rows;
+    ChoiceRow* m_lastSelected = nullptr;
+    /// The highlight has a place to slide from: it is shown, or was until this turn.
     bool m_hasHighlight = false;
     AnimatedValue m_top;
     AnimatedValue m_height;

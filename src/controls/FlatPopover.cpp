@@ -138,8 +138,7 @@ void FlatPopover::showAt(QWidget* anchor, PopoverEdge edge)
     updateFrame();
     show();
     raise();
-    QWidget* focused = QApplication::focusWidget();
-    m_focusBefore = focused && !isInside(focused) ? focused : nullptr;
+    m_focusReturn.remember();
     m_content->setFocus(Qt::PopupFocusReason);
     m_opacity.animateTo(1, Motion::curve(easeOutTiming, kFadeInSeconds));
     m_offset.animateTo(0, Motion::curve(easeOutTiming, kFadeInSeconds));
@@ -196,21 +195,12 @@ void FlatPopover::giveFocusBack()
 {
     // Left with the fading content, the focus would move on to whatever follows it in the
     // window once the panel hides, and keys such as Escape and Return would go astray.
-    const QPointer<QWidget> before = std::exchange(m_focusBefore, nullptr);
-    QWidget* focused = QApplication::focusWidget();
-    if (focused && !isInside(focused))
-        return;
-    if (before && before->isVisible() && before->isEnabled())
-        before->setFocus(Qt::PopupFocusReason);
+    m_focusReturn.giveBack(Qt::PopupFocusReason);
 }
 
 bool FlatPopover::isInside(QObject* object) const
 {
-    for (auto* widget = qobject_cast<QWidget*>(object); widget; widget = widget->parentWidget()) {
-        if (widget == this)
-            return true;
-    }
-    return false;
+    return m_focusReturn.isInside(qobject_cast<QWidget*>(object));
 }
 
 bool FlatPopover::event(QEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/AnimatedValue.h"
+#include "controls/FocusReturn.h"
 #include "controls/PopoverPlacement.h"
 
 #include <QPointer>
@@ -80,7 +81,7 @@ private:
 
     QPointer<QWidget> m_anchor;
     QPointer<QWidget> m_content;
-    QPointer<QWidget> m_focusBefore;
+    FocusReturn m_focusReturn{*this};
     PopoverEdge m_edge = PopoverEdge::below;
     int m_generation = 0;
     bool m_shown = false;

@@ -1,5 +1,6 @@
 #include "controls/NeutralToggles.h"
 
+#include "controls/FocusRing.h"
 #include "controls/Palette.h"
 #include "controls/Points.h"
 #include "controls/ReduceMotion.h"
@@ -106,6 +107,7 @@ void NeutralSwitch::paintEvent(QPaintEvent*)
     painter.drawEllipse(knobCenter + QPointF(0, points(0.5)), r + points(0.5), r + points(0.5));
     painter.setBrush(cardFill().resolve(this));
     painter.drawEllipse(knobCenter, r, r);
+    paintFocusRingIfShown(painter, *this, track, track.height() / 2);
 }
 
 NeutralCheckbox::NeutralCheckbox(const QString& label, QWidget* parent)
@@ -178,6 +180,7 @@ void NeutralCheckbox::paintEvent(QPaintEvent*)
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(QRectF(box.right() + points(kLabelGapPoints), 0, width(), height()),
                      Qt::AlignVCenter | Qt::AlignLeft, text());
+    paintFocusRingIfShown(painter, *this, box, radius);
 }
 
 } // namespace controls

@@ -85,7 +85,7 @@ void ClickShield::wheelEvent(QWheelEvent* event)
     event->accept();
 }
 
-PanelKeys::PanelKeys(QWidget* parent) : QWidget(parent)
+PanelKeys::PanelKeys(QWidget* parent) : QWidget(parent), m_focusReturn(parent ? *parent : *this)
 {
     setFocusPolicy(Qt::StrongFocus);
     setFixedSize(0, 0);
@@ -93,7 +93,7 @@ PanelKeys::PanelKeys(QWidget* parent) : QWidget(parent)
 
 void PanelKeys::showEvent(QShowEvent*)
 {
-    m_previous = QApplication::focusWidget();
+    m_focusReturn.remember();
     platform::mainQueue().async([self = QPointer<PanelKeys>(this)] {
         if (self && self->isVisible())
             self->setFocus(Qt::OtherFocusReason);
@@ -102,8 +102,7 @@ void PanelKeys::showEvent(QShowEvent*)
 
 void PanelKeys::hideEvent(QHideEvent*)
 {
-    if (hasFocus() && m_previous)
-        m_previous->setFocus(Qt::OtherFocusReason);
+    m_focusReturn.giveBack();
 }
 
 void PanelKeys::keyPressEvent(QKeyEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QPointer>
+#include "controls/FocusReturn.h"
+
 #include <QWidget>
 
 #include <cstdint>
@@ -51,8 +52,10 @@ protected:
 };
 
 /// An invisible key catcher for overlays: takes the focus one turn after it is shown, turns
-/// Return and keypad Enter into `onReturn` and Escape into `onEscape`, passes other keys on, and
-/// hands the focus back to the previous holder when hidden if it still has it. Main thread.
+/// Return and keypad Enter into `onReturn` and Escape into `onEscape`, and passes other keys on.
+/// When hidden it hands the focus back to the holder from before it was shown, whether the
+/// catcher or any other part of its overlay (its parent) has the focus then; a focus moved out
+/// of the overlay stays where it is. Main thread.
 class PanelKeys : public QWidget {
     Q_OBJECT
 public:
@@ -66,7 +69,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    QPointer<QWidget> m_previous;
+    FocusReturn m_focusReturn;
 };
 
 } // namespace controls

@@ -1,5 +1,6 @@
 #include "controls/TouchButton.h"
 
+#include "controls/FocusRing.h"
 #include "controls/Palette.h"
 #include "controls/Points.h"
 #include "controls/Symbols.h"
@@ -111,7 +112,21 @@ void TouchButton::paintEvent(QPaintEvent*)
     paintBackground(painter, shape);
     paintLabel(painter, shape.marginsRemoved(padding));
     paintOverlay(painter, shape);
+    if (showsFocusRing(*this))
+        paintFocusRing(painter, focusRingOutline(shape), palette());
 }
+
+QPainterPath TouchButton::focusRingOutline(const QRectF& shape) const
+{
+    const double inset = points(1);
+    const QRectF inside = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    const QRectF ring = shape.adjusted(-inset, -inset, inset, inset).intersected(inside);
+    const double radius = std::min(ring.height() / 2, points(7));
+    QPainterPath path;
+    path.addRoundedRect(ring, radius, radius);
+    return path;
+}
+
 
 bool TouchButton::hitButton(const QPoint& pos) const
 {

@@ -3,6 +3,7 @@
 #include "controls/ControlTouch.h"
 
 #include <QAbstractButton>
+#include <QPainterPath>
 
 namespace controls {
 
@@ -10,7 +11,7 @@ namespace controls {
 /// hover tracking, and the shared touch feedback (`ControlTouch`). Used as is, it is the
 /// `TouchButtonStyle` button: the label alone, lifting on hover and sinking when pressed.
 /// Subclasses paint their own backgrounds around `paintLabel`. Titles are shown as plain text.
-/// Main thread only.
+/// Reached by Tab, it shows the application's focus ring. Main thread only.
 class TouchButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -42,6 +43,9 @@ protected:
     virtual void paintBackground(QPainter&, const QRectF&) {}
     /// Paints over the label (press darkening, borders).
     virtual void paintOverlay(QPainter&, const QRectF&) {}
+    /// The focus ring's line around `shape` while the keyboard focus is here: by default the
+    /// shape's rounded rectangle, kept inside the button.
+    virtual QPainterPath focusRingOutline(const QRectF& shape) const;
     virtual void onStateChanged() {}
 
     void paintEvent(QPaintEvent* event) override;

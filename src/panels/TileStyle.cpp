@@ -1,6 +1,7 @@
 #include "panels/TileStyle.h"
 
 #include "controls/EaseCurve.h"
+#include "controls/FocusRing.h"
 #include "controls/Points.h"
 #include "controls/Symbols.h"
 #include "panels/PanelFont.h"
@@ -155,6 +156,9 @@ void Tile::paintEvent(QPaintEvent*)
     painter.setPen(QPen(controls::withOpacity(primary, m_stroke.value()), points(0.5)));
     painter.drawRoundedRect(shape.adjusted(inset, inset, -inset, -inset), corner - inset, corner - inset);
     paintLabel(painter, shape);
+    const double ringInset = points(1);
+    controls::paintFocusRingIfShown(painter, *this, shape.adjusted(ringInset, ringInset, -ringInset, -ringInset),
+                                    corner - ringInset);
 }
 
 void Tile::paintLabel(QPainter& painter, const QRectF& shape) const

@@ -2,6 +2,7 @@
 // aspect menu reshapes the crop, the orientation toggle turns it, the straighten slider and its
 // value move the straighten, Reset clears, Cancel and Escape restore the crop from before the
 // session, Done and Return keep it; what the user kept is what the sidecar holds.
+#include "HighlightPath.h"
 #include "ShellWindow.h"
 #include "app/MainWindow.h"
 #include "app/RootView.h"
@@ -277,6 +278,26 @@ TEST(CropBar, TheStraightenSliderMovesTheRecipeAndADoubleClickOnItsValueResetsIt
     EXPECT_EQ(s.bar().straightenValue().text(), QStringLiteral("+0.0°"));
     EXPECT_EQ(slider.value(), 0);
     EXPECT_EQ(s.edit().cropLeft, 0) << "untouched by hand, the crop grows back to the whole photo";
+}
+
+TEST(CropBar, AnAspectFurtherDownTheMenuGetsTheHighlightBySliding)
+{
+    CropShell s;
+    s.enterCropMode();
+    editor_views::AspectMenu* menu = s.openAspectMenu();
+    ASSERT_NE(menu, nullptr);
+    controls::TickChoice* from = nullptr;
+    for (auto* row : menu->findChildren<controls::TickChoice*>()) {
+        if (row->isSelected())
+            from = row;
+    }
+    ASSERT_NE(from, nullptr) << "the menu shows the crop's aspect chosen";
+    controls::TickChoice* to = menu->row(QStringLiteral("16 : 9"));
+    ASSERT_NE(to, nullptr);
+    ASSERT_LT(from->y(), to->y());
+    auto* group = qobject_cast<controls::ChoiceGroup*>(to->parentWidget());
+    ASSERT_NE(group, nullptr);
+    app_testing::expectHighlightSlides(*group, *from, *to, [to] { QTest::mouseClick(to, Qt::LeftButton); }, *s.time);
 }
 
 TEST(CropBar, ScreenshotsInLightAndDark)

@@ -1,5 +1,6 @@
 // The grid's Sort and Filter buttons in the real window's toolbar open their panels below
 // themselves and close them again; a choice in a panel changes what the grid shows.
+#include "HighlightPath.h"
 #include "ShellWindow.h"
 #include "app/MainWindow.h"
 #include "app/RootView.h"
@@ -196,6 +197,33 @@ TEST(GridToolPanels, EachSortSectionsChoiceSitsOnAHighlightThatMovesOnlyWithinTh
         click(sort, time);
     }
     w.useAppearance(false);
+}
+
+TEST(GridToolPanels, AChoiceFurtherDownEitherSectionSlidesItsHighlightThere)
+{
+    VirtualTime time;
+    app_testing::ShellWindow w;
+    w.shell().library().setSortOrder({core::SortKey::dateTaken, true});
+    ASSERT_TRUE(w.waitForGridPictures());
+    click(gridTools(w).sortButton(), time);
+    auto* panel = shownContent<browser::SortPanel>(ToolbarPopover::shared());
+    ASSERT_NE(panel, nullptr);
+
+    struct Move {
+        const char* from;
+        const char* to;
+    } const moves[] = {{"Date Taken", "File Size"}, {"Smallest First", "Largest First"}};
+    for (const Move& move : moves) {
+        SCOPED_TRACE(move.to);
+        controls::TickChoice* from = rowTitled(*panel, QString::fromUtf8(move.from));
+        controls::TickChoice* to = rowTitled(*panel, QString::fromUtf8(move.to));
+        ASSERT_TRUE(from && to);
+        ASSERT_LT(from->y(), to->y());
+        auto* group = qobject_cast<controls::ChoiceGroup*>(to->parentWidget());
+        ASSERT_NE(group, nullptr);
+        app_testing::expectHighlightSlides(*group, *from, *to, [to] { QTest::mouseClick(to, Qt::LeftButton); }, time);
+    }
+    click(gridTools(w).sortButton(), time);
 }
 
 TEST(GridToolPanels, AFilterTickedInThePanelNarrowsTheGridAndTheButtonClosesIt)

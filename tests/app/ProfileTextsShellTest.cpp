@@ -1,5 +1,6 @@
 // The profile page's counted texts as the window shows them over a real library: one favourite
 // reads in the singular, and the lens sentence agrees with the share beside the lens's bar.
+#include "ShellHarness.h"
 #include "ShellWindow.h"
 #include "app/MainWindow.h"
 #include "app/MenuCommands.h"

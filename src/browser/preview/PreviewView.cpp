@@ -83,7 +83,7 @@ QString PreviewView::failureText() { return tr("Couldn't preview this photo"); }
 
 void PreviewView::fadeIn()
 {
-    m_previousFocus = QApplication::focusWidget();
+    m_focusReturn.remember();
     setGeometry(parentWidget()->rect());
     show();
     raise();
@@ -101,8 +101,7 @@ void PreviewView::fadeOut(double seconds, std::function<void()> done)
         return;
     m_closing = true;
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    if (hasFocus() && m_previousFocus)
-        m_previousFocus->setFocus(Qt::OtherFocusReason);
+    m_focusReturn.giveBack();
     clearFocus();
     if (seconds <= 0 || (m_presence.value() == 0 && !m_presence.isMoving())) {
         m_presence.set(0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/AnimatedValue.h"
+#include "controls/FocusReturn.h"
 #include "core/Photo.h"
 
 #include <QImage>
@@ -103,7 +104,7 @@ private:
     controls::AnimatedValue m_presence;
     controls::AnimatedValue m_entry;
     controls::AnimatedValue m_pictureFade;
-    QPointer<QWidget> m_previousFocus;
+    controls::FocusReturn m_focusReturn{*this};
     bool m_closing = false;
 };
 

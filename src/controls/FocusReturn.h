@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+namespace controls {
+
+/// Hands the keyboard focus back when an overlay or panel that took it goes away: back to the
+/// widget that held it before, as long as the focus is still anywhere inside the overlay (the
+/// overlay itself or whichever of its parts the user moved it to) or nowhere. A focus the user
+/// has moved out of the overlay meanwhile is left where it is. Main thread only.
+class FocusReturn {
+public:
+    /// `overlay`: the widget whose own focus and its descendants' count as inside.
+    explicit FocusReturn(const QWidget& overlay) : m_overlay(&overlay) {}
+
+    /// Notes the current focus holder as the one to go back to. A holder inside the overlay is
+    /// no place to go back to: the one noted before stays.
+    void remember();
+    /// Gives the focus back as described above (to a holder still shown and enabled) and
+    /// forgets the holder.
+    void giveBack(Qt::FocusReason reason = Qt::OtherFocusReason);
+    /// Whether `widget` is the overlay or lies inside it.
+    bool isInside(const QWidget* widget) const;
+
+private:
+    const QWidget* m_overlay;
+    QPointer<QWidget> m_before;
+};
+
+} // namespace controls

@@ -1,0 +1,68 @@
+// Controls reached with Tab show the focus ring in the focus colour; once the focus moves on,
+// they show none.
+#include "controls/FlatButton.h"
+#include "controls/FocusRing.h"
+#include "controls/NeutralToggles.h"
+#include "controls/TouchButton.h"
+
+#include "WidgetHarness.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace controls {
+namespace {
+
+TEST(FocusRing, EveryTabbableControlRingsItselfWhileTabHasBroughtTheFocus)
+{
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> make;
+    } const cases[] = {
+        {"touch button", [] { return new TouchButton(QStringLiteral("Reset"), QStringLiteral("arrow.uturn.backward")); }},
+        {"flat button", [] { return new FlatButton(QStringLiteral("Export"), true); }},
+        {"quiet toolbar button", [] { return new ToolbarQuietButton({}, QStringLiteral("xmark")); }},
+        {"switch", [] { return new NeutralSwitch(QStringLiteral("Black & White")); }},
+        {"checkbox", [] { return new NeutralCheckbox(QStringLiteral("Keep metadata")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto* row = new QHBoxLayout(&window);
+        auto* before = new QLineEdit; // where the focus starts
+        QWidget* control = c.make();
+        row->addWidget(before);
+        row->addWidget(control);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        before->setFocus(Qt::OtherFocusReason);
+        const QImage bare = control->grab().toImage();
+
+        QTest::keyClick(before, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), control) << "Tab reaches the control";
+        const QImage ringed = control->grab().toImage();
+        EXPECT_NE(ringed, bare) << "the ring shows";
+        const QRgb ring = focusRingColor(control->palette()).rgb();
+        bool ringColour = false;
+        for (int y = 0; y < ringed.height() && !ringColour; ++y) {
+            for (int x = 0; x < ringed.width() && !ringColour; ++x)
+                ringColour = (ringed.pixel(x, y) & 0xffffff) == (ring & 0xffffff);
+        }
+        EXPECT_TRUE(ringColour) << "in the focus colour";
+
+        // A click elsewhere takes the focus on: no ring stays behind.
+        QTest::mouseClick(before, Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), before);
+        EXPECT_EQ(control->grab().toImage(), bare);
+    }
+}
+
+} // namespace
+} // namespace controls
