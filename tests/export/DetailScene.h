@@ -140,6 +140,17 @@ inline std::vector<double> columnMeans(const QImage& image, QRect area)
     return means;
 }
 
+/// The range of `values` over their mean.
+inline double rangeOverMean(const std::vector<double>& values)
+{
+    const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+    double mean = 0;
+    for (double x : values)
+        mean += x;
+    mean /= static_cast<double>(values.size());
+    return (*hi - *lo) / mean;
+}
+
 /// Beat bands across an upright grating: its column means smoothed by a tent 16 columns wide
 /// (which leaves under 1 % of any grating at or above a third of the output's sampling rate),
 /// their range over their mean.
@@ -156,16 +167,11 @@ inline double beatOf(const QImage& image, QRect area)
         }
         v = boxed;
     }
-    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
-    double mean = 0;
-    for (double x : v)
-        mean += x;
-    mean /= static_cast<double>(v.size());
-    return (*hi - *lo) / mean;
+    return rangeOverMean(v);
 }
 
-/// Beat bands across a grating of any direction: `area`'s luma smoothed by a tent six pixels
-/// wide along both axes (which removes any pattern of three pixels exactly and the gratings
+/// Beat bands across a grating of any direction: `area`'s luma smoothed by two boxes of three
+/// pixels along both axes (which remove any pattern of three pixels exactly and the gratings
 /// finer than the output's pixels with it, while bands four pixels apart or more stay, whichever
 /// way they run), its range over its mean.
 inline double beatOf2D(const QImage& image, QRect area)
@@ -176,7 +182,7 @@ inline double beatOf2D(const QImage& image, QRect area)
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             v[static_cast<std::size_t>(y * w + x)] = lumaOf(image.pixel(area.left() + x, area.top() + y));
-    // Two boxes of 8 along x, then two along y, each keeping only whole windows.
+    // Two boxes along x, then two along y, each keeping only whole windows.
     int cw = w, ch = h;
     const auto box = [&](bool alongX) {
         const int nw = alongX ? cw - boxWidth + 1 : cw, nh = alongX ? ch : ch - boxWidth + 1;
@@ -196,14 +202,7 @@ inline double beatOf2D(const QImage& image, QRect area)
     box(true);
     box(false);
     box(false);
-    if (v.empty())
-        return 0;
-    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
-    double mean = 0;
-    for (double x : v)
-        mean += x;
-    mean /= static_cast<double>(v.size());
-    return (*hi - *lo) / mean;
+    return v.empty() ? 0 : rangeOverMean(v);
 }
 
 /// Dark specks beside bright detail: pixels whose luma is under 12 % of white while their 3 × 3

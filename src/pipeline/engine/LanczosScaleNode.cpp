@@ -452,7 +452,9 @@ private:
                     hi = highs[at] > hi ? highs[at] : hi;
                 }
                 const Lanes upper = hi + kOvershoot * (hi - lo);
-                const Lanes lower = kUndershoot * lo;
+                // Below zero (a colour beyond the working gamut) the darkest itself is the floor.
+                const Lanes half = kUndershoot * lo;
+                const Lanes lower = half < lo ? half : lo;
                 Lanes v = loadLanes(row[i]);
                 v = v < lower ? lower : v;
                 v = v > upper ? upper : v;
