@@ -211,6 +211,7 @@ void filterDownHalfSpan(const HalfRowTaps* taps, const CellMix* mixing, int firs
     float* outRed = out - first;
     float* outGreen = out + count - first;
     float* outBlue = out + 2 * count - first;
+    // The outer taps' negative weight can take green below zero beside a bright edge.
 #pragma omp simd
     for (int x = first; x < first + count; ++x) {
         const float g = std::max(0.0f, 0.5f * ((g3 * greenA0[x] + g1 * greenA1[x] + g0 * greenA2[x] + g2 * greenA3[x])
