@@ -1,4 +1,5 @@
 #include "CameraJpegScene.h"
+#include "RawColourFigures.h"
 
 #include "support/TempFolder.h"
 
@@ -102,10 +103,9 @@ TEST(RawExportDetail, ReducedExportsOfATiltedChartShowNoBandsAndKeepItsDetail)
 // the same size by a plain Lanczos in linear light.
 TEST(RawExportDetail, ReducedExportsAddNoDarkSpecksBesideBrightDetail)
 {
-    const fs::path crw = "../shared/testdata/raw/canon_eos_d30_crw_b.crw";
     testing_support::TempFolder temp;
-    const QImage reduced = exported(crw, temp / "reduced.png", 1600);
-    const QImage full = exported(crw, temp / "full.png", std::nullopt);
+    const QImage reduced = exported(RealCrw::kFile, temp / "reduced.png", 1600);
+    const QImage full = exported(RealCrw::kFile, temp / "full.png", std::nullopt);
     ASSERT_EQ(std::max(reduced.width(), reduced.height()), 1600);
     ASSERT_FALSE(full.isNull());
     const DarkSpecks ours = darkSpecksOf(reduced);
