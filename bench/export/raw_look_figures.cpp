@@ -7,6 +7,12 @@
 //   detail 1600   a 24 MP frame exported at 1600 px: beat bands across gratings of about 4, 6
 //                 and 8 photosites, the modulation a 12-photosite grating keeps, an edge's rise
 //                 and overshoot, and the export's wall time (median of 5, after one warm-up)
+//   tilted chart  a 24 MP neutral chart with gratings of 4, 6, 8 and 12 photosites turned 3°
+//                 (kept as chart.dng), exported at 1600 px: beat bands across the fine gratings,
+//                 the modulation the 12-photosite one keeps, the export's wall time (median of 5);
+//                 and the same for the full-size export resized by a plain Lanczos in linear light
+//   dark specks   the real CRW exported at 1600 px, at full size and at full size resized by a
+//                 plain Lanczos: dark specks beside bright detail and pure-black pixels
 //   look          DNGs of what the cameras' sensors recorded for their JPEGs: mean L*, spread
 //                 of L* and mean chroma of ours beside the camera's (pictures: ours | camera)
 //   real CRW      the full-size export of canon_eos_d30_crw_b beside the camera's own preview:
@@ -23,6 +29,8 @@
 //   raw_look_figures --look-of RENDERING NAME     (NAME as the look lines print it)
 // and likewise another developer's rendering of the real CRW (any size, measured scaled):
 //   raw_look_figures --real-of RENDERING
+// and its 1600 px rendering of chart.dng or of the real CRW:
+//   raw_look_figures --chart-of RENDERING | --specks-of RENDERING
 //
 // Run from the project root: build/release/bench/export/raw_look_figures [folder]
 #include "../../tests/export/CameraJpegScene.h"
@@ -34,6 +42,7 @@
 #include "support/TempFolder.h"
 
 #include <QDir>
+#include <QImageReader>
 #include <QGuiApplication>
 #include <QPainter>
 
@@ -145,6 +154,66 @@ void detail(const QString& out)
         .save(out + "/grating-12-x8.png");
     image.copy(QRect(edgeX - 20, edgeRow, 40, 30)).scaled(320, 240, Qt::IgnoreAspectRatio, Qt::FastTransformation)
         .save(out + "/edge-x8.png");
+}
+
+const export_tests::TiltedChart kChart;
+
+void printChart(const char* what, const QImage& image)
+{
+    using namespace export_tests;
+    const double scale = double(image.width()) / kChart.width;
+    std::printf("tilted chart %-22s bands", what);
+    for (int i = 0; i < 3; ++i)
+        std::printf(" %.0f px %.1f %%,", TiltedChart::kFinePeriods[std::size_t(i)], 100 * beatOf2D(image, inExport(kChart.fine(i), scale, 4)));
+    std::printf(" 12 px grating keeps %.1f %%\n",
+                100 * modulationOf(image, inExport(kChart.coarse(), scale, 4)) / fullSizeModulation(TiltedChart::kCoarsePeriod));
+}
+
+void tiltedChart(const QString& out)
+{
+    testing_support::DngSpec spec;
+    spec.width = kChart.width;
+    spec.height = kChart.height;
+    spec.scene = [](int x, int y) { return kChart.at(x, y); };
+    const fs::path dng = fs::path(out.toStdString()) / "chart.dng";
+    testing_support::writeBayerDng(dng, spec);
+    testing_support::TempFolder temp;
+    std::vector<double> seconds;
+    QImage image;
+    for (int run = 0; run < 6; ++run) {
+        fs::remove(temp / "chart.png");
+        const auto start = std::chrono::steady_clock::now();
+        image = exported(dng, temp / "chart.png", 1600);
+        if (run > 0)
+            seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(seconds.begin(), seconds.end());
+    printChart("1600 px export", image);
+    std::printf("tilted chart 1600 px export: median %.3f s (min %.3f, max %.3f)\n", seconds[seconds.size() / 2],
+                seconds.front(), seconds.back());
+    image.save(out + "/chart-1600.png");
+    const QImage full = exported(dng, temp / "full.png", std::nullopt);
+    printChart("full size, plain resize", export_tests::plainResize(full, 1600));
+}
+
+void printSpecks(const char* what, const QImage& image)
+{
+    const export_tests::DarkSpecks found = export_tests::darkSpecksOf(image);
+    std::printf("dark specks %-24s %5d specks, %6d black pixels\n", what, found.specks, found.black);
+}
+
+void darkSpecks(const QString& out)
+{
+    const fs::path crw = export_tests::RealCrw::kFile;
+    testing_support::TempFolder temp;
+    const QImage reduced = exported(crw, temp / "reduced.png", 1600);
+    const QImage full = exported(crw, temp / "full.png", std::nullopt);
+    if (reduced.isNull() || full.isNull())
+        return;
+    printSpecks("crw 1600 px export", reduced);
+    printSpecks("crw full size", full);
+    printSpecks("crw full, plain resize", export_tests::plainResize(full, 1600));
+    reduced.save(out + "/crw-1600.png");
 }
 
 void look(const QString& out)
@@ -266,15 +335,15 @@ void patches(const QString& out)
     }
 }
 
-/// The real CRW's figures of another program's rendering of it.
-int realOfRendering(const char* rendering)
+/// `print`'s figures of another program's rendering, read from `rendering`.
+int ofRendering(const char* rendering, void (*print)(const char* who, const QImage& image))
 {
     const QImage theirs = QImage(QString::fromLocal8Bit(rendering)).convertToFormat(QImage::Format_RGB32);
     if (theirs.isNull()) {
         std::fprintf(stderr, "cannot read %s\n", rendering);
         return 1;
     }
-    printRealFigures("theirs", theirs);
+    print("theirs", theirs);
     return 0;
 }
 
@@ -284,10 +353,18 @@ int main(int argc, char** argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication application(argc, argv);
+    QImageReader::setAllocationLimit(0); // full-size exports are read back whole
     if (argc == 4 && std::string_view(argv[1]) == "--look-of")
         return lookOfRendering(argv[2], argv[3]);
-    if (argc == 3 && std::string_view(argv[1]) == "--real-of")
-        return realOfRendering(argv[2]);
+    if (argc == 3) {
+        const std::string_view option = argv[1];
+        const auto print = option == "--real-of" ? &printRealFigures
+                           : option == "--chart-of" ? &printChart
+                           : option == "--specks-of" ? &printSpecks
+                                                     : nullptr;
+        if (print)
+            return ofRendering(argv[2], print);
+    }
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("raw-look-figures");
     QDir().mkpath(out);
     double load[3] = {};
@@ -295,6 +372,8 @@ int main(int argc, char** argv)
         std::printf("cores %u, load %.2f %.2f %.2f\n", std::thread::hardware_concurrency(), load[0], load[1], load[2]);
     blownLight(out);
     detail(out);
+    tiltedChart(out);
+    darkSpecks(out);
     look(out);
     realCrw(out);
     patches(out);

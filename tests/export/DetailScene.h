@@ -4,6 +4,7 @@
 // far windows), a grating a little coarser than them, and a step edge, with what a person sees of
 // them measured on the exported image. Shared by the export tests and the export bench.
 
+#include "export/PixelResize.h"
 #include "pipeline/kernels/RawDisplayTone.h"
 #include "support/DngWriter.h"
 
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace export_tests {
@@ -62,6 +64,42 @@ struct DetailScene {
     }
 };
 
+/// A neutral chart of `width` × `height` photosites (6000 × 4000 is a 24 MP frame) in the chart's
+/// own proportions: gratings of 4, 6 and 8 photosites side by side at the top, one of 12 below,
+/// all turned 3° as real gratings never keep step with the sensor, on mid grey. Scaled down,
+/// with an export's long edge scaled alike, it shows the same detail per output pixel.
+struct TiltedChart {
+    int width = 6000, height = 4000;
+    static constexpr std::array<double, 3> kFinePeriods{4, 6, 8};
+    static constexpr double kCoarsePeriod = 12;
+    static constexpr double kTiltDegrees = 3;
+
+    /// Photosite rectangles of the fine gratings and the coarse one.
+    QRect fine(int i) const { return scaled(QRectF(200 + 1950 * i, 300, 1700, 1500)); }
+    QRect coarse() const { return scaled(QRectF(200, 2200, 2700, 1500)); }
+
+    SceneColour at(int x, int y) const
+    {
+        static const double c = std::cos(kTiltDegrees * std::numbers::pi / 180);
+        static const double s = std::sin(kTiltDegrees * std::numbers::pi / 180);
+        const auto across = [&](QRect r) { return (x - r.left()) * c + (y - r.top()) * s; };
+        for (int i = 0; i < 3; ++i)
+            if (fine(i).contains(x, y))
+                return bars(across(fine(i)), kFinePeriods[static_cast<std::size_t>(i)]);
+        if (coarse().contains(x, y))
+            return bars(across(coarse()), kCoarsePeriod);
+        return {0.18, 0.18, 0.18};
+    }
+
+private:
+    QRect scaled(QRectF r) const
+    {
+        const double k = width / 6000.0;
+        return QRect(static_cast<int>(r.x() * k), static_cast<int>(r.y() * k), static_cast<int>(r.width() * k),
+                     static_cast<int>(r.height() * k));
+    }
+};
+
 inline double linearOfCode(double code)
 {
     const double v = code / 255.0;
@@ -102,6 +140,17 @@ inline std::vector<double> columnMeans(const QImage& image, QRect area)
     return means;
 }
 
+/// The range of `values` over their mean.
+inline double rangeOverMean(const std::vector<double>& values)
+{
+    const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+    double mean = 0;
+    for (double x : values)
+        mean += x;
+    mean /= static_cast<double>(values.size());
+    return (*hi - *lo) / mean;
+}
+
 /// Beat bands across an upright grating: its column means smoothed by a tent 16 columns wide
 /// (which leaves under 1 % of any grating at or above a third of the output's sampling rate),
 /// their range over their mean.
@@ -118,12 +167,84 @@ inline double beatOf(const QImage& image, QRect area)
         }
         v = boxed;
     }
-    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
-    double mean = 0;
-    for (double x : v)
-        mean += x;
-    mean /= static_cast<double>(v.size());
-    return (*hi - *lo) / mean;
+    return rangeOverMean(v);
+}
+
+/// Beat bands across a grating of any direction: `area`'s luma smoothed by two boxes of three
+/// pixels along both axes (which remove any pattern of three pixels exactly and the gratings
+/// finer than the output's pixels with it, while bands four pixels apart or more stay, whichever
+/// way they run), its range over its mean.
+inline double beatOf2D(const QImage& image, QRect area)
+{
+    constexpr int boxWidth = 3;
+    const int w = area.width(), h = area.height();
+    std::vector<double> v(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            v[static_cast<std::size_t>(y * w + x)] = lumaOf(image.pixel(area.left() + x, area.top() + y));
+    // Two boxes along x, then two along y, each keeping only whole windows.
+    int cw = w, ch = h;
+    const auto box = [&](bool alongX) {
+        const int nw = alongX ? cw - boxWidth + 1 : cw, nh = alongX ? ch : ch - boxWidth + 1;
+        std::vector<double> out(static_cast<std::size_t>(std::max(nw, 0)) * static_cast<std::size_t>(std::max(nh, 0)));
+        for (int y = 0; y < nh; ++y)
+            for (int x = 0; x < nw; ++x) {
+                double sum = 0;
+                for (int k = 0; k < boxWidth; ++k)
+                    sum += alongX ? v[static_cast<std::size_t>(y * cw + x + k)] : v[static_cast<std::size_t>((y + k) * cw + x)];
+                out[static_cast<std::size_t>(y * nw + x)] = sum / boxWidth;
+            }
+        v = std::move(out);
+        cw = nw;
+        ch = nh;
+    };
+    box(true);
+    box(true);
+    box(false);
+    box(false);
+    return v.empty() ? 0 : rangeOverMean(v);
+}
+
+/// Dark specks beside bright detail: pixels whose luma is under 12 % of white while their 3 × 3
+/// neighbourhood (themselves included) averages above 30 %, and pixels black in every channel.
+struct DarkSpecks {
+    int specks = 0;
+    int black = 0;
+};
+
+inline DarkSpecks darkSpecksOf(const QImage& image)
+{
+    const int w = image.width(), h = image.height();
+    std::vector<double> luma(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    DarkSpecks found;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const QRgb p = image.pixel(x, y);
+            luma[static_cast<std::size_t>(y * w + x)] = lumaOf(p) / 255;
+            found.black += (qRed(p) | qGreen(p) | qBlue(p)) == 0 ? 1 : 0;
+        }
+    for (int y = 1; y + 1 < h; ++y)
+        for (int x = 1; x + 1 < w; ++x) {
+            if (luma[static_cast<std::size_t>(y * w + x)] >= 0.12)
+                continue;
+            double sum = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    sum += luma[static_cast<std::size_t>((y + dy) * w + x + dx)];
+            found.specks += sum / 9 > 0.3 ? 1 : 0;
+        }
+    return found;
+}
+
+/// The plain resize a reduced export is held to: `image` brought to `longEdge` by a three-lobe
+/// Lanczos in linear light.
+inline QImage plainResize(const QImage& image, int longEdge)
+{
+    const double scale = double(longEdge) / std::max(image.width(), image.height());
+    const QSize size(static_cast<int>(std::lround(image.width() * scale)), static_cast<int>(std::lround(image.height() * scale)));
+    const auto photo = exporting::RenderedPhoto::fromImage(image, exporting::OutputSpace::sRGB);
+    const auto resized = photo ? exporting::lanczosResize(*photo, size) : std::nullopt;
+    return resized ? resized->image().convertToFormat(QImage::Format_RGB32) : QImage();
 }
 
 /// Luma modulation: the standard deviation of `area`'s luma over its mean.

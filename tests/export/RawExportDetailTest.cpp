@@ -1,4 +1,5 @@
 #include "CameraJpegScene.h"
+#include "RawColourFigures.h"
 
 #include "support/TempFolder.h"
 
@@ -57,6 +58,62 @@ TEST(RawExportDetail, ReducedExportsShowNoBeatBandsAndKeepDetailWithoutHalos)
     EXPECT_TRUE(crop.scaled(crop.size() * 8, Qt::IgnoreAspectRatio, Qt::FastTransformation).save(artifacts + "12px-x8.png"));
     const QImage edgeCrop = image.copy(QRect(edgeX - 20, edgeRow, 40, 30));
     EXPECT_TRUE(edgeCrop.scaled(edgeCrop.size() * 8, Qt::IgnoreAspectRatio, Qt::FastTransformation).save(artifacts + "edge-x8.png"));
+}
+
+} // namespace
+
+namespace {
+
+// A neutral chart turned 3° (half the frame of a 24 MP one, exported at half the long edge: the
+// same half-size development and reduction a 1600 px export of the whole takes): the gratings
+// finer than the output's pixels come out an even grey, not bands, and the 12-photosite one
+// keeps its contrast.
+TEST(RawExportDetail, ReducedExportsOfATiltedChartShowNoBandsAndKeepItsDetail)
+{
+    testing_support::TempFolder temp;
+    const TiltedChart chart{3000, 2000};
+    testing_support::DngSpec spec;
+    spec.width = chart.width;
+    spec.height = chart.height;
+    spec.scene = [&chart](int x, int y) { return chart.at(x, y); };
+    ASSERT_TRUE(testing_support::writeBayerDng(temp / "chart.dng", spec));
+    const QImage image = exported(temp / "chart.dng", temp / "chart.png", 800);
+    ASSERT_EQ(image.width(), 800);
+    const double scale = 800.0 / chart.width;
+    QDir().mkpath(VELLOMARINE_ARTIFACTS_DIR);
+    const QString artifacts = QStringLiteral(VELLOMARINE_ARTIFACTS_DIR "/tilted-chart-");
+    for (int i = 0; i < 2; ++i) {
+        const QRect area = inExport(chart.fine(i), scale, 4);
+        const double beat = beatOf2D(image, area);
+        const int period = static_cast<int>(TiltedChart::kFinePeriods[static_cast<std::size_t>(i)]);
+        std::printf("[ measure  ] %d px tilted grating: bands of %.1f %%\n", period, 100 * beat);
+        EXPECT_LE(beat, 0.04) << period << " px grating";
+        const QImage crop = image.copy(QRect(area.topLeft(), QSize(100, 60)));
+        EXPECT_TRUE(crop.scaled(crop.size() * 4, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                        .save(artifacts + QString::number(period) + "px-x4.png"));
+    }
+    const QRect coarse = inExport(chart.coarse(), scale, 4);
+    const double kept = modulationOf(image, coarse) / fullSizeModulation(TiltedChart::kCoarsePeriod);
+    std::printf("[ measure  ] 12 px tilted grating keeps %.1f %% of its modulation\n", 100 * kept);
+    EXPECT_GE(kept, 0.95);
+}
+
+// Beside bright thin detail (the engraved ridges and rim of a real camera's photo) a reduced
+// export has no dark specks, nor black pixels, beyond those of its full-size render brought to
+// the same size by a plain Lanczos in linear light.
+TEST(RawExportDetail, ReducedExportsAddNoDarkSpecksBesideBrightDetail)
+{
+    testing_support::TempFolder temp;
+    const QImage reduced = exported(RealCrw::kFile, temp / "reduced.png", 1600);
+    const QImage full = exported(RealCrw::kFile, temp / "full.png", std::nullopt);
+    ASSERT_EQ(std::max(reduced.width(), reduced.height()), 1600);
+    ASSERT_FALSE(full.isNull());
+    const DarkSpecks ours = darkSpecksOf(reduced);
+    const DarkSpecks plain = darkSpecksOf(plainResize(full, 1600));
+    std::printf("[ measure  ] dark specks %d (plain resize %d), black pixels %d (plain resize %d)\n", ours.specks,
+                plain.specks, ours.black, plain.black);
+    EXPECT_LE(ours.specks, plain.specks);
+    EXPECT_LE(ours.black, plain.black);
 }
 
 } // namespace

@@ -15,8 +15,9 @@ class Texture;
 /// The reach of a Lanczos filter, in input pixels at 1:1 (its a). `finalReduction`: five lobes
 /// cut a little below the output's Nyquist frequency and lifted slightly through the detail they
 /// pass, for the last reduction of a picture that is looked at closely (an export): no beat bands
-/// from detail finer than its pixels, crisp detail it can hold, a little more ringing on hard
-/// edges, about twice the taps of three.
+/// from detail finer than its pixels, crisp detail it can hold, about twice the taps of three;
+/// each output is held near the range of the inputs under its main lobe, so that ringing beside
+/// a bright thin line leaves no dark outline.
 enum class LanczosLobes { two, three, finalReduction };
 
 /// An immutable, cheap-to-copy description of pixels: an extent (origin at the lower left, y up)

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstring>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -37,19 +38,23 @@ struct AxisTaps {
 };
 
 /// A Lanczos kernel: its a, where its cutoff lies as a share of the output's Nyquist frequency,
-/// and how much an output-pixel unsharp folded into its taps lifts the detail it passes.
+/// how much an output-pixel unsharp folded into its taps lifts the detail it passes, and whether
+/// each output is held within the range of the inputs under the kernel's main lobe.
 struct LanczosShape {
     int lobes = 3;
     double cutoff = 1;
     double lift = 0;
+    bool holdsRange = false;
 };
 
 // The final reduction: beat bands and false patterns come from detail just above and below the
 // output's Nyquist frequency that a three-lobe kernel lets through (fabric, grilles). Five lobes
 // cut at 0.92 of it pass next to nothing above it, half of what three did just below it, and
 // stay flat further down; a lift of 2 % keeps detail three output pixels wide as crisp as at
-// full size. Ringing on a hard edge rises from 7 % to 9 %. Our choices.
-constexpr LanczosShape kFinalReduction{5, 0.92, 0.02};
+// full size. Their negative lobes beside a bright thin line (tinsel, an engraved ridge) drive
+// its dark surround below black in linear light, clipped to black specks and outlines; held
+// near the range under the main lobe, an output stays near what it averages. Our choices.
+constexpr LanczosShape kFinalReduction{5, 0.92, 0.02, true};
 
 LanczosShape shapeOf(LanczosLobes lobes)
 {
@@ -79,6 +84,15 @@ public:
     {
         m_support = (m_lobes + (m_lift != 0 ? m_outputStep : 0.0)) / m_stretch;
         m_count = static_cast<int>(std::ceil(2 * m_support)) + 1;
+    }
+
+    /// The inputs under the main lobe of output pixel i: [begin, end), never empty.
+    std::pair<int, int> mainLobe(int outputPixel) const
+    {
+        const double u = centre(outputPixel) - 0.5;
+        const double reach = 1 / m_stretch;
+        const int begin = static_cast<int>(std::floor(u - reach)) + 1;
+        return {begin, std::max(begin + 1, static_cast<int>(std::ceil(u + reach)))};
     }
 
     int first(int outputPixel) const
@@ -345,6 +359,8 @@ public:
             const int i = y - out.y;
             filterColumns(rows, columns.start(i), columns.count(i), columns.weights(i), output.row(y));
         }
+        if (m_lobes.holdsRange)
+            holdRange(source, output);
     }
 
 private:
@@ -377,6 +393,74 @@ private:
             filterOneRow(source, y, taps, rows);
         }
         return rows;
+    }
+
+    // Holds every output pixel, channel by channel, near the range of the inputs under its main
+    // lobe: no darker than half the darkest (a stop: the kernel still rounds a fine grating's
+    // troughs below its dark bars, as its band limit asks, but a dark surround never turns
+    // black), no brighter than the brightest by a tenth of the range. Separable: the ranges
+    // along the rows first, then down them. Inputs beyond the tile are transparent, so a lobe
+    // that reaches past it counts zero in.
+    void holdRange(const Tile& source, Tile& output) const
+    {
+        constexpr float kUndershoot = 0.5f;
+        constexpr float kOvershoot = 0.1f;
+        const IntRect& out = output.region();
+        const IntRect& have = source.region();
+        const int y0 = std::max(m_y.mainLobe(out.y).first, have.y);
+        const int y1 = std::min(m_y.mainLobe(out.top() - 1).second, have.top());
+        const int width = out.width;
+        std::vector<Lanes> lows(static_cast<std::size_t>(std::max(0, y1 - y0)) * static_cast<std::size_t>(width));
+        std::vector<Lanes> highs(lows.size());
+        std::vector<std::pair<int, int>> spans(static_cast<std::size_t>(width));
+        std::vector<char> reachesOut(static_cast<std::size_t>(width));
+        for (int i = 0; i < width; ++i) {
+            const auto [begin, end] = m_x.mainLobe(out.x + i);
+            spans[static_cast<std::size_t>(i)] = {std::max(begin, have.x), std::min(end, have.right())};
+            reachesOut[static_cast<std::size_t>(i)] = begin < have.x || end > have.right();
+        }
+        constexpr float kHuge = std::numeric_limits<float>::max();
+        const Lanes none{};
+        for (int y = y0; y < y1; ++y) {
+            const Rgba* in = source.row(y) - have.x;
+            Lanes* low = &lows[static_cast<std::size_t>(y - y0) * static_cast<std::size_t>(width)];
+            Lanes* high = &highs[static_cast<std::size_t>(y - y0) * static_cast<std::size_t>(width)];
+            for (int i = 0; i < width; ++i) {
+                Lanes lo = reachesOut[static_cast<std::size_t>(i)] ? none : Lanes{kHuge, kHuge, kHuge, kHuge};
+                Lanes hi = reachesOut[static_cast<std::size_t>(i)] ? none : -Lanes{kHuge, kHuge, kHuge, kHuge};
+                const auto [begin, end] = spans[static_cast<std::size_t>(i)];
+                for (int j = begin; j < end; ++j) {
+                    const Lanes v = loadLanes(in[j]);
+                    lo = v < lo ? v : lo;
+                    hi = v > hi ? v : hi;
+                }
+                low[i] = lo;
+                high[i] = hi;
+            }
+        }
+        for (int y = out.y; y < out.top(); ++y) {
+            const auto [begin, end] = m_y.mainLobe(y);
+            const bool outside = begin < have.y || end > have.top();
+            const int from = std::max(begin, y0), to = std::min(end, y1);
+            Rgba* row = output.row(y);
+            for (int i = 0; i < width; ++i) {
+                Lanes lo = outside ? none : Lanes{kHuge, kHuge, kHuge, kHuge};
+                Lanes hi = outside ? none : -Lanes{kHuge, kHuge, kHuge, kHuge};
+                for (int r = from; r < to; ++r) {
+                    const std::size_t at = static_cast<std::size_t>(r - y0) * static_cast<std::size_t>(width) + static_cast<std::size_t>(i);
+                    lo = lows[at] < lo ? lows[at] : lo;
+                    hi = highs[at] > hi ? highs[at] : hi;
+                }
+                const Lanes upper = hi + kOvershoot * (hi - lo);
+                // Below zero (a colour beyond the working gamut) the darkest itself is the floor.
+                const Lanes half = kUndershoot * lo;
+                const Lanes lower = half < lo ? half : lo;
+                Lanes v = loadLanes(row[i]);
+                v = v < lower ? lower : v;
+                v = v > upper ? upper : v;
+                storeLanes(row[i], v);
+            }
+        }
     }
 
     AxisFilter m_x;

@@ -17,10 +17,11 @@
 //   1. At each red and blue photosite, green is estimated from its four green neighbours, each
 //      weighed by how little the image changes towards it, and the photosite keeps only its
 //      difference to that green.
-//   2. Greens are filtered with a tent two output pixels wide, colour differences with one four
-//      wide, each centred on the block and sampled at the colour's own photosites. On any of the
-//      pattern's lattices (spacing 2, any phase) a sampled tent keeps the centre and adds up to
-//      the same sum; the narrow one is the reduction's anti-aliasing filter as well.
+//   2. Greens are filtered with a tent two output pixels wide (at 1/2, four sharper taps per
+//      row and column), colour differences with one four wide, each centred on the block and
+//      sampled at the colour's own photosites. On any of the pattern's lattices (spacing 2, any
+//      phase) a sampled tent keeps the centre and adds up to the same sum; the narrow one is the
+//      reduction's anti-aliasing filter as well.
 //   3. Red and blue are the centre's green plus their filtered differences. Neutral detail along
 //      rows or columns has no colour difference, so it stays neutral however it falls on the
 //      pattern, where filtering red and blue themselves would still see a step edge at different
@@ -155,12 +156,20 @@ void filterDownSpan(const RowTaps* taps, const CellMix* mixing, int width, float
     }
 }
 
+/// At 1/2, the weights of the four greens of one row (or one column) nearest a block's centre:
+/// at photosites −0.5, 1.5, −2.5 and 3.5 from it (mirrored on the other parity). They keep the
+/// centre (their weighted offsets add up to 0) and give greens of either parity the same sum, so
+/// that a grating at the greens' own Nyquist frequency along a row (four photosites) comes out
+/// flat instead of swinging in contrast with its phase (bands across it once tone-mapped); the
+/// outer pair lifts detail of twelve photosites a little above what a tent would keep.
+inline constexpr float kHalfGreenTaps[4] = {0.59f, 0.465f, 0.035f, -0.09f};
+
 /// At 1/2 the taps down are eight rows, of alternating parity: the rows' halves each cell reads,
-/// by tap (green cells: taps 2 … 5 of the narrow tent; difference cells: all eight of the wide
-/// one, split by row parity), and which difference cell is red.
+/// by tap (all eight, split by row parity: green cells through `kHalfGreenTaps`, difference
+/// cells through the wide tent), and which difference cell is red.
 struct HalfRowTaps {
-    const float* greenA[2]; ///< taps 2 and 4
-    const float* greenB[2]; ///< taps 3 and 5
+    const float* greenA[4]; ///< taps 0, 2, 4, 6
+    const float* greenB[4]; ///< taps 1, 3, 5, 7
     const float* differenceA[4]; ///< taps 0, 2, 4, 6
     const float* differenceB[4]; ///< taps 1, 3, 5, 7
     bool redIsA;
@@ -189,16 +198,24 @@ void filterDownHalfSpan(const HalfRowTaps* taps, const CellMix* mixing, int firs
     const float ba = blueTaps[0], bb = blueTaps[1], bc = blueTaps[2], bd = blueTaps[3];
     const float* greenA0 = t.greenA[0];
     const float* greenA1 = t.greenA[1];
+    const float* greenA2 = t.greenA[2];
+    const float* greenA3 = t.greenA[3];
     const float* greenB0 = t.greenB[0];
     const float* greenB1 = t.greenB[1];
+    const float* greenB2 = t.greenB[2];
+    const float* greenB3 = t.greenB[3];
+    // Rows A lie at −3.5, −1.5, 0.5 and 2.5 photosites from the centre, rows B at −2.5 … 3.5.
+    const float g0 = kHalfGreenTaps[0], g1 = kHalfGreenTaps[1], g2 = kHalfGreenTaps[2], g3 = kHalfGreenTaps[3];
     const CellMix k = *mixing;
     const auto& m = k.srgbFromCamera;
     float* outRed = out - first;
     float* outGreen = out + count - first;
     float* outBlue = out + 2 * count - first;
+    // The outer taps' negative weight can take green below zero beside a bright edge.
 #pragma omp simd
     for (int x = first; x < first + count; ++x) {
-        const float g = 0.5f * ((0.25f * greenA0[x] + 0.75f * greenA1[x]) + (0.75f * greenB0[x] + 0.25f * greenB1[x]));
+        const float g = std::max(0.0f, 0.5f * ((g3 * greenA0[x] + g1 * greenA1[x] + g0 * greenA2[x] + g2 * greenA3[x])
+                                               + (g2 * greenB0[x] + g0 * greenB1[x] + g1 * greenB2[x] + g3 * greenB3[x])));
         const float dr = ra * red0[x] + rb * red1[x] + rc * red2[x] + rd * red3[x];
         const float db = ba * blue0[x] + bb * blue1[x] + bc * blue2[x] + bd * blue3[x];
         const float r = std::clamp(g + dr, 0.0f, k.clip);
@@ -267,7 +284,7 @@ void filterAcross(const float* sites, const SplitRow& split, int k, const Tent& 
     }
 }
 
-/// At 1/2, the greens through the narrow tent into `greenOut` and the differences through the
+/// At 1/2, the greens through `kHalfGreenTaps` into `greenOut` and the differences through the
 /// wide one into `differenceOut`. `greens[x]` and `differences[x]` are photosite 2x − 4 where
 /// their parity is even, 2x − 3 where it is odd.
 template <int kGreenParity>
@@ -277,15 +294,17 @@ void filterAcrossHalfSpan(const float* greens, const float* differences, int wid
 #pragma omp simd
     for (int x = 0; x < width; ++x) {
         if constexpr (kGreenParity == 0) {
-            // Greens at 2x and 2x + 2; differences at 2x − 3 … 2x + 3.
-            greenOut[x] = 0.75f * greens[x + 2] + 0.25f * greens[x + 3];
+            // Greens at 2x − 2 … 2x + 4; differences at 2x − 3 … 2x + 3.
+            greenOut[x] = kHalfGreenTaps[2] * greens[x + 1] + kHalfGreenTaps[0] * greens[x + 2]
+                          + kHalfGreenTaps[1] * greens[x + 3] + kHalfGreenTaps[3] * greens[x + 4];
             differenceOut[x] = 0.0625f * differences[x] + 0.3125f * differences[x + 1] + 0.4375f * differences[x + 2]
                                + 0.1875f * differences[x + 3];
         } else {
-            // Differences at 2x − 2 … 2x + 4; greens at 2x − 1 and 2x + 1.
+            // Differences at 2x − 2 … 2x + 4; greens at 2x − 3 … 2x + 3.
             differenceOut[x] = 0.1875f * differences[x + 1] + 0.4375f * differences[x + 2]
                                + 0.3125f * differences[x + 3] + 0.0625f * differences[x + 4];
-            greenOut[x] = 0.25f * greens[x + 1] + 0.75f * greens[x + 2];
+            greenOut[x] = kHalfGreenTaps[3] * greens[x] + kHalfGreenTaps[1] * greens[x + 1]
+                          + kHalfGreenTaps[0] * greens[x + 2] + kHalfGreenTaps[2] * greens[x + 3];
         }
     }
 }
@@ -440,8 +459,8 @@ void developBand(const RawMosaic& mosaic, const LinearDevelopSettings& s, const 
             const auto half = [&](int j, bool green) {
                 return scratch.rows[j] + static_cast<std::size_t>(green ? greenHalf[j] : 1 - greenHalf[j]) * width;
             };
-            const HalfRowTaps halfTaps{{half(2, true), half(4, true)},
-                                       {half(3, true), half(5, true)},
+            const HalfRowTaps halfTaps{{half(0, true), half(2, true), half(4, true), half(6, true)},
+                                       {half(1, true), half(3, true), half(5, true), half(7, true)},
                                        {half(0, false), half(2, false), half(4, false), half(6, false)},
                                        {half(1, false), half(3, false), half(5, false), half(7, false)},
                                        mosaic.colourAt(1 - greenHalf[0], scratch.parity[0]) == 0};

@@ -264,3 +264,41 @@ TEST(AreaReductions, AverageCountsPixelsOutsideTheImageAsTransparent)
     EXPECT_TRUE(engine_test::near(wider[0], {0.75f, 1.0f, 0.0f, 0.5f}, 1e-6f));
     EXPECT_TRUE(areaAverage(image, {}).isNull());
 }
+
+// The final reduction's negative lobes beside a bright thin line (a line of tinsel on a dark
+// ground) would drive the ground below black; each output stays within a stop of the darkest
+// input under its main lobe, while a colour beyond the gamut (a channel below zero) keeps it.
+TEST(LanczosScale, TheFinalReductionStaysNearTheInputsItAverages)
+{
+    constexpr int kSide = 60;
+    constexpr float kGround = 0.02f;
+    constexpr double kScale = 0.53;
+    struct Case {
+        const char* name;
+        std::function<Rgba(int, int)> pixel;
+        std::function<bool(int x, const Rgba&)> fits;
+    };
+    const Case cases[] = {
+        {"thin lines on dark",
+         [](int x, int y) {
+             const float v = x % 9 == 4 || y == 31 ? 1.0f : kGround;
+             return Rgba{v, v, v, 1};
+         },
+         [](int, const Rgba& p) { return p.r >= 0.5f * kGround && p.g >= 0.5f * kGround && p.b >= 0.5f * kGround; }},
+        {"colour beyond the gamut, graded", [](int x, int) { return Rgba{-0.05f - 0.002f * x, 0.3f, 0.2f, 1}; },
+         // A symmetric kernel keeps a linear grade exactly.
+         [](int x, const Rgba& p) {
+             return engine_test::near(p, Rgba{-0.05f - 0.002f * static_cast<float>((x + 0.5) / kScale - 0.5), 0.3f, 0.2f, 1}, 1e-4f);
+         }},
+    };
+    for (const Case& c : cases) {
+        const Image scaled = imageOf(kSide, kSide, c.pixel).lanczosScaled(kScale, 1.0, LanczosLobes::finalReduction);
+        const IntRect inside{7, 7, 18, 18}; // beyond the reach of the edges, where the frame fades out
+        const std::vector<Rgba> pixels = engine_test::render(scaled, inside);
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            const int x = inside.x + static_cast<int>(i % 18);
+            ASSERT_TRUE(c.fits(x, pixels[i])) << c.name << " at x " << x << ": " << pixels[i].r << " " << pixels[i].g
+                                              << " " << pixels[i].b;
+        }
+    }
+}
