@@ -56,11 +56,4 @@ void WindowPopup::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-void WindowPopup::hideEvent(QHideEvent* event)
-{
-    QWidget::hideEvent(event);
-    if (onClose)
-        onClose();
-}
-
 } // namespace app

@@ -2,16 +2,13 @@
 
 #include <QWidget>
 
-#include <functional>
-
 namespace app {
 
 /// A popover for a window too small to hold its content (the settings window's icon chooser):
 /// a window of its own, of the popup kind, so it may reach past the window's edges, placed
 /// under an anchor and drawn as the application's popovers are (card fill, hairline border).
 /// It closes on a press outside it (which does nothing else: a press on the anchor that opened it
-/// only closes it) and on Escape, which it takes. `onClose` runs after every closing.
-/// Main thread only.
+/// only closes it) and on Escape, which it takes. Main thread only.
 class WindowPopup final : public QWidget {
     Q_OBJECT
 public:
@@ -22,12 +19,9 @@ public:
     void showBelow(const QWidget& anchor);
     QWidget* content() const { return m_content; }
 
-    std::function<void()> onClose;
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     QWidget* m_content;

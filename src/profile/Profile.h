@@ -39,7 +39,6 @@ public:
     static Profile& shared();
     /// The feedback address the shell was built with; empty: the welcome has no note step.
     void setFeedbackAddress(const QString& address) { m_feedbackAddress = address; }
-    const QString& feedbackAddress() const { return m_feedbackAddress; }
 
     QString name() const { return m_name; }
     void setName(const QString& name);
