@@ -192,6 +192,8 @@ void MenuCommands::buildHelp(QMenuBar& bar)
         add(menu, tr("Send Feedback or an Idea…"), QKeySequence(), m_actions.sendFeedback);
     if (m_actions.reportProblem)
         add(menu, tr("Report a Problem…"), QKeySequence(), m_actions.reportProblem);
+    if (m_actions.showCrashReports)
+        add(menu, tr("Show Crash Reports"), QKeySequence(), m_actions.showCrashReports);
     if (!menu.isEmpty())
         menu.addSeparator();
     add(menu, tr("Your Profile…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), [this] { run(m_actions.showProfile); });

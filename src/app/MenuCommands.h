@@ -43,6 +43,7 @@ struct ShellActions {
     std::function<void()> openWebsite;   ///< empty: no "Vellomarine Website" item
     std::function<void()> sendFeedback;  ///< empty: no "Send Feedback or an Idea…" item
     std::function<void()> reportProblem; ///< empty: no "Report a Problem…" item
+    std::function<void()> showCrashReports; ///< empty: no "Show Crash Reports" item
     std::function<void()> quit;
 };
 

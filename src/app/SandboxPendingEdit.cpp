@@ -1,5 +1,6 @@
 #include "app/SandboxPendingEdit.h"
 
+#include "core/TypedNumber.h"
 #include "core/settings/RunMode.h"
 #include "editor/LibraryEditor.h"
 #include "library/LibraryStore.h"
@@ -16,7 +17,8 @@ void startSandboxPendingEdit(library::LibraryStore& library)
     const char* exposure = std::getenv("VELLOMARINE_TEST_PENDING_EDIT");
     if (!exposure || !core::sandboxRoot())
         return;
-    const double value = std::atof(exposure);
+    // atof would follow the desktop's language, which Qt makes the process locale.
+    const double value = core::readTypedNumber(QString::fromLocal8Bit(exposure).trimmed()).value_or(0);
     auto* poll = new QTimer(&library);
     QObject::connect(poll, &QTimer::timeout, poll, [&library, poll, value, opened = false]() mutable {
         if (!opened) {

@@ -1,6 +1,7 @@
 #include "app/SettingsWindow.h"
 
 #include "app/Updates.h"
+#include "app/WindowPopup.h"
 #include "controls/FlatSegmented.h"
 #include "controls/NeutralToggles.h"
 #include "controls/Palette.h"
@@ -49,9 +50,6 @@ void SettingsWindow::buildLayout(bool hasAnalyticsID)
     you->setFixedHeight(m_profileIcon->sizeHint().height());
     you->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     form->addRow(you, profileRow);
-    m_chooser = new profile::IconChooser(profile::Profile::shared(), this);
-    m_chooser->hide();
-    form->addRow(QString(), m_chooser);
 
     m_appearance = new controls::FlatSegmented({{0, {}, tr("System")}, {1, {}, tr("Light")}, {2, {}, tr("Dark")}}, 24);
     m_appearance->setFixedWidth(qRound(controls::points(300)));
@@ -124,17 +122,36 @@ QLayout* SettingsWindow::buildProfileRow()
     return row;
 }
 
-QWidget* SettingsWindow::iconChooser() const { return m_chooser && m_chooser->isVisibleTo(this) ? m_chooser : nullptr; }
+QWidget* SettingsWindow::iconChooser() const
+{
+    return m_chooser && m_chooser->isVisible() ? m_chooser->content() : nullptr;
+}
 
 void SettingsWindow::setChoosingIcon(bool choosing)
 {
-    m_chooser->setVisible(choosing);
+    if (!choosing) {
+        if (m_chooser)
+            m_chooser->close();
+        return;
+    }
+    if (!m_chooser) {
+        m_chooser = new WindowPopup(new profile::IconChooser(profile::Profile::shared()), this);
+        m_chooser->setObjectName(QStringLiteral("iconChooser"));
+    }
+    m_chooser->showBelow(*m_profileIcon);
+}
+
+void SettingsWindow::hideEvent(QHideEvent* event)
+{
+    setChoosingIcon(false); // a popup window of its own does not leave with this one
+    QWidget::hideEvent(event);
 }
 
 void SettingsWindow::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape && iconChooser()) {
-        setChoosingIcon(false);
+    // Keys the open chooser takes never come here: it is a window of its own.
+    if (event->key() == Qt::Key_Escape || event->matches(QKeySequence::Close)) {
+        close();
         return;
     }
     QWidget::keyPressEvent(event);

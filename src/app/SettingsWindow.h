@@ -20,6 +20,7 @@ class LibraryStore;
 namespace app {
 
 class Updates;
+class WindowPopup;
 
 /// The settings window: the user's profile (avatar and first name), the appearance, the photo bar
 /// in the editor, Reduce Motion (stored under its settings key; shown on and locked while the
@@ -27,8 +28,9 @@ class Updates;
 /// (only with an updater) and the anonymous usage counts (only when the build names an analytics
 /// identifier). Each control edits a value another part owns and shows the store's command
 /// state, so changes made from the menus appear here at once. The avatar opens the icon chooser
-/// inside the window, under the profile row (a popover cannot leave a window here, and this one
-/// is smaller than the chooser); pressing the avatar again or Escape closes it. Main thread only.
+/// in a popover under it, a popup window of its own since the chooser is larger than this
+/// window; a press outside it or Escape closes it. Escape or Ctrl+W close the window.
+/// Main thread only.
 class SettingsWindow final : public QWidget {
     Q_OBJECT
 public:
@@ -45,12 +47,13 @@ public:
     QAbstractButton* shareUsage() { return m_shareUsage; }
     QAbstractButton& profileIcon() { return *m_profileIcon; }
     QLineEdit& profileName() { return *m_profileName; }
-    /// The icon chooser under the profile row, while it is open; else null.
+    /// The icon chooser in its popover, while that is open; else null.
     QWidget* iconChooser() const;
     void setChoosingIcon(bool choosing);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void buildLayout(bool hasAnalyticsID);
@@ -68,7 +71,7 @@ private:
     QLabel* m_usageCaption = nullptr;
     QAbstractButton* m_profileIcon = nullptr;
     QLineEdit* m_profileName = nullptr;
-    QWidget* m_chooser = nullptr;
+    WindowPopup* m_chooser = nullptr;
 };
 
 } // namespace app

@@ -69,9 +69,10 @@ controls::AppearanceMode styleMode(library::AppearanceMode mode)
 
 } // namespace
 
-Shell::Shell(core::SettingsStore& settings, QObject* parent)
+Shell::Shell(core::SettingsStore& settings, ShellSetup setup, QObject* parent)
     : QObject(parent)
     , m_settings(settings)
+    , m_info(setup.info)
 {
     // Before the library reads its settings and the caches are first used.
     runStartupMigrations(m_settings);
@@ -92,19 +93,10 @@ Shell::Shell(core::SettingsStore& settings, QObject* parent)
     // answer a question.
     connect(qApp, &QGuiApplication::commitDataRequest, m_safeExit, [this](QSessionManager&) { m_safeExit->saveAndExit(); });
 
-    const auto& info = core::AppInfo::shared();
-    ShellActions actions;
-    actions.addFolder = [this] { addFolder(); };
-    actions.showSettings = [this] { showSettings(); };
-    actions.showProfile = [this] { profile::ProfilePage::shared().open(*m_library); };
-    actions.showAbout = [this] { showAbout(); };
-    actions.quit = [this] { m_quit->requestQuit(); };
-    if (info.websiteURL)
-        actions.openWebsite = [url = *info.websiteURL] { QDesktopServices::openUrl(url); };
-    if (info.feedbackEmail)
-        actions.sendFeedback = [this, address = info.feedbackEmail] { m_mailer->sendFeedback(address); };
-    if (info.contactEmail)
-        actions.reportProblem = [this, address = info.contactEmail] { m_mailer->reportProblem(address); };
+    ShellActions actions = makeActions(setup);
+    // The welcome turns to its note only when there is an address to write to.
+    profile::Profile::shared().setFeedbackAddress(
+        m_info.feedbackEmail ? QString::fromStdString(*m_info.feedbackEmail) : QString());
     m_window = std::make_unique<MainWindow>(*m_library, m_settings, Updates::shared(), *m_quit, std::move(actions));
     m_window->root().setAddFolder([this] { addFolder(); });
     m_window->root().showExports(*m_exporter);
@@ -122,6 +114,28 @@ Shell::Shell(core::SettingsStore& settings, QObject* parent)
     controls::applyAppearance(styleMode(m_library->appearance()));
     connect(m_library.get(), &library::LibraryStore::appearanceChanged, this,
             [](library::AppearanceMode mode) { controls::applyAppearance(styleMode(mode)); });
+}
+
+ShellActions Shell::makeActions(const ShellSetup& setup)
+{
+    ShellActions actions;
+    actions.addFolder = [this] { addFolder(); };
+    actions.showSettings = [this] { showSettings(); };
+    actions.showProfile = [this] { profile::ProfilePage::shared().open(*m_library); };
+    actions.showAbout = [this] { showAbout(); };
+    actions.quit = [this] { m_quit->requestQuit(); };
+    if (m_info.websiteURL)
+        actions.openWebsite = [url = *m_info.websiteURL] { QDesktopServices::openUrl(url); };
+    if (m_info.feedbackEmail)
+        actions.sendFeedback = [this, address = m_info.feedbackEmail] { m_mailer->sendFeedback(address); };
+    if (m_info.contactEmail)
+        actions.reportProblem = [this, address = m_info.contactEmail] { m_mailer->reportProblem(address); };
+    if (const auto folder = crashReportFolder(setup.crashReportStore)) {
+        actions.showCrashReports = [url = QUrl::fromLocalFile(QString::fromStdString(folder->string()))] {
+            QDesktopServices::openUrl(url);
+        };
+    }
+    return actions;
 }
 
 Shell::~Shell()
@@ -199,7 +213,7 @@ SettingsWindow* Shell::settingsWindow() { return m_settingsWindow; }
 void Shell::showSettings()
 {
     if (!m_settingsWindow) {
-        const bool hasAnalyticsID = core::AppInfo::shared().telemetryAppID.has_value();
+        const bool hasAnalyticsID = m_info.telemetryAppID.has_value();
         m_settingsWindow = new SettingsWindow(*m_library, Updates::shared(), m_settings, hasAnalyticsID);
         m_settingsWindow->setAttribute(Qt::WA_DeleteOnClose);
     }
@@ -209,7 +223,7 @@ void Shell::showSettings()
 
 void Shell::showAbout()
 {
-    const auto& info = core::AppInfo::shared();
+    const auto& info = m_info;
     const QString version = QString::fromStdString(shownVersion(info.version, info.isBeta));
     auto* about = new QMessageBox(QMessageBox::NoIcon, tr("About Vellomarine"),
                                   tr("Vellomarine %1 (%2)").arg(version, QString::fromStdString(info.build)),

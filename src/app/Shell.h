@@ -1,9 +1,13 @@
 #pragma once
 
+#include "app/CrashReports.h"
+#include "core/AppInfo.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 
+#include <filesystem>
 #include <memory>
 
 namespace browser {
@@ -25,6 +29,7 @@ class LibraryStore;
 namespace app {
 
 class EditorMenuCommands;
+struct ShellActions;
 class FeedbackMailer;
 class MainWindow;
 class QuitController;
@@ -32,6 +37,14 @@ class SafeExit;
 class SettingsWindow;
 class Updates;
 class UsageSignalSender;
+
+/// What the build and the system decide the shell offers: the information list's values (the
+/// addresses of the Help menu and the welcome's note step) and the folder where the system keeps
+/// crash reports ("Show Crash Reports" only when it exists).
+struct ShellSetup {
+    core::AppInfo info = core::AppInfo::shared();
+    std::filesystem::path crashReportStore = kSystemCrashReports;
+};
 
 /// The application as started: the one library store and exporter of the process, the usage
 /// signal sender, the quit controller, the main window and, on request, the settings window.
@@ -44,7 +57,7 @@ class Shell final : public QObject {
 public:
     /// `settings` is the process's settings store (the sandbox's in the test sandbox); the
     /// library, the window, the editor and the exporter all keep their settings there.
-    explicit Shell(core::SettingsStore& settings, QObject* parent = nullptr);
+    explicit Shell(core::SettingsStore& settings, ShellSetup setup = {}, QObject* parent = nullptr);
     ~Shell() override;
 
     void launch();
@@ -68,8 +81,10 @@ private:
     void addFolder();
     void installEditor();
     void installQuickPreview();
+    ShellActions makeActions(const ShellSetup& setup);
 
     core::SettingsStore& m_settings;
+    const core::AppInfo m_info;
     std::unique_ptr<library::LibraryStore> m_library;
     std::shared_ptr<canvas::Canvas> m_canvas;
     std::unique_ptr<EditorMenuCommands> m_editorCommands;

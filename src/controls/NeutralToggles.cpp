@@ -9,6 +9,9 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 namespace controls {
 namespace {
 
@@ -115,7 +118,32 @@ NeutralCheckbox::NeutralCheckbox(const QString& label, QWidget* parent)
 {
     setText(label);
     setCheckable(true);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     follow(false);
+}
+
+QSize NeutralCheckbox::minimumSizeHint() const
+{
+    const QSize whole = sizeHint();
+    const double start = text().isEmpty() ? 0 : points(kLabelGapPoints) + QFontMetricsF(toggleFont(*this)).averageCharWidth() * 4;
+    return {std::min(whole.width(), int(std::ceil(points(kBoxPoints) + start + 2))), whole.height()};
+}
+
+QString NeutralCheckbox::shownLabel() const
+{
+    const double room = width() - 1 - points(kBoxPoints) - points(kLabelGapPoints);
+    return QFontMetricsF(toggleFont(*this)).elidedText(text(), Qt::ElideRight, std::max(0.0, room));
+}
+
+void NeutralCheckbox::resizeEvent(QResizeEvent* event)
+{
+    QAbstractButton::resizeEvent(event);
+    // Lens and camera names run long; the whole name stays one hover away.
+    const bool cut = shownLabel() != text();
+    if (cut)
+        setToolTip(text());
+    else if (toolTip() == text())
+        setToolTip(QString());
 }
 
 QSize NeutralCheckbox::sizeHint() const
@@ -179,7 +207,7 @@ void NeutralCheckbox::paintEvent(QPaintEvent*)
     painter.setFont(toggleFont(*this));
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(QRectF(box.right() + points(kLabelGapPoints), 0, width(), height()),
-                     Qt::AlignVCenter | Qt::AlignLeft, text());
+                     Qt::AlignVCenter | Qt::AlignLeft, shownLabel());
     paintFocusRingIfShown(painter, *this, box, radius);
 }
 

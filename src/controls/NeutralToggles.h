@@ -38,7 +38,8 @@ private:
 /// A toggle drawn as a 15 pt check box before its label (`NeutralCheckboxStyle`, the toggle
 /// style of popovers and settings): border when off, an `accent` fill with an `onAccent` check
 /// mark when on. The box cross-fades over 0.32 s always; the check mark springs in from 30 %
-/// unless motion is reduced. Main thread only.
+/// unless motion is reduced. A label wider than the box's room is cut with an ellipsis and
+/// shown whole in the tooltip. Main thread only.
 class NeutralCheckbox : public QAbstractButton {
     Q_OBJECT
 public:
@@ -47,9 +48,14 @@ public:
     double fillOpacity() const { return m_fill.value(); }
     double checkScale() const { return m_checkScale.value(); }
     QSize sizeHint() const override;
+    /// The box and the start of the label: narrower rows elide it.
+    QSize minimumSizeHint() const override;
+    /// The label as drawn at the present width.
+    QString shownLabel() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void checkStateSet() override;
     void nextCheckState() override;
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }

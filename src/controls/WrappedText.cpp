@@ -16,11 +16,44 @@ struct Lines {
     bool cut = false;
 };
 
-Lines breakLines(const QString& text, const QFont& font, double width, int maxLines)
+constexpr QChar kBreakHere(0x200B); // zero width space: a break opportunity, drawn as nothing
+
+/// `name` with break opportunities where a file name reads well broken: after a '_' and after a
+/// '.' inside the stem, and before the extension's '.', so the extension stays whole.
+QString withFileNameBreaks(const QString& name)
+{
+    const qsizetype extension = name.lastIndexOf(u'.');
+    QString laid;
+    laid.reserve(name.size() + 8);
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (i == extension && i > 0)
+            laid += kBreakHere;
+        laid += name[i];
+        if (i < extension && (name[i] == u'_' || name[i] == u'.'))
+            laid += kBreakHere;
+    }
+    return laid;
+}
+
+/// `name` cut to `width` before its extension, which stays whole when it fits.
+QString elidedKeepingExtension(const QString& name, const QFont& font, double width)
+{
+    const QFontMetricsF metrics(font);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    const double extensionWidth = metrics.horizontalAdvance(extension);
+    if (extension.isEmpty() || extensionWidth >= width)
+        return metrics.elidedText(name, Qt::ElideMiddle, width);
+    return metrics.elidedText(name.left(dot), Qt::ElideRight, width - extensionWidth) + extension;
+}
+
+Lines breakLines(const QString& original, const QFont& font, double width, int maxLines, WrapStyle style)
 {
     Lines lines;
-    if (text.isEmpty())
+    if (original.isEmpty())
         return lines;
+    const bool fileName = style == WrapStyle::fileName;
+    const QString text = fileName ? withFileNameBreaks(original) : original;
     QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -34,20 +67,23 @@ Lines breakLines(const QString& text, const QFont& font, double width, int maxLi
             break;
         }
         lastStart = line.textStart();
-        lines.texts.push_back(text.mid(line.textStart(), line.textLength()));
+        lines.texts.push_back(text.mid(line.textStart(), line.textLength()).remove(kBreakHere));
     }
     layout.endLayout();
     // The last line shown carries the rest of the text, elided to the width.
-    if (lines.cut)
-        lines.texts.back() = QFontMetricsF(font).elidedText(text.mid(lastStart).simplified(), Qt::ElideRight, width);
+    if (lines.cut) {
+        const QString rest = text.mid(lastStart).remove(kBreakHere).simplified();
+        lines.texts.back() = fileName ? elidedKeepingExtension(rest, font, width)
+                                      : QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
+    }
     return lines;
 }
 
 } // namespace
 
-double wrappedTextHeight(const QString& text, const QFont& font, double width, int maxLines)
+double wrappedTextHeight(const QString& text, const QFont& font, double width, int maxLines, WrapStyle style)
 {
-    const auto lines = breakLines(text, font, width, maxLines);
+    const auto lines = breakLines(text, font, width, maxLines, style);
     return std::ceil(double(lines.texts.size()) * QFontMetricsF(font).lineSpacing());
 }
 
@@ -57,9 +93,9 @@ double singleLineWidth(const QString& text, const QFont& font)
 }
 
 void paintWrappedText(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
-                      const QColor& color, int maxLines)
+                      const QColor& color, int maxLines, WrapStyle style)
 {
-    const auto lines = breakLines(text, font, rect.width(), maxLines);
+    const auto lines = breakLines(text, font, rect.width(), maxLines, style);
     const QFontMetricsF metrics(font);
     painter.save();
     painter.setFont(font);
@@ -95,6 +131,15 @@ void WrappedText::setText(const QString& text)
     update();
 }
 
+void WrappedText::setWrapStyle(WrapStyle style)
+{
+    if (style == m_style)
+        return;
+    m_style = style;
+    updateGeometry();
+    update();
+}
+
 void WrappedText::setColor(const controls::DynamicColor& color)
 {
     m_color = color;
@@ -113,7 +158,7 @@ void WrappedText::setTextFont(const QFont& font)
 QStringList WrappedText::linesAt(int width) const
 {
     QStringList lines;
-    for (const QString& line : breakLines(m_text, m_font, width, m_maxLines).texts)
+    for (const QString& line : breakLines(m_text, m_font, width, m_maxLines, m_style).texts)
         lines << line.trimmed();
     return lines;
 }
@@ -122,7 +167,7 @@ int WrappedText::heightForWidth(int width) const
 {
     // An empty text still keeps its line, so that boxes side by side stay aligned.
     const double lineHeight = std::ceil(QFontMetricsF(m_font).lineSpacing());
-    return int(std::max(lineHeight, wrappedTextHeight(m_text, m_font, width, m_maxLines)));
+    return int(std::max(lineHeight, wrappedTextHeight(m_text, m_font, width, m_maxLines, m_style)));
 }
 
 QSize WrappedText::sizeHint() const
@@ -142,7 +187,7 @@ void WrappedText::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    paintWrappedText(painter, rect(), m_text, m_font, m_color.resolve(this), m_maxLines);
+    paintWrappedText(painter, rect(), m_text, m_font, m_color.resolve(this), m_maxLines, m_style);
 }
 
 } // namespace controls

@@ -310,11 +310,13 @@ void PhotoInfoView::buildHeader()
     auto* titleBlock = new QVBoxLayout;
     titleBlock->setSpacing(qRound(controls::points(kTitleSpacing)));
     const QString name = QString::fromStdString(m_photo.url.filename().string());
-    // File names often have no blank: they break anywhere, over two lines at the most.
+    // File names often have no blank: they break after '_' or '.', else anywhere but inside the
+    // extension, over two lines at the most.
     QFont nameFont = header->font();
     nameFont.setPixelSize(qRound(controls::points(kNameFont)));
     nameFont.setWeight(QFont::DemiBold);
     auto* nameText = new controls::WrappedText(name, nameFont, controls::labelColor(), 2, header);
+    nameText->setWrapStyle(controls::WrapStyle::fileName);
     controls::setPlainToolTip(*nameText, name);
     nameText->setObjectName(QStringLiteral("name"));
     titleBlock->addWidget(nameText);

@@ -10,6 +10,7 @@
 #include "controls/Points.h"
 #include "controls/QuietSlider.h"
 #include "controls/StatusViews.h"
+#include "core/TypedNumber.h"
 #include "export/ExportNames.h"
 #include "export/Exporter.h"
 #include "export_views/BoltExportButton.h"
@@ -23,12 +24,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <set>
 
 namespace export_views {
@@ -295,7 +299,12 @@ QWidget* ExportSheet::makeSizeRow()
     auto* row = rowLayout(cell);
     m_resize = segmented({{false, {}, tr("Original")}, {true, {}, tr("Long edge")}}, m_settings.resize);
     m_longEdge = new QLineEdit(QString::number(m_settings.longEdge));
-    m_longEdge->setValidator(new QIntValidator(m_longEdge));
+    // Digits only, read the same in every language: no group separators to misread.
+    auto* digits = new QIntValidator(m_longEdge);
+    QLocale posix = QLocale::c();
+    posix.setNumberOptions(QLocale::RejectGroupSeparator);
+    digits->setLocale(posix);
+    m_longEdge->setValidator(digits);
     m_longEdge->setFixedWidth(qRound(points(64)));
     m_longEdge->setAlignment(Qt::AlignRight);
     m_pixels = new QLabel(tr("px"));
@@ -308,10 +317,9 @@ QWidget* ExportSheet::makeSizeRow()
         refresh();
     });
     connect(m_longEdge, &QLineEdit::textEdited, this, [this](const QString& text) {
-        bool ok = false;
-        const int pixels = text.toInt(&ok);
-        if (ok) {
-            m_settings.longEdge = pixels;
+        const std::optional<double> pixels = core::readTypedNumber(text.trimmed());
+        if (pixels && std::trunc(*pixels) == *pixels && std::abs(*pixels) <= std::numeric_limits<int>::max()) {
+            m_settings.longEdge = static_cast<int>(*pixels);
             refresh();
         }
     });

@@ -435,7 +435,9 @@ void SliderRow::paintUpperLine(QPainter& painter)
     const QColor secondary = controls::secondaryLabelColor().resolve(this);
     painter.setFont(rowFont(*this));
     const QRectF pill = valueTextRect();
-    const double pillOpacity = isPressActive() ? 0.06 : (m_hover ? 0.025 : 0);
+    // The pill is the look of a value that takes typing: on any other row it would promise a
+    // field that is not there, and the keys typed into it would reach the editor instead.
+    const double pillOpacity = !m_display.entry ? 0 : (isPressActive() ? 0.06 : (m_hover ? 0.025 : 0));
     if (pillOpacity > 0) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(controls::withOpacity(primary, pillOpacity));

@@ -3,6 +3,7 @@
 #include "controls/FlatButton.h"
 #include "controls/Palette.h"
 #include "controls/Points.h"
+#include "core/TypedNumber.h"
 #include "panels/Kelvin.h"
 
 #include <QHBoxLayout>
@@ -12,34 +13,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <charconv>
 #include <cmath>
 
 namespace panels {
 namespace {
 
 constexpr double kWidthPoints = 240;
-
-bool isDroppedSpace(QChar c)
-{
-    return c == u' ' || c == QChar(0x00A0) || c == QChar(0x202F) || c == QChar(0x2009);
-}
-
-/// The whole text as one number the way strtod reads it in the POSIX locale; `from_chars`
-/// because the process locale may use a decimal comma.
-std::optional<double> readPosix(QString text)
-{
-    text.replace(u',', u'.');
-    QByteArray bytes = text.toLatin1();
-    if (bytes.startsWith('+') && !bytes.startsWith("+-") && !bytes.startsWith("++"))
-        bytes.remove(0, 1);
-    double value = 0;
-    const char* end = bytes.constData() + bytes.size();
-    const auto [rest, error] = std::from_chars(bytes.constData(), end, value);
-    if (error != std::errc() || rest != end || bytes.isEmpty())
-        return std::nullopt;
-    return value;
-}
 
 void makeSecondary(QLabel& label)
 {
@@ -64,22 +43,11 @@ QLabel* label(const QString& text, double pointSize, QWidget* parent, bool semib
 
 } // namespace
 
-std::optional<double> parseEntryValue(const QString& text, const QLocale& locale)
+std::optional<double> parseEntryValue(const QString& text)
 {
-    QString cleaned;
-    for (const QChar c : text.trimmed()) {
-        if (c != u'k' && c != u'K' && !isDroppedSpace(c))
-            cleaned.append(c);
-    }
-    if (cleaned.isEmpty())
-        return std::nullopt;
-    bool ok = false;
-    std::optional<double> value = locale.toDouble(cleaned, &ok);
-    if (!ok)
-        value = readPosix(cleaned);
-    if (!value || !std::isfinite(*value))
-        return std::nullopt;
-    return value;
+    QString cleaned = text.trimmed();
+    cleaned.remove(QChar(u'k'), Qt::CaseInsensitive);
+    return core::readTypedNumber(cleaned);
 }
 
 SliderValuePopover::SliderValuePopover(SliderValueEntry entry, std::function<void()> close, QWidget* parent)

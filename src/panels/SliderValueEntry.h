@@ -2,7 +2,6 @@
 
 #include "core/AdjustmentTable.h"
 
-#include <QLocale>
 #include <QString>
 #include <QWidget>
 
@@ -22,11 +21,11 @@ struct SliderValueEntry {
     std::function<void(double)> apply; ///< receives an accepted value; the owner records undo
 };
 
-/// Reads a typed value: white space at the ends, every letter K and every space (also the
-/// no-break spaces some locales group digits with) are dropped; the rest must be one number in
-/// `locale`'s notation or, failing that, in the POSIX notation with a comma read as the decimal
-/// point. Nothing for an empty text, trailing junk, or an infinite or not-a-number result.
-std::optional<double> parseEntryValue(const QString& text, const QLocale& locale = QLocale());
+/// Reads a typed value: white space at the ends and every letter K are dropped, then the rest is
+/// read by `core::readTypedNumber` (spaces dropped, a comma is the decimal point, POSIX notation,
+/// whatever the desktop's language). Nothing for an empty text, trailing junk, or an infinite or
+/// not-a-number result.
+std::optional<double> parseEntryValue(const QString& text);
 
 /// The popover's content: title, a field with the unit, the range line and Cancel / Apply.
 /// Apply (and Enter in the field) clamps a readable value into the range, calls `apply`, then

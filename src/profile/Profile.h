@@ -37,6 +37,8 @@ public:
 
     /// The process's profile over the application's settings and information list, made on first use.
     static Profile& shared();
+    /// The feedback address the shell was built with; empty: the welcome has no note step.
+    void setFeedbackAddress(const QString& address) { m_feedbackAddress = address; }
 
     QString name() const { return m_name; }
     void setName(const QString& name);

@@ -12,10 +12,12 @@
 // - The Sort and Filter toolbar buttons: the toolbar tools' test.
 // - Delete and Backspace in mask mode (remove the selected shape): the mask-mode keys' test.
 // - Left and Right on a focused slider (the slider keeps them): the slider keys' test.
-// - "Vellomarine Website", "Send Feedback or an Idea…", "Report a Problem…" and "Check for
-//   Updates…" exist only with a website, feedback address, contact address or update feed,
-//   which this build has not: MenuCommandsTest checks they are absent.
+// - "Vellomarine Website", "Send Feedback or an Idea…", "Report a Problem…", "Show Crash Reports"
+//   and "Check for Updates…" exist only with a website, feedback address, contact address, the
+//   system's crash-report folder or an update feed: HelpMenuShellTest shows them come and go,
+//   MenuCommandsTest that a default build has none of the first three.
 #include "ShellWindow.h"
+#include "UrlCatcher.h"
 #include "app/MainWindow.h"
 #include "app/MenuCommands.h"
 #include "app/RootView.h"
@@ -209,19 +211,7 @@ void stepExposure(ShellWindow& w)
     platform::mainQueue().drain();
 }
 
-/// Catches the desktop's URL openings (the file manager) for one row, instead of
-/// starting them.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-    QList<QUrl> opened;
-
-public Q_SLOTS:
-    void open(const QUrl& url) { opened << url; }
-};
-
+using app_testing::UrlCatcher;
 UrlCatcher* g_urls = nullptr;
 
 // ---- The table -------------------------------------------------------------------------------
@@ -552,4 +542,3 @@ INSTANTIATE_TEST_SUITE_P(Commands, CommandTable, ::testing::ValuesIn(kRows),
 
 } // namespace
 
-#include "CommandTableTest.moc"

@@ -24,6 +24,16 @@ namespace app_testing {
 
 EditorInWindow::EditorInWindow(const std::vector<std::string>& samples) : w(samples)
 {
+    openFirstPhoto();
+}
+
+EditorInWindow::EditorInWindow(const std::vector<ShellWindow::MadeRaw>& raws) : w(raws)
+{
+    openFirstPhoto();
+}
+
+void EditorInWindow::openFirstPhoto()
+{
     window().activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&window()));
     w.openInEditor(0);

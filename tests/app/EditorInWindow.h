@@ -27,6 +27,8 @@ namespace app_testing {
 /// as a mouse's does: whatever is drawn at a point gets the press there.
 struct EditorInWindow {
     explicit EditorInWindow(const std::vector<std::string>& samples = {"pentax_ist_d.jpg", "sony_dsc_h9.jpg"});
+    /// The same over RAW photos the test made (a RAW photo reports its as-shot white balance).
+    explicit EditorInWindow(const std::vector<ShellWindow::MadeRaw>& raws);
 
     editor::EditorModel& editor();
     editor_views::EditorScreen& screen();
@@ -50,6 +52,9 @@ struct EditorInWindow {
     void click(QWidget& widget, QPoint at, Qt::MouseButton button = Qt::LeftButton);
 
     ShellWindow w;
+
+private:
+    void openFirstPhoto();
 };
 
 } // namespace app_testing

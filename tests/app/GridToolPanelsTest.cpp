@@ -25,7 +25,10 @@
 #include <QTest>
 #include <QToolBar>
 
+#include <exiv2/exiv2.hpp>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -285,6 +288,44 @@ TEST(GridToolPanels, AFilterTickedInThePanelNarrowsTheGridAndTheButtonClosesIt)
     click(*clearAll, time);
     ASSERT_TRUE(testing_support::drainUntil([&] { return gridNames(w).size() == 2; }));
     EXPECT_EQ(filter.text(), QStringLiteral("Filter Photos"));
+    click(filter, time);
+}
+
+TEST(GridToolPanels, ALensNameTooLongForThePanelEndsInAnEllipsisInsideIt)
+{
+    const std::string lens = "smc PENTAX-DA* 16-50mm F2.8 ED AL [IF] SDM, with the maker's longest description";
+    VirtualTime time;
+    app_testing::ShellWindow w({"pentax_ist_d.jpg"}, [&](const std::filesystem::path& folder) {
+        auto image = Exiv2::ImageFactory::open((folder / "pentax_ist_d.jpg").string());
+        image->readMetadata();
+        Exiv2::ExifData exif = image->exifData();
+        exif["Exif.Photo.LensModel"] = lens;
+        image->setExifData(exif);
+        image->writeMetadata();
+    });
+    library::LibraryStore& library = w.shell().library();
+    ASSERT_TRUE(testing_support::drainUntil([&] { return library.filterState().value().lenses.size() == 1; }));
+    auto& filter = gridTools(w).filterButton();
+    click(filter, time);
+    auto* panel = shownContent<browser::FilterPanel>(ToolbarPopover::filter());
+    ASSERT_NE(panel, nullptr);
+    controls::NeutralCheckbox* row = nullptr;
+    for (auto* box : panel->findChildren<controls::NeutralCheckbox*>())
+        if (box->text() == QString::fromStdString(lens))
+            row = box;
+    ASSERT_NE(row, nullptr);
+    const QRect inPanel(row->mapTo(panel, QPoint(0, 0)), row->size());
+    EXPECT_LE(inPanel.right(), panel->width()) << "the row keeps inside the panel";
+    const QString shown = row->shownLabel();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(QString::fromStdString(lens).startsWith(shown.chopped(1))) << "cut at the end, whole letters";
+    EXPECT_EQ(row->toolTip(), QString::fromStdString(lens)) << "the whole name is one hover away";
+    for (const bool dark : {false, true}) {
+        w.useAppearance(dark);
+        time.advance(0.5);
+        controls::testing::saveScreenshot(w.shell().window(), dark ? QStringLiteral("app-filter-long-lens-dark")
+                                                                   : QStringLiteral("app-filter-long-lens-light"));
+    }
     click(filter, time);
 }
 

@@ -11,6 +11,7 @@
 #include "controls/FlatPopover.h"
 #include "controls/PopoverPresenter.h"
 #include "controls/WidgetHarness.h"
+#include "controls/WrappedText.h"
 #include "editor_views/EditorInfo.h"
 #include "editor_views/EditorScreen.h"
 #include "editor_views/LeadingTools.h"
@@ -163,6 +164,42 @@ TEST(PhotoInfoPanel, ALongCopyrightKeepsGetInfoInTheGridInsideTheWindow)
     ASSERT_TRUE(s.w.waitForGridPictures());
     EXPECT_TRUE(controls::testing::hasContent(
         controls::testing::saveScreenshot(s.window(), QStringLiteral("app-grid-info-long-copyright-short-window"))));
+}
+
+TEST(PhotoInfoPanel, AFileNameBreaksBeforeItsExtensionNeverInsideIt)
+{
+    const std::string name = "vacation2024lakecomoIMG4821editedfinal_crw_b.jpeg";
+    app_testing::ShellWindow w({kSample}, [&](const fs::path& folder) { fs::rename(folder / kSample, folder / name); });
+    library::LibraryStore& library = w.shell().library();
+    library.requestInfo(library.visible().front());
+    auto& grid = w.gridView();
+    ASSERT_TRUE(testing_support::drainUntil([&] { return grid.infoPopover() != nullptr; }));
+    auto* view = qobject_cast<PhotoInfoView*>(grid.infoPopover()->content());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(testing_support::drainUntil([&] { return view->info().has_value(); }));
+    LongCopyright::settle();
+    auto* shown = view->findChild<controls::WrappedText*>(QStringLiteral("name"));
+    ASSERT_NE(shown, nullptr);
+    const QStringList atItsWidth = shown->linesAt(shown->width());
+    EXPECT_EQ(atItsWidth.join(QString()).toStdString(), name) << "the whole name, in at most two lines";
+
+    // At every width the panel could give it, no break falls inside ".jpeg", and a name too long
+    // for two lines keeps its extension in view.
+    const QFontMetricsF metrics(shown->font());
+    const int narrowest = qCeil(metrics.horizontalAdvance(QStringLiteral("….jpeg"))) + 2;
+    for (int width = narrowest; width <= shown->width(); ++width) {
+        const QStringList lines = shown->linesAt(width);
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_TRUE(lines.back().endsWith(QStringLiteral(".jpeg")))
+            << width << ": " << lines.join(QStringLiteral(" / ")).toStdString();
+    }
+    for (const bool dark : {false, true}) {
+        w.useAppearance(dark);
+        LongCopyright::settle();
+        ASSERT_TRUE(w.waitForGridPictures());
+        controls::testing::saveScreenshot(w.shell().window(), dark ? QStringLiteral("app-grid-info-file-name-dark")
+                                                                   : QStringLiteral("app-grid-info-file-name"));
+    }
 }
 
 } // namespace

@@ -135,8 +135,9 @@ TEST(SettingsProfileRow, EditsTheNameAndIconAndStoresThemAtOnce)
             window, appearance == controls::AppearanceMode::dark ? "app-settings-profile-dark" : "app-settings-profile")));
     }
     controls::applyAppearance(controls::AppearanceMode::system);
-    QTest::keyClick(&window, Qt::Key_Escape);
+    QTest::keyClick(window.iconChooser(), Qt::Key_Escape);
     EXPECT_EQ(window.iconChooser(), nullptr);
+    EXPECT_TRUE(window.isVisible()) << "Escape in the chooser closes only the chooser";
 
     profile.setIcon(icon);
     profile.setName(name);

@@ -34,21 +34,22 @@ namespace fs = std::filesystem;
 
 ShellWindow::ShellWindow(const std::vector<std::string>& samples)
 {
-    m_photos = m_temp / "Photos";
-    fs::create_directories(m_photos);
-    for (const std::string& name : samples)
-        fs::copy_file(fs::path(VELLOMARINE_TESTDATA) / "jpeg" / name, m_photos / name);
+    copySamples(samples);
     start();
 }
 
 ShellWindow::ShellWindow(const std::vector<std::string>& samples,
                          const std::function<void(const std::filesystem::path& folder)>& prepare)
 {
-    m_photos = m_temp / "Photos";
-    fs::create_directories(m_photos);
-    for (const std::string& name : samples)
-        fs::copy_file(fs::path(VELLOMARINE_TESTDATA) / "jpeg" / name, m_photos / name);
+    copySamples(samples);
     prepare(m_photos);
+    start();
+}
+
+ShellWindow::ShellWindow(const std::vector<std::string>& samples, app::ShellSetup setup)
+    : m_setup(std::move(setup))
+{
+    copySamples(samples);
     start();
 }
 
@@ -74,6 +75,14 @@ ShellWindow::ShellWindow(const std::vector<MadeRaw>& raws)
     start();
 }
 
+void ShellWindow::copySamples(const std::vector<std::string>& samples)
+{
+    m_photos = m_temp / "Photos";
+    fs::create_directories(m_photos);
+    for (const std::string& name : samples)
+        fs::copy_file(fs::path(VELLOMARINE_TESTDATA) / "jpeg" / name, m_photos / name);
+}
+
 void ShellWindow::start()
 {
     if (const char* previous = std::getenv("XDG_DATA_HOME"))
@@ -83,7 +92,7 @@ void ShellWindow::start()
     setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
 
     m_settings = core::SettingsStore::makeInMemory("shell-window");
-    m_shell = std::make_unique<app::Shell>(*m_settings);
+    m_shell = std::make_unique<app::Shell>(*m_settings, m_setup);
     StoreHarness::addAndLoad(m_shell->library(), m_photos);
     m_shell->window().resize(1280, 800);
     m_shell->window().show();

@@ -70,6 +70,9 @@ public:
     /// the copies, say) before the program starts.
     ShellWindow(const std::vector<std::string>& samples,
                 const std::function<void(const std::filesystem::path& folder)>& prepare);
+    /// The samples, with a program built and installed as `setup` says (the information list's
+    /// addresses, the system's crash-report folder).
+    ShellWindow(const std::vector<std::string>& samples, app::ShellSetup setup);
     /// A RAW photo a test generates: a DNG written from `spec` into the folder as `name`.
     struct MadeRaw {
         std::string name;
@@ -134,6 +137,8 @@ public:
     void useAppearance(bool dark);
 
 private:
+    /// Copies the samples into `m_photos`.
+    void copySamples(const std::vector<std::string>& samples);
     /// Points XDG_DATA_HOME into the temporary folder, then starts the program over `m_photos`.
     void start();
 
@@ -141,6 +146,8 @@ private:
     std::filesystem::path m_photos;
     std::optional<std::string> m_previousDataHome;
     std::shared_ptr<core::SettingsStore> m_settings;
+    /// No crash-report folder unless a test gives one: the machine's own must not decide.
+    app::ShellSetup m_setup{core::AppInfo::shared(), {}};
     std::unique_ptr<app::Shell> m_shell;
 };
 

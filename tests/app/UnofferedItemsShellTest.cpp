@@ -1,6 +1,6 @@
-// What the program does not offer on Linux, as the window shows it: it keeps no crash reports of
-// its own, and it does not update itself (the package manager does), so neither the Help menu
-// nor the settings window has an item for them.
+// What the program does not offer on Linux, as the window shows it: it does not update itself
+// (the package manager does), and where the system keeps no crash-report folder there is none to
+// show, so neither the Help menu nor the settings window has an item for them.
 #include "ShellWindow.h"
 #include "app/MainWindow.h"
 #include "app/MenuCommands.h"

@@ -379,7 +379,8 @@ TEST(PhotoInfoView, LongNamesWrapAndLongFoldersElideInTheMiddle)
     ASSERT_TRUE(name && path);
     const QStringList lines = name->linesAt(name->width());
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("…")));
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("…")));
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(".jpg"))) << "the cut keeps the extension in view";
     EXPECT_EQ(name->height(), name->heightForWidth(name->width())) << "both lines get their room";
     EXPECT_TRUE(path->shownText().contains(QStringLiteral("…")));
     EXPECT_TRUE(path->shownText().startsWith(QStringLiteral("/home")));

@@ -1,5 +1,6 @@
 #include "TestClock.h"
 #include "panels/SliderValueEntry.h"
+#include "support/DesktopLanguage.h"
 
 #include <gtest/gtest.h>
 
@@ -9,34 +10,30 @@ using panels::parseEntryValue;
 using panels::SliderValueEntry;
 using panels::SliderValuePopover;
 
-TEST(ValueEntry, ParsesTypedKelvin)
+TEST(ValueEntry, ReadsTypedKelvinTheSameInEveryDesktopLanguage)
 {
-    const QLocale english(QLocale::English, QLocale::UnitedStates);
     struct Case {
         const char* text;
         std::optional<double> value;
     };
     const Case cases[] = {
-        {"6500", 6500},   {"6500 K", 6500}, {" 6500k ", 6500}, {"6 500", 6500},    {"1e4", 10000},
-        {"+6500", 6500},  {"inf", {}},      {"nan", {}},       {"", {}},           {"   ", {}},
-        {"6500x", {}},    {"kelvin", {}},   {"K", {}},         {"-infinity", {}},  {"6500 6", 65006},
+        {"6500", 6500},   {"6500 K", 6500}, {" 6500k ", 6500}, {"6 500", 6500},   {"1e4", 10000},
+        {"+6500", 6500},  {"inf", {}},      {"nan", {}},       {"", {}},          {"   ", {}},
+        {"6500x", {}},    {"kelvin", {}},   {"K", {}},         {"-infinity", {}}, {"6500 6", 65006},
+        // A comma is the decimal point and a full stop never groups digits, in every language.
+        {"6,500", 6.5},   {"6,5", 6.5},     {"4.000", 4},      {"6.5", 6.5},      {"1,5e3", 1500},
+        {"6,500,0", {}},  {"6.500,5", {}},  {"6\u00A0500", {}},
     };
-    for (const Case& c : cases) {
-        const std::optional<double> parsed = parseEntryValue(QString::fromUtf8(c.text), english);
-        EXPECT_EQ(parsed, c.value) << '"' << c.text << '"';
+    // The C locale, and a German desktop (whose Qt locale groups with '.' and writes ',').
+    for (const bool german : {false, true}) {
+        std::optional<testing_support::DesktopLanguage> desktop;
+        if (german)
+            desktop.emplace(QLocale::German, QLocale::Germany, "de_DE.UTF-8");
+        for (const Case& c : cases) {
+            const std::optional<double> parsed = parseEntryValue(QString::fromUtf8(c.text));
+            EXPECT_EQ(parsed, c.value) << '"' << c.text << "\" German " << german;
+        }
     }
-}
-
-TEST(ValueEntry, ReadsTheLocalesNumbersAndFallsBackToAPoint)
-{
-    const QLocale german(QLocale::German, QLocale::Germany);
-    EXPECT_EQ(parseEntryValue(QStringLiteral("6,5"), german), 6.5);
-    EXPECT_EQ(parseEntryValue(QStringLiteral("6.500"), german), 6500) << "the German group separator";
-    const QLocale english(QLocale::English, QLocale::UnitedStates);
-    EXPECT_EQ(parseEntryValue(QStringLiteral("6,500"), english), 6500) << "the English group separator";
-    EXPECT_EQ(parseEntryValue(QStringLiteral("6,5"), english), 6.5) << "a comma that groups nothing is a decimal point";
-    const QLocale french(QLocale::French, QLocale::France);
-    EXPECT_EQ(parseEntryValue(QString::fromUtf8("6\u202F500"), french), 6500) << "narrow no-break space groups";
 }
 
 TEST(ValueEntry, SubmittingClampsAppliesAndCloses)

@@ -122,7 +122,7 @@ TEST(MilestoneItems, ThresholdsAndLargeCounts)
               QStringLiteral("2,345 photos on 4 August 2024"));
 }
 
-TEST(MilestoneItems, OneOfACountReadsInTheSingular)
+TEST(MilestoneItems, LabelsNameWhatIsCountedWhateverTheCount)
 {
     struct Case {
         std::int64_t count;
@@ -130,7 +130,7 @@ TEST(MilestoneItems, OneOfACountReadsInTheSingular)
     };
     const Case cases[] = {
         {0, "photos in your library", "favourites", "0 photos on 4 August 2024"},
-        {1, "photo in your library", "favourite", "1 photo on 4 August 2024"},
+        {1, "photos in your library", "favourites", "1 photo on 4 August 2024"},
         {2, "photos in your library", "favourites", "2 photos on 4 August 2024"},
     };
     for (const Case& c : cases) {

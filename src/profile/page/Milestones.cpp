@@ -60,15 +60,12 @@ std::vector<MilestoneItem> milestoneItems(const ProfileStats& stats, const Perio
                          QStringLiteral("Shooting since ") + QString::number(calendar.year(*stats.shootingSince)),
                          "hourglass"});
     }
-    // A label reads after its value: "1" above "favourite", never "favourites".
-    items.push_back({nounFor(stats.libraryPhotos, QStringLiteral("photo in your library"),
-                             QStringLiteral("photos in your library")),
-                     formatCount(stats.libraryPhotos), "photo.stack"});
+    // The labels name what is counted, whatever the count: "1" above "favourites".
+    items.push_back({"photos in your library", formatCount(stats.libraryPhotos), "photo.stack"});
     items.push_back({"edited, all time", formatCount(stats.editedEver), "slider.horizontal.3"});
     if (stats.exportedEver > 0)
         items.push_back({"exported with Vellomarine", formatCount(stats.exportedEver), "bolt.fill"});
-    items.push_back({nounFor(stats.favorites, QStringLiteral("favourite"), QStringLiteral("favourites")),
-                     formatCount(stats.favorites), "heart.fill"});
+    items.push_back({"favourites", formatCount(stats.favorites), "heart.fill"});
     return items;
 }
 
