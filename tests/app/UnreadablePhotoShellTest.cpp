@@ -1,6 +1,7 @@
 // A photo whose file cannot be read, in the real window: its grid cell is marked so, not left
 // as a tile still loading, and opened in the editor it says so while every adjustment rests.
 #include "ShellWindow.h"
+#include "app/MainWindow.h"
 #include "app/RootView.h"
 #include "browser/PhotoGridView.h"
 #include "controls/WidgetHarness.h"
