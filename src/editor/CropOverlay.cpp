@@ -16,7 +16,10 @@
 
 namespace editor {
 
-CropOverlay::CropOverlay(EditorModel& editor, QObject* parent) : QObject(parent), m_editor(editor) {}
+CropOverlay::CropOverlay(EditorModel& editor, QObject* parent)
+    : QObject(parent), m_editor(editor), m_straightening(editor)
+{
+}
 
 CropOverlay::~CropOverlay()
 {
@@ -119,11 +122,14 @@ std::string CropOverlay::orientationTooltip() const
 
 void CropOverlay::setStraighten(double angle)
 {
+    if (m_straightenStart && !m_straightening.holds())
+        return;
     m_editor.cropTool().straighten(angle, m_straightenStart.value_or(currentCropRect()));
 }
 
 void CropOverlay::beginStraighten()
 {
+    m_straightening.begin();
     m_editor.recordUndo();
     m_straightenStart = currentCropRect();
     m_editor.crop().setRotating(true);

@@ -3,6 +3,7 @@
 #include "core/Rect.h"
 #include "editor/CropOverlayPainter.h"
 #include "editor/CropState.h"
+#include "editor/EditGesture.h"
 
 #include <QObject>
 
@@ -57,7 +58,8 @@ public:
     std::string orientationTooltip() const;
 
     // ---- Straighten ------------------------------------------------------------------------
-    /// The slider's setter: every value of one gesture starts from the crop it began with.
+    /// The slider's setter: every value of one gesture starts from the crop it began with; a
+    /// gesture the history moved under sets nothing more.
     void setStraighten(double angle);
     void beginStraighten();
     void endStraighten();
@@ -75,6 +77,7 @@ Q_SIGNALS:
 
 private:
     EditorModel& m_editor;
+    EditGesture m_straightening;
     std::optional<core::Rect> m_straightenStart;
     bool m_choosingRatio = false;
     std::shared_ptr<platform::WorkItem> m_menuClose;

@@ -120,6 +120,7 @@ void EditorModel::endCropping(bool keep)
         }
         return;
     }
+    ++m_historyMoves;
     // The session's presses recorded steps of their own; left in place, the next Undo would
     // bring back a crop the user just cancelled. At the cap each of them also pushed out an old
     // step, which comes back.

@@ -106,12 +106,15 @@ ToolCursor CropTool::cursor(QPointF point) const
     return ToolCursor::arrow;
 }
 
+CropTool::CropTool(EditorModel& editor) : m_editor(editor), m_gesture(editor) {}
+
 void CropTool::mouseDown(QPointF point)
 {
     const auto hit = hitTest(point);
     const auto r = cropRectInView();
     if (!hit || !r)
         return;
+    m_gesture.begin();
     m_editor.recordUndo();
     m_active = hit;
     m_startRect = cropRectInImage();
@@ -128,7 +131,7 @@ void CropTool::mouseDown(QPointF point)
 void CropTool::mouseDragged(QPointF point)
 {
     const auto frame = m_editor.renderer().fittedCropFrame();
-    if (!m_active || !frame || !(frame->scale > 0))
+    if (!m_active || !frame || !(frame->scale > 0) || !m_gesture.holds())
         return;
     if (*m_active == Handle::rotate) {
         rotateTo(point);

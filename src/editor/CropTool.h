@@ -2,6 +2,7 @@
 
 #include "core/Rect.h"
 #include "editor/CropShapes.h"
+#include "editor/EditGesture.h"
 #include "editor/ToolCursor.h"
 
 #include <QPointF>
@@ -19,7 +20,7 @@ class EditorModel;
 /// Turns pointer input in crop mode into crop and straighten values: an edge or corner drag
 /// resizes the crop (locked to the aspect when there is one), a drag inside moves it, a drag
 /// outside rotates the photo. Every press records one undo step; each drag event stores the
-/// crop only when it changed.
+/// crop only when it changed, and none after the history moved under the press (`EditGesture`).
 ///
 /// Points are the canvas view's points with the origin at its bottom-left. Main thread only;
 /// the editor model creates and owns it and outlives it.
@@ -30,7 +31,7 @@ public:
     static constexpr double kCornerReach = 18;
     static constexpr double kEdgeReach = 10;
 
-    explicit CropTool(EditorModel& editor) : m_editor(editor) {}
+    explicit CropTool(EditorModel& editor);
 
     /// The recipe's crop in image pixels, fitted to the straightened image.
     core::Rect cropRectInImage() const;
@@ -55,6 +56,7 @@ private:
     void rotateTo(QPointF point);
 
     EditorModel& m_editor;
+    EditGesture m_gesture;
     std::optional<Handle> m_active;
     core::Rect m_startRect;
     QPointF m_startPoint;

@@ -42,6 +42,7 @@ void EditorModel::undo()
         return;
     core::Adjustments previous = std::move(steps.back());
     steps.pop_back();
+    ++m_historyMoves;
     m_redoStacks[m_photo->url].push_back(m_adjust.value());
     m_adjust.setValue(std::move(previous));
 }
@@ -55,6 +56,7 @@ void EditorModel::redo()
         return;
     core::Adjustments next = std::move(steps.back());
     steps.pop_back();
+    ++m_historyMoves;
     m_undoStacks[m_photo->url].push_back(m_adjust.value());
     if (m_status.cropping())
         ++m_cropSessionSteps; // cancelling the session takes it back off with the redo list

@@ -123,6 +123,10 @@ public:
     /// One step back; in crop mode, cancels crop mode instead.
     void undo();
     void redo();
+    /// Counts the moves of the history that no recording made: an undo or redo that stepped,
+    /// a cancelled crop session, another photo or none. A press in progress ends at each
+    /// (`EditGesture`).
+    std::uint64_t historyMoves() const { return m_historyMoves; }
     void replaceAdjustments(const core::Adjustments& edit);
     void resetGroup(core::AdjustmentSpec::Group group);
     /// Shows the edit without `group` (nothing: the edit itself) without changing it.
@@ -284,6 +288,7 @@ private:
     int m_lastStep = 1;
     std::uint64_t m_loadGeneration = 0;
     std::uint64_t m_showGeneration = 0;
+    std::uint64_t m_historyMoves = 0;
     double m_lastShowAt = 0;
 };
 

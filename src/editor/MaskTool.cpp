@@ -40,7 +40,7 @@ core::MaskPoint shifted(const core::MaskPoint& p, QPointF d)
 } // namespace
 
 MaskTool::MaskTool(EditorModel& editor, Modifiers modifiers)
-    : m_editor(editor), m_modifiers(modifiers ? std::move(modifiers) : [] {
+    : m_editor(editor), m_gesture(editor), m_modifiers(modifiers ? std::move(modifiers) : [] {
           return QGuiApplication::queryKeyboardModifiers();
       })
 {
@@ -164,6 +164,7 @@ bool MaskTool::mouseDown(QPointF point)
             return false;
         m_editor.setOverlayPaused(false);
     }
+    m_gesture.begin();
     m_active = active;
     m_pressUnits = *q;
     m_startComponent = m_editor.selectedComponent();
@@ -223,7 +224,7 @@ core::MaskComponent MaskTool::dragged(const core::MaskComponent& start, QPointF 
 
 void MaskTool::mouseDragged(QPointF point)
 {
-    if (!m_active || !m_startComponent)
+    if (!m_active || !m_startComponent || !m_gesture.holds())
         return;
     const auto q = toUnits(point);
     if (!q)
@@ -260,8 +261,8 @@ void MaskTool::paint(QPointF units, bool begin)
         beginStroke(*shape, x, y);
         return;
     }
-    // An undo while the button is held takes this press's stroke away; the rest of the drag must
-    // not land on the stroke before it, which no undo step would then cover.
+    // Anything that takes this press's stroke away ends it; the rest of the drag must not land
+    // on the stroke before it, which no undo step would then cover.
     if (!m_stroke || !isOwnStroke(*shape)) {
         m_stroke.reset();
         return;

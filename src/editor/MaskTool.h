@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/LocalMask.h"
+#include "editor/EditGesture.h"
 #include "editor/MaskToolGeometry.h"
 #include "editor/ToolCursor.h"
 
@@ -20,9 +21,10 @@ class EditorModel;
 ///
 /// Points are view points (origin bottom-left, y up). Modifier keys are read live on every
 /// event: Shift constrains, Ctrl or Alt inverts the Paint/Erase choice for the stroke it begins
-/// (Ctrl because most Linux window managers take Alt-drags). A stroke ends for the rest of its
-/// press once it is no longer stored (an undo while the button is held). Main thread only; the
-/// editor model creates and owns it.
+/// (Ctrl because most Linux window managers take Alt-drags). A press changes nothing more once
+/// the history moved under it (`EditGesture`: an undo or redo while the button is held), and a
+/// stroke ends once it is no longer stored. Main thread only; the editor model creates and owns
+/// it.
 class MaskTool {
 public:
     using Modifiers = std::function<Qt::KeyboardModifiers()>;
@@ -69,6 +71,7 @@ private:
     core::MaskComponent dragged(const core::MaskComponent& start, QPointF q, bool shift) const;
 
     EditorModel& m_editor;
+    EditGesture m_gesture;
     Modifiers m_modifiers;
     std::optional<MaskHandle> m_active;
     QPointF m_pressUnits;

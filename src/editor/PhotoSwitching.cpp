@@ -32,6 +32,7 @@ void EditorModel::showPhoto(const core::Photo& photo)
 {
     ++m_loadGeneration;
     ++m_showGeneration;
+    ++m_historyMoves;
     cancelAndClear(m_preloadItem);
     cancelAndClear(m_burstLoad);
     const double now = platform::processClock().now();
@@ -193,6 +194,7 @@ void EditorModel::leaveEditor()
 {
     ++m_loadGeneration;
     ++m_showGeneration;
+    ++m_historyMoves;
     cancelAndClear(m_burstLoad);
     m_lastShowAt = 0;
     if (m_status.cropping())
@@ -218,6 +220,7 @@ void EditorModel::forgetPhoto()
 {
     cancelAndClear(m_saveItem);
     m_fileWatch->clear();
+    ++m_historyMoves;
     m_photo.reset();
     Q_EMIT photoChanged();
 }

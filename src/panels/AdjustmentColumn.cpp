@@ -45,7 +45,8 @@ QWidget* padded(QWidget* content, QMargins margins, QWidget* parent)
 
 } // namespace
 
-Inspector::Inspector(editor::EditorModel& editor, QWidget* parent) : QWidget(parent), m_editor(editor)
+Inspector::Inspector(editor::EditorModel& editor, QWidget* parent)
+    : QWidget(parent), m_editor(editor), m_drag(editor)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -192,8 +193,14 @@ void Inspector::addGroupItems(Panel& panel, Group group)
 SliderRow* Inspector::buildRow(const core::AdjustmentSpec& spec, QWidget* parent)
 {
     SliderRow::Actions actions;
-    actions.begin = [this] { m_editor.recordUndo(); };
-    actions.set = [this, field = spec.keyPath](double value) { setValue(field, value); };
+    actions.begin = [this] {
+        m_drag.begin();
+        m_editor.recordUndo();
+    };
+    actions.set = [this, field = spec.keyPath](double value) {
+        if (m_drag.holds())
+            setValue(field, value);
+    };
     return new SliderRow(spec, std::move(actions), parent);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AdjustmentTable.h"
+#include "editor/EditGesture.h"
 
 #include <QWidget>
 
@@ -82,6 +83,7 @@ private:
     void tintNotes();
 
     editor::EditorModel& m_editor;
+    editor::EditGesture m_drag; ///< the slider press in progress
     HistogramView* m_histogram;
     QScrollArea* m_scroll;
     MaskPanel* m_maskPanel;

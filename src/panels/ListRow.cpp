@@ -73,9 +73,9 @@ void ListRow::placeIcons(bool animated)
 
 double ListRow::textRight() const
 {
-    const bool anyIcon = m_iconsLeading < width() - points(kPaddingPoints);
-    const double beforeIcons = anyIcon ? points(kSpacingPoints) : 0;
-    return m_iconsLeading - beforeIcons - points(kMinimumGapPoints) - points(kSpacingPoints);
+    // Only the least gap: with the stack's spacing on both sides of it as well, a selected or
+    // inverted row cut short names that had room before the icons' glyphs.
+    return m_iconsLeading - points(kMinimumGapPoints);
 }
 
 void ListRow::paintBackground(QPainter& painter) const

@@ -26,7 +26,7 @@ public:
     static constexpr double kHeightPoints = 28;
     static constexpr double kPaddingPoints = 8;
     static constexpr double kSpacingPoints = 8;
-    static constexpr double kMinimumGapPoints = 4; ///< the flexible space between text and icons
+    static constexpr double kMinimumGapPoints = 4; ///< the least space between text and what follows
 
     bool isSelected() const { return m_background.selected; }
     bool isHovered() const { return m_background.hover; }
@@ -47,7 +47,8 @@ protected:
     void setIcons(std::vector<RowIcon*> icons);
     /// Lines the present icons up again (sliding when `animated`).
     void placeIcons(bool animated);
-    /// Where the row's text must end: before the icons, the flexible space and their spacing.
+    /// Where the row's text must end: 4 pt before the first present icon's frame, else before the
+    /// trailing padding. The frames are wider than their glyphs, so the gap seen is larger.
     double textRight() const;
     void paintBackground(QPainter& painter) const;
 

@@ -19,7 +19,7 @@ MaskAdjustPanel::MaskAdjustPanel(editor::EditorModel& editor, QWidget* parent)
                   peekWithoutMask(m_editor, *m_mask, held);
           },
           parent),
-      m_editor(editor)
+      m_editor(editor), m_drag(editor)
 {
     m_rows.push_back(buildAmountRow());
     for (const core::LocalMask::Spec& spec : core::LocalMask::specs())
@@ -38,7 +38,10 @@ SliderRow* MaskAdjustPanel::buildAmountRow()
 {
     SliderRow::Actions actions;
     actions.begin = [this] { beginDrag(); };
-    actions.set = [this](double value) { m_editor.setMaskAmount(m_mask, value); };
+    actions.set = [this](double value) {
+        if (m_drag.holds())
+            m_editor.setMaskAmount(m_mask, value);
+    };
     actions.end = [this] { endDrag(); };
     return new SliderRow(maskAmountSlider(), std::move(actions), this);
 }
@@ -47,13 +50,17 @@ SliderRow* MaskAdjustPanel::buildLocalRow(const core::LocalMask::Spec& spec)
 {
     SliderRow::Actions actions;
     actions.begin = [this] { beginDrag(); };
-    actions.set = [this, &spec](double value) { m_editor.setMaskValue(m_mask, false, spec, value); };
+    actions.set = [this, &spec](double value) {
+        if (m_drag.holds())
+            m_editor.setMaskValue(m_mask, false, spec, value);
+    };
     actions.end = [this] { endDrag(); };
     return new SliderRow(spec.ui, std::move(actions), this);
 }
 
 void MaskAdjustPanel::beginDrag()
 {
+    m_drag.begin();
     m_editor.recordUndo();
     m_editor.setOverlayPaused(true);
 }

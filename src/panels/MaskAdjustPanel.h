@@ -3,6 +3,7 @@
 #include "core/AdjustmentTable.h"
 #include "core/LocalMask.h"
 #include "core/Uuid.h"
+#include "editor/EditGesture.h"
 #include "panels/Panel.h"
 
 #include <optional>
@@ -19,7 +20,7 @@ class SliderRow;
 
 /// The "Adjust" panel of the selected mask: an Amount row (neutral 100) and one row per mask
 /// slider, in table order. Every change goes through the editor model: a drag records one undo
-/// step at its start and pauses the orange overlay until it ends, so the user sees the photo
+/// step at its start (and sets nothing more once the history moved under it) and pauses the orange overlay until it ends, so the user sees the photo
 /// while dragging. Reset brings the sliders to 0 and the amount to 100 as one undo step; the
 /// compare eye shows the photo with this mask switched off without touching the edit.
 ///
@@ -44,6 +45,7 @@ private:
     void endDrag();
 
     editor::EditorModel& m_editor;
+    editor::EditGesture m_drag; ///< the slider press in progress
     std::optional<core::Uuid> m_mask;
     std::vector<SliderRow*> m_rows;
 };

@@ -74,6 +74,7 @@ private:
 MaskRow::MaskRow(editor::EditorModel& editor, const core::LocalMask& mask, RowHighlight* selection,
                  std::function<void(bool)> rename, QWidget* parent)
     : ListRow(kSelectionOpacity, selection, parent), m_editor(editor), m_rename(std::move(rename)), m_mask(mask),
+      m_renameSteps(editor),
       m_delete(new RowIcon(tr("Delete mask"), QStringLiteral("trash"))),
       // Built in the mask's state: no turn and no tag animation for what the mask already is.
       m_invertGlyph(new controls::InvertIcon(mask.invert)), m_invert(new RowIcon(tr("Invert this mask"), m_invertGlyph)),
@@ -225,6 +226,7 @@ void MaskRow::showNameField(bool shown)
         return;
     m_nameBefore = m_mask.name;
     m_renameUndoPending = true;
+    m_renameSteps.begin();
     m_nameField = new QLineEdit(QString::fromStdString(m_mask.name), this);
     m_nameField->setPlaceholderText(tr("Name"));
     m_nameField->setFrame(false);
@@ -250,6 +252,12 @@ void MaskRow::onNameEdited(const QString& text)
     const auto stored = std::ranges::find(masks, m_mask.id, &core::LocalMask::id);
     if (stored == masks.end() || stored->name == name)
         return;
+    // An undo or redo while the field is open took the rename's step away: what is typed after
+    // it is a step of its own, not a change beneath no step.
+    if (!m_renameSteps.holds()) {
+        m_renameSteps.begin();
+        m_renameUndoPending = true;
+    }
     m_editor.renameMask(m_mask.id, m_renameUndoPending, name);
     m_renameUndoPending = false;
 }

@@ -2,6 +2,7 @@
 
 #include "controls/AnimatedValue.h"
 #include "core/LocalMask.h"
+#include "editor/EditGesture.h"
 #include "panels/ListRow.h"
 
 #include <functional>
@@ -29,7 +30,8 @@ class RowIcon;
 /// "Rename", "Duplicate", "Invert" or "Don't Invert", and "Delete". Renaming happens in place:
 /// the panel is asked to start it (`rename(true)`) and shows it through `setMask`; each typed
 /// character is stored at once, the first change of the name recording the one undo step of the
-/// rename; Return or leaving the field ends it (`rename(false)`), Escape also puts the old name
+/// rename (and the first change after an undo or redo another one); Return or leaving the field
+/// ends it (`rename(false)`), Escape also puts the old name
 /// back. Names are shown as plain text.
 ///
 /// Every change goes through the editor model; visibility, invert and delete cross-fade the
@@ -91,6 +93,7 @@ private:
     /// The name when renaming began, and whether the rename has yet to record its undo step.
     std::string m_nameBefore;
     bool m_renameUndoPending = false;
+    editor::EditGesture m_renameSteps; ///< since the rename's step was due
     RowIcon* m_delete;
     controls::InvertIcon* m_invertGlyph;
     RowIcon* m_invert;

@@ -10,15 +10,21 @@ RadialFeatherRow::RadialFeatherRow(editor::EditorModel& editor, QWidget* parent)
     : SliderRow(radialFeatherSlider(),
                 {.set =
                      [this](double value) {
+                         if (!m_drag.holds())
+                             return;
                          const bool stored = m_editor.modifySelectedComponent(
                              m_undoPending, [value](core::MaskComponent& shape) { shape.feather = value; });
                          if (stored)
                              m_undoPending = false;
                      },
-                 .begin = [this] { m_undoPending = true; },
+                 .begin =
+                     [this] {
+                         m_drag.begin();
+                         m_undoPending = true;
+                     },
                  .end = [this] { m_undoPending = false; }},
                 parent),
-      m_editor(editor)
+      m_editor(editor), m_drag(editor)
 {
     connect(&editor.adjust(), &editor::AdjustmentsModel::valueChanged, this, &RadialFeatherRow::refresh);
     connect(&editor.masks(), &editor::MaskState::selectedChanged, this, &RadialFeatherRow::refresh);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/EditGesture.h"
 #include "panels/SliderRow.h"
 
 namespace editor {
@@ -10,7 +11,8 @@ namespace panels {
 
 /// The Feather row under a selected radial shape: the shape's soft edge, 0…100, neutral 50,
 /// changed through the editor model (so it is stored in the edit, clamped on the way). A drag is
-/// one undo step, taken before its first change; a press that changes nothing records none.
+/// one undo step, taken before its first change; a press that changes nothing records none, and
+/// one the history moved under sets nothing more.
 /// Follows the edit and the shape selection. Main thread only; the editor model outlives it.
 class RadialFeatherRow : public SliderRow {
     Q_OBJECT
@@ -23,6 +25,7 @@ private:
     void refresh();
 
     editor::EditorModel& m_editor;
+    editor::EditGesture m_drag;
     bool m_undoPending = false;
 };
 

@@ -122,6 +122,7 @@ void RowIcon::fadeStep()
 {
     const double opacity = m_opacity.value();
     m_fade->setOpacity(opacity);
+    refreshClicks();
     // The effect renders off-screen; a fully shown icon draws directly.
     m_fade->setEnabled(opacity < 1);
     if (m_present || opacity > 0)
@@ -150,6 +151,11 @@ void RowIcon::moveTo(QPointF topLeft, bool animated)
     refreshClicks();
 }
 
+bool RowIcon::takesClicks() const
+{
+    return m_present && !m_opacity.isMoving() && m_opacity.value() >= 1 && !isSliding();
+}
+
 bool RowIcon::isSliding() const
 {
     return m_x.isMoving() || m_y.isMoving();
@@ -163,7 +169,8 @@ void RowIcon::slideStep()
 
 void RowIcon::refreshClicks()
 {
-    // A click meant for the row beneath (its name) must not land on an icon passing over it.
+    // A click meant for the row beneath (its name) must not land on an icon coming in or passing
+    // over it.
     setAttribute(Qt::WA_TransparentForMouseEvents, !takesClicks());
 }
 

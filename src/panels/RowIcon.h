@@ -21,8 +21,10 @@ namespace panels {
 ///
 /// Rows show an icon only at times (`setPresent`): it fades in and out (0.14 s ease-out) and
 /// takes no clicks while absent. `placeRowIcons` lines the present ones up: an icon coming in
-/// appears in its place, one already shown slides to its new place (0.14 s) and takes no clicks
-/// until it arrives, so that a click lands where the user saw it. Main thread only.
+/// appears in its place, one already shown slides to its new place (0.14 s). An icon takes
+/// clicks only once it is fully shown and in its place, so that a click lands where the user saw
+/// it: a hover calls the icons in over what the row drew there a moment before (a long name),
+/// and a click that comes with the pointer is the row's. Main thread only.
 class RowIcon : public QAbstractButton {
     Q_OBJECT
 public:
@@ -57,8 +59,8 @@ public:
     /// Moves to `topLeft` in its parent, sliding there when `animated` and already shown.
     void moveTo(QPointF topLeft, bool animated);
     bool isSliding() const;
-    /// Present and in its place: a click there is the icon's.
-    bool takesClicks() const { return m_present && !isSliding(); }
+    /// Present, faded fully in and in its place: a click there is the icon's.
+    bool takesClicks() const;
 
     QSize sizeHint() const override;
 

@@ -2,6 +2,7 @@
 // where the user sees them, so a click on a row's name selects and never deletes or hides; and
 // a row's hover look goes with the pointer, also when the pointer left through its context menu.
 #include "EditorInWindow.h"
+#include "controls/Points.h"
 #include "controls/WidgetHarness.h"
 #include "canvas/CanvasView.h"
 #include "editor/EditorModel.h"
@@ -106,6 +107,94 @@ TEST(MaskRowsShell, AfterAHoverAClickOnAMasksNameSelectsItAndChangesNothing)
     e.hover(row, eyeAt);
     e.click(row, eyeAt);
     EXPECT_FALSE(editMasks(e)[0].enabled) << "the eye hides the mask's adjustments";
+}
+
+/// The pointer goes over the mask rows and then off the list, whatever the last window left
+/// under it: no row is hovered after.
+void moveOffTheList(EditorInWindow& e)
+{
+    for (std::size_t index = 0; index < editMasks(e).size(); ++index)
+        e.hover(maskRowAt(e, index), QPoint(2, 2));
+    e.hover(e.screen().canvasView(), e.screen().canvasView().rect().center());
+}
+
+/// Whether the row as drawn now shows ink (text or glyph) anywhere in `columns` (its x range)
+/// of its middle band: a pixel far from the row's own fill just above that band.
+bool inkIn(QWidget& row, int fromX, int toX)
+{
+    const QImage image = row.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const double scale = image.width() / double(row.width());
+    const int top = int(row.height() * 0.3 * scale), bottom = int(row.height() * 0.7 * scale);
+    const QColor fill = image.pixelColor(int(fromX * scale), int(2 * scale));
+    for (int y = top; y < bottom; ++y) {
+        for (int x = int(fromX * scale); x < std::min(int(toX * scale), image.width()); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - fill.red()) + std::abs(c.green() - fill.green()) + std::abs(c.blue() - fill.blue()) > 120)
+                return true;
+        }
+    }
+    return false;
+}
+
+TEST(MaskRowsShell, AClickOnTheEndOfALongNameSelectsAndTheNameStopsBeforeTheIcons)
+{
+    // Straight onto the end of the name, where each of the hidden icons waits: a click at once,
+    // and one while the icons are still fading in.
+    const std::pair<const char*, panels::RowIcon& (panels::MaskRow::*)() const> icons[] = {
+        {"delete", &panels::MaskRow::deleteButton},
+        {"invert", &panels::MaskRow::invertButton},
+        {"visibility", &panels::MaskRow::visibilityButton},
+    };
+    for (const auto& [name, icon] : icons) {
+        for (const double wait : {0.0, 0.07}) {
+            SCOPED_TRACE(std::string(name) + (wait > 0 ? ", mid-fade" : ", at once"));
+            EditorInWindow e;
+            makeMasksAndComeBack(e);
+            const core::Uuid id = editMasks(e)[0].id;
+            e.editor().renameMask(id, true, "Sky over the left hand side of the frame, above the hills and the lake");
+            panels::MaskRow& row = maskRowAt(e, 0);
+            moveOffTheList(e);
+            controls::testing::VirtualTime time;
+            time.advance(0.5);
+            const std::vector<core::LocalMask> before = editMasks(e);
+            const std::size_t steps = e.editor().undoStack(e.editor().photo()->url).size();
+            ASSERT_FALSE((row.*icon)().isPresent());
+            const QRect waiting = (row.*icon)().geometry();
+            const int iconsLeft = row.deleteButton().geometry().left();
+            ASSERT_TRUE(inkIn(row, waiting.left(), waiting.right())) << "at rest the name runs where the icon waits";
+
+            const QPoint at = waiting.center();
+            e.hover(row, at);
+            ASSERT_TRUE(row.isHovered());
+            EXPECT_FALSE(inkIn(row, iconsLeft, row.width())) << "the name is drawn cut before the icons";
+            EXPECT_LE(row.nameRect().right(), iconsLeft);
+            time.advance(wait);
+            e.click(row, at);
+            EXPECT_EQ(e.editor().masks().selected(), id) << "the click on the name selects the mask";
+            EXPECT_EQ(editMasks(e), before) << "nothing deleted, inverted or hidden";
+            EXPECT_EQ(e.editor().undoStack(e.editor().photo()->url).size(), steps);
+        }
+    }
+}
+
+// A row whose icons stand at rest (selected, inverted) gives its name all the room before them.
+TEST(MaskRowsShell, ANameRunsUpToTheIconsThatShowAtRest)
+{
+    EditorInWindow e;
+    makeMasksAndComeBack(e);
+    controls::testing::VirtualTime time;
+    e.editor().toggleMaskInvert(editMasks(e)[1].id, true);
+    e.editor().selectMask(editMasks(e)[0].id, std::nullopt);
+    moveOffTheList(e);
+    time.advance(0.5);
+    for (const std::size_t index : {std::size_t{0}, std::size_t{1}}) {
+        SCOPED_TRACE(index == 0 ? "selected" : "inverted");
+        panels::MaskRow& row = maskRowAt(e, index);
+        ASSERT_FALSE(row.isHovered());
+        const panels::RowIcon& first = index == 0 ? row.deleteButton() : row.invertButton();
+        ASSERT_TRUE(first.isPresent());
+        EXPECT_NEAR(first.geometry().left() - row.nameRect().right(), controls::points(panels::ListRow::kMinimumGapPoints), 1);
+    }
 }
 
 TEST(MaskRowsShell, AfterAHoverAClickOnAShapesNameSelectsItAndRemovesNothing)

@@ -192,6 +192,31 @@ TEST(MaskRow, RenamingStoresEachKeyAndIsOneUndoStep)
     EXPECT_EQ(h.masks()[0].name, "Mask 1");
 }
 
+// The Edit menu's Undo reaches the editor while the field is open: it takes the rename so far,
+// and what is typed after it is a step of its own.
+TEST(MaskRow, TypingAfterAnUndoMidRenameIsItsOwnStep)
+{
+    MaskListHarness h({maskNamed("Mask 1")});
+    h.maskRow(0).startRenaming();
+    QLineEdit* field = h.maskRow(0).nameField();
+    ASSERT_NE(field, nullptr);
+    type(*field, QStringLiteral("Sky"));
+    ASSERT_EQ(h.masks()[0].name, "Sky");
+    h.model().undo();
+    EXPECT_EQ(h.masks()[0].name, "Mask 1");
+    EXPECT_EQ(field->text(), QStringLiteral("Mask 1")) << "the field shows what is stored";
+    type(*field, QStringLiteral("!"));
+    EXPECT_EQ(h.masks()[0].name, "Mask 1!");
+    QTest::keyClick(field, Qt::Key_Return);
+    h.advance(0.1);
+
+    h.model().undo();
+    EXPECT_EQ(h.masks()[0].name, "Mask 1") << "one undo takes the typing after the undo";
+    EXPECT_EQ(h.undoSteps(), 0u);
+    h.model().redo();
+    EXPECT_EQ(h.masks()[0].name, "Mask 1!") << "and the redo brings that back, not the name undone before";
+}
+
 TEST(MaskRow, EscapePutsTheOldNameBack)
 {
     MaskListHarness h({maskNamed("Mask 1")});
