@@ -313,9 +313,13 @@ void developRow(const RawMosaic& mosaic, const LinearDevelopSettings& s, int y, 
     float* even = out;
     float* odd = out + split.half;
     const int end = 2 * split.half - split.lead; // one past the last photosite
+    // Chosen by index, not as `(x & 1 ? odd : even)[i] = …`: g++ 12 with AddressSanitizer stores
+    // that through a temporary it never sets (its own warning says so), so the edge photosites
+    // landed elsewhere and the result followed the stack's leftovers, thread by thread.
+    float* const halves[2] = {even, odd};
     const auto edge = [&](int x) {
         const int sx = mirrored(x, width);
-        (x & 1 ? odd : even)[(x + split.lead) >> 1] = developedPhotosite(source[sx], s, cy, sx & 1);
+        halves[x & 1][(x + split.lead) >> 1] = developedPhotosite(source[sx], s, cy, sx & 1);
     };
     for (int x = -split.lead; x < std::min(0, end); ++x)
         edge(x);
