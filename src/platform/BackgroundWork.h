@@ -4,9 +4,9 @@
 
 namespace platform {
 
-/// The process's one point where work off the main thread ends. The dispatch layer counts every
-/// item it is given for a worker thread (serial queues, the global queues, the engine's command
-/// queues) from the moment it is posted until it has run and what it captured is gone.
+/// The process's one point where work off the main thread ends. Every item given to a worker
+/// thread (serial queues, the global queues, the engine's command queues, a memory-pressure
+/// change) is counted from the moment it is posted until it has run and what it captured is gone.
 ///
 /// `finishBackgroundWork` drops the delayed work not yet due, lets what is queued or running
 /// finish (and the work that work posts), then refuses every later post: an `async` is dropped
