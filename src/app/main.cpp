@@ -6,6 +6,7 @@
 #include "app/ShortRunMemory.h"
 #include "app/SingleInstance.h"
 #include "core/settings/RunMode.h"
+#include "platform/BackgroundWork.h"
 #include "platform/DesktopColorScheme.h"
 #include "platform/MainQueue.h"
 
@@ -13,6 +14,7 @@
 #include <QCoreApplication>
 #include <QIcon>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -38,17 +40,15 @@ namespace {
     std::_Exit(status);
 }
 
-} // namespace
+/// What a quit leaves running off the main thread is a decode or a render, done well within
+/// this on a loaded machine. Past it the edits are long saved, so the process ends without
+/// teardown rather than wait longer.
+constexpr std::chrono::milliseconds kBackgroundWorkBound{5000};
 
-int main(int argc, char* argv[])
+/// The windowed program, from the application's set-up to the end of its event loop; the
+/// shell and everything it owns are gone when it returns.
+int runWindowed(QApplication& application)
 {
-    const auto render = app::parseRenderArguments(argc, argv);
-    if (render)
-        runHeadlessRender(argc, argv, *render);
-    if (render.error() == app::NoRender::incomplete)
-        return app::printRenderUsage();
-
-    QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vellomarine"));
     QApplication::setOrganizationName(QStringLiteral("Vellomarine"));
     // The desktop matches windows to the installed entry by its name; the icon comes from the
@@ -83,4 +83,21 @@ int main(int argc, char* argv[])
         shell.takeHandOver(folders);
     app::startSandboxPendingEdit(shell.library());
     return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    const auto render = app::parseRenderArguments(argc, argv);
+    if (render)
+        runHeadlessRender(argc, argv, *render);
+    if (render.error() == app::NoRender::incomplete)
+        return app::printRenderUsage();
+
+    QApplication application(argc, argv);
+    const int status = runWindowed(application);
+    // Workers still decoding or rendering would otherwise run on while static objects, the
+    // application and Qt's thread pool are torn down under them.
+    return platform::endAfterBackgroundWork(status, kBackgroundWorkBound);
 }

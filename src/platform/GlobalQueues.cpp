@@ -1,5 +1,7 @@
 #include "platform/GlobalQueues.h"
 
+#include "platform/BackgroundWork.h"
+
 #include <array>
 #include <condition_variable>
 #include <deque>
@@ -43,6 +45,8 @@ public:
     using DispatchQueue::async;
     void async(std::function<void()> work) override
     {
+        if (!detail::admitBackgroundWork())
+            return;
         {
             std::lock_guard lock(m_mutex);
             m_work.push_back(std::move(work));
@@ -62,6 +66,8 @@ private:
                 m_work.pop_front();
             }
             runAsCurrent(work);
+            work = nullptr; // what it captured goes before the item counts as done
+            detail::backgroundWorkDone();
         }
     }
 

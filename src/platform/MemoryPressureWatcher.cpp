@@ -1,5 +1,6 @@
 #include "platform/MemoryPressureWatcher.h"
 
+#include "platform/BackgroundWork.h"
 #include "platform/MemoryPressureReadings.h"
 #include "platform/QualityOfService.h"
 
@@ -140,9 +141,13 @@ void MemoryPressureWatcher::Watch::run()
         const auto next = read(level, triggered);
         if (!next || *next == level)
             continue;
+        // A change is handled as background work: none once the process's has finished.
+        if (!detail::admitBackgroundWork())
+            return;
         qCInfo(lcMemoryPressure, "memory pressure: %s -> %s", levelName(level), levelName(*next));
         level = *next;
         handler(level);
+        detail::backgroundWorkDone();
     }
 }
 

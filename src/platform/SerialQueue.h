@@ -16,7 +16,9 @@ namespace platform {
 ///
 /// Destruction lets the queued work finish, then joins the thread. Destroyed from its own work
 /// (the last owner let go inside a job), it cannot join itself: the thread then finishes the
-/// queued work on its own and ends. Delayed work not yet due when the queue goes is dropped.
+/// queued work on its own and ends, and `finishBackgroundWork` waits for that end. Delayed work
+/// not yet due when the queue goes is dropped. Once the process's background work has finished,
+/// `async` drops its work and `sync` runs its work on the caller.
 class SerialQueue final : public DispatchQueue {
 public:
     static std::shared_ptr<SerialQueue> make(std::string label, QualityOfService qos);
@@ -42,6 +44,8 @@ private:
     };
 
     SerialQueue(std::string label, QualityOfService qos);
+    /// Queues `work`; false (and `work` dropped) once the background work has finished.
+    bool enqueue(std::function<void()> work);
     static void run(SerialQueue* queue, const std::shared_ptr<Pending>& pending);
 
     const QualityOfService m_qos;

@@ -41,6 +41,9 @@ TEST(ShortRunMemory, TheUsersHugePageSettingStands)
 
 TEST(ShortRunMemoryDeathTest, LargeBlocksComeFromTheHugePageHeap)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer owns malloc here: glibc's tunables and heap set-up never reach its blocks";
+#endif
     // In a child: the set-up changes the allocator for the rest of the process.
     EXPECT_EXIT(
         {

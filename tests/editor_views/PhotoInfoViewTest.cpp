@@ -14,6 +14,7 @@
 #include "editor_views/PhotoInfoParts.h"
 #include "editor_views/PhotoInfoView.h"
 #include "platform/MainQueue.h"
+#include "support/DrainUntil.h"
 
 #include <QApplication>
 #include <QTest>
@@ -84,18 +85,13 @@ PhotoInfo fullInfo()
 /// The loader that never gets to run in the tests that hand the record in themselves.
 PhotoInfo noLoad(const core::Photo&) { return fileFieldsOnly(); }
 
-/// Drains the main queue until `done`, waiting for background work; false after 10 s.
+/// Drains the main queue and Qt's events until `done`, waiting for background work.
 bool drainUntil(const std::function<bool()>& done)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        platform::mainQueue().drain();
+    return testing_support::drainUntil([&] {
         QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+        return done();
+    });
 }
 
 /// Titles of the sections shown, in order.

@@ -5,6 +5,7 @@
 #include "panels/AdjustmentColumn.h"
 #include "platform/MainQueue.h"
 #include "platform/SerialQueue.h"
+#include "support/HangLimit.h"
 
 #include <QDir>
 
@@ -115,10 +116,12 @@ void ScreenHarness::advance(double seconds)
 
 bool ScreenHarness::settleUntil(const std::function<bool()>& done)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now()
+        + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(testing_support::kHangLimitSeconds));
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) {
-            ADD_FAILURE() << "still waiting after 20 s";
+            ADD_FAILURE() << "still waiting after " << testing_support::kHangLimitSeconds << " s";
             return false;
         }
         advance(1.0 / 60.0);

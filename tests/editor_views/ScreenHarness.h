@@ -36,7 +36,8 @@ struct ScreenHarness {
     void open(int index);
     /// Moves virtual time in display refreshes, running due work and rendering after each.
     void advance(double seconds);
-    /// Runs work (advancing a refresh at a time) until `done`; false after 20 s of real time.
+    /// Runs work (advancing a refresh at a time) until `done`; false (and a failure) after
+    /// `testing_support::kHangLimitSeconds` of real time.
     bool settleUntil(const std::function<bool()>& done);
     /// Runs the render queue and the main queue until both are quiet.
     void settle();

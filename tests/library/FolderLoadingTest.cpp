@@ -72,9 +72,8 @@ TEST(FolderLoading, ThreeFoldersShareFourConcurrentReads)
     // is reached however slowly the threads come; the gate must still never admit a fifth. One
     // wait that runs out (too few threads) ends the waiting for all: the count then tells.
     gate.setAdmissionHookForTesting([&gate, gaveUp = std::make_shared<std::atomic<bool>>(false)] {
-        if (!*gaveUp && !testing_support::holdsWithin([&gate] {
-                return gate.peakConcurrentReads() == MetadataReadGate::kPermits;
-            }))
+        if (!*gaveUp && !testing_support::holdsWithin(
+                [&gate] { return gate.peakConcurrentReads() == MetadataReadGate::kPermits; }, 10))
             *gaveUp = true;
     });
     for (const fs::path& folder : folders)

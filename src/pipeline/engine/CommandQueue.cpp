@@ -2,6 +2,7 @@
 
 #include "pipeline/engine/CommandBuffer.h"
 #include "pipeline/engine/detail/CommandExecutor.h"
+#include "platform/BackgroundWork.h"
 
 #include <thread>
 
@@ -41,6 +42,9 @@ namespace detail {
 
 void CommandExecutor::submit(std::shared_ptr<CommandBuffer> buffer)
 {
+    // Once the process's background work has finished, nothing runs off the main thread.
+    if (!platform::detail::admitBackgroundWork())
+        return;
     {
         std::lock_guard lock(m_mutex);
         m_pending.push_back(std::move(buffer));
@@ -50,7 +54,15 @@ void CommandExecutor::submit(std::shared_ptr<CommandBuffer> buffer)
         }
         m_draining = true;
     }
-    std::thread([self = shared_from_this()] { self->drain(); }).detach();
+    // The thread counts as background work until it ends, linger included; the buffer just
+    // admitted holds the end of the background work off, so this admission holds too.
+    const bool counted = platform::detail::admitBackgroundWork();
+    std::thread([self = shared_from_this(), counted]() mutable {
+        self->drain();
+        self.reset();
+        if (counted)
+            platform::detail::backgroundWorkDone();
+    }).detach();
 }
 
 void CommandExecutor::shutDown()
@@ -82,6 +94,7 @@ void CommandExecutor::drain()
         lock.unlock();
         next->execute();
         next.reset(); // what the buffer captured goes now, not after the linger
+        platform::detail::backgroundWorkDone();
         lock.lock();
     }
 }

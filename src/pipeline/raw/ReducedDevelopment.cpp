@@ -332,9 +332,13 @@ void developRow(const RawMosaic& mosaic, const LinearDevelopSettings& s, int y, 
     float* even = out;
     float* odd = out + split.half;
     const int end = 2 * split.half - split.lead; // one past the last photosite
+    // Chosen by index, not as `(x & 1 ? odd : even)[i] = …`: g++ 12 with AddressSanitizer
+    // miscompiles that store (it warns of a temporary used unset there), and the outermost
+    // output columns then changed with the build and the number of threads.
+    float* const halves[2] = {even, odd};
     const auto edge = [&](int x) {
         const int sx = mirrored(x, width);
-        (x & 1 ? odd : even)[(x + split.lead) >> 1] = developedPhotosite(source[sx], s, cy, sx & 1);
+        halves[x & 1][(x + split.lead) >> 1] = developedPhotosite(source[sx], s, cy, sx & 1);
     };
     for (int x = -split.lead; x < std::min(0, end); ++x)
         edge(x);

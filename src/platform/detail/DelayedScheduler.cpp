@@ -35,7 +35,21 @@ void DelayedScheduler::schedule(double deadline, std::weak_ptr<DispatchQueue> qu
 {
     {
         std::lock_guard lock(m_mutex);
+        if (m_stopped)
+            return; // the item goes on the caller's thread, which is not a worker's at that point
         m_entries.push(Entry{deadline, m_sequence++, std::move(queue), std::move(item)});
+    }
+    m_wake.notify_one();
+}
+
+void DelayedScheduler::stop()
+{
+    decltype(m_entries) dropped;
+    {
+        std::unique_lock lock(m_mutex);
+        m_stopped = true;
+        dropped.swap(m_entries);
+        m_fired.wait(lock, [this] { return !m_firing; });
     }
     m_wake.notify_one();
 }
@@ -102,6 +116,11 @@ void DelayedScheduler::run()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
+        if (m_stopped) {
+            // Stopped for good: the clock may be gone by now, so the thread only sleeps.
+            m_wake.wait(lock);
+            continue;
+        }
         const Clock& clock = processClock();
         if (m_entries.empty() || clock.isManual()) {
             m_wake.wait(lock);
@@ -111,11 +130,14 @@ void DelayedScheduler::run()
                 m_wake.wait_for(lock, std::chrono::duration<double>(wait));
             }
         }
-        if (processClock().isManual())
+        if (m_stopped || processClock().isManual())
             continue;
+        m_firing = true;
         lock.unlock();
         fireDue();
         lock.lock();
+        m_firing = false;
+        m_fired.notify_all();
     }
 }
 

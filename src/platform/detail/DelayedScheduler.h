@@ -32,6 +32,9 @@ public:
     void fireDue();
     /// The process clock was replaced: wake the timer so it re-reads the time.
     void clockChanged();
+    /// Drops every entry and every later one, and returns once the timer thread posts no more:
+    /// the end of the process's background work.
+    void stop();
 
     /// Timed waits on a manual clock (`ClockCondition`) cannot sleep on a real timer: they sleep
     /// until woken, and these listeners wake them whenever a manual process clock advances or
@@ -60,11 +63,14 @@ private:
     std::vector<Entry> takeDue(double now);
     void notifyClockListeners();
 
-    // m_mutex guards m_entries and m_sequence.
+    // m_mutex guards m_entries, m_sequence, m_firing and m_stopped.
     std::mutex m_mutex;
     std::condition_variable m_wake;
+    std::condition_variable m_fired;
     std::priority_queue<Entry, std::vector<Entry>, Later> m_entries;
     std::uint64_t m_sequence = 0;
+    bool m_firing = false; // the timer thread posts due entries outside the lock
+    bool m_stopped = false;
     std::thread m_thread;
 
     // m_listenerMutex guards m_listeners and m_nextListener; it is held while listeners run.

@@ -1,7 +1,11 @@
 #include "ColourDifference.h"
 #include "RawTestFiles.h"
 
+#include <tbb/global_control.h>
+
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 using namespace pipeline;
 using raw_tests::openGenerated;
@@ -62,6 +66,35 @@ TEST(ReducedDevelopment, NeutralEdgesAndLinesStayNeutral)
             ASSERT_EQ((*linear)->width(), int(256 * scale));
             EXPECT_LE(worstColourDifference(**linear), c.bound);
         }
+    }
+}
+
+TEST(ReducedDevelopment, TheResultIsTheSameOnOneThreadAndOnMany)
+{
+    // Tall enough for several bands of rows at either scale, with edges and a ramp in every band.
+    TempFolder folder;
+    DngSpec spec{.width = 192, .height = 640};
+    spec.scene = [](int x, int y) {
+        const double t = (x + y) / 832.0;
+        return std::hypot(x - 96.0, (y % 160) - 80.0) < 50 ? SceneColour{0.6, 0.5 * t, 0.2} : SceneColour{0.1 * t, 0.3, 0.05};
+    };
+    auto decoder = openGenerated(folder, spec);
+    ASSERT_TRUE(decoder);
+    const auto develop = [&](std::size_t threads) {
+        const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+        auto linear = decoder->linearTexture();
+        EXPECT_TRUE(linear.has_value());
+        const Texture& image = **linear;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(image.row(0));
+        return std::vector<unsigned char>(bytes, bytes + image.byteCount());
+    };
+    for (const float scale : {0.5f, 0.25f}) {
+        SCOPED_TRACE(scale);
+        decoder->setScaleFactor(scale);
+        const auto alone = develop(1);
+        const auto together = develop(8);
+        ASSERT_EQ(alone.size(), together.size());
+        EXPECT_TRUE(alone == together) << "the development differs between one thread and eight";
     }
 }
 
