@@ -1,3 +1,4 @@
+#include "ShellHarness.h"
 #include "ExportViewsFixture.h"
 #include "controls/AppearanceStyle.h"
 #include "controls/FlatButton.h"

@@ -1,6 +1,7 @@
 // The keyboard after a popover closes, in the real window: Escape closes the icon chooser and
 // hands the keys back to what had them, so the next Escape or Return does what it did before
 // the chooser opened (the welcome skips or continues, the profile page closes).
+#include "ShellHarness.h"
 #include "ShellWindow.h"
 #include "app/MainWindow.h"
 #include "controls/FlatPopover.h"
