@@ -7,9 +7,8 @@
 # nothing of the user's is read or written.
 #   bench/warm_start.sh [--perf] [--window] [--exif-thumbnails] [PHOTOS [SECONDS]]
 #                                                                    (defaults: 10000 photos, 60 s)
-# --exif-thumbnails makes the photos 1500 × 652 JPEGs that each carry a 160 × 70 EXIF thumbnail
-# (about 4 KB) instead, as many generators and phones write them (needs ImageMagick's `convert`
-# and `exiftool`);
+# --exif-thumbnails makes the photos generated 1500 × 652 JPEGs instead, each carrying a 160 × 70
+# EXIF thumbnail of about 4 KB (needs ImageMagick's `convert` and `exiftool`).
 # --perf also records the second start with `perf record -g` and prints the top entries;
 # --window shows the program on a virtual X server (xvfb-run, 1920 × 1080) instead of Qt's
 # offscreen platform. Builds first; run from anywhere. The first start fills the caches and may
@@ -128,12 +127,14 @@ start_program() {
   fi
 }
 
+# A first start that settled leaves a mark (the disk tier may hold fewer thumbnails than photos
+# when theirs would not fit its limit).
 warm() {
-  [ "$(file_count "$caches/Thumbnails")" -ge "$count" ] && [ "$(file_count "$caches/Metadata")" -ge 1 ]
+  [ -e "$work/warm" ] && [ "$(file_count "$caches/Metadata")" -ge 1 ]
 }
 
-# First start: until every thumbnail is on disk, the metadata cache is written and the process
-# has been idle (under 0.2 CPU seconds) for 5 s.
+# First start: until the metadata cache is written and the process has been idle (under 0.2 CPU
+# seconds) for 5 s, its warm-up of the disk tier done.
 if ! warm; then
 start_program "$work/first.log"
 started=$(date +%s)
@@ -143,7 +144,8 @@ while true; do
   kill -0 "$pid" 2>/dev/null || { echo "the first start ended early; its log:" >&2; cat "$work/first.log" >&2; exit 1; }
   ticks=$(ticks_of "/proc/$pid/stat")
   thumbs=$(file_count "$caches/Thumbnails")
-  if [ "$thumbs" -ge "$count" ] && [ "$(file_count "$caches/Metadata")" -ge 1 ] && [ $((ticks - previous)) -lt $((hz / 5)) ]; then
+  if [ "$thumbs" -ge 1 ] && [ "$(file_count "$caches/Metadata")" -ge 1 ] && [ $((ticks - previous)) -lt $((hz / 5)) ]; then
+    touch "$work/warm"
     break
   fi
   previous=$ticks

@@ -71,6 +71,7 @@ public:
         /// Trim the disk tier on creation (the application does; tests may not). Either way the
         /// tier is measured then.
         bool trimAtStart = true;
+        /// What the trims keep the disk tier within; the warm-up fills three quarters of it.
         std::uintmax_t diskLimitBytes = kThumbnailDiskLimitBytes;
     };
 
