@@ -5,7 +5,10 @@
 # in that time, the busiest threads (named after their queues) and what the disk caches gained.
 # HOME and the XDG folders point into the temporary folder (settings and caches with them), so
 # nothing of the user's is read or written.
-#   bench/warm_start.sh [--perf] [--window] [PHOTOS [SECONDS]]     (defaults: 10000 photos, 60 s)
+#   bench/warm_start.sh [--perf] [--window] [--exif-thumbnails] [PHOTOS [SECONDS]]
+#                                                                    (defaults: 10000 photos, 60 s)
+# --exif-thumbnails makes the photos generated 1500 × 652 JPEGs instead, each carrying a 160 × 70
+# EXIF thumbnail of about 4 KB (needs ImageMagick's `convert` and `exiftool`).
 # --perf also records the second start with `perf record -g` and prints the top entries;
 # --window shows the program on a virtual X server (xvfb-run, 1920 × 1080) instead of Qt's
 # offscreen platform. Builds first; run from anywhere. The first start fills the caches and may
@@ -16,10 +19,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 with_perf=0
 with_window=0
+exif_thumbnails=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --perf) with_perf=1 ;;
     --window) with_window=1 ;;
+    --exif-thumbnails) exif_thumbnails=1 ;;
     *) break ;;
   esac
   shift
@@ -35,7 +40,7 @@ else
   program="$build/src/app/vellomarine"
 fi
 if [ -n "${WARM_START_DIR:-}" ]; then
-  work=$WARM_START_DIR/$count
+  work=$WARM_START_DIR/$count$([ "$exif_thumbnails" = 1 ] && echo -exif)
   mkdir -p "$work"
   keep=1
 else
@@ -70,14 +75,30 @@ unset VELLOMARINE_SANDBOX VELLOMARINE_SCRIPT VELLOMARINE_TEST_FOLDER
 caches="$XDG_CACHE_HOME/Vellomarine"
 
 # The photos: four sample photos reduced to about 1.2 MP by the program's own render mode (which
-# keeps their camera metadata; each has its own capture date), each linked many times.
+# keeps their camera metadata; each has its own capture date), or eight generated pictures with
+# EXIF thumbnails; each linked many times.
 mkdir -p "$work/originals" "$work/photos"
 if [ ! -e "$(printf '%s/photos/IMG_%05d.jpg' "$work" $((count - 1)))" ]; then
+if [ "$exif_thumbnails" = 1 ]; then
+  for tool in convert exiftool; do
+    command -v "$tool" >/dev/null || { echo "--exif-thumbnails needs $tool" >&2; exit 1; }
+  done
+  samples=()
+  for i in $(seq 8); do
+    sample="generated_$i"
+    convert -seed "$i" -size 1500x652 plasma:fractal -quality 90 "$work/originals/$sample.jpg"
+    convert "$work/originals/$sample.jpg" -strip -resize 160x70 -quality 85 "$work/originals/$sample-thumb.jpg"
+    exiftool -q -overwrite_original "-ThumbnailImage<=$work/originals/$sample-thumb.jpg" \
+      -Make=Generator "-DateTimeOriginal=2024:05:0$i 10:00:00" "$work/originals/$sample.jpg"
+    samples+=("$sample")
+  done
+else
 samples=(pentax_ist_d sony_dsc_h9 htc_g1_tahoe_gps canon_eos_450d)
 for sample in "${samples[@]}"; do
   QT_QPA_PLATFORM=offscreen "$program" --render "$root/../shared/testdata/jpeg/$sample.jpg" \
     "$work/originals/$sample.jpg" '{}' 1344 >/dev/null
 done
+fi
 perl -e 'my ($dir, $count, @samples) = @ARGV;
   for my $i (0 .. $count - 1) {
     link("$dir/originals/$samples[$i % @samples].jpg", sprintf("%s/photos/IMG_%05d.jpg", $dir, $i)) or die "link: $!";
@@ -106,12 +127,14 @@ start_program() {
   fi
 }
 
+# A first start that settled leaves a mark (the disk tier may hold fewer thumbnails than photos
+# when theirs would not fit its limit).
 warm() {
-  [ "$(file_count "$caches/Thumbnails")" -ge "$count" ] && [ "$(file_count "$caches/Metadata")" -ge 1 ]
+  [ -e "$work/warm" ] && [ "$(file_count "$caches/Metadata")" -ge 1 ]
 }
 
-# First start: until every thumbnail is on disk, the metadata cache is written and the process
-# has been idle (under 0.2 CPU seconds) for 5 s.
+# First start: until the metadata cache is written and the process has been idle (under 0.2 CPU
+# seconds) for 5 s, its warm-up of the disk tier done.
 if ! warm; then
 start_program "$work/first.log"
 started=$(date +%s)
@@ -121,7 +144,8 @@ while true; do
   kill -0 "$pid" 2>/dev/null || { echo "the first start ended early; its log:" >&2; cat "$work/first.log" >&2; exit 1; }
   ticks=$(ticks_of "/proc/$pid/stat")
   thumbs=$(file_count "$caches/Thumbnails")
-  if [ "$thumbs" -ge "$count" ] && [ "$(file_count "$caches/Metadata")" -ge 1 ] && [ $((ticks - previous)) -lt $((hz / 5)) ]; then
+  if [ "$thumbs" -ge 1 ] && [ "$(file_count "$caches/Metadata")" -ge 1 ] && [ $((ticks - previous)) -lt $((hz / 5)) ]; then
+    touch "$work/warm"
     break
   fi
   previous=$ticks

@@ -26,19 +26,19 @@ std::vector<ThumbnailDiskEntry> thumbnailDiskEntries(const std::vector<fs::path>
     return entries;
 }
 
-void trimThumbnailFolder(const fs::path& folder, std::uintmax_t limitBytes)
+std::uintmax_t trimThumbnailFolder(const fs::path& folder, std::uintmax_t limitBytes)
 {
     std::error_code error;
     fs::directory_iterator listing(folder, error);
     if (error)
-        return;
+        return 0;
     std::vector<fs::path> files;
     for (; listing != fs::directory_iterator(); listing.increment(error)) {
         if (listing->path().extension() == ".jpg")
             files.push_back(listing->path());
     }
     if (error)
-        return;
+        return 0;
 
     auto entries = thumbnailDiskEntries(files);
     std::stable_sort(entries.begin(), entries.end(),
@@ -48,10 +48,11 @@ void trimThumbnailFolder(const fs::path& folder, std::uintmax_t limitBytes)
         total += entry.sizeBytes;
     for (const auto& entry : entries) {
         if (total <= limitBytes)
-            return;
+            break;
         if (fs::remove(entry.file, error) && !error)
             total -= entry.sizeBytes;
     }
+    return total;
 }
 
 } // namespace pipeline

@@ -4,7 +4,6 @@
 #include "core/settings/AtomicWrite.h"
 #include "pipeline/CacheFolder.h"
 #include "pipeline/admission/RenderWork.h"
-#include "pipeline/thumbnails/DiskTrim.h"
 #include "pipeline/thumbnails/ThumbnailFile.h"
 #include "pipeline/thumbnails/ThumbnailRendering.h"
 #include "platform/Clock.h"
@@ -15,6 +14,7 @@
 #include <cstdio>
 #include <set>
 #include <cstdlib>
+#include <limits>
 #include <cstring>
 #include <string_view>
 #include <system_error>
@@ -94,8 +94,7 @@ void ThumbnailLoader::start()
     if (m_options.folder) {
         std::error_code ignored; // without the folder, writes fail silently
         fs::create_directories(*m_options.folder, ignored);
-        if (m_options.trimAtStart)
-            scheduleTrim();
+        scheduleTrim(m_options.trimAtStart ? m_options.diskLimitBytes : std::numeric_limits<std::uintmax_t>::max());
     }
     std::weak_ptr<ThumbnailLoader> weak = weak_from_this();
     m_pressureObserver = platform::NotificationCenter::defaultCenter().addObserver(
@@ -327,6 +326,13 @@ std::map<std::string, ThumbnailLoader::Request>::iterator ThumbnailLoader::nextR
     return best;
 }
 
+bool ThumbnailLoader::warmUpHasRoom() const
+{
+    if (!m_options.folder)
+        return true; // nothing to fill: each job ends at once
+    return m_diskBytes && *m_diskBytes < m_options.diskLimitBytes / 4 * 3;
+}
+
 bool ThumbnailLoader::fastLaneWaits() const
 {
     for (const auto& [key, request] : m_requests)
@@ -355,7 +361,7 @@ void ThumbnailLoader::pump()
             }
         }
         if (!m_warmPaused && !pressure && !fastLaneWaits()) {
-            while (m_warmRunning < kMaxWarmJobs && m_warmCursor < m_warmQueue.size()) {
+            while (m_warmRunning < kMaxWarmJobs && m_warmCursor < m_warmQueue.size() && warmUpHasRoom()) {
                 warms.push_back(m_warmQueue[m_warmCursor++]);
                 ++m_warmRunning;
             }
@@ -553,18 +559,27 @@ std::optional<std::vector<std::uint8_t>> ThumbnailLoader::writeThumbnailFile(con
     {
         std::lock_guard lock(m_lock);
         trim = ++m_writes % kWritesPerTrim == 0;
+        if (m_diskBytes)
+            *m_diskBytes += bytes->size(); // a file replaced counts twice until the next trim
     }
     if (trim)
-        scheduleTrim();
+        scheduleTrim(m_options.diskLimitBytes);
     return bytes;
 }
 
-void ThumbnailLoader::scheduleTrim()
+void ThumbnailLoader::scheduleTrim(std::uintmax_t limitBytes)
 {
     std::weak_ptr<ThumbnailLoader> weak = weak_from_this();
-    platform::globalQueue(platform::QualityOfService::utility).async([weak] {
-        if (const auto loader = weak.lock(); loader && loader->m_options.folder)
-            trimThumbnailFolder(*loader->m_options.folder);
+    platform::globalQueue(platform::QualityOfService::utility).async([weak, limitBytes] {
+        const auto loader = weak.lock();
+        if (!loader || !loader->m_options.folder)
+            return;
+        const std::uintmax_t left = trimThumbnailFolder(*loader->m_options.folder, limitBytes);
+        {
+            std::lock_guard lock(loader->m_lock);
+            loader->m_diskBytes = left;
+        }
+        loader->pump();
     });
 }
 

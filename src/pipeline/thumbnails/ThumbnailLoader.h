@@ -6,6 +6,7 @@
 #include "core/PhotoPicks.h"
 #include "pipeline/analysis/CostLimitedCache.h"
 #include "pipeline/engine/Image.h"
+#include "pipeline/thumbnails/DiskTrim.h"
 #include "pipeline/thumbnails/KeyedWork.h"
 #include "pipeline/thumbnails/Thumb.h"
 #include "pipeline/thumbnails/ThumbnailKeys.h"
@@ -67,8 +68,11 @@ public:
         /// Null is `ThumbnailMaker::pipelineMaker()`.
         std::shared_ptr<ThumbnailMaker> maker;
         std::size_t memoryLimitBytes = std::size_t(160) << 20;
-        /// Trim the disk tier on creation (the application does; tests may not).
+        /// Trim the disk tier on creation (the application does; tests may not). Either way the
+        /// tier is measured then.
         bool trimAtStart = true;
+        /// What the trims keep the disk tier within; the warm-up fills three quarters of it.
+        std::uintmax_t diskLimitBytes = kThumbnailDiskLimitBytes;
     };
 
     /// One load's handle; `cancel` may be called any number of times, from any thread.
@@ -168,7 +172,9 @@ private:
     void storeEditorSnapshot(const std::filesystem::path& file, const io::PixelSize& pixelSize,
                              const core::Photo& photo, const core::Adjustments& edit, const Image& image);
     void insert(const std::string& key, const Thumb& thumb);
-    void scheduleTrim();
+    /// Trims the disk tier to `limitBytes` on a utility worker and records its size.
+    void scheduleTrim(std::uintmax_t limitBytes);
+    bool warmUpHasRoom() const; // m_lock held
     /// Wakes the render gate's waiters after a running job lost its last reason to run: it may
     /// sleep there, testing its abandonment only when woken or when the clock moves, and a
     /// test's virtual clock may never move again.
@@ -199,6 +205,7 @@ private:
     std::condition_variable m_jobEnded;
     std::uint64_t m_nextID = 0;
     std::int64_t m_writes = 0;
+    std::optional<std::uintmax_t> m_diskBytes; // the disk tier's size, once measured
     int m_editorSnapshots = 0;
 };
 

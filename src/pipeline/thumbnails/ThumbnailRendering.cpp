@@ -74,9 +74,9 @@ void encodeRows(const std::vector<float>& rgba, int width, int height, QImage& o
 }
 
 // The file's own embedded thumbnail or preview when `use` takes it: the pixels are decoded in
-// full (reduced) only when it has none that serves.
+// full (reduced) only when it has none that serves, and then `decodedPixels` is set.
 Image imageOfUneditedFile(const core::Photo& photo, const io::ImageProbe& probe, int wantedLongEdge,
-                          OwnThumbnail use)
+                          OwnThumbnail use, bool& decodedPixels)
 {
     const io::PixelSize pixelSize = io::sourcePixelSize(probe);
     const bool anySize = use == OwnThumbnail::anySize;
@@ -84,6 +84,7 @@ Image imageOfUneditedFile(const core::Photo& photo, const io::ImageProbe& probe,
         if (auto preview = rawEmbeddedPreview(photo.url, wantedLongEdge,
                                               anySize ? PreviewSize::any : PreviewSize::reachingMinimum))
             return Image::fromTexture(std::move(preview->texture));
+        decodedPixels = true;
         // Declared before the source, so the bytes are given back only once the mosaic is gone.
         const DecodeBudget::Ticket ticket(DecodeBudget::shared(),
                                           uneditedDecodeBytes(io::ImageFormat::Raw, pixelSize));
@@ -102,6 +103,7 @@ Image imageOfUneditedFile(const core::Photo& photo, const io::ImageProbe& probe,
     options.allowEmbeddedThumbnail = true;
     options.anyThumbnailSize = anySize;
     options.beforeImageDecode = [&] {
+        decodedPixels = true;
         ticket.emplace(DecodeBudget::shared(), uneditedDecodeBytes(probe.format, pixelSize));
     };
     auto decoded = io::decodeImageFile(photo.url, options);
@@ -188,10 +190,15 @@ std::optional<Thumb> decodeUneditedThumbnail(const core::Photo& photo, int large
             return std::nullopt;
         const double longEdge = std::max(pixelSize.width, pixelSize.height);
         const int wanted = static_cast<int>(std::min<double>(largestSize, longEdge));
-        QImage bitmap = renderBitmap(fittedToLongEdge(imageOfUneditedFile(photo, *probe, wanted, use), largestSize));
-        // Eight jobs on many worker threads leave megabytes of freed decode buffers in each
-        // thread's malloc arena; handing them back keeps the lane's resident peak near its live one.
-        ::malloc_trim(0);
+        bool decodedPixels = false;
+        QImage bitmap = renderBitmap(
+            fittedToLongEdge(imageOfUneditedFile(photo, *probe, wanted, use, decodedPixels), largestSize));
+        // Eight decodes on many worker threads leave megabytes of freed buffers in each thread's
+        // malloc arena; handing them back keeps the lane's resident peak near its live one. A
+        // file's own thumbnail leaves kilobytes: trimming every arena after each one only buys
+        // TLB flushes and page faults on every worker.
+        if (decodedPixels)
+            ::malloc_trim(0);
         if (bitmap.isNull())
             return std::nullopt;
         return Thumb{std::move(bitmap), pixelSize};

@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <set>
 #include <thread>
 
 namespace {
@@ -91,7 +93,9 @@ private:
         lock.unlock();
         if (isAbandoned && isAbandoned())
             m_sawAbandonment = true;
-        return Thumb{QImage(8, 8, QImage::Format_RGBX8888), {80, 80}};
+        QImage image(8, 8, QImage::Format_RGBX8888);
+        image.fill(Qt::gray); // every file the same size
+        return Thumb{std::move(image), {80, 80}};
     }
 
     mutable std::mutex m_mutex;
@@ -132,14 +136,17 @@ struct Completions {
 class ThumbnailLoaderTest : public ::testing::Test {
 protected:
     std::shared_ptr<ThumbnailLoader> makeLoader(std::optional<std::filesystem::path> folder = std::nullopt,
-                                                std::size_t memoryLimit = std::size_t(160) << 20)
+                                                std::size_t memoryLimit = std::size_t(160) << 20,
+                                                std::optional<std::uintmax_t> trimmedTo = std::nullopt)
     {
         ThumbnailLoader::Options options;
         options.folder = std::move(folder);
         options.gate = m_gate.get();
         options.maker = m_maker;
         options.memoryLimitBytes = memoryLimit;
-        options.trimAtStart = false;
+        options.trimAtStart = trimmedTo.has_value();
+        if (trimmedTo)
+            options.diskLimitBytes = *trimmedTo;
         return ThumbnailLoader::make(std::move(options));
     }
     void TearDown() override
@@ -298,6 +305,59 @@ TEST_F(ThumbnailLoaderTest, WarmUpWaitsForTheFastLaneAndFillsTheDiskTier)
     for (const auto& photo : photos)
         EXPECT_TRUE(std::filesystem::exists(loader->diskFile(photo, std::nullopt)));
     EXPECT_LE(m_maker->peak(0), 1 + 4) << "at most four warm-up jobs beside the running load";
+}
+
+TEST_F(ThumbnailLoaderTest, AStartAfterAWarmUpOfMorePhotosThanTheDiskTierHoldsRemakesNothing)
+{
+    // Each start warms a list whose thumbnails exceed the disk limit and trims at its beginning.
+    // A warm-up that filled past the limit would have the next start's trim delete the oldest
+    // files and its warm-up make them again, start after start.
+    testing_support::TempFolder cache;
+    const std::filesystem::path folder = cache / "Thumbnails";
+    std::vector<core::Photo> photos;
+    for (int i = 0; i < 60; ++i)
+        photos.push_back(photoNumber(i));
+    m_maker->open();
+    const auto fileSize = [&] {
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            return std::filesystem::file_size(entry.path());
+        return std::uintmax_t(0);
+    };
+    const auto filesIn = [&] {
+        std::set<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            files.insert(entry.path());
+        return files;
+    };
+
+    // One file measures the limit: twenty of them.
+    auto measuring = makeLoader(folder);
+    Completions one(1);
+    measuring->load(photoNumber(1000), std::nullopt, 640, 0, one.completion(0));
+    ASSERT_TRUE(testing_support::holdsWithin([&] { return measuring->diskWrites() == 1; }));
+    measuring.reset();
+    const std::uintmax_t limit = 20 * fileSize();
+    ASSERT_GT(limit, 0u);
+
+    auto first = makeLoader(folder, std::size_t(160) << 20, limit);
+    first->setWarmQueue(photos);
+    ASSERT_TRUE(testing_support::holdsWithin([&] { return first->diskWrites() >= 10; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // room for the warm-up to go on
+    EXPECT_TRUE(first->finishJobs(5));
+    const int firstCalls = m_maker->calls();
+    const auto firstFiles = filesIn();
+    EXPECT_LT(first->diskWrites(), 20) << "the warm-up leaves room for what the user opens";
+    first.reset();
+
+    auto second = makeLoader(folder, std::size_t(160) << 20, limit);
+    second->setWarmQueue(photos);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // room for work that should not run
+    EXPECT_TRUE(second->finishJobs(5));
+    EXPECT_EQ(m_maker->calls(), firstCalls) << "no thumbnail made again";
+    EXPECT_EQ(second->diskWrites(), 0);
+    const auto secondFiles = filesIn();
+    EXPECT_TRUE(std::ranges::includes(secondFiles, firstFiles)) << "the start's trim deleted what the warm-up wrote";
+    EXPECT_EQ(secondFiles.size(), firstFiles.size());
 }
 
 TEST_F(ThumbnailLoaderTest, EditorSnapshotsAreRefusedWhenTheyWouldAddNothingOrCollide)
