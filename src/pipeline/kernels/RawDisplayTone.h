@@ -75,10 +75,10 @@ constexpr float kLiftShadowTo = 0.04f;
 }
 
 namespace detail {
-/// The curve's two pieces as cubics c1 u + c2 u² + c3 u³ (plus c0) in power form, each in the
-/// variable that runs from its flatter end: the toe's from black, the shoulder's from white
-/// (u = 1 − t), where its value stays 1 minus a small term and so rounds as finely as the
-/// display can tell apart. Derived from the Hermite form's ends and slopes.
+/// The curve's two pieces as cubics c0 + c1 u + c2 u² + c3 u³ from their ends' values and
+/// slopes (y0, m0 at u = 0; y1, m1 at u = 1; per unit of u), each with u running over the piece
+/// from its outer end: the toe's from black, the shoulder's from white, so that near white the
+/// value is 1 minus a small term and rounds as finely as the display tells values apart.
 struct CurvePiece {
     float c0, c1, c2, c3;
 };
