@@ -8,6 +8,8 @@
 //                         (a 1600 or 2048 px export, the display) and 4 (the draft)
 //   TemperatureChange/…   re-development to the upright output after a temperature change,
 //                         mosaic kept: reduction 2 (half size) and 1 (full size)
+//   ExposureDrag          a frame of an exposure drag at full size: the base rendering from its
+//                         kept cleaned planes at another gain (gain, display tone, turn upright)
 //
 // Goals on 8 cores: a full-size development to the output (TemperatureChange/reduction:1, the
 // ratio-corrected demosaic plus the base rendering) under 0.35 s (median); a temperature change
@@ -15,6 +17,7 @@
 // work on the machine shows in them: compare medians of several runs.
 #include "common/PatchedGradientDng.h"
 #include "pipeline/engine/Texture.h"
+#include "pipeline/raw/BaseRendering.h"
 #include "pipeline/raw/RawDecoder.h"
 #include "support/TempFolder.h"
 
@@ -117,6 +120,37 @@ void TemperatureChange(benchmark::State& state)
     developLoop(state, state.range(0) == 2 ? 0.5f : 1.0f, false);
 }
 
+/// Each iteration renders the kept planes at another gain, as each frame of a drag does.
+void ExposureDrag(benchmark::State& state)
+{
+    auto decoder = openPhoto();
+    if (!decoder) {
+        state.SkipWithError("the generated DNG did not open");
+        return;
+    }
+    const auto linear = decoder->linearTexture();
+    if (!linear) {
+        state.SkipWithError("the generated DNG did not develop");
+        return;
+    }
+    const pipeline::Texture& image = **linear;
+    pipeline::CleanedLinear cleaned;
+    pipeline::cleanBase(image, 0.5f, cleaned);
+    pipeline::Texture target(image.width(), image.height());
+    pipeline::BaseRenderSettings settings;
+    settings.sharpnessAmount = 0.5f;
+    int i = 0;
+    for (auto _ : state) {
+        settings.baselineGain = ++i % 2 ? 1.4f : 1.0f;
+        pipeline::renderBaseFromCleaned(cleaned, settings, target);
+        benchmark::DoNotOptimize(target.row(0));
+    }
+    state.counters["time_per_pixel"] =
+        benchmark::Counter(double(state.iterations()) * double(image.width()) * double(image.height()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    report(state);
+}
+
 } // namespace
 
 BENCHMARK(OpenAndUnpack)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
@@ -126,3 +160,4 @@ BENCHMARK(ReducedLinear)->ArgName("reduction")->Arg(2)->Arg(4)->Unit(benchmark::
     ->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(TemperatureChange)->ArgName("reduction")->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()
     ->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(ExposureDrag)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);

@@ -27,14 +27,6 @@ constexpr float kRawDisplayGrey = 0.18f;
 constexpr float kRawToeSlope = 0.7f;
 constexpr float kRawGreySlope = 1.6f;
 constexpr float kRawWhiteSlope = 0;
-
-/// The cubic from (0, y0) to (1, y1) with slopes m0 and m1 (per unit of t) at its ends.
-inline float hermite(float t, float y0, float y1, float m0, float m1)
-{
-    const float t2 = t * t;
-    const float t3 = t2 * t;
-    return (2 * t3 - 3 * t2 + 1) * y0 + (t3 - 2 * t2 + t) * m0 + (3 * t2 - 2 * t3) * y1 + (t3 - t2) * m1;
-}
 } // namespace detail
 
 /// How far the display tone moves a colour from the grey of its own luminance.
@@ -82,19 +74,90 @@ constexpr float kLiftShadowTo = 0.04f;
     return 1 + (amount - 1) * kept;
 }
 
+namespace detail {
+/// The curve's two pieces as cubics c0 + c1 u + c2 u² + c3 u³ from their ends' values and
+/// slopes (y0, m0 at u = 0; y1, m1 at u = 1; per unit of u), each with u running over the piece
+/// from its outer end: the toe's from black, the shoulder's from white, so that near white the
+/// value is 1 minus a small term and rounds as finely as the display tells values apart.
+struct CurvePiece {
+    float c0, c1, c2, c3;
+};
+constexpr CurvePiece cubicOf(float y0, float y1, float m0, float m1)
+{
+    return {y0, m0, -3 * y0 - 2 * m0 + 3 * y1 - m1, 2 * y0 + m0 - 2 * y1 + m1};
+}
+constexpr CurvePiece kToe = cubicOf(0, kRawDisplayGrey, kRawToeSlope * kRawSceneGrey, kRawGreySlope * kRawSceneGrey);
+constexpr CurvePiece kShoulder =
+    cubicOf(1, kRawDisplayGrey, -kRawWhiteSlope * (1 - kRawSceneGrey), -kRawGreySlope * (1 - kRawSceneGrey));
+} // namespace detail
+
 /// Display value of the scene value x. Monotone (both pieces' end slopes lie within the bounds
 /// for a monotone cubic), continuous with its first derivative.
 [[gnu::always_inline]] inline float rawDisplayCurve(float x)
 {
     using namespace detail;
-    constexpr float kShoulderWidth = 1 - kRawSceneGrey;
-    const float toeT = std::clamp(x * (1.0f / kRawSceneGrey), 0.0f, 1.0f);
-    const float shoulderT = std::clamp((x - kRawSceneGrey) * (1.0f / kShoulderWidth), 0.0f, 1.0f);
-    const float toe = hermite(toeT, 0, kRawDisplayGrey, kRawToeSlope * kRawSceneGrey, kRawGreySlope * kRawSceneGrey)
-        + kRawToeSlope * std::min(x, 0.0f);
-    const float shoulder = hermite(shoulderT, kRawDisplayGrey, 1, kRawGreySlope * kShoulderWidth, kRawWhiteSlope * kShoulderWidth);
-    return x < kRawSceneGrey ? toe : shoulder;
+    // One cubic per value, its piece's coefficients chosen: a row loop evaluates one, not both.
+    const bool isToe = x < kRawSceneGrey;
+    const float from = isToe ? 0.0f : 1.0f;
+    const float scale = isToe ? 1 / kRawSceneGrey : -1 / (1 - kRawSceneGrey);
+    const float u = std::clamp((x - from) * scale, 0.0f, 1.0f);
+    const CurvePiece p = isToe ? kToe : kShoulder;
+    return p.c0 + u * (p.c1 + u * (p.c2 + u * p.c3)) + kRawToeSlope * std::min(x, 0.0f);
 }
+
+namespace detail {
+
+/// A colour's largest and smallest channels and their display values.
+struct ToneEnds {
+    float hi;
+    float lo;
+    float toneHi;
+    float toneLo;
+};
+
+[[gnu::always_inline]] inline ToneEnds toneEndsOf(float r, float g, float b)
+{
+    const float hi = std::max(r, std::max(g, b));
+    const float lo = std::min(r, std::min(g, b));
+    return ToneEnds{hi, lo, rawDisplayCurve(hi), rawDisplayCurve(lo)};
+}
+
+/// Sets the largest and smallest channels to their display values and the middle one at its
+/// place between them; returns the luminance of the result.
+[[gnu::always_inline]] inline float toneAtHue(const ToneEnds& e, float& r, float& g, float& b)
+{
+    const float spread = e.hi - e.lo;
+    const float slope = spread > 1e-12f ? (e.toneHi - e.toneLo) / spread : 0.0f;
+    r = e.toneLo + (r - e.lo) * slope;
+    g = e.toneLo + (g - e.lo) * slope;
+    b = e.toneLo + (b - e.lo) * slope;
+    return 0.2126f * r + 0.7152f * g + 0.0722f * b;
+}
+
+/// How far (0 to 1) the colour of scene channels `r`, `g`, `b`, toned at its hue to
+/// `luminance`, whitens: 0 unless its largest channel is beyond white.
+[[gnu::always_inline]] inline float whiteningOf(const ToneEnds& e, float r, float g, float b, float luminance)
+{
+    // Held at white: the same tone of the colour with every channel at most 1. The curve is flat
+    // above 1, so its smallest and largest channels tone as before and are what each channel
+    // through the curve would give; only the middle one differs. Luminances below are kept
+    // times the held colour's spread, so that one division serves.
+    const float mid = std::min(r + g + b - e.hi - e.lo, 1.0f);
+    const float heldLo = std::min(e.lo, 1.0f);
+    const float heldSpread = std::min(e.hi, 1.0f) - heldLo;
+    const float toneSpread = e.toneHi - e.toneLo;
+    const float heldLuminance = e.toneLo * heldSpread
+        + (0.2126f * std::min(r, 1.0f) + 0.7152f * std::min(g, 1.0f) + 0.0722f * std::min(b, 1.0f) - heldLo) * toneSpread;
+    // Ties leave the middle channel equal to another, whose weight then serves as well.
+    const float midWeight = r != e.hi && r != e.lo ? 0.2126f : (g != e.hi && g != e.lo ? 0.7152f : 0.0722f);
+    const float ownExcess = midWeight * ((rawDisplayCurve(mid) - e.toneLo) * heldSpread - (mid - heldLo) * toneSpread);
+    const float beyond = clamp01(e.hi - 1);
+    const float target = heldLuminance + beyond * beyond * (3 - 2 * beyond) * ownExcess;
+    // Nothing is held where the held colour has no spread: every channel is at white already.
+    return e.hi > 1 ? clamp01((target - luminance * heldSpread) / std::max((1 - luminance) * heldSpread, 1e-12f)) : 0.0f;
+}
+
+} // namespace detail
 
 /// The tone applied to a colour so that its hue holds (as the DNG reference's RGB tone does):
 /// the largest and smallest channels follow the curve and the middle one keeps its place
@@ -111,43 +174,49 @@ constexpr float kLiftShadowTo = 0.04f;
 /// darker than what the display shows of it held at white. Colours within white are unchanged.
 ///
 /// Then the colour lift (`rawColourLift` by `kRawColourLift`, as much as `rawColourLiftOf` gives).
-/// Branch-free, so that row loops vectorise.
+/// Branch-free, so that row loops vectorise; `rawDisplayToneSpan` tones rows faster.
 [[gnu::always_inline]] inline void rawDisplayTone(float& r, float& g, float& b)
 {
-    const float hi = std::max(r, std::max(g, b));
-    const float lo = std::min(r, std::min(g, b));
-    const float toneHi = rawDisplayCurve(hi);
-    const float toneLo = rawDisplayCurve(lo);
-    const float spread = hi - lo;
-    const float slope = spread > 1e-12f ? (toneHi - toneLo) / spread : 0.0f;
-    // Held at white: the same tone of the colour with every channel at most 1. The curve is flat
-    // above 1, so its smallest and largest channels tone as before and are what each channel
-    // through the curve would give; only the middle one differs. Luminances below are kept
-    // times the held colour's spread, so that one division serves.
-    const float mid = std::min(r + g + b - hi - lo, 1.0f);
-    const float heldLo = std::min(lo, 1.0f);
-    const float heldSpread = std::min(hi, 1.0f) - heldLo;
-    const float toneSpread = toneHi - toneLo;
-    const float heldLuminance = toneLo * heldSpread
-        + (0.2126f * std::min(r, 1.0f) + 0.7152f * std::min(g, 1.0f) + 0.0722f * std::min(b, 1.0f) - heldLo) * toneSpread;
-    // Ties leave the middle channel equal to another, whose weight then serves as well.
-    const float midWeight = r != hi && r != lo ? 0.2126f : (g != hi && g != lo ? 0.7152f : 0.0722f);
-    const float ownExcess = midWeight * ((rawDisplayCurve(mid) - toneLo) * heldSpread - (mid - heldLo) * toneSpread);
-    const float beyond = detail::clamp01(hi - 1);
-    const float target = heldLuminance + beyond * beyond * (3 - 2 * beyond) * ownExcess;
-    r = toneLo + (r - lo) * slope;
-    g = toneLo + (g - lo) * slope;
-    b = toneLo + (b - lo) * slope;
-    const float luminance = 0.2126f * r + 0.7152f * g + 0.0722f * b;
-    // Nothing is held where the held colour has no spread: every channel is at white already.
-    const float whiten =
-        hi > 1 ? detail::clamp01((target - luminance * heldSpread) / std::max((1 - luminance) * heldSpread, 1e-12f)) : 0.0f;
+    const detail::ToneEnds ends = detail::toneEndsOf(r, g, b);
+    const float sceneR = r;
+    const float sceneG = g;
+    const float sceneB = b;
+    const float luminance = detail::toneAtHue(ends, r, g, b);
+    const float whiten = detail::whiteningOf(ends, sceneR, sceneG, sceneB, luminance);
     r += whiten * (1 - r);
     g += whiten * (1 - g);
     b += whiten * (1 - b);
     // The smallest channel, toned to toneLo, whitens like the others.
     const float whitened = luminance + whiten * (1 - luminance);
-    rawColourLift(r, g, b, rawColourLiftOf(whitened, toneLo + whiten * (1 - toneLo), kRawColourLift));
+    rawColourLift(r, g, b, rawColourLiftOf(whitened, ends.toneLo + whiten * (1 - ends.toneLo), kRawColourLift));
+}
+
+/// `rawDisplayTone` of a colour none of whose channels is beyond white (its largest at most 1):
+/// the same bits without the whitening, which leaves such a colour as it is.
+[[gnu::always_inline]] inline void rawDisplayToneWithinWhite(float& r, float& g, float& b)
+{
+    const detail::ToneEnds ends = detail::toneEndsOf(r, g, b);
+    const float luminance = detail::toneAtHue(ends, r, g, b);
+    rawColourLift(r, g, b, rawColourLiftOf(luminance, ends.toneLo, kRawColourLift));
+}
+
+/// `rawDisplayTone` of `count` pixels of planes, in place: the same bits. A run none of whose
+/// channels is beyond white (most of most photos) skips the whitening.
+[[gnu::always_inline]] inline void rawDisplayToneSpan(float* red, float* green, float* blue, int count)
+{
+    int beyondWhite = 0;
+#pragma omp simd reduction(| : beyondWhite)
+    for (int x = 0; x < count; ++x)
+        beyondWhite |= std::max(red[x], std::max(green[x], blue[x])) > 1 ? 1 : 0;
+    if (beyondWhite) {
+#pragma omp simd
+        for (int x = 0; x < count; ++x)
+            rawDisplayTone(red[x], green[x], blue[x]);
+    } else {
+#pragma omp simd
+        for (int x = 0; x < count; ++x)
+            rawDisplayToneWithinWhite(red[x], green[x], blue[x]);
+    }
 }
 
 } // namespace pipeline::kernels

@@ -269,16 +269,15 @@ inline Cleaned cleanedInterior(const float* above, const float* here, const floa
                    sharpeningFactor(here[x], limitedDetail(here[x], blurred, lo, hi, amount))};
 }
 
-/// The display value of a cleaned pixel at `gain`. The one place gain and tone act, so that a
+/// A cleaned pixel at `gain`, before the display tone. The one place gain acts, so that a
 /// rendering from kept planes gives the bits of a rendering from the linear image. By value: a
 /// pixel taken by reference went through memory, and the loops around it ran a pixel at a time.
-inline void displayed(Cleaned c, float gain, float& r, float& g, float& b)
+inline void gained(Cleaned c, float gain, float& r, float& g, float& b)
 {
     const float factor = c.factor * gain;
     r = c.red * factor;
     g = c.green * factor;
     b = c.blue * factor;
-    kernels::rawDisplayTone(r, g, b);
 }
 
 /// Display values of columns 1 … width − 2 of a piece, as planes of red, green and blue of
@@ -291,8 +290,9 @@ void displayInterior(const float* above, const float* here, const float* below, 
     float* outBlue = out + 2 * static_cast<std::size_t>(width);
 #pragma omp simd
     for (int x = 1; x < width - 1; ++x)
-        displayed(cleanedInterior(above, here, below, greens, columns, width, amount, x), gain, outRed[x], outGreen[x],
-                  outBlue[x]);
+        gained(cleanedInterior(above, here, below, greens, columns, width, amount, x), gain, outRed[x], outGreen[x],
+               outBlue[x]);
+    kernels::rawDisplayToneSpan(outRed + 1, outGreen + 1, outBlue + 1, width - 2);
 }
 
 /// Planes of a row of `CleanedLinear`, offset to a piece; `Value` is const where they are read.
@@ -339,7 +339,8 @@ void displayCleaned(const CleanedInput* in, int count, float gain, float* out)
     float* outBlue = out + 2 * static_cast<std::size_t>(count);
 #pragma omp simd
     for (int x = 0; x < count; ++x)
-        displayed(Cleaned{c.red[x], c.green[x], c.blue[x], c.factor[x]}, gain, outRed[x], outGreen[x], outBlue[x]);
+        gained(Cleaned{c.red[x], c.green[x], c.blue[x], c.factor[x]}, gain, outRed[x], outGreen[x], outBlue[x]);
+    kernels::rawDisplayToneSpan(outRed, outGreen, outBlue, count);
 }
 
 /// The row's first (`last` false) or last pixel before its gain, without the median.
@@ -357,7 +358,8 @@ void displayAt(const StripRows& rows, int row, bool last, int width, const BaseR
     float r = 0;
     float g = 0;
     float b = 0;
-    displayed(cleanedAt(rows, row, last, width, s.sharpnessAmount), s.baselineGain, r, g, b);
+    gained(cleanedAt(rows, row, last, width, s.sharpnessAmount), s.baselineGain, r, g, b);
+    kernels::rawDisplayTone(r, g, b);
     detail::planesToHalf(&r, &g, &b, out + 4 * static_cast<std::size_t>(last ? width - 1 : 0), 1);
 }
 

@@ -1,13 +1,28 @@
 // The RAW display tone's contract, over a fine sweep: what its pieces promise where they meet.
 
+#include "SpanAgreement.h"
+
+#include "pipeline/engine/detail/SpanVariants.h"
 #include "pipeline/kernels/RawDisplayTone.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace k = pipeline::kernels;
+
+namespace {
+
+/// Tones planes in runs, compiled as the RAW rendering's span loops are.
+void toneRun(float* red, float* green, float* blue, int count)
+{
+    k::rawDisplayToneSpan(red, green, blue, count);
+}
+
+} // namespace
 
 TEST(RawDisplayTone, CurveRisesSmoothlyFromBlackToSensorWhiteAndHoldsThere)
 {
@@ -89,5 +104,49 @@ TEST(RawDisplayTone, ColoursBeyondWhiteWhitenAndNoChannelIsLiftedBelowBlack)
         float r = c.r, g = c.g, b = c.b;
         k::rawDisplayTone(r, g, b);
         EXPECT_GE(std::min({r, g, b}), 0.0f);
+    }
+}
+
+// Rows are toned a run at a time, and a run with no channel beyond white skips the whitening:
+// every pixel still gets the bits it gets alone, in runs within white, past it and mixed, of any
+// length (vector loops leave remainders).
+TEST(RawDisplayTone, RowsGiveEachPixelTheBitsItGetsAlone)
+{
+    std::vector<float> withinWhite;
+    for (int i = 0; i <= 24; ++i)
+        withinWhite.push_back(-0.1f + 1.1f * float(i * i) / (24 * 24)); // finer in the shadows
+    withinWhite.insert(withinWhite.end(), {0.0f, 0.125f, std::nextafter(1.0f, 0.0f)});
+    std::vector<float> pastWhite = withinWhite;
+    pastWhite.insert(pastWhite.end(), {std::nextafter(1.0f, 2.0f), 1.02f, 1.4f, 2.0f, 3.5f});
+
+    for (const std::vector<float>* levels : {&withinWhite, &pastWhite}) {
+        std::vector<float> red, green, blue;
+        for (const float r : *levels)
+            for (const float g : *levels)
+                for (const float b : *levels) {
+                    red.push_back(r);
+                    green.push_back(g);
+                    blue.push_back(b);
+                }
+        for (const kernels_test::SpanVariant variant : kernels_test::supportedSpanVariants()) {
+            SCOPED_TRACE(kernels_test::spanVariantName(variant));
+            pipeline::detail::capSpanVariants(variant);
+            std::vector<float> r = red, g = green, b = blue;
+            const int runs[] = {1, 7, 37, 256, 3};
+            for (std::size_t at = 0, i = 0; at < r.size(); ++i) {
+                const int count = std::min<int>(runs[i % std::size(runs)], int(r.size() - at));
+                pipeline::detail::runExactSpanVariant<toneRun>(r.data() + at, g.data() + at, b.data() + at, count);
+                at += std::size_t(count);
+            }
+            for (std::size_t i = 0; i < r.size(); ++i) {
+                float want[3] = {red[i], green[i], blue[i]};
+                k::rawDisplayTone(want[0], want[1], want[2]);
+                const float got[3] = {r[i], g[i], b[i]};
+                ASSERT_EQ(std::memcmp(got, want, sizeof want), 0)
+                    << red[i] << ", " << green[i] << ", " << blue[i] << " gave " << got[0] << ", " << got[1] << ", "
+                    << got[2] << " for " << want[0] << ", " << want[1] << ", " << want[2];
+            }
+        }
+        pipeline::detail::capSpanVariants(kernels_test::SpanVariant::avx512);
     }
 }
