@@ -362,13 +362,15 @@ void PhotoGridView::requestVisibleThumbnails()
         const auto held = m_pictures.find(item);
         if (m_loads.contains(item) || (held != m_pictures.end() && isCurrent(held->second, recipe, pixels)))
             continue;
-        if (auto cached = m_thumbnails->cached(photo, recipe, pixels)) {
-            holdPicture(item, photo, recipe, pixels, std::move(*cached));
-            continue;
-        }
         // A cell that has shown nothing of this photo yet shows its nearest cached picture and
         // fades the right one in; a new size or recipe of the photo on screen swaps in quietly.
+        // The right one may already be in memory: a load dropped by new content can have put it
+        // there after the cell was drawn waiting for it.
         const bool newlyShown = held == m_pictures.end() || held->second.standIn;
+        if (auto cached = m_thumbnails->cached(photo, recipe, pixels)) {
+            holdPicture(item, photo, recipe, pixels, std::move(*cached), newlyShown);
+            continue;
+        }
         if (held == m_pictures.end())
             if (auto standIn = m_thumbnails->nearestCached(photo, recipe, pixels))
                 m_pictures.insert_or_assign(item, HeldPicture{photo, recipe, pixels, std::move(*standIn), true});
@@ -411,7 +413,7 @@ std::optional<QImage> PhotoGridView::pictureOf(std::size_t item)
     if (m_loads.contains(item))
         return held != m_pictures.end() ? std::optional(held->second.image) : std::nullopt;
     if (auto cached = m_thumbnails->cached(photo, recipe, pixels)) {
-        holdPicture(item, photo, recipe, pixels, *cached);
+        holdPicture(item, photo, recipe, pixels, *cached, held == m_pictures.end() || held->second.standIn);
         return cached;
     }
     if (held != m_pictures.end())

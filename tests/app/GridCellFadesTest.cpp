@@ -11,14 +11,18 @@
 #include "core/Sidecar.h"
 #include "library/LibraryStore.h"
 #include "pipeline/admission/RenderWork.h"
+#include "pipeline/thumbnails/ThumbnailLoader.h"
 #include "platform/MainQueue.h"
 
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -47,6 +51,18 @@ int distance(QColor a, QColor b)
 }
 
 struct FadesShell {
+    FadesShell() = default;
+    explicit FadesShell(std::vector<ShellWindow::MadePhoto> photos) : w(std::move(photos)) {}
+    /// A shell whose window is up before its folder holds any photo: the test then brings them
+    /// and steps through their load itself, so that no picture can arrive unseen.
+    static std::unique_ptr<FadesShell> empty() { return std::make_unique<FadesShell>(std::vector<ShellWindow::MadePhoto>{}); }
+    void bringPhotos()
+    {
+        for (const ShellWindow::MadePhoto& photo : madePhotos())
+            ASSERT_TRUE(photo.image.save(QString::fromStdString((w.photos() / photo.name).string()), nullptr, 92));
+        w.shell().library().reloadFolder(w.photos());
+    }
+
     browser::PhotoGridView& grid() { return w.root().grid().grid(); }
     const core::Photo& photo(std::size_t item) { return w.shell().library().visible().at(item); }
     QColor photoColour(std::size_t item)
@@ -76,8 +92,10 @@ struct FadesShell {
 
 TEST(GridCellFades, ACellsFirstPictureFadesInOverTheWash)
 {
-    FadesShell s;
+    auto shell = FadesShell::empty();
+    FadesShell& s = *shell;
     auto& grid = s.grid();
+    s.bringPhotos();
     // Virtual time stands still: a picture that arrives stays at the start of its fade. Looking
     // after every item of main-queue work draws the cell empty before its picture's answer can
     // run, however soon the decoder gives it.
@@ -93,6 +111,32 @@ TEST(GridCellFades, ACellsFirstPictureFadesInOverTheWash)
     s.time.advance(0.09);
     EXPECT_TRUE(s.showsOwnPicture(0)) << "after 0.15 s it is all there";
     controls::testing::saveScreenshot(s.w.shell().window(), "grid-cell-fades-first-pictures");
+}
+
+TEST(GridCellFades, APictureThatReachesMemoryBeforeNewContentStillFadesIn)
+{
+    // The list is rebuilt after the cell was drawn waiting and after its load put the picture in
+    // memory, but before the load's answer ran: the rebuild drops that answer, and the picture
+    // taken from memory instead must fade in as the answer's would have.
+    auto shell = FadesShell::empty();
+    FadesShell& s = *shell;
+    auto& grid = s.grid();
+    s.bringPhotos();
+    ASSERT_TRUE(testing_support::stepUntil([&] { return !grid.photos().empty() && !grid.cellLook(0).image; }));
+    const core::Photo photo = s.photo(0);
+    auto& loader = pipeline::ThumbnailLoader::shared();
+    const std::string key = loader.memoryKey(photo, std::nullopt, grid.thumbnailPixels());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!loader.cachedThumb(key) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(loader.cachedThumb(key)) << "the load ends without main-queue work";
+
+    s.w.shell().library().rebuildVisible();
+    ASSERT_EQ(s.photo(0).url, photo.url);
+    grid.cellLook(0);
+    EXPECT_GT(distance(s.shown(0), s.photoColour(0)), 60) << "it starts its fade over the wash";
+    s.time.advance(0.2);
+    EXPECT_TRUE(s.showsOwnPicture(0)) << "and ends it";
 }
 
 TEST(GridCellFades, ACellNewToAnEditedPhotoShowsItsUneditedPictureWhileTheEditedOneRenders)
@@ -163,7 +207,8 @@ TEST(GridCellFades, ACellWhosePhotoChangesItsEditKeepsItsPictureAndSwapsWithoutA
     EXPECT_TRUE(testing_support::drainUntil([&] { return distance(s.shown(1), before) > 60; }))
         << "the darker picture shows without a fade";
     EXPECT_LT(s.shown(1).lightness(), before.lightness());
-    EXPECT_TRUE(s.showsOwnPicture(0)) << "its neighbours keep theirs";
+    EXPECT_TRUE(s.showsOwnPicture(0)) << "its neighbours keep theirs: " << s.shown(0).name().toStdString() << " for "
+                                      << s.photoColour(0).name().toStdString() << " of " << s.photo(0).name;
 }
 
 } // namespace
