@@ -2,6 +2,8 @@
 
 #include "platform/MemoryPressureWatcher.h"
 
+#include <atomic>
+
 #include <unistd.h>
 
 namespace platform {
@@ -33,13 +35,25 @@ void ManualMemoryPressureSource::deliver(MemoryPressureLevel level)
         handler(level);
 }
 
+namespace {
+
+std::atomic<std::uint64_t> standInMemoryBytes{0}; ///< 0: the real machine
+
+} // namespace
+
 std::shared_ptr<MemoryPressureSource> makeSystemMemoryPressureSource()
 {
+    if (standInMemoryBytes.load() != 0)
+        return std::make_shared<ManualMemoryPressureSource>();
     return std::make_shared<MemoryPressureWatcher>();
 }
 
+void standInForMachineMemory(std::uint64_t bytes) { standInMemoryBytes.store(bytes); }
+
 std::uint64_t physicalMemoryBytes()
 {
+    if (const std::uint64_t standIn = standInMemoryBytes.load())
+        return standIn;
     constexpr std::uint64_t kFallbackBytes = 8ull << 30;
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long pageSize = sysconf(_SC_PAGE_SIZE);

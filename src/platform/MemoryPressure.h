@@ -53,4 +53,10 @@ std::shared_ptr<MemoryPressureSource> makeSystemMemoryPressureSource();
 /// machine, so that memory caps derived from it stay reasonable.
 std::uint64_t physicalMemoryBytes();
 
+/// Makes this process stand for a machine of `bytes` whose memory is never pressed: from now on
+/// `physicalMemoryBytes` reads `bytes` and `makeSystemMemoryPressureSource` gives a source that
+/// stays normal. Test programs call it before anything reads either, so that a loaded or small
+/// machine running them changes no cache, budget or job limit they look at.
+void standInForMachineMemory(std::uint64_t bytes);
+
 } // namespace platform

@@ -330,7 +330,7 @@ const CommandRow kRows[] = {
     {"GetInfoShowsThePhotoInformation", Place::grid, {}, choose("Adjustments > Get Info"),
      [](ShellWindow& w) { EXPECT_TRUE(drainUntil([&] { return w.gridView().infoPopover() != nullptr; })); }},
     {"GetInfoInTheEditorShowsThePhotoInformation", Place::editor, {}, choose("Adjustments > Get Info"),
-     [](ShellWindow& w) {
+     [](ShellWindow&) {
          auto* popover = controls::ToolbarPopover::info().popover();
          ASSERT_NE(popover, nullptr);
          EXPECT_TRUE(popover->isShown());
@@ -431,7 +431,7 @@ const CommandRow kRows[] = {
          EXPECT_EQ(screenOf(w).tools().favoriteButton().accessibleName(), QStringLiteral("Remove from Favorites"));
      }},
     {"BackslashShowsTheOriginalWhileHeld", Place::editor, {},
-     [](ShellWindow& w) {
+     [](ShellWindow&) {
          QTest::keyPress(QApplication::focusWidget(), Qt::Key_Backslash);
          platform::mainQueue().drain();
      },

@@ -1,4 +1,5 @@
 #include "platform/MemoryPressure.h"
+#include "platform/MemoryPressureWatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,8 @@ TEST(SystemMemoryPressureSource, StartsAndStopsCleanly)
     std::atomic<bool> destroyed{false};
     std::atomic<bool> calledAfterDestruction{false};
     {
-        auto source = makeSystemMemoryPressureSource();
+        // The watcher itself: test programs stand in for a machine whose memory is never pressed.
+        auto source = std::make_shared<MemoryPressureWatcher>();
         source->start([&](MemoryPressureLevel) { calledAfterDestruction = destroyed.load(); });
     }
     destroyed = true;

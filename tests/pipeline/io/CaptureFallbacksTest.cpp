@@ -73,8 +73,9 @@ TEST(CaptureFallbacks, ReadWhatTheStandardTagsLack)
         c.fill(exif);
         const auto read = c.read(exif);
         ASSERT_EQ(read.has_value(), c.expected.has_value());
-        if (read)
+        if (read) {
             EXPECT_NEAR(*read, *c.expected, 1e-9 * *c.expected);
+        }
     }
 }
 
