@@ -228,7 +228,10 @@ bool PhotoGridView::visibleCellsHavePictures() const
         if (held != m_pictures.end()) {
             if (held->second.standIn || held->second.isFading())
                 return false;
-        } else if (!m_thumbnails->cached(photos()[item], editOf(photos()[item]), thumbnailPixels())) {
+        } else if (m_loads.contains(item)
+                   || !m_thumbnails->cached(photos()[item], editOf(photos()[item]), thumbnailPixels())) {
+            // A cell whose load is pending shows nothing until its answer runs, even when the
+            // memory tier already holds the picture.
             return false;
         }
     }
