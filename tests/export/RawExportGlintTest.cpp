@@ -1,11 +1,11 @@
 #include "RawColourFigures.h"
+#include "SavedCrops.h"
 
 #include "pipeline/raw/RawDecoder.h"
 #include "pipeline/raw/RawMosaic.h"
 #include "support/DngWriter.h"
 #include "support/TempFolder.h"
 
-#include <QDir>
 #include <QImage>
 #include <QPainter>
 
@@ -27,14 +27,6 @@ using namespace export_tests;
 using testing_support::DngSpec;
 using testing_support::SceneColour;
 using testing_support::TempFolder;
-
-void saveCrop(const QString& name, const QImage& image, QRect crop, int factor)
-{
-    QDir().mkpath(VELLOMARINE_ARTIFACTS_DIR);
-    EXPECT_TRUE(image.copy(crop)
-                    .scaled(crop.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation)
-                    .save(QStringLiteral(VELLOMARINE_ARTIFACTS_DIR "/") + name + ".png"));
-}
 
 // The generated specular: a Gaussian highlight on blue steel, light blue at its peak, whose green
 // and blue pass their clip levels (each its own) while red stays well below its own. Under a

@@ -34,25 +34,50 @@ struct Scratch {
 };
 thread_local Scratch t_scratch;
 
-/// One piece of a row split into planes: green, red's and blue's differences to green, and
-/// luminance.
-void splitPixels(const float* rgba, int count, float* green, float* red, float* blue, float* luma)
+/// What a pixel's red and blue are taken relative to for the ratio median: its green, but at
+/// least kRatioLuma of its luminance, so that a colour with next to no green (a saturated blue
+/// or red, where green is the sensor's noise about 0) has steady ratios; and at least
+/// kRatioFloor (far below one raw unit), where its ratios say nothing: they are then huge, and
+/// the smaller departure of the two medians (`cleanedInterior`) drops them. Our choice.
+constexpr float kRatioLuma = 0.25f;
+constexpr float kRatioFloor = 1e-9f;
+
+inline float ratioBaseOf(float green, float luma)
 {
+    return std::max(std::max(green, kRatioLuma * luma), kRatioFloor);
+}
+
+enum RowPlane { kGreenPlane, kRatioBasePlane, kRedPlane, kBluePlane, kRedRatioPlane, kBlueRatioPlane, kLumaPlane, kRowPlanes };
+
+/// One piece of a row split into planes (`RowPlane`): green, `ratioBaseOf`, red's and blue's
+/// differences to green and ratios to that base, and luminance.
+void splitPixels(const float* rgba, int count, float* const* planes)
+{
+    float* green = planes[kGreenPlane];
+    float* base = planes[kRatioBasePlane];
+    float* red = planes[kRedPlane];
+    float* blue = planes[kBluePlane];
+    float* redRatio = planes[kRedRatioPlane];
+    float* blueRatio = planes[kBlueRatioPlane];
+    float* luma = planes[kLumaPlane];
 #pragma omp simd
     for (int x = 0; x < count; ++x) {
         const float r = rgba[4 * x], g = rgba[4 * x + 1], b = rgba[4 * x + 2];
+        const float y = 0.2126f * r + 0.7152f * g + 0.0722f * b;
+        base[x] = ratioBaseOf(g, y);
+        const float perBase = 1.0f / base[x];
         green[x] = g;
         red[x] = r - g;
         blue[x] = b - g;
-        luma[x] = 0.2126f * r + 0.7152f * g + 0.0722f * b;
+        redRatio[x] = r * perBase;
+        blueRatio[x] = b * perBase;
+        luma[x] = y;
     }
 }
 
-enum RowPlane { kGreenPlane, kRedPlane, kBluePlane, kLumaPlane, kRowPlanes };
-
 /// Linear rows [r0 − 1, r1 + 1), edge rows repeated outward, as planes (`RowPlane`), each
-/// difference taken once for the three rows' medians that read it; and the RGB of each row's
-/// first and last pixel, which are rendered without the median.
+/// difference and ratio taken once for the three rows' medians that read it; and the RGB of
+/// each row's first and last pixel, which are rendered without the medians.
 class StripRows {
 public:
     StripRows(const Texture& linear, int r0, int r1, Scratch& scratch)
@@ -70,9 +95,10 @@ public:
             for (int first = 0; first < m_width; first += kPieceColumns) {
                 const int n = std::min(kPieceColumns, m_width - first);
                 detail::halfToFloat(source + 4 * static_cast<std::size_t>(first), rgba, 4 * static_cast<std::size_t>(n));
-                detail::runExactSpanVariant<splitPixels>(static_cast<const float*>(rgba), n, plane(row, kGreenPlane) + first,
-                                                         plane(row, kRedPlane) + first, plane(row, kBluePlane) + first,
-                                                         plane(row, kLumaPlane) + first);
+                float* planes[kRowPlanes];
+                for (int p = 0; p < kRowPlanes; ++p)
+                    planes[p] = plane(row, RowPlane(p)) + first;
+                detail::runExactSpanVariant<splitPixels>(static_cast<const float*>(rgba), n, static_cast<float* const*>(planes));
                 if (first == 0)
                     std::copy_n(rgba, 3, m_edges.data() + 6 * static_cast<std::size_t>(i));
                 if (first + n == m_width)
@@ -169,53 +195,57 @@ inline float median3(float a, float b, float c)
     return std::max(std::min(a, b), std::min(std::max(a, b), c));
 }
 
-/// The differences of a piece of a row to green in the rows above, here and below (`rows`:
-/// red above, here, below, then blue likewise).
-struct DifferenceRows {
-    const float* rows[6];
+/// What the 3 × 3 medians of a pixel's colour are taken of: red's and blue's differences to
+/// green and their ratios to green (`ratioBaseOf`).
+enum Chroma { kRedDifference, kBlueDifference, kRedRatio, kBlueRatio, kChromas };
+
+/// A piece of each `Chroma` in the rows above, here and below.
+struct ChromaRows {
+    const float* rows[kChromas][3];
 };
 
-/// Per column of a piece, red's and blue's differences in the rows above, here and below,
-/// sorted: planes lowRed, midRed, highRed, lowBlue, midBlue, highBlue of `width` each. The 3 × 3
+/// Per column of a piece, each `Chroma` in the rows above, here and below, sorted: planes low,
+/// mid and high of `width` each per chroma (chroma c's low plane at 3c · width). The 3 × 3
 /// median is then the median of the largest low, the median mid and the smallest high of three
 /// neighbouring columns, each column sorted once for all three pixels that read it.
-void sortedColumns(const DifferenceRows* differences, int width, float* planes)
+void sortedColumns(const ChromaRows* chromas, int width, float* planes)
 {
-    const DifferenceRows d = *differences;
-    const float* redAbove = d.rows[0];
-    const float* redHere = d.rows[1];
-    const float* redBelow = d.rows[2];
-    const float* blueAbove = d.rows[3];
-    const float* blueHere = d.rows[4];
-    const float* blueBelow = d.rows[5];
-    float* lowRed = planes;
-    float* midRed = planes + width;
-    float* highRed = planes + 2 * static_cast<std::size_t>(width);
-    float* lowBlue = planes + 3 * static_cast<std::size_t>(width);
-    float* midBlue = planes + 4 * static_cast<std::size_t>(width);
-    float* highBlue = planes + 5 * static_cast<std::size_t>(width);
+    const ChromaRows d = *chromas;
+    for (int c = 0; c < kChromas; ++c) {
+        const float* above = d.rows[c][0];
+        const float* here = d.rows[c][1];
+        const float* below = d.rows[c][2];
+        float* low = planes + 3 * static_cast<std::size_t>(c) * width;
+        float* mid = low + width;
+        float* high = mid + width;
 #pragma omp simd
-    for (int x = 0; x < width; ++x) {
-        float r0 = redAbove[x], r1 = redHere[x], r2 = redBelow[x];
-        float b0 = blueAbove[x], b1 = blueHere[x], b2 = blueBelow[x];
-        ordered(r0, r1); ordered(r1, r2); ordered(r0, r1);
-        ordered(b0, b1); ordered(b1, b2); ordered(b0, b1);
-        lowRed[x] = r0; midRed[x] = r1; highRed[x] = r2;
-        lowBlue[x] = b0; midBlue[x] = b1; highBlue[x] = b2;
+        for (int x = 0; x < width; ++x) {
+            float v0 = above[x], v1 = here[x], v2 = below[x];
+            ordered(v0, v1); ordered(v1, v2); ordered(v0, v1);
+            low[x] = v0; mid[x] = v1; high[x] = v2;
+        }
     }
 }
 
-/// The 3 × 3 median of the sorted columns (`low`, `mid`, `high`) around column x.
-inline float medianAround(const float* low, const float* mid, const float* high, int x)
+/// The 3 × 3 median of `chroma` around column x of a piece's sorted columns.
+inline float medianAround(const float* columns, int width, Chroma chroma, int x)
 {
+    const float* low = columns + 3 * static_cast<std::size_t>(chroma) * width;
+    const float* mid = low + width;
+    const float* high = mid + width;
     const float lows = std::max(std::max(low[x - 1], low[x]), low[x + 1]);
     const float mids = median3(mid[x - 1], mid[x], mid[x + 1]);
     const float highs = std::min(std::min(high[x - 1], high[x]), high[x + 1]);
     return median3(lows, mids, highs);
 }
 
+/// Of two departures from green, the smaller.
+inline float smallerDeparture(float a, float b)
+{
+    return std::abs(a) <= std::abs(b) ? a : b;
+}
 // Edge chroma, our choice: across a strong luminance edge (the 3 × 3 neighbourhood's contrast
-// (hi − lo) / (hi + lo) from kEdgeFrom, fully from kEdgeTo) what colour the median leaves is
+// (hi − lo) / (hi + lo) from kEdgeFrom, fully from kEdgeTo) what colour the medians leave is
 // mostly the demosaic's, so it keeps only kEdgeChroma of it. A neutral edge from a tenth of
 // white to half of it measures 0.85. On camera photos this halves neutral edges' chroma p99
 // and takes 1–4 % of the mean chroma.
@@ -236,20 +266,20 @@ struct Cleaned {
 /// sharpening factor of the limited luminance detail from the rows above, here and below.
 /// Branch-free over whole neighbourhoods, so that the loops calling it run as vectors.
 ///
-/// False colour: red and blue become green plus the median of their differences to green over
-/// the 3 × 3 neighbourhood. The demosaic's errors along an edge are thin lines of colour that
-/// the median drops, while a colour that fills more than a line (a coloured edge, a patch)
-/// keeps its place; across a strong edge (kEdgeFrom) its colour is damped towards kEdgeChroma,
-/// since a demosaic's errors there are wider than the median reaches.
+/// False colour: red and blue depart from green by the median of their differences to green
+/// over the 3 × 3 neighbourhood, or, where it departs less, by what the median of their ratios
+/// to green (`ratioBaseOf`) gives at this pixel's green. The demosaic's errors along an edge
+/// are thin lines of colour that the medians drop, while a colour that fills more than a line
+/// (a coloured edge, a patch) keeps its place. A dark pixel beside bright ones would take from the difference
+/// alone the bright pixels' departure, which on it is a vivid colour (blue flecks between the
+/// bright lines of engraved metal); the ratio's departure scales with its own green. A bright
+/// pixel among dark ones, or a neighbourhood without green, would take from the ratio alone a
+/// departure far beyond its own; the difference's is then the smaller. Across a strong edge
+/// (kEdgeFrom) what colour is left is damped towards kEdgeChroma, since a demosaic's errors
+/// there are wider than the medians reach.
 inline Cleaned cleanedInterior(const float* above, const float* here, const float* below, const float* greens,
-                               const float* columns, int width, float amount, int x)
+                               const float* bases, const float* columns, int width, float amount, int x)
 {
-    const float* lowRed = columns;
-    const float* midRed = columns + width;
-    const float* highRed = columns + 2 * static_cast<std::size_t>(width);
-    const float* lowBlue = columns + 3 * static_cast<std::size_t>(width);
-    const float* midBlue = columns + 4 * static_cast<std::size_t>(width);
-    const float* highBlue = columns + 5 * static_cast<std::size_t>(width);
     const float blurred = ((above[x - 1] + 2 * above[x] + above[x + 1])
                            + 2 * (here[x - 1] + 2 * here[x] + here[x + 1])
                            + (below[x - 1] + 2 * below[x] + below[x + 1]))
@@ -264,8 +294,11 @@ inline Cleaned cleanedInterior(const float* above, const float* here, const floa
     const float contrast = (hi - lo) / std::max(hi + lo, kDarkest);
     const float across = std::clamp((contrast - kEdgeFrom) * (1.0f / (kEdgeTo - kEdgeFrom)), 0.0f, 1.0f);
     const float chroma = 1 - (1 - kEdgeChroma) * across;
-    return Cleaned{green + chroma * medianAround(lowRed, midRed, highRed, x), green,
-                   green + chroma * medianAround(lowBlue, midBlue, highBlue, x),
+    const float red = smallerDeparture(medianAround(columns, width, kRedDifference, x),
+                                       bases[x] * medianAround(columns, width, kRedRatio, x) - green);
+    const float blue = smallerDeparture(medianAround(columns, width, kBlueDifference, x),
+                                        bases[x] * medianAround(columns, width, kBlueRatio, x) - green);
+    return Cleaned{green + chroma * red, green, green + chroma * blue,
                    sharpeningFactor(here[x], limitedDetail(here[x], blurred, lo, hi, amount))};
 }
 
@@ -282,7 +315,7 @@ inline void gained(Cleaned c, float gain, float& r, float& g, float& b)
 
 /// Display values of columns 1 … width − 2 of a piece, as planes of red, green and blue of
 /// `width` each in `out`, scaled by the gain and toned. The edges take `displayAt`.
-void displayInterior(const float* above, const float* here, const float* below, const float* greens,
+void displayInterior(const float* above, const float* here, const float* below, const float* greens, const float* bases,
                      const float* columns, int width, float amount, float gain, float* out)
 {
     float* outRed = out;
@@ -290,7 +323,7 @@ void displayInterior(const float* above, const float* here, const float* below, 
     float* outBlue = out + 2 * static_cast<std::size_t>(width);
 #pragma omp simd
     for (int x = 1; x < width - 1; ++x)
-        gained(cleanedInterior(above, here, below, greens, columns, width, amount, x), gain, outRed[x], outGreen[x],
+        gained(cleanedInterior(above, here, below, greens, bases, columns, width, amount, x), gain, outRed[x], outGreen[x],
                outBlue[x]);
     kernels::rawDisplayToneSpan(outRed + 1, outGreen + 1, outBlue + 1, width - 2);
 }
@@ -315,13 +348,13 @@ using CleanedPlanes = PlanesOf<float>;
 using CleanedInput = PlanesOf<const float>;
 
 /// `displayInterior` up to the gain, into `out` (indexed as the piece).
-void cleanInterior(const float* above, const float* here, const float* below, const float* greens,
+void cleanInterior(const float* above, const float* here, const float* below, const float* greens, const float* bases,
                    const float* columns, int width, float amount, const CleanedPlanes* out)
 {
     const CleanedPlanes o = *out;
 #pragma omp simd
     for (int x = 1; x < width - 1; ++x) {
-        const Cleaned c = cleanedInterior(above, here, below, greens, columns, width, amount, x);
+        const Cleaned c = cleanedInterior(above, here, below, greens, bases, columns, width, amount, x);
         o.red[x] = c.red;
         o.green[x] = c.green;
         o.blue[x] = c.blue;
@@ -343,7 +376,7 @@ void displayCleaned(const CleanedInput* in, int count, float gain, float* out)
     kernels::rawDisplayToneSpan(outRed, outGreen, outBlue, count);
 }
 
-/// The row's first (`last` false) or last pixel before its gain, without the median.
+/// The row's first (`last` false) or last pixel before its gain, without the medians.
 Cleaned cleanedAt(const StripRows& rows, int row, bool last, int width, float amount)
 {
     const int x = last ? width - 1 : 0;
@@ -352,7 +385,7 @@ Cleaned cleanedAt(const StripRows& rows, int row, bool last, int width, float am
     return Cleaned{p[0], p[1], p[2], sharpeningFactor(rows.luma(row)[x], detail)};
 }
 
-/// The display value of the row's first (`last` false) or last pixel, without the median.
+/// The display value of the row's first (`last` false) or last pixel, without the medians.
 void displayAt(const StripRows& rows, int row, bool last, int width, const BaseRenderSettings& s, Half* out)
 {
     float r = 0;
@@ -363,13 +396,15 @@ void displayAt(const StripRows& rows, int row, bool last, int width, const BaseR
     detail::planesToHalf(&r, &g, &b, out + 4 * static_cast<std::size_t>(last ? width - 1 : 0), 1);
 }
 
-/// The sorted difference columns of the piece of `row` that starts at column `at`, `span` wide.
+/// The sorted chroma columns of the piece of `row` that starts at column `at`, `span` wide.
 void sortPiece(const StripRows& rows, int row, std::size_t at, int span, float* columns)
 {
-    const DifferenceRows differences{{rows.plane(row - 1, kRedPlane) + at, rows.plane(row, kRedPlane) + at,
-                                      rows.plane(row + 1, kRedPlane) + at, rows.plane(row - 1, kBluePlane) + at,
-                                      rows.plane(row, kBluePlane) + at, rows.plane(row + 1, kBluePlane) + at}};
-    detail::runExactSpanVariant<sortedColumns>(&differences, span, columns);
+    constexpr RowPlane kPlaneOf[kChromas] = {kRedPlane, kBluePlane, kRedRatioPlane, kBlueRatioPlane};
+    ChromaRows chromas{};
+    for (int c = 0; c < kChromas; ++c)
+        for (int j = 0; j < 3; ++j)
+            chromas.rows[c][j] = rows.plane(row - 1 + j, kPlaneOf[c]) + at;
+    detail::runExactSpanVariant<sortedColumns>(static_cast<const ChromaRows*>(&chromas), span, columns);
 }
 
 // Rows are rendered in pieces of kPieceColumns of the interior: piece [first, last) reads
@@ -389,7 +424,8 @@ void renderRow(const StripRows& rows, int row, int width, const BaseRenderSettin
         const std::size_t at = static_cast<std::size_t>(first - 1);
         sortPiece(rows, row, at, span, columns);
         detail::runExactSpanVariant<displayInterior>(rows.luma(row - 1) + at, rows.luma(row) + at, rows.luma(row + 1) + at,
-                                                     rows.plane(row, kGreenPlane) + at, static_cast<const float*>(columns),
+                                                     rows.plane(row, kGreenPlane) + at, rows.plane(row, kRatioBasePlane) + at,
+                                                     static_cast<const float*>(columns),
                                                      span, s.sharpnessAmount, s.baselineGain, pixels);
         detail::planesToHalf(pixels + 1, pixels + span + 1, pixels + 2 * span + 1, out + 4 * static_cast<std::size_t>(first),
                              static_cast<std::size_t>(last - first));
@@ -416,7 +452,8 @@ void cleanRow(const StripRows& rows, int row, int width, float amount, float* co
         sortPiece(rows, row, at, span, columns);
         const CleanedPlanes out(cleaned, width, at);
         detail::runExactSpanVariant<cleanInterior>(rows.luma(row - 1) + at, rows.luma(row) + at, rows.luma(row + 1) + at,
-                                                   rows.plane(row, kGreenPlane) + at, static_cast<const float*>(columns),
+                                                   rows.plane(row, kGreenPlane) + at, rows.plane(row, kRatioBasePlane) + at,
+                                                     static_cast<const float*>(columns),
                                                    span, amount, &out);
     }
 }
@@ -446,7 +483,7 @@ void renderUpright(int width, int height, int orientation, Texture& target, cons
         auto state = begin(strip, scratch);
         std::vector<Half>& halves = scratch.halves;
         scratch.pixels.resize(static_cast<std::size_t>(kPieceColumns + 2) * 3);
-        scratch.columns.resize(static_cast<std::size_t>(kPieceColumns + 2) * 6);
+        scratch.columns.resize(static_cast<std::size_t>(kPieceColumns + 2) * 3 * kChromas);
         halves.resize(static_cast<std::size_t>(width) * 4);
         for (int row = strip.begin(); row != strip.end(); ++row) {
             if (orientation == 1) {
@@ -524,7 +561,7 @@ void cleanBase(const Texture& linear, float sharpnessAmount, CleanedLinear& clea
     tbb::parallel_for(strips, [&](const tbb::blocked_range<int>& strip) {
         Scratch& scratch = t_scratch;
         const StripRows rows(linear, strip.begin(), strip.end(), scratch);
-        scratch.columns.resize(static_cast<std::size_t>(kPieceColumns + 2) * 6);
+        scratch.columns.resize(static_cast<std::size_t>(kPieceColumns + 2) * 3 * kChromas);
         for (int row = strip.begin(); row != strip.end(); ++row)
             cleanRow(rows, row, width, sharpnessAmount, scratch.columns.data(), cleaned.row(row));
     });

@@ -10,10 +10,12 @@
 namespace pipeline {
 
 /// The decoder's own look after the linear-space hook, in one pass over the linear image:
-/// false-colour suppression (away from the left and right edges, red and blue become green plus
-/// the median of their differences to green over the 3 × 3 neighbourhood: the thin lines of
-/// colour a demosaic leaves along edges go, colours wider than a line stay, and across strong
-/// luminance edges what colour is left is damped), sharpening, the
+/// false-colour suppression (away from the left and right edges, red and blue depart from green
+/// by the median of their differences to green over the 3 × 3 neighbourhood, or by the median of
+/// their ratios to green where that departs less, so that a dark pixel among bright ones takes
+/// their tint, not their difference: the thin lines of colour a demosaic leaves along edges go,
+/// colours wider than a line stay, and across strong luminance edges what colour is left is
+/// damped), sharpening, the
 /// DNG baseline exposure, the RAW display tone (`rawDisplayTone`: sensor white to display white)
 /// and the turn upright.
 struct BaseRenderSettings {

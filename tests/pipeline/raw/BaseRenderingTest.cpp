@@ -22,17 +22,37 @@ float lumaAt(const Texture& t, int x, int y)
     return 0.2126f * p.r + 0.7152f * p.g + 0.0722f * p.b;
 }
 
-/// Red or blue (`c`) minus green at (x, y), rows repeated at the top and bottom.
-float differenceAt(const Texture& t, int x, int y, int c)
+/// Green, but at least a quarter of the luminance and 1e-9.
+float ratioBase(Rgba p)
+{
+    return std::max({p.g, 0.25f * (0.2126f * p.r + 0.7152f * p.g + 0.0722f * p.b), 1e-9f});
+}
+
+/// Red or blue (`c`) minus green at (x, y), or (`ratio`) over `ratioBase`, rows repeated at the
+/// top and bottom.
+float chromaAt(const Texture& t, int x, int y, int c, bool ratio)
 {
     const Rgba p = t.pixel(x, std::clamp(y, 0, t.height() - 1));
-    return (c == 0 ? p.r : p.b) - p.g;
+    const float v = c == 0 ? p.r : p.b;
+    return ratio ? v / ratioBase(p) : v - p.g;
+}
+
+/// The 3 × 3 median of `chromaAt` around (x, y).
+float medianAround(const Texture& t, int x, int y, int c, bool ratio)
+{
+    std::vector<float> around;
+    for (int j = -1; j <= 1; ++j)
+        for (int i = -1; i <= 1; ++i)
+            around.push_back(chromaAt(t, x + i, y + j, c, ratio));
+    std::nth_element(around.begin(), around.begin() + 4, around.end());
+    return around[4];
 }
 
 /// One pixel as the settings describe it: away from the left and right edges, red and blue are
-/// green plus the median of their 3 × 3 differences to green, that median kept whole below a
-/// 3 × 3 luminance contrast (hi − lo) / (hi + lo) of 0.5 and falling linearly to 0.4 of itself
-/// at 0.8 and above; then the luminance high-pass (edges repeated), cored by 2 % of
+/// green plus the smaller of two departures (the median of their 3 × 3 differences to green;
+/// `ratioBase` times the median of their 3 × 3 ratios to it, less green), kept
+/// whole below a 3 × 3 luminance contrast (hi − lo) / (hi + lo) of 0.5 and falling linearly to
+/// 0.4 of itself at 0.8 and above; then the luminance high-pass (edges repeated), cored by 2 % of
 /// the local blur and kept within the 3 × 3 luminance range (widened by 2 % of the range and
 /// of the nearer extreme), applied by scaling the three channels alike (luminance kept
 /// non-negative), the baseline gain, then the display tone.
@@ -61,13 +81,11 @@ Rgba expectedPixel(const Texture& linear, int x, int y, const BaseRenderSettings
     const float contrast = (hi - lo) / std::max(hi + lo, 1e-9f);
     const float kept = 1 - 0.6f * std::clamp((contrast - 0.5f) / 0.3f, 0.0f, 1.0f);
     if (x > 0 && x < linear.width() - 1) {
+        const float base = ratioBase(p);
         for (const int c : {0, 2}) {
-            std::vector<float> around;
-            for (int j = -1; j <= 1; ++j)
-                for (int i = -1; i <= 1; ++i)
-                    around.push_back(differenceAt(linear, x + i, y + j, c));
-            std::nth_element(around.begin(), around.begin() + 4, around.end());
-            (c == 0 ? p.r : p.b) = p.g + kept * around[4];
+            const float difference = medianAround(linear, x, y, c, false);
+            const float byRatio = base * medianAround(linear, x, y, c, true) - p.g;
+            (c == 0 ? p.r : p.b) = p.g + kept * (std::abs(difference) <= std::abs(byRatio) ? difference : byRatio);
         }
     }
     const float factor = centre > 1e-9f ? std::max(centre + detail, 0.0f) / centre : 1.0f;
@@ -235,6 +253,65 @@ TEST(BaseRendering, SharpeningChangesLuminanceOnlyAndFalseColourGoes)
         EXPECT_NEAR(at(cleaned, 2, x) / at(cleaned, 1, x), 1.0f, 4e-3f) << x;
     }
     EXPECT_TRUE(steeper) << "the edge was sharpened";
+}
+
+/// Dark pits and seams between bright bluish-white lines (engraved metal): the false-colour
+/// medians give a dark pixel its bright neighbours' tint, never their colour difference, which on
+/// a pixel a tenth as bright is a vivid blue. A bright pixel among dark bluish ones keeps its
+/// own small difference rather than their tint at its brightness, and a dark pixel among
+/// pixels without green takes no colour from them.
+TEST(BaseRendering, DarkPixelsAmongBrightOnesTakeTheirTintNotTheirDifference)
+{
+    constexpr Rgba kBright{0.8f, 0.85f, 1.0f, 1};
+    constexpr Rgba kDark{0.06f, 0.06f, 0.06f, 1};
+    // Read before the gain: how far a pixel's blue and red lie from its green, relative to it.
+    const auto tintAt = [](const Texture& linear, int x, int y) {
+        CleanedLinear cleaned;
+        cleanBase(linear, 0, cleaned);
+        const float* row = cleaned.row(y);
+        const int w = cleaned.width();
+        return std::pair{row[x] / row[w + x], row[2 * w + x] / row[w + x]};
+    };
+    {
+        // Bright lines on every row but one dark seam, which also has a dark pit beside it: 5 of
+        // the 9 neighbours are bright wherever the medians look.
+        Texture lines(9, 9);
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 9; ++x)
+                lines.setPixel(x, y, y == 4 || (y == 3 && x == 4) ? kDark : kBright);
+        const auto [red, blue] = tintAt(lines, 4, 4);
+        // Across so strong an edge what colour is left keeps 0.4 of itself. The difference's
+        // median would make blue 1 + 0.4 · 0.15 / 0.06 = 2 times green.
+        EXPECT_NEAR(blue, 1 + 0.4f * (kBright.b / kBright.g - 1), 0.005f);
+        EXPECT_NEAR(red, 1 + 0.4f * (kBright.r / kBright.g - 1), 0.005f);
+    }
+    {
+        // The reverse: a brighter grey pixel among dark bluish ones (no strong edge) keeps the
+        // smaller departure, their difference.
+        Texture spot(9, 9);
+        constexpr Rgba kDarkBlue{0.05f, 0.05f, 0.1f, 1};
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 9; ++x)
+                spot.setPixel(x, y, x == 4 && y == 4 ? Rgba{0.12f, 0.12f, 0.12f, 1} : kDarkBlue);
+        const auto [red, blue] = tintAt(spot, 4, 4);
+        // Their ratio would make blue 2 times green.
+        EXPECT_NEAR(blue, (0.12f + 0.05f) / 0.12f, 0.005f);
+        EXPECT_NEAR(red, 1.0f, 0.005f);
+    }
+    {
+        // Neighbours without green (a blue beyond what sRGB holds): their ratios are large, and
+        // the grey among them takes their difference, as an isolated pixel of a coloured patch
+        // should.
+        Texture beyond(9, 9);
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 9; ++x)
+                beyond.setPixel(x, y, x == 4 && y == 4 ? kDark : Rgba{0.0f, -0.01f, 0.4f, 1});
+        CleanedLinear cleaned;
+        cleanBase(beyond, 0, cleaned);
+        const float* row = cleaned.row(4);
+        EXPECT_NEAR(row[4], kDark.g + 0.01f, 1e-4f);
+        EXPECT_NEAR(row[2 * 9 + 4], kDark.g + 0.41f, 1e-4f);
+    }
 }
 
 /// Keeping the rendering before its gain changes no bit, and rendering from what was kept at
