@@ -98,8 +98,9 @@ TEST(StripedJpeg, DecodesToThePixelsOfOnePass)
         ASSERT_TRUE(striped.has_value()) << striped.error();
         ASSERT_TRUE(single.has_value()) << single.error();
         EXPECT_EQ(hasRestartInterval(*striped), c.striped);
-        if (!c.striped)
+        if (!c.striped) {
             EXPECT_EQ(*striped, *single);
+        }
 
         const Decoded fromStrips = decode(*striped);
         const Decoded fromOnePass = decode(*single);
