@@ -53,8 +53,9 @@ void exportThroughTheSheet(ShellWindow& w, controls::testing::VirtualTime& time,
     app_testing::ExportViewsFixture::chooseFolder(sheet, folder);
     time.advance(0.4); // the format's highlight slides over
     EXPECT_EQ(sheet.settings().quality, exporting::ExportSettings::defaults().quality);
-    if (format == ExportFormat::heic)
+    if (format == ExportFormat::heic) {
         EXPECT_EQ(sheet.sizeHintText().text(), QStringLiteral("Usually smaller than JPEG at the same quality"));
+    }
     controls::testing::saveScreenshot(w.shell().window(), screenshot);
     QTest::mouseClick(&sheet.exportButton(), Qt::LeftButton);
     time.advance(0.4);

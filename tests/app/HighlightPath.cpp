@@ -32,8 +32,9 @@ void expectHighlightSlides(controls::ChoiceGroup& group, const QWidget& from, co
     const bool between = std::ranges::any_of(tops, [&](double top) { return top > low && top < high; });
     EXPECT_TRUE(between) << "no frame shows the highlight on its way: it jumps from " << from.y() << " to "
                          << to.y() << " (first frame at " << tops.front() << ", " << tops.size() << " frames)";
-    if (shown && shown->isVisible())
+    if (shown && shown->isVisible()) {
         EXPECT_EQ(shown->highlightRect(), target) << "it rests behind the new row";
+    }
 }
 
 } // namespace app_testing

@@ -111,8 +111,9 @@ TEST(UnreadablePhotoShell, ItsCellIsMarkedAndTheEditorLeavesItsAdjustmentsDisabl
         platform::mainQueue().drain();
         QCoreApplication::processEvents();
     }
-    if (strip)
+    if (strip) {
         EXPECT_TRUE(drainUntil([&] { return strip->hasPicturesInView(); }));
+    }
     for (const bool dark : {false, true}) {
         w.useAppearance(dark);
         EXPECT_TRUE(controls::testing::hasContent(controls::testing::saveScreenshot(

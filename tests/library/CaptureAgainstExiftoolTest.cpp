@@ -165,7 +165,7 @@ protected:
         ASSERT_EQ(panel.has_value(), theirs.has_value()) << "panel " << shown(panel);
         if (!theirs)
             return;
-        EXPECT_TRUE(same(*record, *theirs)) << "ours " << *record << ", exiftool " << *exiftool;
+        EXPECT_TRUE(same(record.value_or(0.0), theirs.value_or(0.0))) << "ours " << *record << ", exiftool " << *exiftool;
         const auto panelNumber = numberIn(panel->toStdString());
         ASSERT_TRUE(panelNumber) << panel->toStdString();
         EXPECT_TRUE(same(*panelNumber, *theirs)) << "panel " << panel->toStdString() << ", exiftool " << *exiftool;
