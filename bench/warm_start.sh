@@ -2,7 +2,8 @@
 # CPU spent by a warm start: the real program opens one folder of PHOTOS JPEGs (hard links to a
 # few sample photos, made under a temporary folder) whose metadata and thumbnails a first run has
 # already cached; a second start is then measured for SECONDS. Prints the process's CPU seconds
-# in that time, the busiest threads (named after their queues) and what the disk caches gained.
+# in that time, the busiest threads (named after their queues, counting those that ended) and
+# what the disk caches gained.
 # HOME and the XDG folders point into the temporary folder (settings and caches with them), so
 # nothing of the user's is read or written.
 #   bench/warm_start.sh [--perf] [--window] [--exif-thumbnails] [PHOTOS [SECONDS]]
@@ -166,16 +167,25 @@ if [ "$with_perf" = 1 ]; then
   perf record -g -q -o "$work/perf.data" -p "$pid" -- sleep "$seconds" >/dev/null 2>&1 &
   perf_pid=$!
 fi
-sleep "$seconds"
+# The threads are sampled every second, so that those which end (Qt's pool retires its idle
+# threads after 30 s) still count, with their last sample.
+samples="$work/threads.tsv"
+: >"$samples"
+ends=$(($(date +%s) + seconds))
+while [ "$(date +%s)" -lt "$ends" ]; do
+  for task in /proc/"$pid"/task/*; do
+    name=$(cat "$task/comm" 2>/dev/null) || continue
+    printf '%s\t%s\t%s\n' "${task##*/}" "$(ticks_of "$task/stat")" "$name"
+  done >>"$samples"
+  sleep 1
+done
 total=$(cpu_seconds "$pid")
-threads=$(for task in /proc/"$pid"/task/*; do
-  name=$(cat "$task/comm" 2>/dev/null) || continue
-  printf '%s\t%s\n' "$(ticks_of "$task/stat")" "$name"
-done | awk -F'\t' -v hz="$hz" '{ by[$2] += $1; n[$2]++ }
-  END { for (k in by) printf "%8.1f s  %3d × %s\n", by[k] / hz, n[k], k }' | sort -rn | head -n 8)
+threads=$(awk -F'\t' -v hz="$hz" '$2 != "" { ticks[$1] = $2; name[$1] = $3 }
+  END { for (t in ticks) { by[name[t]] += ticks[t]; n[name[t]]++ }
+        for (k in by) printf "%8.1f s  %3d × %s\n", by[k] / hz, n[k], k }' "$samples" | sort -rn | head -n 8)
 metadata_after=$(find "$caches/Metadata" -type f -printf '%T@\n' | sort | tail -n 1)
 echo "warm start, $count photos, first $seconds s: $total CPU s ($(nproc) cores, load before start: $(cut -d' ' -f1-3 /proc/loadavg))"
-echo "busiest threads (CPU s, live threads of that name):"
+echo "busiest threads (CPU s, threads of that name seen):"
 echo "$threads"
 echo "thumbnail files written: $(($(file_count "$caches/Thumbnails") - thumbs_before)); metadata cache rewritten: $([ "$metadata_before" = "$metadata_after" ] && echo no || echo yes)"
 if [ "$with_perf" = 1 ]; then

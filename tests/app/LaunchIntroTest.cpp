@@ -5,6 +5,7 @@
 #include "controls/WidgetHarness.h"
 #include "profile/Profile.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPainter>
 #include <QTest>
@@ -70,6 +71,44 @@ TEST(LaunchIntro, EndsByItselfFadesAndFinishesOnceGivingTheFocusBack)
     EXPECT_EQ(w.finishedCalls, 1);
     EXPECT_EQ(app::LaunchIntro::current(), nullptr);
     EXPECT_EQ(w.window.focusWidget(), w.field) << "the focus goes back where it was";
+}
+
+/// Counts the paints of a widget.
+struct PaintCounter : QObject {
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+    int paints = 0;
+};
+
+TEST(LaunchIntro, ItsFramesRepaintNothingBeneathUntilItFades)
+{
+    VirtualTime time;
+    IntroWindow w;
+    PaintCounter field, intro;
+    w.field->installEventFilter(&field);
+    app::LaunchIntro& launch = w.start();
+    launch.view().installEventFilter(&intro);
+    const auto frames = [&](double seconds) {
+        for (double done = 0; done < seconds; done += 0.1) {
+            time.advance(0.1);
+            QCoreApplication::processEvents();
+        }
+    };
+    frames(1);
+    const int fieldPaints = field.paints;
+    const int introPaints = intro.paints;
+    frames(2);
+    EXPECT_GT(intro.paints, introPaints + 10) << "a frame at every tick";
+    EXPECT_EQ(field.paints, fieldPaints) << "the playing intro covers the window";
+
+    launch.finish();
+    frames(0.3);
+    EXPECT_GT(field.paints, fieldPaints) << "the window shows through the fade";
+    frames(0.5);
 }
 
 TEST(LaunchIntro, AKeyWhilePlayingEndsItAndReachesNoWidgetButOneWhileFadingDoes)

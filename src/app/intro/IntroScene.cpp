@@ -81,8 +81,11 @@ void Scene::draw(QPainter& painter) const
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(QRectF(0, 0, m_w, m_h), kGround.color());
-    painter.setOpacity(painter.opacity() * smoothstep(m_t / 0.8));
+    const double shown = smoothstep(m_t / 0.8);
+    // Once the sky is drawn opaque, it covers the ground entirely.
+    if (painter.opacity() * shown < 1)
+        painter.fillRect(QRectF(0, 0, m_w, m_h), kGround.color());
+    painter.setOpacity(painter.opacity() * shown);
     drawSky(painter);
     drawStars(painter);
     drawMoon(painter);

@@ -2,6 +2,7 @@
 
 #include "app/intro/IntroScene.h"
 #include "controls/EaseCurve.h"
+#include "controls/PaintedInOnePiece.h"
 #include "controls/Palette.h"
 #include "core/AppInfo.h"
 #include "platform/Clock.h"
@@ -62,16 +63,28 @@ double IntroView::opacity() const { return 1 - kFadeCurve.progress(fadeProgress(
 
 void IntroView::paintEvent(QPaintEvent*)
 {
+    const double t = introTime();
+    const double zoom = this->zoom();
+    const QSize size = this->size();
+    const auto zoomed = [size, zoom](QPainter& painter) {
+        const QPointF centre(size.width() / 2.0, size.height() / 2.0);
+        painter.translate(centre);
+        painter.scale(zoom, zoom);
+        painter.translate(-centre);
+    };
+    // The landscape is the costly part and reads nothing of the application's: painted off
+    // this thread, in one piece. It fades as one picture.
+    const QImage landscape = controls::paintedInOnePiece(size, devicePixelRatioF(), [&](QPainter& painter) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        zoomed(painter);
+        intro::Scene(t, size).draw(painter);
+    });
     QPainter painter(this);
+    painter.setOpacity(opacity());
+    painter.drawImage(QPointF(0, 0), landscape);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setOpacity(opacity());
-    const QPointF centre(width() / 2.0, height() / 2.0);
-    painter.translate(centre);
-    painter.scale(zoom(), zoom());
-    painter.translate(-centre);
-    const double t = introTime();
-    intro::Scene(t, size()).draw(painter);
+    zoomed(painter);
     paintTitle(painter, t);
     paintGreeting(painter, t);
 }

@@ -52,6 +52,9 @@ void LaunchIntro::begin()
             self->finish();
     }, &m_parent);
     m_view->setGeometry(m_parent.rect());
+    // While it plays it covers the window with opaque ground: nothing beneath is painted for
+    // its frames.
+    m_view->setAttribute(Qt::WA_OpaquePaintEvent);
     m_focusBefore = m_parent.window()->focusWidget();
     m_view->show();
     m_view->raise();
@@ -78,6 +81,7 @@ void LaunchIntro::finish()
     if (m_clock.fadeStart)
         return;
     m_clock.fadeStart = platform::processClock().now();
+    m_view->setAttribute(Qt::WA_OpaquePaintEvent, false); // the window shows through the fade
     if (m_keysTaken) {
         qApp->removeEventFilter(this);
         m_keysTaken = false;

@@ -2,21 +2,10 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <vector>
 
 namespace pipeline {
 
-/// One file of the thumbnail disk tier as the trim sees it.
-struct ThumbnailDiskEntry {
-    std::filesystem::path file;
-    std::uintmax_t sizeBytes = 0;
-    std::filesystem::file_time_type modified = std::filesystem::file_time_type::min();
-};
-
 inline constexpr std::uintmax_t kThumbnailDiskLimitBytes = std::uintmax_t(1) << 30;
-
-/// The size and modification date of each file; one whose facts cannot be read is skipped.
-std::vector<ThumbnailDiskEntry> thumbnailDiskEntries(const std::vector<std::filesystem::path>& files);
 
 /// Deletes the oldest ".jpg" files of `folder` (its own entries, extension compared exactly, so
 /// "X.JPG" is neither counted nor deleted) until their total is at most `limitBytes`. A failed
