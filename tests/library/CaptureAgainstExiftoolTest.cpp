@@ -160,12 +160,14 @@ protected:
     {
         rows.push_back({field, file.filename().string(), shown(record), shown(panel), shown(exiftool)});
         SCOPED_TRACE(field + " of " + file.filename().string());
-        const auto theirs = exiftool ? numberIn(*exiftool) : std::nullopt;
+        std::optional<double> theirs;
+        if (exiftool)
+            theirs = numberIn(*exiftool);
         ASSERT_EQ(record.has_value(), theirs.has_value()) << "ours " << shown(record) << ", exiftool " << shown(exiftool);
         ASSERT_EQ(panel.has_value(), theirs.has_value()) << "panel " << shown(panel);
         if (!theirs)
             return;
-        EXPECT_TRUE(same(record.value_or(0.0), theirs.value_or(0.0))) << "ours " << *record << ", exiftool " << *exiftool;
+        EXPECT_TRUE(same(*record, *theirs)) << "ours " << *record << ", exiftool " << *exiftool;
         const auto panelNumber = numberIn(panel->toStdString());
         ASSERT_TRUE(panelNumber) << panel->toStdString();
         EXPECT_TRUE(same(*panelNumber, *theirs)) << "panel " << panel->toStdString() << ", exiftool " << *exiftool;
