@@ -3,6 +3,7 @@
 #include "browser/preview/PreviewRenderer.h"
 #include "pipeline/admission/RenderWork.h"
 #include "support/DngWriter.h"
+#include "support/HangLimit.h"
 #include "support/TempFolder.h"
 
 #include <QImage>
@@ -93,7 +94,7 @@ TEST(PreviewRenderer, AnEditedRenderingWaitingForTheGateGivesUpWhenCancelled)
     EXPECT_EQ(rendering.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
     cancelled = true;
     gate.broadcast();
-    const bool ended = rendering.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    const bool ended = rendering.wait_for(testing_support::kHangLimit) == std::future_status::ready;
     gate.endUrgentWithoutSurfaceLifetime();
     ASSERT_TRUE(ended);
     EXPECT_TRUE(rendering.get().isNull());

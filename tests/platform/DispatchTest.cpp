@@ -2,6 +2,7 @@
 #include "platform/GlobalQueues.h"
 #include "platform/MainQueue.h"
 #include "platform/SerialQueue.h"
+#include "support/HangLimit.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -93,7 +94,7 @@ TEST(SerialQueue, ReleasedByItsOwnWorkFinishesWhatWasQueuedInsteadOfAborting)
     queue.reset();
     released.set_value();
 
-    EXPECT_EQ(lastRan.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(lastRan.get_future().wait_for(testing_support::kHangLimit), std::future_status::ready);
     EXPECT_EQ(ran.load(), 20);
 }
 
@@ -182,7 +183,7 @@ TEST(DelayedWorkOnRealTime, RunsAfterAShortRealDelay)
     const double start = processClock().now();
     queue->after(0.02, [&] { ranAt.set_value(processClock().now()); });
     auto future = ranAt.get_future();
-    ASSERT_EQ(future.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(future.wait_for(testing_support::kHangLimit), std::future_status::ready);
     EXPECT_GE(future.get() - start, 0.02);
 }
 
@@ -241,7 +242,7 @@ TEST(MainQueue, BoundWorkRunsOnTheEventLoopThread)
             QCoreApplication::quit();
         });
     });
-    QTimer::singleShot(5000, &application, [] { QCoreApplication::exit(1); });
+    QTimer::singleShot(testing_support::kHangLimitMilliseconds, &application, [] { QCoreApplication::exit(1); });
     const int status = QCoreApplication::exec();
     mainQueue().unbindFromEventLoop();
 
@@ -258,17 +259,19 @@ TEST(GlobalQueue, RunsWorkConcurrentlyOffTheCaller)
     int started = 0;
     std::promise<void> done;
     std::atomic<int> finished{0};
+    std::atomic<int> sawTheOther{0};
     // Two items that each wait for the other prove that the queue runs them side by side.
     for (int i = 0; i < 2; ++i) {
         queue.async([&] {
             std::unique_lock lock(mutex);
             ++started;
             allStarted.notify_all();
-            allStarted.wait_for(lock, std::chrono::seconds(5), [&] { return started == 2; });
+            if (allStarted.wait_for(lock, testing_support::kHangLimit, [&] { return started == 2; }))
+                ++sawTheOther;
             if (++finished == 2)
                 done.set_value();
         });
     }
-    ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    EXPECT_EQ(started, 2);
+    done.get_future().wait();
+    EXPECT_EQ(sawTheOther.load(), 2) << "one item ran only after the other had ended";
 }

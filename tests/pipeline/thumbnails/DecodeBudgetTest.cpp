@@ -1,5 +1,6 @@
 #include "pipeline/thumbnails/DecodeBudget.h"
 
+#include "support/HangLimit.h"
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -62,7 +63,7 @@ TEST(DecodeBudget, WorkOfNoBytesNeverWaitsEvenBesideAnOversizedDecode)
     DecodeBudget budget(100 * kMiB);
     auto huge = std::make_unique<DecodeBudget::Ticket>(budget, 300 * kMiB);
     auto small = std::async(std::launch::async, [&budget] { const DecodeBudget::Ticket ticket(budget, 0); });
-    const bool passed = small.wait_for(10s) == std::future_status::ready;
+    const bool passed = small.wait_for(testing_support::kHangLimit) == std::future_status::ready;
     EXPECT_EQ(budget.inUse(), 300 * kMiB);
     huge.reset(); // lets a queued one finish either way
     small.wait();

@@ -64,14 +64,14 @@ public:
     bool waitForCalls(int count)
     {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_calls >= count; });
+        return m_changed.wait_for(lock, testing_support::kHangLimit, [&] { return m_calls >= count; });
     }
     /// The photos' names in the order their calls began.
     std::vector<std::string> started() const { std::lock_guard lock(m_mutex); return m_started; }
     bool waitForRunning(int lane, int count)
     {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_running[lane] == count; });
+        return m_changed.wait_for(lock, testing_support::kHangLimit, [&] { return m_running[lane] == count; });
     }
     int peak(int lane) const { std::lock_guard lock(m_mutex); return m_peak[lane]; }
     int calls() const { std::lock_guard lock(m_mutex); return m_calls; }
@@ -343,7 +343,7 @@ TEST_F(ThumbnailLoaderTest, AStartAfterAWarmUpOfMorePhotosThanTheDiskTierHoldsRe
     first->setWarmQueue(photos);
     ASSERT_TRUE(testing_support::holdsWithin([&] { return first->diskWrites() >= 10; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(300)); // room for the warm-up to go on
-    EXPECT_TRUE(first->finishJobs(5));
+    EXPECT_TRUE(first->finishJobs(testing_support::kHangLimitSeconds));
     const int firstCalls = m_maker->calls();
     const auto firstFiles = filesIn();
     EXPECT_LT(first->diskWrites(), 20) << "the warm-up leaves room for what the user opens";
@@ -352,7 +352,7 @@ TEST_F(ThumbnailLoaderTest, AStartAfterAWarmUpOfMorePhotosThanTheDiskTierHoldsRe
     auto second = makeLoader(folder, std::size_t(160) << 20, limit);
     second->setWarmQueue(photos);
     std::this_thread::sleep_for(std::chrono::milliseconds(300)); // room for work that should not run
-    EXPECT_TRUE(second->finishJobs(5));
+    EXPECT_TRUE(second->finishJobs(testing_support::kHangLimitSeconds));
     EXPECT_EQ(m_maker->calls(), firstCalls) << "no thumbnail made again";
     EXPECT_EQ(second->diskWrites(), 0);
     const auto secondFiles = filesIn();
@@ -451,7 +451,7 @@ TEST_F(ThumbnailLoaderTest, FinishingJobsWaitsForTheRunningOnesAndStartsNoMore)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         m_maker->open();
     });
-    EXPECT_TRUE(loader->finishJobs(10));
+    EXPECT_TRUE(loader->finishJobs(testing_support::kHangLimitSeconds));
     release.join();
     EXPECT_EQ(m_maker->calls(), 8) << "the queued twelve never started";
     // A job answers its loads just after it counts itself out: the answers must land before
@@ -476,7 +476,7 @@ TEST_F(ThumbnailLoaderTest, FinishingJobsAnswersEveryLoadOnceQueuedAndRunningAnd
     EXPECT_FALSE(done.hadThumb[20]);
 
     m_maker->open();
-    EXPECT_TRUE(loader->finishJobs(10));
+    EXPECT_TRUE(loader->finishJobs(testing_support::kHangLimitSeconds));
     // Each job answers its loads right after it counts itself out.
     ASSERT_TRUE(testing_support::holdsWithin([&] { return done.total() == 21; })) << "the running jobs answered theirs as they ended";
     for (int i = 0; i < 21; ++i)

@@ -86,7 +86,7 @@ std::vector<std::optional<Thumb>> loadAll(ThumbnailLoader& loader, const std::ve
             done.notify_all();
         });
     std::unique_lock lock(mutex);
-    EXPECT_TRUE(done.wait_for(lock, std::chrono::seconds(120), [&] { return answered == photos.size(); }));
+    EXPECT_TRUE(done.wait_for(lock, testing_support::kHangLimit, [&] { return answered == photos.size(); }));
     return results;
 }
 
@@ -326,7 +326,7 @@ TEST(ThumbnailProduction, AnAbandonedRenderWaitingAtTheGateEndsWhileTheClockStan
         {"its last load is cancelled", false, [](ThumbnailLoader&, const ThumbnailLoader::Load& load) { load.cancel(); }},
         {"the prefetch list drops it", true, [](ThumbnailLoader& loader, const ThumbnailLoader::Load&) { loader.setPrefetch({}, 320); }},
         {"the loader finishes its jobs", false,
-         [](ThumbnailLoader& loader, const ThumbnailLoader::Load&) { EXPECT_TRUE(loader.finishJobs(10)); }},
+         [](ThumbnailLoader& loader, const ThumbnailLoader::Load&) { EXPECT_TRUE(loader.finishJobs(testing_support::kHangLimitSeconds)); }},
     };
     platform::ManualClock clock;
     platform::ScopedClockOverride useClock(clock);
