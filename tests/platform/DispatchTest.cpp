@@ -12,6 +12,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <string>
@@ -251,27 +252,35 @@ TEST(MainQueue, BoundWorkRunsOnTheEventLoopThread)
     EXPECT_EQ(ranOn, mainThread);
 }
 
-TEST(GlobalQueue, RunsWorkConcurrentlyOffTheCaller)
+TEST(GlobalQueue, RunsEightItemsSideBySideOnAnyMachine)
 {
-    auto& queue = globalQueue(QualityOfService::utility);
-    std::mutex mutex;
-    std::condition_variable allStarted;
-    int started = 0;
-    std::promise<void> done;
-    std::atomic<int> finished{0};
-    std::atomic<int> sawTheOther{0};
-    // Two items that each wait for the other prove that the queue runs them side by side.
-    for (int i = 0; i < 2; ++i) {
-        queue.async([&] {
-            std::unique_lock lock(mutex);
-            ++started;
-            allStarted.notify_all();
-            if (allStarted.wait_for(lock, testing_support::kHangLimit, [&] { return started == 2; }))
-                ++sawTheOther;
-            if (++finished == 2)
-                done.set_value();
-        });
+    // Items that each wait for all the others prove that the queue runs them side by side: as
+    // many as the thumbnails' fast lane keeps running, however few cores the machine has.
+    constexpr int kItems = 8;
+    for (const QualityOfService qos : {QualityOfService::userInitiated, QualityOfService::utility}) {
+        SCOPED_TRACE(int(qos));
+        std::mutex mutex;
+        std::condition_variable changed;
+        int started = 0;
+        bool gaveUp = false; // one item waited in vain: the others need not wait again
+        int sawAll = 0;
+        int finished = 0;
+        for (int i = 0; i < kItems; ++i) {
+            globalQueue(qos).async([&] {
+                std::unique_lock lock(mutex);
+                ++started;
+                changed.notify_all();
+                if (changed.wait_for(lock, testing_support::kHangLimit, [&] { return started == kItems || gaveUp; })
+                    && started == kItems)
+                    ++sawAll;
+                else
+                    gaveUp = true;
+                ++finished;
+                changed.notify_all();
+            });
+        }
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return finished == kItems; });
+        EXPECT_EQ(sawAll, kItems) << "an item waited for a thread until another had ended";
     }
-    done.get_future().wait();
-    EXPECT_EQ(sawTheOther.load(), 2) << "one item ran only after the other had ended";
 }
