@@ -2,6 +2,7 @@
 
 #include "pipeline/admission/RenderWork.h"
 #include "platform/MainQueue.h"
+#include "support/DrainUntil.h"
 #include "support/HoldsWithin.h"
 #include "support/TempFolder.h"
 
@@ -141,7 +142,7 @@ protected:
     {
         ThumbnailLoader::Options options;
         options.folder = std::move(folder);
-        options.gate = m_gate.get();
+        options.gate = m_gate;
         options.maker = m_maker;
         options.memoryLimitBytes = memoryLimit;
         options.trimAtStart = trimmedTo.has_value();
@@ -170,6 +171,24 @@ TEST_F(ThumbnailLoaderTest, FastLaneRunsAtMostEightJobs)
     ASSERT_TRUE(testing_support::holdsWithin([&] { return done.total() == 20; }));
     EXPECT_EQ(m_maker->peak(0), 8);
     EXPECT_EQ(m_maker->calls(), 20);
+}
+
+// A job keeps its loader alive after the owner let go, and the loader tests its gate when the
+// job ends: the gate must live as long.
+TEST_F(ThumbnailLoaderTest, AJobOutlivingItsOwnersHoldsTheGate)
+{
+    auto loader = makeLoader();
+    Completions done(1);
+    loader->load(photoNumber(1), editedBy(0.5), 320, 0, done.completion(0));
+    ASSERT_TRUE(m_maker->waitForRunning(1, 1));
+    const std::weak_ptr<pipeline::RenderWork> gate = m_gate;
+    const std::weak_ptr<ThumbnailLoader> running = loader;
+    loader.reset();
+    m_gate.reset();
+    EXPECT_FALSE(gate.expired()) << "the loader of a running job holds its gate";
+    m_maker->open();
+    ASSERT_TRUE(testing_support::drainUntil([&] { return running.expired(); }));
+    EXPECT_TRUE(gate.expired()) << "and lets it go with the loader";
 }
 
 TEST_F(ThumbnailLoaderTest, RenderLaneRunsTwoJobsAndOneWhileEditing)
