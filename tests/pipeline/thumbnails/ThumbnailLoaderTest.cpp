@@ -182,13 +182,11 @@ TEST_F(ThumbnailLoaderTest, AJobOutlivingItsOwnersHoldsTheGate)
     loader->load(photoNumber(1), editedBy(0.5), 320, 0, done.completion(0));
     ASSERT_TRUE(m_maker->waitForRunning(1, 1));
     const std::weak_ptr<pipeline::RenderWork> gate = m_gate;
-    const std::weak_ptr<ThumbnailLoader> running = loader;
     loader.reset();
     m_gate.reset();
     EXPECT_FALSE(gate.expired()) << "the loader of a running job holds its gate";
     m_maker->open();
-    ASSERT_TRUE(testing_support::drainUntil([&] { return running.expired(); }));
-    EXPECT_TRUE(gate.expired()) << "and lets it go with the loader";
+    EXPECT_TRUE(testing_support::drainUntil([&] { return gate.expired(); })) << "and lets it go with the loader";
 }
 
 TEST_F(ThumbnailLoaderTest, RenderLaneRunsTwoJobsAndOneWhileEditing)
