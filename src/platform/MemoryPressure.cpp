@@ -4,8 +4,6 @@
 
 #include <unistd.h>
 
-#include <atomic>
-
 namespace platform {
 
 const char* levelName(MemoryPressureLevel level)
@@ -38,24 +36,6 @@ void ManualMemoryPressureSource::deliver(MemoryPressureLevel level)
 std::shared_ptr<MemoryPressureSource> makeSystemMemoryPressureSource()
 {
     return std::make_shared<MemoryPressureWatcher>();
-}
-
-namespace {
-
-std::atomic<bool> machinePressureIgnored{false};
-
-} // namespace
-
-std::shared_ptr<MemoryPressureSource> makeProcessMemoryPressureSource()
-{
-    if (machinePressureIgnored)
-        return std::make_shared<ManualMemoryPressureSource>(); // nobody delivers to it
-    return makeSystemMemoryPressureSource();
-}
-
-void ignoreMachineMemoryPressure()
-{
-    machinePressureIgnored = true;
 }
 
 std::uint64_t physicalMemoryBytes()

@@ -49,16 +49,6 @@ private:
 /// normal. See `MemoryPressureWatcher`.
 std::shared_ptr<MemoryPressureSource> makeSystemMemoryPressureSource();
 
-/// The source the process's own shared objects watch (the render gate): the kernel's, unless
-/// `ignoreMachineMemoryPressure` was called before.
-std::shared_ptr<MemoryPressureSource> makeProcessMemoryPressureSource();
-
-/// For test programs, before anything watches: from then on `makeProcessMemoryPressureSource`
-/// makes sources that stay at normal, so that no test depends on the memory of the machine it
-/// runs on (a loaded machine reports pressure at any moment). Tests of pressure deliver it
-/// themselves. Any thread.
-void ignoreMachineMemoryPressure();
-
 /// Physical memory of the machine in bytes. When the system cannot tell, 8 GiB: a middling
 /// machine, so that memory caps derived from it stay reasonable.
 std::uint64_t physicalMemoryBytes();

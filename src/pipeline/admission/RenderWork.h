@@ -78,8 +78,7 @@ public:
 
     static constexpr double kSurfaceLifetimeSeconds = 1.2;
 
-    /// The gate of the process: physical memory, the process's memory pressure (the kernel's; see
-    /// `platform::makeProcessMemoryPressureSource`), 1.2 s.
+    /// The gate of the process: physical memory, the kernel's memory pressure, 1.2 s.
     static RenderWork& shared();
 
     /// A gate over `memoryBytes` (> 0) that watches `pressureSource` when one is given.

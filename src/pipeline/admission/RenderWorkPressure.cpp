@@ -13,7 +13,7 @@ RenderWork& RenderWork::shared()
     // Leaked on purpose: background jobs may still finish while the process exits.
     static auto* gate = [] {
         auto* shared = new std::shared_ptr<RenderWork>(
-            make(platform::physicalMemoryBytes(), platform::makeProcessMemoryPressureSource()));
+            make(platform::physicalMemoryBytes(), platform::makeSystemMemoryPressureSource()));
         // Brush rasters are the one pipeline cache the gate empties itself when pressure begins.
         (*shared)->setBrushRasterEmptier([] { BrushRaster::shared().removeAll(); });
         return shared;
