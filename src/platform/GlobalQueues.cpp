@@ -27,13 +27,18 @@ const char* labelOf(QualityOfService qos)
     return "vellomarine.global";
 }
 
+// Work here may block (a thumbnail job at the decode budget, a render at the render gate) while
+// what it waits for is queued behind it, and the thumbnails' fast lane keeps eight jobs running:
+// a queue runs that many side by side on any machine, more with more cores.
+constexpr unsigned kMinimumThreads = 8;
+
 class ConcurrentQueue final : public DispatchQueue {
 public:
     explicit ConcurrentQueue(QualityOfService qos)
         : DispatchQueue(labelOf(qos))
         , m_qos(qos)
     {
-        const unsigned threads = std::max(2u, std::thread::hardware_concurrency());
+        const unsigned threads = std::max(kMinimumThreads, std::thread::hardware_concurrency());
         for (unsigned i = 0; i < threads; ++i) {
             std::thread([this] {
                 configureCurrentThread(label().c_str(), m_qos);

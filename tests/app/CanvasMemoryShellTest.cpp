@@ -103,7 +103,7 @@ struct EditorShell {
     }
     /// Waits, the virtual clock standing still, until the pixel memory held is below `mib`:
     /// large blocks are freed on utility threads after the render queue lets go of them, and on
-    /// a busy machine that can land after any rest. Fails after 20 s of real time.
+    /// a busy machine that can land after any rest. Fails after the hang limit.
     bool memoryFallsBelow(double mib)
     {
         return drainUntil([&] { return heldMiB() < mib; });

@@ -13,16 +13,15 @@
 #include "pipeline/admission/RenderWork.h"
 #include "pipeline/thumbnails/ThumbnailLoader.h"
 #include "platform/MainQueue.h"
+#include "support/HoldsWithin.h"
 
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -126,10 +125,8 @@ TEST(GridCellFades, APictureThatReachesMemoryBeforeNewContentStillFadesIn)
     const core::Photo photo = s.photo(0);
     auto& loader = pipeline::ThumbnailLoader::shared();
     const std::string key = loader.memoryKey(photo, std::nullopt, grid.thumbnailPixels());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!loader.cachedThumb(key) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(loader.cachedThumb(key)) << "the load ends without main-queue work";
+    ASSERT_TRUE(testing_support::holdsWithin([&] { return loader.cachedThumb(key).has_value(); }))
+        << "the load ends without main-queue work";
 
     s.w.shell().library().rebuildVisible();
     ASSERT_EQ(s.photo(0).url, photo.url);

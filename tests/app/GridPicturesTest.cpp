@@ -68,8 +68,8 @@ CellsOnScreen cellsOnScreen(browser::PhotoGridView& grid)
 }
 
 // Empties the shared loader's memory tier as memory pressure does, then lets the pressure end.
-// The machine's own pressure readings may move the gate's flag meanwhile (a busy machine does):
-// each round starts from no pressure, so that the loader is told of its beginning.
+// The tier empties on a utility worker: each round starts from no pressure, so that the loader
+// is told of its beginning again until it has emptied.
 void passMemoryPressure()
 {
     auto& gate = pipeline::RenderWork::shared();

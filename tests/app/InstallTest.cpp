@@ -1,5 +1,6 @@
 #include "core/AppInfo.h"
 #include "core/settings/RunMode.h"
+#include "support/HangLimit.h"
 #include "support/TempFolder.h"
 
 #include <QImage>
@@ -27,13 +28,13 @@ struct CommandResult {
     std::string output;
 };
 
-/// Runs a command to its end (two minutes at most), with its standard output and error together.
+/// Runs a command to its end (within the hang limit), with its standard output and error together.
 CommandResult runCommand(const QString& program, const QStringList& arguments)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
-    if (!process.waitForFinished(120'000))
+    if (!process.waitForFinished(testing_support::kHangLimitMilliseconds))
         return {-1, "did not finish: " + process.errorString().toStdString()};
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             process.readAll().toStdString()};

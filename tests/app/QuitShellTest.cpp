@@ -8,6 +8,7 @@
 #include "editor/LibraryEditor.h"
 #include "library/LibraryStore.h"
 #include "platform/MainQueue.h"
+#include "support/HangLimit.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -26,7 +27,7 @@ namespace fs = std::filesystem;
 constexpr int kTimedOut = 99;
 
 /// Runs the application's own event loop, as `main` does, with `request` as its first event;
-/// returns the loop's exit code, or `kTimedOut` when the program did not end within 20 s.
+/// returns the loop's exit code, or `kTimedOut` when the program did not end within the hang limit.
 /// Main-queue work is pumped as the bound queue would run it.
 int runUntilExit(const std::function<void()>& request)
 {
@@ -34,7 +35,7 @@ int runUntilExit(const std::function<void()>& request)
     QObject::connect(&pump, &QTimer::timeout, [] { platform::mainQueue().drain(); });
     pump.start(1);
     QTimer::singleShot(0, request);
-    QTimer::singleShot(20000, [] { QCoreApplication::exit(kTimedOut); });
+    QTimer::singleShot(testing_support::kHangLimitMilliseconds, [] { QCoreApplication::exit(kTimedOut); });
     return QCoreApplication::exec();
 }
 

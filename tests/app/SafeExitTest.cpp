@@ -8,6 +8,7 @@
 #include "editor/LibraryEditor.h"
 #include "library/LibraryStore.h"
 #include "platform/MainQueue.h"
+#include "support/HangLimit.h"
 #include "support/TempFolder.h"
 
 #include <QCoreApplication>
@@ -55,16 +56,16 @@ TEST_P(SafeExitOnSignal, WritesThePendingEditThenEndsNormally)
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::SeparateChannels);
     program.start(QStringLiteral(VELLOMARINE_EXECUTABLE), {});
-    ASSERT_TRUE(program.waitForStarted(30'000));
+    ASSERT_TRUE(program.waitForStarted(testing_support::kHangLimitMilliseconds));
 
     QByteArray output;
-    while (!output.contains("pending edit") && program.state() == QProcess::Running && program.waitForReadyRead(30'000))
+    while (!output.contains("pending edit") && program.state() == QProcess::Running && program.waitForReadyRead(testing_support::kHangLimitMilliseconds))
         output += program.readAllStandardOutput();
     ASSERT_TRUE(output.contains("pending edit")) << output.constData() << program.readAllStandardError().constData();
 
     // At once: the edit's autosave (0.8 s) has not run yet.
     ::kill(static_cast<pid_t>(program.processId()), GetParam().signal);
-    ASSERT_TRUE(program.waitForFinished(30'000));
+    ASSERT_TRUE(program.waitForFinished(testing_support::kHangLimitMilliseconds));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "not killed by the signal";
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().constData();
 
@@ -102,7 +103,7 @@ TEST(SafeExitOnLogout, TheCommitDataRequestReturnsWithTheEditWritten)
         if (auto read = core::Sidecar().readFolder(edited.parent_path()))
             onReturn = *read;
     });
-    QTimer::singleShot(20000, [] { QCoreApplication::exit(99); });
+    QTimer::singleShot(testing_support::kHangLimitMilliseconds, [] { QCoreApplication::exit(99); });
     EXPECT_EQ(QCoreApplication::exec(), 0) << "the event loop ended, with no question asked";
     EXPECT_TRUE(w.shell().quit().isQuitting());
 

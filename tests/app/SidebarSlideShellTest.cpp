@@ -225,20 +225,23 @@ TEST(SidebarSlideShellTurns, InTheEditorTheCanvasKeepsOneFrameWhileTheSidebarSli
 
     // In: the view narrows frame by frame while the frame it shows stays as it was.
     std::set<double> widths;
-    std::set<int> viewWidths;
+    const int viewFrom = view.width();
+    std::vector<int> viewWidths;
     w.clickToggle();
     for (double t = 0; t < 0.5; t += kFrame) {
         w.time->advance(kFrame);
         widths.insert(drawableWidth());
-        viewWidths.insert(view.width());
+        viewWidths.push_back(view.width());
         if (t < 0.2 && t + kFrame >= 0.2) {
             EXPECT_TRUE(view.isSidebarResizing());
             controls::testing::saveScreenshot(w.window.shell().window(), QStringLiteral("app-sidebar-slide-editor-midway"));
         }
     }
-    EXPECT_GT(viewWidths.size(), 10u);
     EXPECT_EQ(widths, std::set<double>{before});
     w.time->advance(0.2);
+    viewWidths.push_back(view.width()); // at rest
+    EXPECT_LT(view.width(), viewFrom);
+    expectSlidPerFrame(viewWidths, viewFrom, view.width());
     EXPECT_FALSE(view.isSidebarResizing());
     EXPECT_FALSE(w.root().columnsHidden());
     EXPECT_EQ(drawableWidth(), std::round(view.width() * ratio)) << "the view's own width once at rest";

@@ -1,6 +1,7 @@
 #include "app/SingleInstance.h"
 #include "core/settings/RunMode.h"
 #include "support/DrainUntil.h"
+#include "support/HangLimit.h"
 #include "support/TempFolder.h"
 
 #include <QProcess>
@@ -50,14 +51,14 @@ TEST(SingleInstance, ALaterStartHandsItsFoldersToTheRunningCopy)
     QProcess first;
     first.setProcessEnvironment(programEnvironment(temp, sandbox));
     first.start(QStringLiteral(VELLOMARINE_EXECUTABLE), {});
-    ASSERT_TRUE(first.waitForStarted(30'000));
+    ASSERT_TRUE(first.waitForStarted(testing_support::kHangLimitMilliseconds));
     ASSERT_TRUE(testing_support::drainUntil([&] { return fs::exists(socket.toStdString()) || first.state() != QProcess::Running; }));
     ASSERT_EQ(first.state(), QProcess::Running) << first.readAllStandardError().constData();
 
     QProcess second;
     second.setProcessEnvironment(programEnvironment(temp, sandbox));
     second.start(QStringLiteral(VELLOMARINE_EXECUTABLE), {text(photos)});
-    ASSERT_TRUE(second.waitForFinished(30'000));
+    ASSERT_TRUE(second.waitForFinished(testing_support::kHangLimitMilliseconds));
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().constData();
 
     // A file manager opens photos through the desktop entry: their folder is handed over.
@@ -66,7 +67,7 @@ TEST(SingleInstance, ALaterStartHandsItsFoldersToTheRunningCopy)
     QProcess photoStart;
     photoStart.setProcessEnvironment(programEnvironment(temp, sandbox));
     photoStart.start(QStringLiteral(VELLOMARINE_EXECUTABLE), {text(trip / "IMG_0001.jpg")});
-    ASSERT_TRUE(photoStart.waitForFinished(30'000));
+    ASSERT_TRUE(photoStart.waitForFinished(testing_support::kHangLimitMilliseconds));
     EXPECT_EQ(photoStart.exitCode(), 0) << photoStart.readAllStandardError().constData();
 
     // Another sandbox has a guard of its own: this start runs (and its script guard ends it).
@@ -75,12 +76,12 @@ TEST(SingleInstance, ALaterStartHandsItsFoldersToTheRunningCopy)
     otherEnvironment.insert("VELLOMARINE_SCRIPT", "");
     other.setProcessEnvironment(otherEnvironment);
     other.start(QStringLiteral(VELLOMARINE_EXECUTABLE), {});
-    ASSERT_TRUE(other.waitForFinished(30'000));
+    ASSERT_TRUE(other.waitForFinished(testing_support::kHangLimitMilliseconds));
     EXPECT_EQ(other.exitCode(), 2) << "it handed over to the other sandbox's copy";
 
     // The running copy took the folder: its settings say so once it has quit.
     ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
-    ASSERT_TRUE(first.waitForFinished(30'000));
+    ASSERT_TRUE(first.waitForFinished(testing_support::kHangLimitMilliseconds));
     EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().constData();
     const fs::path settings = core::sandboxSettingsFile(sandbox, core::sandboxDomainName(sandbox));
     EXPECT_NE(testing_support::readText(settings).find(photos.string()), std::string::npos)

@@ -1,5 +1,6 @@
 #include "app/DriveAccess.h"
 #include "app/WindowSubtitle.h"
+#include "support/HangLimit.h"
 #include "support/TempFolder.h"
 
 #include <QProcess>
@@ -25,7 +26,7 @@ TEST(Startup, TheSandboxRunShowsTheFirstWindowAndTheScriptGuardEndsIt)
     environment.insert("VELLOMARINE_SANDBOX", QString::fromStdString((temp / "sandbox").string()));
     program.setProcessEnvironment(environment);
     program.start(QStringLiteral(VELLOMARINE_EXECUTABLE), {});
-    ASSERT_TRUE(program.waitForFinished(30'000));
+    ASSERT_TRUE(program.waitForFinished(testing_support::kHangLimitMilliseconds));
 
     EXPECT_EQ(program.exitCode(), 2);
     EXPECT_TRUE(program.readAllStandardOutput().contains("[script] FAIL:"));

@@ -1,6 +1,7 @@
 #include "app/UsageSignalSender.h"
 #include "core/Digest.h"
 #include "core/settings/SettingsStore.h"
+#include "support/HangLimit.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -79,7 +80,7 @@ TEST(UsageSignalSender, PostsTheSignalWithItsPayloadToTheLocalServer)
     app::UsageSignalSender sender(configFor(server.base()), *settings);
 
     sender.sendUsageSignal("Vellomarine.exported", 3.0, {{"Export.photos", "3"}});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requests.empty(); }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requests.empty(); }, testing_support::kHangLimitMilliseconds));
 
     const auto& request = server.requests.front();
     EXPECT_EQ(request.path, QByteArray("/v2/"));

@@ -3,6 +3,7 @@
 #include "browser/preview/PreviewRenderer.h"
 #include "pipeline/admission/RenderWork.h"
 #include "support/DngWriter.h"
+#include "support/HoldsWithin.h"
 #include "support/TempFolder.h"
 
 #include <QImage>
@@ -90,10 +91,13 @@ TEST(PreviewRenderer, AnEditedRenderingWaitingForTheGateGivesUpWhenCancelled)
         return browser::renderPreview(photoAt(kSamples / "pentax_ist_d.jpg"), edit, 800,
                                       [&] { return cancelled.load(); });
     });
-    EXPECT_EQ(rendering.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    EXPECT_TRUE(testing_support::holdsWithin([&] {
+        return gate.counters().waiting > 0 || rendering.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }));
+    EXPECT_EQ(gate.counters().waiting, 1) << "the rendering waits at the gate";
     cancelled = true;
     gate.broadcast();
-    const bool ended = rendering.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    const bool ended = rendering.wait_for(testing_support::kHangLimit) == std::future_status::ready;
     gate.endUrgentWithoutSurfaceLifetime();
     ASSERT_TRUE(ended);
     EXPECT_TRUE(rendering.get().isNull());

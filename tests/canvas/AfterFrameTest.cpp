@@ -296,8 +296,6 @@ TEST(CanvasPreparation, AnEditedRawPhotoGetsItsQuickPreviewAndTheGateIsReleased)
     harness.advance(0.25);
     EXPECT_FALSE(session->draft) << "the edit still moves";
     harness.advance(0.5);
-    if (pipeline::RenderWork::shared().isUnderPressure())
-        GTEST_SKIP() << "this machine reports memory pressure, under which no preview is prepared";
     EXPECT_TRUE(session->draft);
     EXPECT_FALSE(session->rawControlsPreparationRequested);
     EXPECT_EQ(pipeline::RenderWork::shared().counters().urgent, 0);
@@ -317,8 +315,6 @@ TEST(CanvasPreparation, ThePointerOnTheControlsPreparesAtOnce)
     harness.advance(0.3);
     harness.canvas->setControlsIntent(true);
     harness.advance(0.1);
-    if (pipeline::RenderWork::shared().isUnderPressure())
-        GTEST_SKIP() << "this machine reports memory pressure, under which no preview is prepared";
     EXPECT_TRUE(session->draft);
     EXPECT_EQ(pipeline::RenderWork::shared().counters().urgent, 0);
 }

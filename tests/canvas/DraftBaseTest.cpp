@@ -5,6 +5,7 @@
 #include "pipeline/engine/CommandQueue.h"
 #include "pipeline/engine/Event.h"
 #include "pipeline/source/ImageSource.h"
+#include "support/HangLimit.h"
 #include "support/TempFolder.h"
 
 #include <QColor>
@@ -154,7 +155,7 @@ TEST(CanvasDraftBase, ADragFrameDoesNotWaitForJobsQueuedBeforeItsStage)
             staged.set_value(false);
         }
     });
-    const bool whileQueued = done.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    const bool whileQueued = done.wait_for(testing_support::kHangLimit) == std::future_status::ready;
     gate->signal(1); // lets a frame that did wait finish, so that the test ends either way
     frame.join();
     EXPECT_TRUE(whileQueued);

@@ -1,4 +1,5 @@
 #include "WidgetHarness.h"
+#include "support/HangLimit.h"
 
 #include <QDir>
 #include <QImage>
@@ -12,7 +13,7 @@ TEST(Gallery, WritesEveryPictureWithContent)
     QDir(folder).removeRecursively();
     QProcess gallery;
     gallery.start(QStringLiteral(VELLOMARINE_GALLERY), {folder});
-    ASSERT_TRUE(gallery.waitForFinished(60000));
+    ASSERT_TRUE(gallery.waitForFinished(testing_support::kHangLimitMilliseconds));
     ASSERT_EQ(gallery.exitCode(), 0) << gallery.readAllStandardError().toStdString();
     for (const char* name : {"controls-light.png", "controls-dark.png", "controls-reduced-motion-light.png",
                              "controls-reduced-motion-dark.png"}) {

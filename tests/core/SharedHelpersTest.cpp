@@ -3,6 +3,7 @@
 #include "core/Digest.h"
 #include "core/Estimates.h"
 #include "core/Locked.h"
+#include "support/HangLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,6 @@ TEST(DeferRelease, LastReferenceGoesAwayOnAUtilityQueueThread)
     std::promise<std::string> releasedOn;
     auto future = releasedOn.get_future();
     core::deferRelease(std::make_shared<ReleaseProbe>(&releasedOn));
-    ASSERT_EQ(future.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(future.wait_for(testing_support::kHangLimit), std::future_status::ready);
     EXPECT_EQ(future.get(), "global-utility");
 }

@@ -10,7 +10,7 @@ namespace exporter_testing {
 
 bool pumpUntil(const std::function<bool()>& condition)
 {
-    return testing_support::drainUntil(condition, 30);
+    return testing_support::drainUntil(condition);
 }
 
 void pumpBriefly()

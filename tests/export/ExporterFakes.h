@@ -27,7 +27,7 @@ inline exporting::ExportItem itemAt(const std::filesystem::path& file)
 }
 
 /// Runs the main queue's work until `condition` holds, as turns of the event loop would; fails
-/// the test and answers false when it still does not hold after 30 s of real time.
+/// the test and answers false when it still does not hold after the hang limit.
 bool pumpUntil(const std::function<bool()>& condition);
 
 /// Keeps running the main queue for a short while, for reports that are expected to be dropped.

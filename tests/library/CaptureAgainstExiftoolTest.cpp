@@ -6,6 +6,7 @@
 #include "library/metadata/PhotoMetaReader.h"
 
 #include "support/LongExposureCrw.h"
+#include "support/HangLimit.h"
 #include "support/TempFolder.h"
 #include "support/TestData.h"
 
@@ -47,7 +48,7 @@ std::optional<std::map<std::string, nlohmann::json>> exiftoolRead(const std::vec
         arguments << QString::fromStdString(file.string());
     QProcess process;
     process.start(QStringLiteral("exiftool"), arguments);
-    if (!process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit)
+    if (!process.waitForFinished(testing_support::kHangLimitMilliseconds) || process.exitStatus() != QProcess::NormalExit)
         return std::nullopt;
     const auto parsed = nlohmann::json::parse(process.readAllStandardOutput().toStdString(), nullptr, false);
     if (!parsed.is_array())

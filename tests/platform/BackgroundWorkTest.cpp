@@ -1,6 +1,7 @@
 #include "platform/BackgroundWork.h"
 #include "platform/GlobalQueues.h"
 #include "platform/SerialQueue.h"
+#include "support/HangLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+constexpr std::chrono::milliseconds kFinishWithin{testing_support::kHangLimitMilliseconds};
 
 // Finishing is for good, so each case runs in a child process of its own.
 class BackgroundWorkDeathTest : public ::testing::Test {
@@ -58,7 +61,7 @@ TEST_F(BackgroundWorkDeathTest, QueuedRunningAndFollowUpWorkEndsBeforeStaticsGo)
                 if (table().alive)
                     ++ran;
             });
-            const bool finished = platform::finishBackgroundWork(30s);
+            const bool finished = platform::finishBackgroundWork(kFinishWithin);
             std::fprintf(stderr, "finished %d, ran %d\n", int(finished), ran.load());
             std::exit(finished && ran == 3 ? 0 : 1);
         },
@@ -72,7 +75,7 @@ TEST_F(BackgroundWorkDeathTest, LaterWorkIsRefusedDelayedWorkDroppedAndSyncRunsO
             static std::atomic<int> strays{0};
             auto queue = platform::SerialQueue::make("vellomarine.test-finish", platform::QualityOfService::utility);
             (void)queue->after(0.2, [] { ++strays; });
-            const bool finished = platform::finishBackgroundWork(30s);
+            const bool finished = platform::finishBackgroundWork(kFinishWithin);
             queue->async([] { ++strays; });
             platform::globalQueue(platform::QualityOfService::background).async([] { ++strays; });
             bool synced = false;

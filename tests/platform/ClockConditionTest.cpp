@@ -1,5 +1,6 @@
 #include "platform/Clock.h"
 #include "platform/ClockCondition.h"
+#include "support/HangLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,8 @@ using namespace platform;
 
 namespace {
 
-// Generous bound for a thread to finish after it has been released; not a timing assertion.
-constexpr auto kReleasedWithin = std::chrono::seconds(10);
+// A released thread ends within the hang limit: a bound load cannot reach, not a timing assertion.
+constexpr auto kReleasedWithin = testing_support::kHangLimit;
 
 class ClockConditionTest : public ::testing::Test {
 protected:

@@ -2,6 +2,7 @@
 #include "platform/GlobalQueues.h"
 #include "platform/MainQueue.h"
 #include "platform/SerialQueue.h"
+#include "support/HangLimit.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -11,6 +12,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <string>
@@ -93,7 +95,7 @@ TEST(SerialQueue, ReleasedByItsOwnWorkFinishesWhatWasQueuedInsteadOfAborting)
     queue.reset();
     released.set_value();
 
-    EXPECT_EQ(lastRan.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(lastRan.get_future().wait_for(testing_support::kHangLimit), std::future_status::ready);
     EXPECT_EQ(ran.load(), 20);
 }
 
@@ -182,7 +184,7 @@ TEST(DelayedWorkOnRealTime, RunsAfterAShortRealDelay)
     const double start = processClock().now();
     queue->after(0.02, [&] { ranAt.set_value(processClock().now()); });
     auto future = ranAt.get_future();
-    ASSERT_EQ(future.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(future.wait_for(testing_support::kHangLimit), std::future_status::ready);
     EXPECT_GE(future.get() - start, 0.02);
 }
 
@@ -241,7 +243,7 @@ TEST(MainQueue, BoundWorkRunsOnTheEventLoopThread)
             QCoreApplication::quit();
         });
     });
-    QTimer::singleShot(5000, &application, [] { QCoreApplication::exit(1); });
+    QTimer::singleShot(testing_support::kHangLimitMilliseconds, &application, [] { QCoreApplication::exit(1); });
     const int status = QCoreApplication::exec();
     mainQueue().unbindFromEventLoop();
 
@@ -250,25 +252,35 @@ TEST(MainQueue, BoundWorkRunsOnTheEventLoopThread)
     EXPECT_EQ(ranOn, mainThread);
 }
 
-TEST(GlobalQueue, RunsWorkConcurrentlyOffTheCaller)
+TEST(GlobalQueue, RunsEightItemsSideBySideOnAnyMachine)
 {
-    auto& queue = globalQueue(QualityOfService::utility);
-    std::mutex mutex;
-    std::condition_variable allStarted;
-    int started = 0;
-    std::promise<void> done;
-    std::atomic<int> finished{0};
-    // Two items that each wait for the other prove that the queue runs them side by side.
-    for (int i = 0; i < 2; ++i) {
-        queue.async([&] {
-            std::unique_lock lock(mutex);
-            ++started;
-            allStarted.notify_all();
-            allStarted.wait_for(lock, std::chrono::seconds(5), [&] { return started == 2; });
-            if (++finished == 2)
-                done.set_value();
-        });
+    // Items that each wait for all the others prove that the queue runs them side by side: as
+    // many as the thumbnails' fast lane keeps running, however few cores the machine has.
+    constexpr int kItems = 8;
+    for (const QualityOfService qos : {QualityOfService::userInitiated, QualityOfService::utility}) {
+        SCOPED_TRACE(int(qos));
+        std::mutex mutex;
+        std::condition_variable changed;
+        int started = 0;
+        bool gaveUp = false; // one item waited in vain: the others need not wait again
+        int sawAll = 0;
+        int finished = 0;
+        for (int i = 0; i < kItems; ++i) {
+            globalQueue(qos).async([&] {
+                std::unique_lock lock(mutex);
+                ++started;
+                changed.notify_all();
+                if (changed.wait_for(lock, testing_support::kHangLimit, [&] { return started == kItems || gaveUp; })
+                    && started == kItems)
+                    ++sawAll;
+                else
+                    gaveUp = true;
+                ++finished;
+                changed.notify_all();
+            });
+        }
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return finished == kItems; });
+        EXPECT_EQ(sawAll, kItems) << "an item waited for a thread until another had ended";
     }
-    ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    EXPECT_EQ(started, 2);
 }

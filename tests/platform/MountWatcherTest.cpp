@@ -2,6 +2,7 @@
 
 #include "platform/MainQueue.h"
 #include "support/FreshChild.h"
+#include "support/HangLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ constexpr int kCannotMount = 77;
         if (::mount("none", point.c_str(), "tmpfs", 0, nullptr) != 0)
             ::_exit(kCannotMount);
     });
-    QTimer::singleShot(10'000, [] { ::_exit(1); });
+    QTimer::singleShot(testing_support::kHangLimitMilliseconds, [] { ::_exit(1); });
     application.exec();
     ::_exit(1);
 }

@@ -10,6 +10,8 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 #include <tbb/blocked_range.h>
+#include <tbb/global_control.h>
+#include <tbb/info.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_sort.h>
 #include <tbb/task_arena.h>
@@ -62,9 +64,15 @@ std::optional<core::PhotoMeta> readThroughGate(const core::Photo& photo,
 }
 
 /// The arena of metadata reads: as many threads as permits, so that waiting on the gate never
-/// ties up the render arena's workers.
+/// ties up the render arena's workers. Reads wait on the drive more than they compute, so oneTBB
+/// may keep that many workers even where it would keep fewer for the cores (none on one core).
 tbb::task_arena& metadataArena()
 {
+    // Leaked: the limit holds until the process ends.
+    [[maybe_unused]] static const auto* workers = new tbb::global_control(
+        tbb::global_control::max_allowed_parallelism,
+        std::max<std::size_t>(static_cast<std::size_t>(tbb::info::default_concurrency()),
+                              MetadataReadGate::kPermits + 1));
     static tbb::task_arena arena(MetadataReadGate::kPermits, 0);
     return arena;
 }

@@ -23,7 +23,12 @@ void DecodeBudget::acquire(std::int64_t bytes)
     if (bytes <= 0)
         return; // small work takes no part, even beside a decode larger than the whole budget
     std::unique_lock lock(m_mutex);
-    m_freed.wait(lock, [&] { return m_inUse == 0 || m_inUse + bytes <= m_capacity; });
+    const auto fits = [&] { return m_inUse == 0 || m_inUse + bytes <= m_capacity; };
+    if (!fits()) {
+        ++m_waiting;
+        m_freed.wait(lock, fits);
+        --m_waiting;
+    }
     m_inUse += bytes;
     ++m_granted;
 }
@@ -43,6 +48,12 @@ std::int64_t DecodeBudget::inUse() const
 {
     std::lock_guard lock(m_mutex);
     return m_inUse;
+}
+
+int DecodeBudget::waiting() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_waiting;
 }
 
 std::int64_t DecodeBudget::granted() const

@@ -39,15 +39,18 @@ public:
     /// Gives back what one `acquire` counted and wakes the waiters.
     void release(std::int64_t bytes);
     std::int64_t inUse() const;
+    /// How many `acquire` calls are blocked now, waiting for bytes to be given back.
+    int waiting() const;
     /// How many acquisitions of more than 0 bytes were granted so far: the full-resolution
     /// decodes that thumbnail jobs made.
     std::int64_t granted() const;
 
 private:
     const std::int64_t m_capacity;
-    mutable std::mutex m_mutex; // guards m_inUse and m_granted
+    mutable std::mutex m_mutex; // guards m_inUse, m_waiting and m_granted
     std::condition_variable m_freed;
     std::int64_t m_inUse = 0;
+    int m_waiting = 0;
     std::int64_t m_granted = 0;
 };
 

@@ -63,8 +63,9 @@ public:
     struct Options {
         /// The disk tier; nothing keeps thumbnails in memory only.
         std::optional<std::filesystem::path> folder;
-        /// The render gate; null is `RenderWork::shared()`.
-        RenderWork* gate = nullptr;
+        /// The render gate, held for as long as the loader (whose jobs may outlive its owner's
+        /// hold); null is `RenderWork::shared()`.
+        std::shared_ptr<RenderWork> gate;
         /// Null is `ThumbnailMaker::pipelineMaker()`.
         std::shared_ptr<ThumbnailMaker> maker;
         std::size_t memoryLimitBytes = std::size_t(160) << 20;

@@ -4,6 +4,7 @@
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
 #include "support/ByteSizes.h"
+#include "support/HangLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +102,7 @@ TEST_F(RenderWorkPressureTest, PressureLowersTheJobLimitAndItsEndRestoresItAndWa
         std::this_thread::yield();
 
     deliver(MemoryPressureLevel::normal); // no clock movement: the broadcast releases it
-    ASSERT_EQ(waiter.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(waiter.wait_for(testing_support::kHangLimit), std::future_status::ready);
     EXPECT_TRUE(waiter.get());
     EXPECT_EQ(m_gate->counters().jobs, 2);
 }

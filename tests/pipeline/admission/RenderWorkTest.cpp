@@ -4,6 +4,7 @@
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
 #include "support/ByteSizes.h"
+#include "support/HangLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +19,8 @@ using platform::MemoryPressureLevel;
 namespace {
 
 using testing_support::kGiB;
-// Generous bound for a released waiter to return; not a timing assertion.
-constexpr auto kReleasedWithin = std::chrono::seconds(10);
+// A released waiter returns within the hang limit: a bound load cannot reach, not a timing assertion.
+constexpr auto kReleasedWithin = testing_support::kHangLimit;
 
 using Admission = std::expected<void, RenderWork::Refusal>;
 

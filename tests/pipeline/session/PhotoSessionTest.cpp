@@ -9,6 +9,7 @@
 #include "pipeline/raw/RawLinearCache.h"
 #include "pipeline/source/ImageSource.h"
 #include "support/DngWriter.h"
+#include "support/HangLimit.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -336,7 +337,7 @@ TEST(PhotoSession, ADragStageDoesNotWaitForJobsReadingTheShownBase)
         const auto buffer = stageRaw(*session, brighter, std::nullopt, true);
         staged.set_value(buffer.has_value() && *buffer);
     });
-    const bool stagedWhileBlocked = done.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    const bool stagedWhileBlocked = done.wait_for(testing_support::kHangLimit) == std::future_status::ready;
     gate->signal(1); // lets a stage that did wait finish, so that the test ends either way
     stager.join();
     EXPECT_TRUE(stagedWhileBlocked);

@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/MainQueue.h"
 #include "platform/SerialQueue.h"
+#include "support/HangLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -270,7 +271,7 @@ TEST_F(SessionStoreTest, GoingAwayEndsABackgroundOpenWaitingAtTheGateWhileTheClo
     ASSERT_TRUE(pumpUntil([&] { return gate->counters().waiting == 1; }));
 
     auto gone = std::async(std::launch::async, [this] { store.reset(); });
-    const bool ended = gone.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    const bool ended = gone.wait_for(testing_support::kHangLimit) == std::future_status::ready;
     EXPECT_TRUE(ended) << "the store's queue still waits for its open at the gate";
     if (!ended)
         gate->broadcast(); // lets the old code's wait end, so the test does not hang

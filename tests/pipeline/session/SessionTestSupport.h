@@ -7,7 +7,7 @@
 
 namespace session_tests {
 
-/// Runs the main queue until `done` holds, while queue threads work (a failed test after 20 s),
+/// Runs the main queue until `done` holds, while queue threads work (a failed test after the hang limit),
 /// then once more, for work the last step posted.
 inline bool pumpUntil(const std::function<bool()>& done)
 {

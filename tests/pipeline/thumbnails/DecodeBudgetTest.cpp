@@ -1,9 +1,10 @@
 #include "pipeline/thumbnails/DecodeBudget.h"
 
+#include "support/HoldsWithin.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <future>
 #include <memory>
 #include <thread>
@@ -11,7 +12,6 @@
 namespace {
 
 using pipeline::DecodeBudget;
-using namespace std::chrono_literals;
 
 constexpr std::int64_t kMiB = 1 << 20;
 
@@ -32,7 +32,7 @@ TEST(DecodeBudget, DecodesBeyondTheCapacityWaitUntilBytesAreGivenBack)
     auto second = std::make_unique<DecodeBudget::Ticket>(budget, 48 * kMiB);
     std::atomic<bool> thirdHolds = false;
     auto third = taker(budget, 48 * kMiB, thirdHolds);
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(testing_support::holdsWithin([&] { return budget.waiting() == 1; }));
     EXPECT_FALSE(thirdHolds) << "three 48 MiB decodes exceed 100 MiB";
     EXPECT_EQ(budget.inUse(), 96 * kMiB);
     second.reset();
@@ -49,7 +49,7 @@ TEST(DecodeBudget, APhotoLargerThanTheWholeBudgetDecodesAlone)
     auto small = std::make_unique<DecodeBudget::Ticket>(budget, 1 * kMiB);
     std::atomic<bool> hugeHolds = false;
     auto huge = taker(budget, 300 * kMiB, hugeHolds);
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(testing_support::holdsWithin([&] { return budget.waiting() == 1; }));
     EXPECT_FALSE(hugeHolds) << "an oversized decode waits until it is alone";
     small.reset();
     huge.join();
@@ -62,7 +62,7 @@ TEST(DecodeBudget, WorkOfNoBytesNeverWaitsEvenBesideAnOversizedDecode)
     DecodeBudget budget(100 * kMiB);
     auto huge = std::make_unique<DecodeBudget::Ticket>(budget, 300 * kMiB);
     auto small = std::async(std::launch::async, [&budget] { const DecodeBudget::Ticket ticket(budget, 0); });
-    const bool passed = small.wait_for(10s) == std::future_status::ready;
+    const bool passed = small.wait_for(testing_support::kHangLimit) == std::future_status::ready;
     EXPECT_EQ(budget.inUse(), 300 * kMiB);
     huge.reset(); // lets a queued one finish either way
     small.wait();

@@ -2,6 +2,7 @@
 
 #include "pipeline/admission/RenderWork.h"
 #include "platform/MainQueue.h"
+#include "support/DrainUntil.h"
 #include "support/HoldsWithin.h"
 #include "support/TempFolder.h"
 
@@ -64,14 +65,14 @@ public:
     bool waitForCalls(int count)
     {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_calls >= count; });
+        return m_changed.wait_for(lock, testing_support::kHangLimit, [&] { return m_calls >= count; });
     }
     /// The photos' names in the order their calls began.
     std::vector<std::string> started() const { std::lock_guard lock(m_mutex); return m_started; }
     bool waitForRunning(int lane, int count)
     {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_running[lane] == count; });
+        return m_changed.wait_for(lock, testing_support::kHangLimit, [&] { return m_running[lane] == count; });
     }
     int peak(int lane) const { std::lock_guard lock(m_mutex); return m_peak[lane]; }
     int calls() const { std::lock_guard lock(m_mutex); return m_calls; }
@@ -141,7 +142,7 @@ protected:
     {
         ThumbnailLoader::Options options;
         options.folder = std::move(folder);
-        options.gate = m_gate.get();
+        options.gate = m_gate;
         options.maker = m_maker;
         options.memoryLimitBytes = memoryLimit;
         options.trimAtStart = trimmedTo.has_value();
@@ -170,6 +171,22 @@ TEST_F(ThumbnailLoaderTest, FastLaneRunsAtMostEightJobs)
     ASSERT_TRUE(testing_support::holdsWithin([&] { return done.total() == 20; }));
     EXPECT_EQ(m_maker->peak(0), 8);
     EXPECT_EQ(m_maker->calls(), 20);
+}
+
+// A job keeps its loader alive after the owner let go, and the loader tests its gate when the
+// job ends: the gate must live as long.
+TEST_F(ThumbnailLoaderTest, AJobOutlivingItsOwnersHoldsTheGate)
+{
+    auto loader = makeLoader();
+    Completions done(1);
+    loader->load(photoNumber(1), editedBy(0.5), 320, 0, done.completion(0));
+    ASSERT_TRUE(m_maker->waitForRunning(1, 1));
+    const std::weak_ptr<pipeline::RenderWork> gate = m_gate;
+    loader.reset();
+    m_gate.reset();
+    EXPECT_FALSE(gate.expired()) << "the loader of a running job holds its gate";
+    m_maker->open();
+    EXPECT_TRUE(testing_support::drainUntil([&] { return gate.expired(); })) << "and lets it go with the loader";
 }
 
 TEST_F(ThumbnailLoaderTest, RenderLaneRunsTwoJobsAndOneWhileEditing)
@@ -343,7 +360,7 @@ TEST_F(ThumbnailLoaderTest, AStartAfterAWarmUpOfMorePhotosThanTheDiskTierHoldsRe
     first->setWarmQueue(photos);
     ASSERT_TRUE(testing_support::holdsWithin([&] { return first->diskWrites() >= 10; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(300)); // room for the warm-up to go on
-    EXPECT_TRUE(first->finishJobs(5));
+    EXPECT_TRUE(first->finishJobs(testing_support::kHangLimitSeconds));
     const int firstCalls = m_maker->calls();
     const auto firstFiles = filesIn();
     EXPECT_LT(first->diskWrites(), 20) << "the warm-up leaves room for what the user opens";
@@ -352,7 +369,7 @@ TEST_F(ThumbnailLoaderTest, AStartAfterAWarmUpOfMorePhotosThanTheDiskTierHoldsRe
     auto second = makeLoader(folder, std::size_t(160) << 20, limit);
     second->setWarmQueue(photos);
     std::this_thread::sleep_for(std::chrono::milliseconds(300)); // room for work that should not run
-    EXPECT_TRUE(second->finishJobs(5));
+    EXPECT_TRUE(second->finishJobs(testing_support::kHangLimitSeconds));
     EXPECT_EQ(m_maker->calls(), firstCalls) << "no thumbnail made again";
     EXPECT_EQ(second->diskWrites(), 0);
     const auto secondFiles = filesIn();
@@ -451,7 +468,7 @@ TEST_F(ThumbnailLoaderTest, FinishingJobsWaitsForTheRunningOnesAndStartsNoMore)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         m_maker->open();
     });
-    EXPECT_TRUE(loader->finishJobs(10));
+    EXPECT_TRUE(loader->finishJobs(testing_support::kHangLimitSeconds));
     release.join();
     EXPECT_EQ(m_maker->calls(), 8) << "the queued twelve never started";
     // A job answers its loads just after it counts itself out: the answers must land before
@@ -476,7 +493,7 @@ TEST_F(ThumbnailLoaderTest, FinishingJobsAnswersEveryLoadOnceQueuedAndRunningAnd
     EXPECT_FALSE(done.hadThumb[20]);
 
     m_maker->open();
-    EXPECT_TRUE(loader->finishJobs(10));
+    EXPECT_TRUE(loader->finishJobs(testing_support::kHangLimitSeconds));
     // Each job answers its loads right after it counts itself out.
     ASSERT_TRUE(testing_support::holdsWithin([&] { return done.total() == 21; })) << "the running jobs answered theirs as they ended";
     for (int i = 0; i < 21; ++i)

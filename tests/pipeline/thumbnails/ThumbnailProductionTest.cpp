@@ -86,17 +86,17 @@ std::vector<std::optional<Thumb>> loadAll(ThumbnailLoader& loader, const std::ve
             done.notify_all();
         });
     std::unique_lock lock(mutex);
-    EXPECT_TRUE(done.wait_for(lock, std::chrono::seconds(120), [&] { return answered == photos.size(); }));
+    EXPECT_TRUE(done.wait_for(lock, testing_support::kHangLimit, [&] { return answered == photos.size(); }));
     return results;
 }
 
 std::shared_ptr<ThumbnailLoader> makeLoader(const fs::path& folder, std::shared_ptr<CountingMaker> maker,
-                                            pipeline::RenderWork* gate = nullptr)
+                                            std::shared_ptr<pipeline::RenderWork> gate = nullptr)
 {
     ThumbnailLoader::Options options;
     options.folder = folder;
     options.maker = std::move(maker);
-    options.gate = gate;
+    options.gate = std::move(gate);
     options.trimAtStart = false;
     return ThumbnailLoader::make(std::move(options));
 }
@@ -300,14 +300,14 @@ TEST(ThumbnailProduction, EditedPhotoRendersOnceThroughTheGateAndIsThenReadFromD
     edit.exposure = 1;
     edit.cropLeft = 0.25;
     auto maker = std::make_shared<CountingMaker>();
-    auto loader = makeLoader(cache / "Thumbnails", maker, gate.get());
+    auto loader = makeLoader(cache / "Thumbnails", maker, gate);
     const auto thumbs = loadAll(*loader, {photo, photo}, 320, edit);
     ASSERT_TRUE(thumbs[0] && thumbs[1]);
     EXPECT_EQ(maker->renders, 1);
     EXPECT_NEAR(thumbs[0]->pixelSize.width, 1536 * 0.75, 1);
     EXPECT_EQ(gate->counters().jobs, 0) << "the admission was finished";
 
-    auto again = makeLoader(cache / "Thumbnails", maker, gate.get());
+    auto again = makeLoader(cache / "Thumbnails", maker, gate);
     const auto fromDisk = loadAll(*again, {photo}, 640, edit);
     ASSERT_TRUE(fromDisk[0]);
     EXPECT_EQ(maker->renders, 1) << "an edited photo with a disk file is answered in the fast lane";
@@ -326,7 +326,7 @@ TEST(ThumbnailProduction, AnAbandonedRenderWaitingAtTheGateEndsWhileTheClockStan
         {"its last load is cancelled", false, [](ThumbnailLoader&, const ThumbnailLoader::Load& load) { load.cancel(); }},
         {"the prefetch list drops it", true, [](ThumbnailLoader& loader, const ThumbnailLoader::Load&) { loader.setPrefetch({}, 320); }},
         {"the loader finishes its jobs", false,
-         [](ThumbnailLoader& loader, const ThumbnailLoader::Load&) { EXPECT_TRUE(loader.finishJobs(10)); }},
+         [](ThumbnailLoader& loader, const ThumbnailLoader::Load&) { EXPECT_TRUE(loader.finishJobs(testing_support::kHangLimitSeconds)); }},
     };
     platform::ManualClock clock;
     platform::ScopedClockOverride useClock(clock);
@@ -338,7 +338,7 @@ TEST(ThumbnailProduction, AnAbandonedRenderWaitingAtTheGateEndsWhileTheClockStan
         auto gate = pipeline::RenderWork::make(std::uint64_t(16) << 30, nullptr, 0);
         gate->beginUrgent(); // the editor's frame holds background renders back
         testing_support::TempFolder cache;
-        auto loader = makeLoader(cache / "Thumbnails", std::make_shared<CountingMaker>(), gate.get());
+        auto loader = makeLoader(cache / "Thumbnails", std::make_shared<CountingMaker>(), gate);
         std::atomic<int> answers = 0;
         ThumbnailLoader::Load load;
         if (c.prefetch)

@@ -2,6 +2,7 @@
 
 #include "pipeline/thumbnails/DecodeBudget.h"
 #include "pipeline/thumbnails/ThumbnailRendering.h"
+#include "support/HangLimit.h"
 #include "support/TestData.h"
 
 #include <gtest/gtest.h>
@@ -61,8 +62,8 @@ TEST(UneditedDecodeBytes, OnlyFullDecodesAskTheSharedBudget)
     const std::int64_t grantedBefore = DecodeBudget::shared().granted();
     auto heic = decodeAsync(kTestData / "heic" / "samsung_sm_g975f.heic");
     auto jpeg = decodeAsync(kTestData / "jpeg" / "canon_eos_450d.jpg");
-    ASSERT_EQ(heic.wait_for(60s), std::future_status::ready) << "the HEIC waited behind the budget";
-    ASSERT_EQ(jpeg.wait_for(60s), std::future_status::ready) << "the JPEG waited behind the budget";
+    ASSERT_EQ(heic.wait_for(testing_support::kHangLimit), std::future_status::ready) << "the HEIC waited behind the budget";
+    ASSERT_EQ(jpeg.wait_for(testing_support::kHangLimit), std::future_status::ready) << "the JPEG waited behind the budget";
     EXPECT_TRUE(heic.get());
     EXPECT_TRUE(jpeg.get());
     EXPECT_EQ(DecodeBudget::shared().granted(), grantedBefore);
