@@ -2,7 +2,7 @@
 
 #include "app/intro/IntroScene.h"
 #include "controls/EaseCurve.h"
-#include "controls/PaintedInOnePiece.h"
+#include "controls/PaintedOffThread.h"
 #include "controls/Palette.h"
 #include "core/AppInfo.h"
 #include "platform/Clock.h"
@@ -74,7 +74,7 @@ void IntroView::paintEvent(QPaintEvent*)
     };
     // The landscape is the costly part and reads nothing of the application's: painted off
     // this thread, in one piece. It fades as one picture.
-    const QImage landscape = controls::paintedInOnePiece(size, devicePixelRatioF(), [&](QPainter& painter) {
+    const QImage landscape = controls::paintedOffThread(size, devicePixelRatioF(), [&](QPainter& painter) {
         painter.setRenderHint(QPainter::Antialiasing);
         zoomed(painter);
         intro::Scene(t, size).draw(painter);

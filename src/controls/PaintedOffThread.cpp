@@ -1,4 +1,4 @@
-#include "controls/PaintedInOnePiece.h"
+#include "controls/PaintedOffThread.h"
 
 #include <QPainter>
 #include <QSemaphore>
@@ -9,7 +9,7 @@
 
 namespace controls {
 
-QImage paintedInOnePiece(QSize size, double devicePixelRatio, const std::function<void(QPainter&)>& paint)
+QImage paintedOffThread(QSize size, double devicePixelRatio, const std::function<void(QPainter&)>& paint)
 {
     const QSize pixels(static_cast<int>(std::ceil(size.width() * devicePixelRatio)),
                        static_cast<int>(std::ceil(size.height() * devicePixelRatio)));

@@ -1,4 +1,4 @@
-#include "controls/PaintedInOnePiece.h"
+#include "controls/PaintedOffThread.h"
 
 #include <QPainter>
 #include <QRadialGradient>
@@ -24,11 +24,11 @@ void paintScene(QPainter& painter, bool& onPool)
     painter.drawEllipse(QPointF(150, 100), 140, 90);
 }
 
-TEST(PaintedInOnePiece, PaintsOnQtsPoolTheSamePictureAsPaintingHere)
+TEST(PaintedOffThread, PaintsOnQtsPoolTheSamePictureAsPaintingHere)
 {
     for (const double ratio : {1.0, 2.0}) {
         bool onPool = false;
-        const QImage piece = controls::paintedInOnePiece(QSize(300, 200), ratio,
+        const QImage piece = controls::paintedOffThread(QSize(300, 200), ratio,
                                                          [&](QPainter& painter) { paintScene(painter, onPool); });
         EXPECT_TRUE(onPool) << "where Qt paints every fill in one piece";
         ASSERT_EQ(piece.size(), QSize(300, 200) * ratio);

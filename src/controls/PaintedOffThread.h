@@ -19,6 +19,6 @@ namespace controls {
 ///
 /// The picture has no alpha channel: `paint` covers it entirely. `paint` must touch no
 /// main-thread object. Any thread.
-QImage paintedInOnePiece(QSize size, double devicePixelRatio, const std::function<void(QPainter&)>& paint);
+QImage paintedOffThread(QSize size, double devicePixelRatio, const std::function<void(QPainter&)>& paint);
 
 } // namespace controls
