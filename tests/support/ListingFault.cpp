@@ -71,12 +71,35 @@ bool ListingFault::wasHit() const
 
 } // namespace testing_support
 
+namespace {
+
+using Readdir = struct dirent* (*)(DIR*);
+
+// The C library's readdir, found behind ours. Never looked up under a lock or a static's guard:
+// a library's constructor may list a folder while dlopen holds the loader's lock, and dlsym
+// takes that lock, so a lookup guarded that way deadlocks the two threads. Found before main,
+// or by whoever lists first; two threads finding it at once store the same address.
+std::atomic<Readdir> g_realReaddir{nullptr};
+
+Readdir realReaddir()
+{
+    Readdir real = g_realReaddir.load(std::memory_order_acquire);
+    if (!real) {
+        real = reinterpret_cast<Readdir>(::dlsym(RTLD_NEXT, "readdir"));
+        g_realReaddir.store(real, std::memory_order_release);
+    }
+    return real;
+}
+
+[[maybe_unused]] const Readdir g_foundBeforeMain = realReaddir();
+
+} // namespace
+
 // Takes the C library's place for the whole test program (the executable's definition comes
 // first in symbol lookup); the real one is found behind it.
 extern "C" struct dirent* readdir(DIR* dir)
 {
-    using Readdir = struct dirent* (*)(DIR*);
-    static const auto real = reinterpret_cast<Readdir>(::dlsym(RTLD_NEXT, "readdir"));
+    const Readdir real = realReaddir();
     if (testing_support::mustFail(dir)) {
         errno = EIO;
         return nullptr;
