@@ -19,6 +19,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -70,24 +72,30 @@ std::vector<core::Photo> testPhotos()
     return photos;
 }
 
-// Loads every photo at `size` and waits for all answers.
+// Loads every photo at `size` and waits for all answers. The answers land in shared state: after
+// a wait that gave up, a late answer must not write into a returned frame.
 std::vector<std::optional<Thumb>> loadAll(ThumbnailLoader& loader, const std::vector<core::Photo>& photos, int size,
                                           const std::optional<core::Adjustments>& edit = std::nullopt)
 {
-    std::mutex mutex;
-    std::condition_variable done;
-    std::vector<std::optional<Thumb>> results(photos.size());
-    std::size_t answered = 0;
+    struct Answers {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::vector<std::optional<Thumb>> results;
+        std::size_t answered = 0;
+    };
+    const auto answers = std::make_shared<Answers>();
+    answers->results.resize(photos.size());
     for (std::size_t i = 0; i < photos.size(); ++i)
-        loader.load(photos[i], edit, size, static_cast<int>(i), [&, i](std::optional<Thumb> thumb) {
-            std::lock_guard lock(mutex);
-            results[i] = std::move(thumb);
-            ++answered;
-            done.notify_all();
+        loader.load(photos[i], edit, size, static_cast<int>(i), [answers, i](std::optional<Thumb> thumb) {
+            std::lock_guard lock(answers->mutex);
+            answers->results[i] = std::move(thumb);
+            ++answers->answered;
+            answers->done.notify_all();
         });
-    std::unique_lock lock(mutex);
-    EXPECT_TRUE(done.wait_for(lock, testing_support::kHangLimit, [&] { return answered == photos.size(); }));
-    return results;
+    std::unique_lock lock(answers->mutex);
+    EXPECT_TRUE(answers->done.wait_for(lock, testing_support::kHangLimit,
+                                       [&] { return answers->answered == photos.size(); }));
+    return answers->results;
 }
 
 std::shared_ptr<ThumbnailLoader> makeLoader(const fs::path& folder, std::shared_ptr<CountingMaker> maker,
