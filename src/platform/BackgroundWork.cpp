@@ -38,6 +38,13 @@ bool finishBackgroundWork(std::chrono::milliseconds bound)
     return idle;
 }
 
+bool waitForBackgroundIdle(std::chrono::milliseconds bound)
+{
+    Ledger& books = ledger();
+    std::unique_lock lock(books.mutex);
+    return books.idle.wait_for(lock, bound, [&] { return books.outstanding == 0; });
+}
+
 int endAfterBackgroundWork(int status, std::chrono::milliseconds bound)
 {
     if (finishBackgroundWork(bound))

@@ -25,6 +25,12 @@ namespace platform {
 /// at once, skipping the static teardown that would pull data from under the workers.
 int endAfterBackgroundWork(int status, std::chrono::milliseconds bound);
 
+/// Waits until no background work is queued or running (delayed work counts once it is due),
+/// without closing anything: for a harness that must see that work which should not
+/// happen did not, rather than give it time. Returns false when work was still there after
+/// `bound`. Any thread but a worker's.
+[[nodiscard]] bool waitForBackgroundIdle(std::chrono::milliseconds bound);
+
 namespace detail {
 
 /// Counts one item of background work; false once the work has finished, when the caller must

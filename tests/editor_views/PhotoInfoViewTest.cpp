@@ -13,6 +13,7 @@
 #include "editor_views/EditorInfo.h"
 #include "editor_views/PhotoInfoParts.h"
 #include "editor_views/PhotoInfoView.h"
+#include "platform/BackgroundWork.h"
 #include "platform/MainQueue.h"
 #include "support/DrainUntil.h"
 
@@ -431,7 +432,7 @@ TEST(PhotoInfoView, LoadsItsOwnRecordAndDropsStaleOnes)
         releaseFirst = true;
     }
     released.notify_all();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(platform::waitForBackgroundIdle(std::chrono::milliseconds(testing_support::kHangLimitMilliseconds)));
     drainUntil([] { return platform::mainQueue().drain() == 0; });
     EXPECT_EQ(view->info()->camera, QStringLiteral("second.jpg")) << "the first photo's late record is dropped";
 
@@ -443,7 +444,7 @@ TEST(PhotoInfoView, LoadsItsOwnRecordAndDropsStaleOnes)
     // A view gone before its record arrives drops it.
     auto gone = std::make_unique<PhotoInfoView>(photoAt("/a/third.jpg"), std::nullopt, nullptr, loader);
     gone.reset();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(platform::waitForBackgroundIdle(std::chrono::milliseconds(testing_support::kHangLimitMilliseconds)));
     platform::mainQueue().drain();
 }
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <thread>
 
 namespace {
@@ -98,6 +99,34 @@ TEST_F(BackgroundWorkDeathTest, WorkStillRunningPastTheBoundEndsTheProcessWithIt
             std::exit(0);
         },
         ::testing::ExitedWithCode(3), "still running");
+}
+
+// Waiting for idle sees the follow-up work too, gives up on work that does not end, and closes
+// nothing: later work still runs.
+TEST(BackgroundIdle, WaitsForWorkAndWhatItPostsWithoutRefusingLaterWork)
+{
+    std::atomic<int> ran{0};
+    auto queue = platform::SerialQueue::make("vellomarine.test-idle", platform::QualityOfService::utility);
+    queue->async([&] {
+        std::this_thread::sleep_for(100ms);
+        platform::globalQueue(platform::QualityOfService::utility).async([&] {
+            std::this_thread::sleep_for(50ms);
+            ++ran;
+        });
+        ++ran;
+    });
+    ASSERT_TRUE(platform::waitForBackgroundIdle(kFinishWithin));
+    EXPECT_EQ(ran, 2);
+
+    std::promise<void> release;
+    platform::globalQueue(platform::QualityOfService::utility).async([&, held = release.get_future().share()] {
+        held.wait();
+        ++ran;
+    });
+    EXPECT_FALSE(platform::waitForBackgroundIdle(20ms)) << "an item still waiting is not idle";
+    release.set_value();
+    ASSERT_TRUE(platform::waitForBackgroundIdle(kFinishWithin));
+    EXPECT_EQ(ran, 3);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "pipeline/thumbnails/ThumbnailLoader.h"
 
 #include "pipeline/admission/RenderWork.h"
+#include "platform/BackgroundWork.h"
 #include "platform/MainQueue.h"
 #include "support/DrainUntil.h"
 #include "support/HoldsWithin.h"
@@ -17,6 +18,8 @@
 #include <thread>
 
 namespace {
+
+constexpr std::chrono::milliseconds kIdleBound{testing_support::kHangLimitMilliseconds};
 
 using pipeline::Thumb;
 using pipeline::ThumbnailLoader;
@@ -359,7 +362,7 @@ TEST_F(ThumbnailLoaderTest, AStartAfterAWarmUpOfMorePhotosThanTheDiskTierHoldsRe
     auto first = makeLoader(folder, std::size_t(160) << 20, limit);
     first->setWarmQueue(photos);
     ASSERT_TRUE(testing_support::holdsWithin([&] { return first->diskWrites() >= 10; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // room for the warm-up to go on
+    ASSERT_TRUE(platform::waitForBackgroundIdle(kIdleBound)) << "the warm-up ends where the room does";
     EXPECT_TRUE(first->finishJobs(testing_support::kHangLimitSeconds));
     const int firstCalls = m_maker->calls();
     const auto firstFiles = filesIn();
@@ -368,7 +371,7 @@ TEST_F(ThumbnailLoaderTest, AStartAfterAWarmUpOfMorePhotosThanTheDiskTierHoldsRe
 
     auto second = makeLoader(folder, std::size_t(160) << 20, limit);
     second->setWarmQueue(photos);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // room for work that should not run
+    ASSERT_TRUE(platform::waitForBackgroundIdle(kIdleBound));
     EXPECT_TRUE(second->finishJobs(testing_support::kHangLimitSeconds));
     EXPECT_EQ(m_maker->calls(), firstCalls) << "no thumbnail made again";
     EXPECT_EQ(second->diskWrites(), 0);
@@ -446,7 +449,7 @@ TEST_F(ThumbnailLoaderTest, The256thFileWrittenTrimsTheDiskTierAndThe255thDoesNo
     };
     ASSERT_TRUE(loadPhotos(0, 255));
     EXPECT_EQ(loader->diskWrites(), 255);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // room for a trim that should not run
+    ASSERT_TRUE(platform::waitForBackgroundIdle(kIdleBound)); // a trim, had one been due, has run
     EXPECT_TRUE(std::filesystem::exists(old));
 
     ASSERT_TRUE(loadPhotos(255, 256));
