@@ -14,6 +14,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -114,24 +116,37 @@ private:
 };
 
 // Counts each load's completions.
+// The answers land in shared state: a job that answers after a wait gave up, or after the test
+// ended, must not write into a frame that has gone.
 struct Completions {
-    std::mutex mutex;
-    std::vector<int> calls;
-    std::vector<bool> hadThumb;
-    explicit Completions(std::size_t n) : calls(n, 0), hadThumb(n, false) {}
+    struct State {
+        explicit State(std::size_t n) : calls(n, 0), hadThumb(n, false) {}
+        std::mutex mutex;
+        std::vector<int> calls;
+        std::vector<bool> hadThumb;
+    };
+    std::shared_ptr<State> state;
+    std::vector<int>& calls;
+    std::vector<bool>& hadThumb;
+    explicit Completions(std::size_t n)
+        : state(std::make_shared<State>(n)),
+          calls(state->calls),
+          hadThumb(state->hadThumb)
+    {
+    }
     ThumbnailLoader::Completion completion(std::size_t index)
     {
-        return [this, index](std::optional<Thumb> thumb) {
-            std::lock_guard lock(mutex);
-            ++calls[index];
-            hadThumb[index] = thumb.has_value();
+        return [state = state, index](std::optional<Thumb> thumb) {
+            std::lock_guard lock(state->mutex);
+            ++state->calls[index];
+            state->hadThumb[index] = thumb.has_value();
         };
     }
     int total()
     {
-        std::lock_guard lock(mutex);
+        std::lock_guard lock(state->mutex);
         int sum = 0;
-        for (int c : calls)
+        for (int c : state->calls)
             sum += c;
         return sum;
     }
