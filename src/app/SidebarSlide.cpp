@@ -129,8 +129,7 @@ bool SidebarSlide::step()
 {
     if (!m_running || !m_splitter)
         return false;
-    const double elapsed = platform::processClock().now() - m_start;
-    const double t = m_duration <= 0 ? 1.0 : std::min(1.0, elapsed / m_duration);
+    const double t = platform::progressOf(m_start, m_duration, platform::processClock().now());
     const double eased = 1.0 - std::pow(1.0 - t, 3.0);
     moveHandle(qRound(m_from + (m_to - m_from) * eased));
     if (t < 1.0)

@@ -41,7 +41,7 @@ CellMotions::Looks CellMotions::follow(const library::PathKey& url, bool selecte
         found = m_cells.emplace(url, std::move(cell)).first;
     }
     Cell& cell = *found->second;
-    const bool animated = now - cell.boundAt > kBindQuietSeconds && !controls::reduceMotion();
+    const bool animated = platform::hasElapsed(cell.boundAt, kBindQuietSeconds, now) && !controls::reduceMotion();
     if (cell.selected != selected)
         select(cell, selected, animated, style);
     if (cell.favorite != favorite)

@@ -246,7 +246,7 @@ void AfterFrame::requestHistogram(const std::shared_ptr<pipeline::PhotoSession>&
     // moves, the photo's histogram follows it at a slower pace, and the frame at rest, which the
     // refinement timer asks for, brings it up to date.
     if (frame.interactive && m_histogramKey && m_histogramKey->photo == session->photo &&
-        frame.now - m_histogramAskedAt < kHistogramPace)
+        !platform::hasElapsed(m_histogramAskedAt, kHistogramPace, frame.now))
         return;
     const auto request = m_inputs->withLock([&](CanvasInputs& inputs) -> std::optional<HistogramWorker::Request> {
         if (!inputs.active || inputs.presentationGeneration != frame.presentationGeneration ||
@@ -311,7 +311,8 @@ void AfterFrame::serviceThumbnails()
     for (ThumbnailRequest& request : m_thumbnails) {
         if (baseServes(*request.session, request.adjustments))
             renderThumbnail(*request.session, request.adjustments, std::move(request.completion));
-        else if (shown == request.session && request.adjustments.rawParams() == shownParams && t < request.until)
+        else if (shown == request.session && request.adjustments.rawParams() == shownParams
+                 && !platform::isDue(request.until, t))
             waiting.push_back(std::move(request));
         else
             request.completion(pipeline::Image());

@@ -87,7 +87,7 @@ void Canvas::animateZoom(std::optional<double> scale, std::optional<Point> ancho
         const auto self = weak.lock();
         if (!self)
             return false;
-        const double t = std::min((now() - p.start) / kZoomAnimationSeconds, 1.0);
+        const double t = platform::progressOf(p.start, kZoomAnimationSeconds, now());
         const double e = easeOut(t);
         // The scale moves geometrically so zooming in and out feel equally fast; the anchored
         // point stays under the pointer while the clamp's correction is blended in.
@@ -164,7 +164,7 @@ void Canvas::setToolInset(double height, bool animated)
         const auto self = weak.lock();
         if (!self)
             return false;
-        const double t = std::min((now() - t0) / kInsetAnimationSeconds, 1.0);
+        const double t = platform::progressOf(t0, kInsetAnimationSeconds, now());
         self->m_inputs->withLock([&](CanvasInputs& inputs) {
             CanvasLayout& layout = inputs.layout;
             layout.bottomInset = from + (to - from) * easeOut(t);

@@ -29,14 +29,10 @@ namespace {
 
 using platform::now;
 
-// Virtual and real clocks both step in binary fractions; a refresh that lands a hair short of
-// 1/60 s still counts as one.
-constexpr double kTimeSlack = 1e-6;
-
 /// A frame drawn while the user moves a control: one drawn after the edit rests replaces it.
 bool isMoving(const CanvasInputs& state, double frameNow)
 {
-    return frameNow - state.adjustmentsChangedAt < CanvasFrames::kInteractiveWindow;
+    return !platform::hasElapsed(state.adjustmentsChangedAt, CanvasFrames::kInteractiveWindow, frameNow);
 }
 
 /// The drawable in whole pixels, when a view shows frames of it at all.
@@ -202,10 +198,10 @@ void CanvasFrames::requestFrame()
 bool CanvasFrames::isReadyToRender()
 {
     const double t = now();
-    const double sinceEdit = t - m_inputs->withLock([](CanvasInputs& inputs) { return inputs.adjustmentsChangedAt; });
-    if (sinceEdit >= kInteractiveWindow)
+    const double editedAt = m_inputs->withLock([](CanvasInputs& inputs) { return inputs.adjustmentsChangedAt; });
+    if (platform::hasElapsed(editedAt, kInteractiveWindow, t))
         return true;
-    return t - m_state->lastRenderAt >= kPacingInterval - kTimeSlack;
+    return platform::hasElapsed(m_state->lastRenderAt, kPacingInterval, t);
 }
 
 void CanvasFrames::renderIfReady()
@@ -308,7 +304,7 @@ void CanvasFrames::renderFrame()
     if (state.pendingEnter)
         m_state->transitions.armAppear();
     if (!state.active) {
-        if (m_state->leaving && m_state->leaving->until > frameNow)
+        if (m_state->leaving && !platform::isDue(m_state->leaving->until, frameNow))
             drawLeaving(state.presentationGeneration);
         else
             m_state->leaving.reset();
@@ -372,7 +368,7 @@ void CanvasFrames::renderFrame()
         const double sinceChange = frameNow - state.adjustmentsChangedAt;
         const bool detail = FrameComposition(state, width, height).wantsDetail(*state.session);
         m_afterFrame->run(state.session, state,
-                          {frameNow, sinceChange < kInteractiveWindow, sinceChange, detail,
+                          {frameNow, isMoving(state, frameNow), sinceChange, detail,
                            state.presentationGeneration});
     }
 }
@@ -722,7 +718,7 @@ void CanvasFrames::endZoomedView(const CanvasInputs& state, bool detail)
             return;
         const bool rested = self->m_inputs->withLock([&](CanvasInputs& inputs) {
             return inputs.active && inputs.session == session && !inputs.layout.zoom
-                   && now() - inputs.zoomChangedAt >= kDetailRelease - 0.05;
+                   && platform::hasElapsed(inputs.zoomChangedAt, kDetailRelease - 0.05, now());
         });
         if (rested)
             pipeline::releaseFullResolution(*session);

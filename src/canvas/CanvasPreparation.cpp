@@ -296,7 +296,7 @@ void CanvasPreparation::retryLater(const std::shared_ptr<pipeline::PhotoSession>
 void CanvasPreparation::warmAnalysis(const std::shared_ptr<pipeline::PhotoSession>& session)
 {
     const auto [go, edit] = m_inputs->withLock([&](CanvasInputs& inputs) {
-        const bool settled = now() - inputs.switchedAt >= kAnalysisAfterSwitch;
+        const bool settled = platform::hasElapsed(inputs.switchedAt, kAnalysisAfterSwitch, now());
         return std::pair{inputs.active && inputs.session == session && settled, inputs.adjustments};
     });
     std::shared_ptr<pipeline::PhotoAnalysis> analysis;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <vector>
 
 namespace canvas {
@@ -90,10 +91,23 @@ void FrameScheduler::scheduleTick()
     });
 }
 
+void FrameScheduler::waitOutLead() const
+{
+    // A manual clock moves only on the thread that advances it, which may be this one: waiting
+    // on it could never end, and the queue posted the tick once it was due by the same rule.
+    const platform::Clock& clock = platform::processClock();
+    if (clock.isManual())
+        return;
+    // A real tick is posted at most the lead early; the bound on the spin's own time holds even
+    // if the clock were replaced while the tick was pending.
+    const auto spinEnd = std::chrono::steady_clock::now() + std::chrono::duration<double>(2 * kWakeLead);
+    while (!platform::isDue(m_nextTickAt, clock.now()) && std::chrono::steady_clock::now() < spinEnd) {
+    }
+}
+
 void FrameScheduler::runDueTick()
 {
-    while (platform::processClock().now() < m_nextTickAt) {
-    }
+    waitOutLead();
     m_pendingTick.reset();
     // The next refresh counts from this tick's start: the callbacks' cost does not stretch the
     // interval, and when they outlast it the next tick is due at once.
@@ -119,7 +133,7 @@ void FrameScheduler::tick()
     if (!snapshot.empty()) {
         m_lastWork = now;
     }
-    if (m_callbacks.empty() && now - m_lastWork > kIdleStopSeconds) {
+    if (m_callbacks.empty() && platform::hasElapsed(m_lastWork, kIdleStopSeconds, now)) {
         m_ticking = false;
     }
 }

@@ -62,6 +62,9 @@ private:
     void scheduleTick();
     /// The pending tick, once it is due.
     void runDueTick();
+    /// On a real clock, spins out the `kWakeLead` the tick was posted early by; returns at once
+    /// on a manual clock.
+    void waitOutLead() const;
     void rescheduleTick(double at);
 
     std::shared_ptr<platform::DispatchQueue> m_queue;

@@ -5,6 +5,7 @@
 #include "pipeline/engine/RenderContext.h"
 #include "pipeline/engine/RenderEngine.h"
 #include "pipeline/engine/Texture.h"
+#include "platform/Clock.h"
 
 #include <algorithm>
 #include <exception>
@@ -79,7 +80,7 @@ FrameTransitions::Shown FrameTransitions::apply(pipeline::Image image, bool held
 {
     bool tick = false;
     if (m_fade && !image.isNull()) {
-        const double t = (now - m_fade->start) / kFadeDuration;
+        const double t = platform::progressOf(m_fade->start, kFadeDuration, now);
         if (t >= 1) {
             m_fade.reset();
         } else {
@@ -90,7 +91,7 @@ FrameTransitions::Shown FrameTransitions::apply(pipeline::Image image, bool held
     if (m_slide && !image.isNull() && !held) {
         if (!m_slide->start)
             m_slide->start = now;
-        const double t = (now - *m_slide->start) / kSlideDuration;
+        const double t = platform::progressOf(*m_slide->start, kSlideDuration, now);
         if (t >= 1) {
             m_slide.reset();
             m_slideFront = {};
@@ -107,7 +108,7 @@ FrameTransitions::Shown FrameTransitions::apply(pipeline::Image image, bool held
         m_appearStart = now;
     }
     if (m_appearStart && !image.isNull()) {
-        const double t = (now - *m_appearStart) / kAppearDuration;
+        const double t = platform::progressOf(*m_appearStart, kAppearDuration, now);
         if (t >= 1) {
             m_appearStart.reset();
         } else {

@@ -79,7 +79,7 @@ bool AnimatedValue::step()
         moving = m_spring.step(now - m_lastTick, m_motion.springParameters.response,
                                m_motion.springParameters.damping, kSettleEpsilon * scale);
     } else {
-        const double fraction = m_motion.durationSeconds > 0 ? (now - m_startTime) / m_motion.durationSeconds : 1;
+        const double fraction = platform::progressOf(m_startTime, m_motion.durationSeconds, now);
         const double progress = m_motion.easeCurve.progress(fraction);
         m_spring.value = m_curveFrom + (m_spring.target - m_curveFrom) * progress;
         moving = fraction < 1;

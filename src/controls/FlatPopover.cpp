@@ -255,7 +255,8 @@ bool FlatPopover::consumeDismissingClick(const QMouseEvent& release)
         return false;
     const QPointF at = press->window->mapFromGlobal(release.globalPosition());
     const QPointF delta = at - press->windowPosition;
-    return platform::processClock().now() - press->time < 1.5 && std::hypot(delta.x(), delta.y()) < points(8);
+    return !platform::hasElapsed(press->time, 1.5, platform::processClock().now())
+           && std::hypot(delta.x(), delta.y()) < points(8);
 }
 
 void FlatPopover::paintEvent(QPaintEvent*)

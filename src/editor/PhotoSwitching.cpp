@@ -88,7 +88,7 @@ void EditorModel::showPhoto(const core::Photo& photo)
 bool EditorModel::isBurst(double now) const
 {
     // Equal to the interval is no burst.
-    return m_photo && now - m_lastShowAt < kBurstInterval;
+    return m_photo && !platform::hasElapsed(m_lastShowAt, kBurstInterval, now);
 }
 
 std::optional<double> EditorModel::slideTo(const core::Photo& photo)

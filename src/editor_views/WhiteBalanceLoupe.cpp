@@ -140,7 +140,7 @@ void WhiteBalanceLoupe::press()
 
 bool WhiteBalanceLoupe::stepPress()
 {
-    if (m_pressStart && now() - *m_pressStart >= kPressSeconds)
+    if (m_pressStart && platform::hasElapsed(*m_pressStart, kPressSeconds, now()))
         m_pressStart.reset();
     update();
     return m_pressStart.has_value();
@@ -151,7 +151,7 @@ double WhiteBalanceLoupe::bodyScale() const
     // A running press holds the scale; the show or hide change resumes underneath when it ends.
     if (!m_pressStart)
         return m_scale.value();
-    const double fraction = std::clamp((now() - *m_pressStart) / kPressSeconds, 0.0, 1.0);
+    const double fraction = platform::progressOf(*m_pressStart, kPressSeconds, now());
     if (fraction < kPressTurn)
         return 1.0 + (kPressScale - 1.0) * controls::standardEaseOut.progress(fraction / kPressTurn);
     return kPressScale +

@@ -246,7 +246,7 @@ void SliderRow::startPress(QPointF start)
     if (m_actions.begin)
         m_actions.begin();
     const bool onTrack = start.y() > points(kUpperLinePoints);
-    if (now() - m_lastTap < doubleClickSeconds()) {
+    if (!platform::hasElapsed(m_lastTap, doubleClickSeconds(), now())) {
         m_press = Press{.start = m_display.neutral, .x = start.x(), .onTrack = onTrack, .reset = true};
         if (m_actions.set)
             m_actions.set(m_display.neutral);

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -63,6 +64,23 @@ inline bool isDue(double deadline, double now)
 {
     constexpr double kSlackSeconds = 1e-6;
     return deadline <= now + kSlackSeconds;
+}
+
+/// True when `seconds` have passed since `start` at `now`: a span is over when the deadline it
+/// names `isDue`, never by comparing a difference of readings exactly.
+inline bool hasElapsed(double start, double seconds, double now)
+{
+    return isDue(start + seconds, now);
+}
+
+/// How far a span of `durationSeconds` that began at `start` has come at `now`, from 0 to 1;
+/// exactly 1 once its end `isDue` (so an animation's last frame is never a refresh late) and for
+/// a span of no length; 0 before it begins.
+inline double progressOf(double start, double durationSeconds, double now)
+{
+    if (durationSeconds <= 0 || hasElapsed(start, durationSeconds, now))
+        return 1.0;
+    return std::clamp((now - start) / durationSeconds, 0.0, 1.0);
 }
 
 /// The process clock. A `SystemClock` unless a test installed another one.

@@ -48,7 +48,7 @@ double IntroView::fadeProgress() const
 {
     if (!m_clock.fadeStart)
         return 0;
-    return std::clamp((platform::processClock().now() - *m_clock.fadeStart) / LaunchIntro::kFadeSeconds, 0.0, 1.0);
+    return platform::progressOf(*m_clock.fadeStart, LaunchIntro::kFadeSeconds, platform::processClock().now());
 }
 
 double IntroView::zoom() const

@@ -67,7 +67,7 @@ std::int64_t RenderWork::hardCap() const
 bool RenderWork::isQuietAt(double now) const
 {
     const double required = m_editing ? kQuietWhileEditingSeconds : kQuietSeconds;
-    return now - m_lastInput >= required;
+    return platform::hasElapsed(m_lastInput, required, now);
 }
 
 bool RenderWork::canStart(std::int64_t estimateBytes, double now) const
@@ -80,7 +80,7 @@ bool RenderWork::canStart(std::int64_t estimateBytes, double now) const
         return false;
     if (!isQuietAt(now))
         return false;
-    return now - m_urgentEnded >= m_surfaceLifetime;
+    return platform::hasElapsed(m_urgentEnded, m_surfaceLifetime, now);
 }
 
 void RenderWork::count(std::int64_t estimateBytes)

@@ -75,7 +75,7 @@ std::expected<Image, ExportError> renderViewport(PhotoSession& session, const co
     Image full;
     if (session.fullStage && session.fullStage->params == wanted) {
         full = session.fullStage->image;
-    } else if (fullStagePossible(session) && now() - session.rawParamsChangedAt >= kFullStageRest) {
+    } else if (fullStagePossible(session) && platform::hasElapsed(session.rawParamsChangedAt, kFullStageRest, now())) {
         session.fullStage = developFullStage(session, edit);
         if (session.fullStage)
             full = session.fullStage->image;
