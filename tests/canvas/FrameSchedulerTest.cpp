@@ -2,9 +2,14 @@
 #include "canvas/FrameScheduler.h"
 #include "platform/SerialQueue.h"
 #include "support/DrainUntil.h"
+#include "support/HangLimit.h"
+#include "support/UptimeStarts.h"
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <iomanip>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -139,4 +144,50 @@ TEST(FrameSchedulerLifetime, AnOwnerThatLetsGoDuringATickDoesNotEndTheQueueOnIts
     canvasClock().advance(1.0 / 60.0);
     EXPECT_TRUE(testing_support::drainUntil([&] { return watchedQueue.expired(); }));
     EXPECT_TRUE(ran);
+}
+
+namespace {
+
+/// Runs everything queued on `queue` so far; false when it does not come back (a tick that
+/// never ends), so the test fails instead of hanging.
+bool fence(platform::SerialQueue& queue)
+{
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> reached = done->get_future();
+    queue.async([done] { done->set_value(); });
+    return reached.wait_for(testing_support::kHangLimit) == std::future_status::ready;
+}
+
+} // namespace
+
+// Virtual time starts after the machine's uptime, and half-frame steps sum a few ulps short of a
+// frame in some binades: every tick must still run on the step that reaches it, and schedule the
+// next, whatever the start.
+TEST(FrameSchedulerAtAnyStart, EveryTickRunsOnTheStepThatReachesItAndSchedulesTheNext)
+{
+    constexpr int kTicks = 8;
+    constexpr double kInterval = 1.0 / 60.0;
+    for (const double start : testing_support::uptimeStarts()) {
+        SCOPED_TRACE(testing::Message() << "start " << std::setprecision(17) << start);
+        platform::ManualClock clock(start);
+        platform::ScopedClockOverride override(clock);
+        auto queue =
+            platform::SerialQueue::make("vellomarine.test-frames", platform::QualityOfService::userInteractive);
+        auto scheduler = canvas::FrameScheduler::make(queue, 60.0);
+        std::vector<double> at;
+        queue->sync([&] {
+            scheduler->request(1, [&] {
+                at.push_back(clock.now());
+                return at.size() < kTicks;
+            });
+        });
+        for (int step = 0; step < 2 * (kTicks + 2); ++step) {
+            clock.advance(kInterval / 2);
+            ASSERT_TRUE(fence(*queue)) << "a tick never ended";
+        }
+        ASSERT_EQ(at.size(), std::size_t(kTicks));
+        for (std::size_t i = 0; i < at.size(); ++i)
+            EXPECT_NEAR(at[i] - start, (i + 1) * kInterval, 1e-6) << "tick " << i << " came a step late";
+        queue->sync([&] { scheduler.reset(); });
+    }
 }

@@ -1,9 +1,12 @@
 #include "platform/Clock.h"
 #include "platform/ClockCondition.h"
 #include "support/HangLimit.h"
+#include "support/HoldsWithin.h"
+#include "support/UptimeStarts.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 
@@ -29,11 +32,10 @@ protected:
 
     void waitUntilAsleep()
     {
-        for (;;) {
+        ASSERT_TRUE(testing_support::holdsWithin([this] {
             std::lock_guard lock(m_condition.mutex());
-            if (m_waiting)
-                return;
-        }
+            return m_waiting;
+        })) << "the waiter never began to wait";
     }
 
     ManualClock m_clock{100.0};
@@ -67,4 +69,27 @@ TEST_F(ClockConditionTest, DeadlineInThePastReturnsAtOnce)
     std::unique_lock lock(m_condition.mutex());
     m_condition.waitUntil(lock, 99.0);
     EXPECT_TRUE(lock.owns_lock());
+}
+
+// A waiter that sleeps until a frame has passed, as render admission does, is let go by the two
+// half-frame steps that make that frame, whatever uptime virtual time starts from.
+TEST(ClockConditionAtAnyStart, AWaitForAFrameEndsAfterTwoHalfFrames)
+{
+    for (const double start : testing_support::uptimeStarts()) {
+        ManualClock clock(start);
+        ScopedClockOverride override(clock);
+        ClockCondition condition;
+        std::atomic<bool> asleep{false};
+        const double deadline = clock.now() + 1.0 / 60.0;
+        auto waiter = std::async(std::launch::async, [&] {
+            std::unique_lock lock(condition.mutex());
+            asleep = true;
+            while (!isDue(deadline, clock.now()))
+                condition.waitUntil(lock, deadline);
+        });
+        ASSERT_TRUE(testing_support::holdsWithin([&] { return asleep.load(); }));
+        clock.advance(1.0 / 120.0);
+        clock.advance(1.0 / 120.0);
+        ASSERT_EQ(waiter.wait_for(kReleasedWithin), std::future_status::ready) << "start " << start;
+    }
 }

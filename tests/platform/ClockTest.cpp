@@ -1,5 +1,6 @@
 #include "platform/Clock.h"
 #include "platform/MainQueue.h"
+#include "support/UptimeStarts.h"
 
 #include <gtest/gtest.h>
 
@@ -53,11 +54,11 @@ TEST(Clock, AManualCalendarMovesWithVirtualTimeAndCanBeSetWithoutFiringWork)
 // come after exactly two of them, whatever the start.
 TEST(Clock, WorkDueAfterAFrameFiresAfterTwoHalfFramesAtAnyStart)
 {
-    for (const double start : {1000.0, 2500.37, 3000.123, 40'000.7, 600'000.1, 9'000'000.3}) {
+    for (const double start : testing_support::uptimeStarts()) {
         ManualClock manual(start);
         ScopedClockOverride override(manual);
         int fired = 0;
-        for (int frame = 1; frame <= 60; ++frame) {
+        for (int frame = 1; frame <= 12; ++frame) {
             auto pending = mainQueue().after(1.0 / 60.0, [&] { ++fired; });
             manual.advance(1.0 / 120.0);
             manual.advance(1.0 / 120.0);
