@@ -136,7 +136,7 @@ double processCpuSeconds()
 
 void pumpUntil(double deadline)
 {
-    while (platform::processClock().now() < deadline) {
+    while (!platform::isDue(deadline, platform::processClock().now())) {
         platform::mainQueue().drain();
         std::this_thread::sleep_for(std::chrono::microseconds(300));
     }

@@ -14,6 +14,7 @@
 #include "library/LibraryStore.h"
 #include "library/metadata/MetadataCache.h"
 #include "platform/MainQueue.h"
+#include "../common/HangGuard.h"
 
 #include <benchmark/benchmark.h>
 #include <exiv2/exiv2.hpp>
@@ -118,7 +119,9 @@ LoadTimes timeLoad(library::LibraryStore& store)
     store.addFolder(photoFolder());
     LoadTimes times;
     bool listed = false;
+    const bench::HangGuard guard("the folder load");
     while (store.isLoading()) {
+        guard.check();
         if (platform::mainQueue().drain() == 0)
             std::this_thread::sleep_for(std::chrono::microseconds(50));
         if (!listed && store.visible().size() == kPhotoCount && !store.photosByFolder().empty()) {

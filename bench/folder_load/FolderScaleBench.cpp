@@ -34,6 +34,7 @@
 #include "library/metadata/PhotoMetaReader.h"
 #include "platform/MainQueue.h"
 #include "platform/SerialQueue.h"
+#include "../common/HangGuard.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -254,7 +255,9 @@ void FirstMerge(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         store->addFolder(folder);
         double shown = 0;
+        const bench::HangGuard guard("the folder load");
         while (store->isLoading()) {
+            guard.check();
             if (platform::mainQueue().drain() == 0)
                 std::this_thread::sleep_for(std::chrono::microseconds(50));
             if (shown == 0 && store->visible().size() == std::size_t(kPhotoCount))

@@ -16,6 +16,7 @@
 #include "library/LibraryStore.h"
 #include "platform/MainQueue.h"
 #include "platform/SerialQueue.h"
+#include "../common/HangGuard.h"
 
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
@@ -72,7 +73,9 @@ fs::path photoFolder()
 
 void drainUntil(const std::function<bool()>& done)
 {
+    const bench::HangGuard guard("the library's work");
     while (!done()) {
+        guard.check();
         if (platform::mainQueue().drain() == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -16,6 +16,7 @@
 #include "library/LibrarySlice.h"
 #include "library/LibraryStore.h"
 #include "platform/MainQueue.h"
+#include "../common/HangGuard.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -146,7 +147,9 @@ int main(int argc, char** argv)
     QElapsedTimer loading;
     loading.start();
     store.addFolder(folder);
+    const bench::HangGuard guard("loading and indexing");
     while (store.isLoading() || !store.indexingFolders().empty()) {
+        guard.check();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         platform::mainQueue().drain();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -5,6 +5,7 @@
 #include "common/PatchedGradientDng.h"
 #include "platform/MainQueue.h"
 #include "support/TempFolder.h"
+#include "../common/HangGuard.h"
 
 #include <QImage>
 #include <QPainter>
@@ -71,7 +72,9 @@ void openToSharp(benchmark::State& state, const core::Photo& photo, bool edited)
     for (auto _ : state) {
         browser::PreviewModel model({photo}, 0, edits, kWindowPixels, {}, noPlaceholder);
         model.load();
+        const bench::HangGuard guard("the preview");
         while (!model.isSharp() && !model.hasFailed()) {
+            guard.check();
             if (platform::mainQueue().drain() == 0)
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
         }

@@ -1,4 +1,5 @@
 #include "CanvasHarness.h"
+#include "support/HoldsWithin.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +25,12 @@ TEST(CanvasLifetime, ACanvasDroppedDuringAPassNeverEndsItsQueueFromTheQueuesOwnT
     // A pass started by the set-up may still run and take the request as its re-run, which waits
     // for a display tick: virtual time moves until the probed pass has begun.
     std::future<void> began = entered.get_future();
-    while (began.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+    ASSERT_TRUE(testing_support::holdsWithin([&] {
+        if (began.wait_for(std::chrono::milliseconds(5)) == std::future_status::ready)
+            return true;
         canvasClock().advance(1.0 / 60.0);
+        return false;
+    })) << "the probed pass never began";
 
     // The pass holds the frame driver while the last owner lets the canvas go.
     std::thread releaser([&release] {

@@ -149,7 +149,7 @@ void EditorHarness::advance(double seconds)
 void EditorHarness::tick(double seconds)
 {
     const double end = clock.now() + seconds;
-    while (clock.now() < end - 1e-9)
+    while (!platform::isDue(end, clock.now()))
         advance(std::min(0.005, end - clock.now()));
 }
 

@@ -5,6 +5,7 @@
 #include "platform/NotificationCenter.h"
 #include "support/ByteSizes.h"
 #include "support/HangLimit.h"
+#include "support/HoldsWithin.h"
 
 #include <gtest/gtest.h>
 
@@ -98,8 +99,8 @@ TEST_F(RenderWorkPressureTest, PressureLowersTheJobLimitAndItsEndRestoresItAndWa
     EXPECT_FALSE(m_gate->canStartNow(kGiB));
 
     auto waiter = std::async(std::launch::async, [this] { return m_gate->admit(kGiB); });
-    while (m_gate->counters().waiting < 1)
-        std::this_thread::yield();
+    ASSERT_TRUE(testing_support::holdsWithin([&] { return m_gate->counters().waiting >= 1; }))
+        << "the admission never began to wait";
 
     deliver(MemoryPressureLevel::normal); // no clock movement: the broadcast releases it
     ASSERT_EQ(waiter.wait_for(testing_support::kHangLimit), std::future_status::ready);

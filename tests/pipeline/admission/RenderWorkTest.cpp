@@ -5,6 +5,7 @@
 #include "platform/NotificationCenter.h"
 #include "support/ByteSizes.h"
 #include "support/HangLimit.h"
+#include "support/HoldsWithin.h"
 
 #include <gtest/gtest.h>
 
@@ -51,8 +52,8 @@ protected:
 
     void waitForWaiters(std::int64_t count)
     {
-        while (m_gate->counters().waiting < count)
-            std::this_thread::yield();
+        ASSERT_TRUE(testing_support::holdsWithin([&] { return m_gate->counters().waiting >= count; }))
+            << "fewer than " << count << " admissions began to wait";
     }
 
     template <typename T>

@@ -1,6 +1,7 @@
 #include "EngineTestSupport.h"
 
 #include "pipeline/engine/detail/RenderExitGate.h"
+#include "support/HoldsWithin.h"
 
 #include <gtest/gtest.h>
 
@@ -38,14 +39,14 @@ TEST(RenderExitGateDeathTest, ARenderRunningAtExitEndsBeforeTheThreadingLibraryG
                 engine_test::testContext().render(image, {0, 0, 64, 64}, [](int, int, int, const pipeline::Rgba*) {
                     started = true;
                     // Holds the render until exit has begun closing the gate.
-                    while (!RenderExitGate::shared().isClosed())
-                        std::this_thread::yield();
+                    if (!testing_support::holdsWithin([] { return RenderExitGate::shared().isClosed(); }))
+                        return; // no line: the test fails instead of hanging
                     if (!reported.exchange(true))
                         std::fputs("the render saw the exit and ended\n", stderr);
                 });
             }).detach();
-            while (!started)
-                std::this_thread::yield();
+            if (!testing_support::holdsWithin([] { return started.load(); }))
+                std::exit(1);
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "the render saw the exit and ended");

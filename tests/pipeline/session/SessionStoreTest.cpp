@@ -45,8 +45,12 @@ public:
         m_started.push_back(p.name);
         m_lowPriority[p.name] = lowPriority;
         ++m_active;
-        while (!m_released.contains(p.name) && !cancelled())
+        // Cancellation is polled: it comes from the store, which never notifies this fake.
+        const auto giveUp = std::chrono::steady_clock::now()
+            + std::chrono::duration_cast<std::chrono::steady_clock::duration>(testing_support::kHangLimit);
+        while (!m_released.contains(p.name) && !cancelled() && std::chrono::steady_clock::now() < giveUp)
             m_changed.wait_for(lock, std::chrono::milliseconds(1));
+        EXPECT_TRUE(m_released.contains(p.name) || cancelled()) << p.name << " was neither released nor cancelled";
         --m_active;
         if (cancelled())
             return nullptr;
@@ -61,8 +65,11 @@ public:
     {
         std::unique_lock lock(m_mutex);
         ++m_active;
-        while (!cancelled())
+        const auto giveUp = std::chrono::steady_clock::now()
+            + std::chrono::duration_cast<std::chrono::steady_clock::duration>(testing_support::kHangLimit);
+        while (!cancelled() && std::chrono::steady_clock::now() < giveUp)
             m_changed.wait_for(lock, std::chrono::milliseconds(1));
+        EXPECT_TRUE(cancelled()) << "a load was never cancelled";
         --m_active;
         return PhotoSession::Full{}; // a cancelled load's result must never reach the caller
     }
