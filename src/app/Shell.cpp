@@ -17,6 +17,7 @@
 #include "controls/AppearanceStyle.h"
 #include "controls/FlatButton.h"
 #include "controls/FolderChooser.h"
+#include "controls/ModalFocus.h"
 #include "controls/ReduceMotion.h"
 #include "core/AppInfo.h"
 #include "core/settings/SettingsStore.h"
@@ -101,12 +102,12 @@ Shell::Shell(core::SettingsStore& settings, ShellSetup setup, QObject* parent)
     m_window->root().setAddFolder([this] { addFolder(); });
     m_window->root().showExports(*m_exporter);
     installQuickPreview();
-    // The welcome, the profile page and the quick preview take the keys while they are shown
-    // (the page also during the moment before it appears): "." or Delete there must not reach
-    // the photos.
+    // Every overlay of the window (the welcome, the profile page, the quick preview, the export
+    // sheet, popovers) takes the keys while it is shown, and the page also during the moment
+    // before it appears: "." or Delete there must not reach the photos.
     m_library->setKeysHeldElsewhere([this] {
-        return profile::Profile::shared().welcoming() || profile::ProfilePage::shared().holdsKeys()
-            || m_preview->isOpen();
+        return controls::ModalFocus::holdsKeys() || profile::Profile::shared().welcoming()
+            || profile::ProfilePage::shared().holdsKeys() || m_preview->isOpen();
     });
     installEditor();
 
