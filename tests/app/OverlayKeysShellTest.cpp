@@ -5,6 +5,7 @@
 #include "ShellWindow.h"
 #include "app/MainWindow.h"
 #include "app/RootView.h"
+#include "app/intro/LaunchIntro.h"
 #include "browser/GridTools.h"
 #include "browser/PhotoGridView.h"
 #include "browser/preview/QuickPreview.h"
@@ -396,3 +397,45 @@ TEST(OverlayKeysShell, AClickAnywhereOnTheDimmedAreaRoundTheProfileCardClosesThe
 
 } // namespace
 
+namespace {
+
+TEST(OverlayKeysShell, FromTheStartRightSelectsTheFirstPhotoWithoutAClick)
+{
+    for (const bool intro : {false, true}) {
+        SCOPED_TRACE(intro ? "after the intro and the welcome" : "in the sandbox");
+        VirtualTime time;
+        app_testing::ShellWindow w{kSamples};
+        auto& profile = profile::Profile::shared();
+        const QString nameBefore = profile.name();
+        QWidget& window = w.shell().window();
+        QApplication::setActiveWindow(&window);
+        if (intro) {
+            // The window's first appearance outside the sandbox: the intro, then the welcome.
+            app::LaunchIntro::start(window, [&profile] { profile.setWelcoming(true); });
+            for (int step = 0; step < 100 && !profile.welcoming(); ++step) {
+                time.advance(0.1);
+                platform::mainQueue().drain();
+            }
+            ASSERT_TRUE(profile.welcoming()) << "the welcome follows the intro";
+            time.advance(0.5);
+            for (int step = 0; step < 2 && profile.welcoming(); ++step) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                platform::mainQueue().drain();
+                time.advance(0.5);
+            }
+            ASSERT_FALSE(profile.welcoming());
+            time.advance(1.0);
+        }
+        ASSERT_TRUE(w.waitForGridPictures());
+        platform::mainQueue().drain();
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        platform::mainQueue().drain();
+        time.advance(0.5);
+        EXPECT_EQ(drawnSelected(w.gridView()), (std::set<std::size_t>{0})) << "Right selects the first photo";
+        EXPECT_EQ(QApplication::focusWidget(), &w.gridView());
+        profile.setName(nameBefore);
+    }
+}
+
+} // namespace
