@@ -17,6 +17,7 @@
 #include "controls/AppearanceStyle.h"
 #include "controls/FlatButton.h"
 #include "controls/FolderChooser.h"
+#include "controls/ModalFocus.h"
 #include "controls/ReduceMotion.h"
 #include "core/AppInfo.h"
 #include "core/settings/SettingsStore.h"
@@ -33,9 +34,14 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSessionManager>
+
+#include <algorithm>
 
 namespace app {
 
@@ -55,6 +61,37 @@ bool askToQuitAnyway(const QString& text)
     alert.setDefaultButton(keep);
     alert.exec();
     return alert.clickedButton() == static_cast<QAbstractButton*>(quit);
+}
+
+/// Places the top-level `window` as a dialog over `over`: centred on it and wholly on the screen
+/// `over` shows on, its frame (sized as `over`'s) included.
+void placeOver(QWidget& window, const QWidget& over)
+{
+    window.adjustSize();
+    const QRect frame = over.frameGeometry();
+    const QMargins decoration(over.geometry().left() - frame.left(), over.geometry().top() - frame.top(),
+                              frame.right() - over.geometry().right(), frame.bottom() - over.geometry().bottom());
+    QRect placed(QPoint(), window.size().grownBy(decoration));
+    placed.moveCenter(frame.center());
+    if (const QScreen* screen = over.screen()) {
+        const QRect room = screen->availableGeometry();
+        placed.moveLeft(std::clamp(placed.left(), room.left(), std::max(room.left(), room.right() + 1 - placed.width())));
+        placed.moveTop(std::clamp(placed.top(), room.top(), std::max(room.top(), room.bottom() + 1 - placed.height())));
+    }
+    window.move(placed.topLeft());
+}
+
+/// Widens a message box so that the window manager can show its whole title beside its buttons.
+void fitTitle(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    constexpr int kTitleBarButtonsAndPadding = 160;
+    const int width = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(box.windowTitle())
+                      + kTitleBarButtonsAndPadding;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
 }
 
 controls::AppearanceMode styleMode(library::AppearanceMode mode)
@@ -101,12 +138,12 @@ Shell::Shell(core::SettingsStore& settings, ShellSetup setup, QObject* parent)
     m_window->root().setAddFolder([this] { addFolder(); });
     m_window->root().showExports(*m_exporter);
     installQuickPreview();
-    // The welcome, the profile page and the quick preview take the keys while they are shown
-    // (the page also during the moment before it appears): "." or Delete there must not reach
-    // the photos.
+    // Every overlay of the window (the welcome, the profile page, the quick preview, the export
+    // sheet, popovers) takes the keys while it is shown, and the page also during the moment
+    // before it appears: "." or Delete there must not reach the photos.
     m_library->setKeysHeldElsewhere([this] {
-        return profile::Profile::shared().welcoming() || profile::ProfilePage::shared().holdsKeys()
-            || m_preview->isOpen();
+        return controls::ModalFocus::holdsKeys() || profile::Profile::shared().welcoming()
+            || profile::ProfilePage::shared().holdsKeys() || m_preview->isOpen();
     });
     installEditor();
 
@@ -216,6 +253,7 @@ void Shell::showSettings()
         const bool hasAnalyticsID = m_info.telemetryAppID.has_value();
         m_settingsWindow = new SettingsWindow(*m_library, Updates::shared(), m_settings, hasAnalyticsID);
         m_settingsWindow->setAttribute(Qt::WA_DeleteOnClose);
+        placeOver(*m_settingsWindow, *m_window);
     }
     m_settingsWindow->show();
     m_settingsWindow->raise();
@@ -232,6 +270,7 @@ void Shell::showAbout()
     about->setTextFormat(Qt::PlainText);
     about->setWindowModality(Qt::WindowModal);
     about->setAttribute(Qt::WA_DeleteOnClose);
+    fitTitle(*about);
     about->open();
 }
 

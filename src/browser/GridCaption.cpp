@@ -34,11 +34,15 @@ std::optional<QString> gridCaption(const library::LibraryStore& store, const cor
     return std::nullopt;
 }
 
-QString captionKey(const library::LibraryStore& store)
+QString scopeKey(const library::LibraryStore& store)
 {
     const library::Scope& scope = store.scope();
-    return QString::number(int(scope.kind)) + u':' + QString::fromStdString(scope.folder.string()) + u'-' +
-           QString::fromUtf8(core::rawValue(store.sortOrder().key));
+    return QString::number(int(scope.kind)) + u':' + QString::fromStdString(scope.folder.string());
+}
+
+QString captionKey(const library::LibraryStore& store)
+{
+    return scopeKey(store) + u'-' + QString::fromUtf8(core::rawValue(store.sortOrder().key));
 }
 
 } // namespace browser

@@ -13,6 +13,9 @@ namespace browser {
 /// the crop for names, none without metadata; the file size).
 std::optional<QString> gridCaption(const library::LibraryStore& store, const core::Photo& photo);
 
+/// A text that changes exactly when the scope (the folder, all photos, edited, favourites) changes.
+QString scopeKey(const library::LibraryStore& store);
+
 /// A text that changes exactly when what captions mean changes: the scope and the sort key.
 QString captionKey(const library::LibraryStore& store);
 

@@ -10,11 +10,15 @@
 #include "controls/Symbols.h"
 #include "platform/MainQueue.h"
 
+#include <QAbstractSpinBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QStackedLayout>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace browser {
@@ -65,6 +69,12 @@ private:
     PhotoGridView* m_grid = nullptr;
 };
 
+bool isTextField(const QWidget* widget)
+{
+    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget)
+           || qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget);
+}
+
 QVBoxLayout* centredColumn(QWidget* page, int spacing)
 {
     auto* column = new QVBoxLayout(page);
@@ -93,6 +103,20 @@ GridScreen::GridScreen(library::LibraryStore& store, std::unique_ptr<ThumbnailSo
     m_stack->addWidget(makeNoResults());
     connect(&m_store, &library::LibraryStore::changed, this, &GridScreen::refresh);
     refresh();
+    focusGridSoon();
+}
+
+void GridScreen::focusGridSoon()
+{
+    // A turn later, once the window has laid out what the change brought; an overlay open then
+    // keeps the focus and hands it to the grid when it closes. A text field keeps its keys (the
+    // search field whose text brought the photos back).
+    platform::mainQueue().async([self = QPointer<GridScreen>(this)] {
+        if (!self || !self->m_active || self->m_shown != EmptyState::Kind::grid || self->window() == self
+            || !self->m_grid->isVisibleTo(self->window()) || isTextField(self->window()->focusWidget()))
+            return;
+        self->m_grid->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 QWidget* GridScreen::makeNoFolders()
@@ -145,7 +169,7 @@ void GridScreen::refresh()
     }
     if (!m_active) {
         m_active = true;
-        m_grid->setFocus();
+        focusGridSoon();
         // The editor's own closing motion runs first; the grid's relayout follows once.
         platform::mainQueue().after(kThawSeconds, [self = QPointer<GridScreen>(this), token = ++m_thaw] {
             if (self && self->m_thaw == token && self->m_active)
@@ -153,6 +177,13 @@ void GridScreen::refresh()
         });
     }
     const EmptyState state = emptyState(m_store);
+    // Photos appear where there were none, or another folder or scope is chosen: the keys go to
+    // the grid.
+    const QString scope = scopeKey(m_store);
+    if ((state.kind == EmptyState::Kind::grid && m_shown != EmptyState::Kind::grid) || scope != m_scope) {
+        m_scope = scope;
+        focusGridSoon();
+    }
     m_shown = state.kind;
     m_stack->setCurrentIndex(int(state.kind));
     if (state.kind == EmptyState::Kind::noResults) {

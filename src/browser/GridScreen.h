@@ -29,6 +29,10 @@ class PhotoGridView;
 /// every change. While the editor covers it the grid is left as it was and lays out no resize;
 /// it catches up 0.61 s after the editor closes.
 ///
+/// The grid takes the keyboard focus on the next turn of the main queue whenever it becomes
+/// active: once the screen is made, when the editor closes, when photos replace an empty state
+/// and when another folder or scope is chosen; a text field that has the focus then keeps it.
+///
 /// Main thread only; the store outlives the screen.
 class GridScreen final : public QWidget {
     Q_OBJECT
@@ -51,6 +55,7 @@ Q_SIGNALS:
 private:
     void refresh();
     void refreshGrid();
+    void focusGridSoon();
     void showMenu(const core::Photo& clicked, QPoint globalPos);
     void serveInfoRequest();
     QWidget* makeNoFolders();
@@ -65,6 +70,7 @@ private:
     EmptyState::Kind m_shown = EmptyState::Kind::grid;
     std::int64_t m_version = -1;
     QString m_captionKey;
+    QString m_scope; ///< `scopeKey` last seen
     bool m_fadeNextList = false;
     std::optional<library::Path> m_lastScrollTarget;
     std::optional<library::LibraryStore::InfoRequest> m_lastInfoRequest;

@@ -5,6 +5,8 @@
 #include "controls/StatusViews.h"
 
 #include <QEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -30,7 +32,6 @@ CardOverlay::CardOverlay(CardMotion motion, QWidget* parent)
 
 void CardOverlay::openCard(const std::function<QWidget*()>& makeCard, const Motion& motion)
 {
-    m_focusReturn.remember();
     // A card still fading out gives way to the new one at once.
     delete m_card;
     m_open = true;
@@ -41,6 +42,7 @@ void CardOverlay::openCard(const std::function<QWidget*()>& makeCard, const Moti
     m_presence.set(0);
     onPresenceStep();
     show();
+    m_modal.begin();
     m_presence.animateTo(1, motion);
 }
 
@@ -49,7 +51,7 @@ void CardOverlay::closeCard(const Motion& motion)
     m_open = false;
     // Before the card hides: a hidden focus holder would pass the focus on to whatever follows
     // it in the window.
-    m_focusReturn.giveBack();
+    m_modal.end();
     if (m_card) {
         m_snapshot = m_card->grab();
         m_card->hide();
@@ -57,6 +59,20 @@ void CardOverlay::closeCard(const Motion& motion)
     m_presence.animateTo(0, motion);
     if (!m_presence.isMoving())
         onPresenceStep();
+}
+
+QRect CardOverlay::cardFace() const { return m_card ? m_card->rect() : QRect(); }
+
+bool CardOverlay::isOnShadow(QEvent* event) const
+{
+    QPointF at;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: at = static_cast<QMouseEvent*>(event)->position(); break;
+    case QEvent::Wheel: at = static_cast<QWheelEvent*>(event)->position(); break;
+    default: return false;
+    }
+    return !cardFace().contains(at.toPoint());
 }
 
 void CardOverlay::onPresenceStep()
@@ -111,6 +127,13 @@ bool CardOverlay::eventFilter(QObject* watched, QEvent* event)
         setGeometry(parentWidget()->rect());
     if (watched == m_card && event->type() == QEvent::LayoutRequest)
         cardLayoutRequested();
+    if (watched == m_card && isOnShadow(event)) {
+        // As on the backdrop: every left press, the second of a double click too.
+        const auto* mouse = event->type() == QEvent::Wheel ? nullptr : static_cast<QMouseEvent*>(event);
+        if (mouse && mouse->button() == Qt::LeftButton)
+            m_backdrop->action();
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "controls/AnimatedValue.h"
-#include "controls/FocusReturn.h"
+#include "controls/ModalFocus.h"
 
 #include <QPixmap>
 #include <QPointer>
@@ -29,12 +29,15 @@ Motion cardPresenceMotion();
 
 /// A card over the whole of its parent, above a backdrop dimmed to `backdropOpacity` × presence.
 /// The backdrop (a ClickShield named "backdrop") swallows clicks and scrolls; what a left click
-/// there does is the subclass's. `openCard` takes a new card and fades it in, `closeCard` fades it
+/// there does is the subclass's. The card's shadow is backdrop too: clicks there outside the
+/// card's face (`cardFace`) count as clicks on the backdrop. `openCard` takes a new card and fades it in, `closeCard` fades it
 /// out and deletes it once gone. While presence moves the card is hidden and drawn as a picture
 /// taken when it opened or closed (so it takes no input, and opacity effects inside it need not
 /// nest); once settled open the live card shows. Hidden, the overlay takes no input at all.
-/// The keyboard focus goes back where it was before the card opened as soon as the card starts
-/// to close, if it is anywhere in the overlay then.
+/// While open the overlay is modal to the keyboard (`ModalFocus`): Tab stays inside it, Escape
+/// runs `escapePressed` and no key reaches the window beneath. The keyboard focus goes back where
+/// it was before the card opened as soon as the card starts to close, if it is anywhere in the
+/// overlay then.
 ///
 /// Subclasses place the card (`placeCard`, called on every step, resize and card layout
 /// change) and name the point it scales about. Main thread only; covers its parent, whose size it
@@ -59,6 +62,12 @@ protected:
     ClickShield& backdrop() const { return *m_backdrop; }
 
     virtual void placeCard() = 0;
+    /// What Escape does, from whichever part of the overlay has the focus (unless that part
+    /// takes the key for itself). Nothing by default.
+    virtual void escapePressed() {}
+    /// The card's face in the card's coordinates: the card less the margins its shadow is drawn
+    /// in. The whole card by default.
+    virtual QRect cardFace() const;
     /// The point the picture of the moving card scales about, in overlay coordinates.
     virtual QPointF motionAnchor() const = 0;
     /// The card asked for a new layout; by default it is placed again at once.
@@ -70,6 +79,8 @@ protected:
 
 private:
     void onPresenceStep();
+    /// A press, double click or scroll on the card's shadow goes to the backdrop.
+    bool isOnShadow(QEvent* event) const;
 
     CardMotion m_motion;
     ClickShield* m_backdrop;
@@ -77,7 +88,7 @@ private:
     QPixmap m_snapshot; ///< the card as drawn while it fades in or out
     bool m_open = false;
     AnimatedValue m_presence;
-    FocusReturn m_focusReturn{*this};
+    ModalFocus m_modal{*this, [this] { escapePressed(); }};
 };
 
 } // namespace controls

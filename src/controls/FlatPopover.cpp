@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
-#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -138,7 +137,7 @@ void FlatPopover::showAt(QWidget* anchor, PopoverEdge edge)
     updateFrame();
     show();
     raise();
-    m_focusReturn.remember();
+    m_modal.begin();
     m_content->setFocus(Qt::PopupFocusReason);
     m_opacity.animateTo(1, Motion::curve(easeOutTiming, kFadeInSeconds));
     m_offset.animateTo(0, Motion::curve(easeOutTiming, kFadeInSeconds));
@@ -195,12 +194,12 @@ void FlatPopover::giveFocusBack()
 {
     // Left with the fading content, the focus would move on to whatever follows it in the
     // window once the panel hides, and keys such as Escape and Return would go astray.
-    m_focusReturn.giveBack(Qt::PopupFocusReason);
+    m_modal.end(Qt::PopupFocusReason);
 }
 
 bool FlatPopover::isInside(QObject* object) const
 {
-    return m_focusReturn.isInside(qobject_cast<QWidget*>(object));
+    return m_modal.isInside(qobject_cast<QWidget*>(object));
 }
 
 bool FlatPopover::event(QEvent* event)
@@ -232,12 +231,6 @@ bool FlatPopover::eventFilter(QObject* watched, QEvent* event)
         close(true);
         return false; // the press still reaches its target
     }
-    case QEvent::KeyPress:
-        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            close(true);
-            return true;
-        }
-        return false;
     case QEvent::ApplicationStateChange:
         if (QGuiApplication::applicationState() != Qt::ApplicationActive)
             close(false);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "controls/AnimatedValue.h"
-#include "controls/FocusReturn.h"
+#include "controls/ModalFocus.h"
 #include "controls/PopoverPlacement.h"
 
 #include <QPointer>
@@ -25,7 +25,9 @@ QRectF popoverArea(const QWidget& window);
 ///
 /// While shown it closes on a press outside it (the press still reaches its target), on Escape
 /// (swallowed) and when the application goes inactive (without the fade). The content takes the
-/// keyboard focus while the panel is up; closing gives it back to the widget that had it before.
+/// keyboard focus while the panel is up, and the panel is modal to the keyboard (`ModalFocus`:
+/// Tab stays inside, no key reaches the window beneath); closing gives the focus back to the
+/// widget that had it before.
 /// `consumeDismissingClick` lets a button acting on release ignore the click whose press just
 /// closed the popover. A show during the 0.1 s fade-out keeps the panel up. Main thread only.
 class FlatPopover : public QWidget {
@@ -81,7 +83,7 @@ private:
 
     QPointer<QWidget> m_anchor;
     QPointer<QWidget> m_content;
-    FocusReturn m_focusReturn{*this};
+    ModalFocus m_modal{*this, [this] { close(true); }};
     PopoverEdge m_edge = PopoverEdge::below;
     int m_generation = 0;
     bool m_shown = false;

@@ -1,14 +1,19 @@
 #include "controls/FocusReturn.h"
 
-#include <QApplication>
-
 #include <utility>
 
 namespace controls {
 
+namespace {
+
+/// The window's focus widget: the one keys go to whenever the window is active.
+QWidget* focusOfWindow(const QWidget& overlay) { return overlay.window()->focusWidget(); }
+
+} // namespace
+
 void FocusReturn::remember()
 {
-    QWidget* focused = QApplication::focusWidget();
+    QWidget* focused = focusOfWindow(*m_overlay);
     if (!isInside(focused))
         m_before = focused;
 }
@@ -16,7 +21,7 @@ void FocusReturn::remember()
 void FocusReturn::giveBack(Qt::FocusReason reason)
 {
     const QPointer<QWidget> before = std::exchange(m_before, nullptr);
-    QWidget* focused = QApplication::focusWidget();
+    QWidget* focused = focusOfWindow(*m_overlay);
     if (focused && !isInside(focused))
         return;
     if (before && before->isVisible() && before->isEnabled())

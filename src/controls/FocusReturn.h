@@ -8,7 +8,8 @@ namespace controls {
 /// Hands the keyboard focus back when an overlay or panel that took it goes away: back to the
 /// widget that held it before, as long as the focus is still anywhere inside the overlay (the
 /// overlay itself or whichever of its parts the user moved it to) or nowhere. A focus the user
-/// has moved out of the overlay meanwhile is left where it is. Main thread only.
+/// has moved out of the overlay meanwhile is left where it is. The focus holder is the window's
+/// focus widget, which it keeps while the window is inactive. Main thread only.
 class FocusReturn {
 public:
     /// `overlay`: the widget whose own focus and its descendants' count as inside.
@@ -17,6 +18,8 @@ public:
     /// Notes the current focus holder as the one to go back to. A holder inside the overlay is
     /// no place to go back to: the one noted before stays.
     void remember();
+    /// Notes `widget` as the one to go back to, in place of the one noted before (null forgets).
+    void returnTo(QWidget* widget) { m_before = widget; }
     /// Gives the focus back as described above (to a holder still shown and enabled) and
     /// forgets the holder.
     void giveBack(Qt::FocusReason reason = Qt::OtherFocusReason);

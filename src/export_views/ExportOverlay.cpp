@@ -104,6 +104,12 @@ void ExportOverlay::placeCard()
     exportCard->setGeometry((width() - size.width()) / 2, top, size.width(), size.height());
 }
 
+QRect ExportOverlay::cardFace() const
+{
+    auto* exportCard = static_cast<ExportCard*>(card());
+    return exportCard ? exportCard->sheet()->geometry() : QRect();
+}
+
 QPointF ExportOverlay::motionAnchor() const
 {
     // The sheet's top edge stays put as it grows and shrinks.

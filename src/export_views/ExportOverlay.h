@@ -26,7 +26,7 @@ class ExportSheet;
 
 /// The export sheet laid as a card over the whole of its parent, above a dimmed backdrop: shown
 /// while there are photos to export, with freshly loaded settings each time. A left click on the
-/// backdrop runs `cancel`; right clicks and scrolling there reach nothing. The card hangs 28 pt
+/// backdrop (its part under the card's shadow too) and Escape run `cancel`; right clicks and scrolling there reach nothing. The card hangs 28 pt
 /// below the top, centred; it fades in moving down from 12 pt above and growing from 97 %
 /// (standard curve), and fades out shrinking to 98 % (0.18 s); with reduce-motion it only fades.
 /// While it moves it is drawn as a picture and takes no input. Hidden, the overlay takes no input
@@ -54,6 +54,8 @@ public:
 protected:
     void placeCard() override;
     QPointF motionAnchor() const override;
+    void escapePressed() override { m_cancel(); }
+    QRect cardFace() const override;
 
 private:
     library::LibraryStore& m_library;

@@ -53,6 +53,8 @@ public:
     }
 
     static double shadowMargin() { return controls::points(kShadowBlurPoints); }
+    /// The card without the margins of its shadow: the shown step.
+    QRect face() const { return shape().toAlignedRect(); }
     WelcomeAskStep& ask() const { return *m_ask; }
     bool showsNote() const { return m_note->isVisibleTo(this); }
 
@@ -193,6 +195,17 @@ void WelcomeOverlay::placeCard()
 
 QPointF WelcomeOverlay::motionAnchor() const { return QRectF(card()->geometry()).center(); }
 
+void WelcomeOverlay::escapePressed()
+{
+    m_profile.welcomeNote() ? m_profile.endWelcome() : m_profile.finishWelcome(false);
+}
+
+QRect WelcomeOverlay::cardFace() const
+{
+    auto* welcomeCard = static_cast<WelcomeCard*>(card());
+    return welcomeCard ? welcomeCard->face() : QRect();
+}
+
 void WelcomeOverlay::keyPressEvent(QKeyEvent* event)
 {
     if (!isOpen()) {
@@ -204,9 +217,6 @@ void WelcomeOverlay::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Return:
     case Qt::Key_Enter:
         note ? m_profile.endWelcome() : m_profile.finishWelcome(true);
-        break;
-    case Qt::Key_Escape:
-        note ? m_profile.endWelcome() : m_profile.finishWelcome(false);
         break;
     default:
         QWidget::keyPressEvent(event);

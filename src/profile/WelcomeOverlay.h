@@ -38,6 +38,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void placeCard() override;
     QPointF motionAnchor() const override;
+    void escapePressed() override;
+    QRect cardFace() const override;
     void cardLayoutRequested() override;
 
 private:

@@ -2,6 +2,7 @@
 
 #include "app/intro/IntroView.h"
 #include "controls/FrameScheduler.h"
+#include "controls/ModalFocus.h"
 #include "controls/ReduceMotion.h"
 #include "platform/Clock.h"
 #include "platform/MainQueue.h"
@@ -55,10 +56,10 @@ void LaunchIntro::begin()
     // While it plays it covers the window with opaque ground: nothing beneath is painted for
     // its frames.
     m_view->setAttribute(Qt::WA_OpaquePaintEvent);
-    m_focusBefore = m_parent.window()->focusWidget();
     m_view->show();
     m_view->raise();
-    m_view->setFocus(Qt::OtherFocusReason);
+    m_modal = std::make_unique<controls::ModalFocus>(*m_view, [] {});
+    m_modal->begin();
     m_parent.installEventFilter(this);
     // While it plays, every key ends it and reaches no window.
     qApp->installEventFilter(this);
@@ -86,6 +87,7 @@ void LaunchIntro::finish()
         qApp->removeEventFilter(this);
         m_keysTaken = false;
     }
+    m_modal->end();
     platform::mainQueue().after(kFadeSeconds, [self = QPointer<LaunchIntro>(this)] {
         if (self)
             self->end();
@@ -96,12 +98,12 @@ void LaunchIntro::end()
 {
     m_parent.removeEventFilter(this);
     controls::FrameScheduler::shared().remove(m_frameId);
+    // Nothing took the focus while it played: the window keeps it rather than whatever follows
+    // the view in the window's tab order.
+    if (m_view->hasFocus())
+        m_parent.setFocus(Qt::OtherFocusReason);
     m_view->hide();
     m_view->deleteLater();
-    if (m_focusBefore)
-        m_focusBefore->setFocus(Qt::OtherFocusReason);
-    else
-        m_parent.setFocus(Qt::OtherFocusReason);
     const auto finished = std::move(m_finished);
     s_current = nullptr;
     deleteLater();

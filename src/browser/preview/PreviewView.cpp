@@ -83,10 +83,10 @@ QString PreviewView::failureText() { return tr("Couldn't preview this photo"); }
 
 void PreviewView::fadeIn()
 {
-    m_focusReturn.remember();
     setGeometry(parentWidget()->rect());
     show();
     raise();
+    m_modal.begin();
     setFocus(Qt::OtherFocusReason);
     m_presence.animateTo(1, controls::Motion::curve(controls::standardEaseOut, kFadeInSeconds));
     if (!controls::reduceMotion()) {
@@ -101,7 +101,7 @@ void PreviewView::fadeOut(double seconds, std::function<void()> done)
         return;
     m_closing = true;
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_focusReturn.giveBack();
+    m_modal.end();
     clearFocus();
     if (seconds <= 0 || (m_presence.value() == 0 && !m_presence.isMoving())) {
         m_presence.set(0);

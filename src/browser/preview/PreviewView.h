@@ -1,7 +1,7 @@
 #pragma once
 
 #include "controls/AnimatedValue.h"
-#include "controls/FocusReturn.h"
+#include "controls/ModalFocus.h"
 #include "core/Photo.h"
 
 #include <QImage>
@@ -27,8 +27,9 @@ class PreviewModel;
 ///
 /// Input: a click on the dark backdrop (the margins around the photo included) closes, a double
 /// click on the photo opens it; Return and keypad Enter open, Space and Escape close, the arrows
-/// step (right and down forward). Keys with Ctrl, Alt or Meta are left to the window. While it
-/// fades out it takes no input and gives the focus back to whoever had it before.
+/// step (right and down forward). Keys with Ctrl, Alt or Meta are left to the window; other keys
+/// reach nothing beneath, and Tab leaves the focus where it is (`ModalFocus`). While it fades out
+/// it takes no input and gives the focus back to whoever had it before.
 ///
 /// Main thread only. A child of the main window, whose size it follows; owns its model.
 class PreviewView final : public QWidget {
@@ -104,7 +105,7 @@ private:
     controls::AnimatedValue m_presence;
     controls::AnimatedValue m_entry;
     controls::AnimatedValue m_pictureFade;
-    controls::FocusReturn m_focusReturn{*this};
+    controls::ModalFocus m_modal{*this, [this] { requestClose(); }};
     bool m_closing = false;
 };
 

@@ -72,6 +72,14 @@ QPointF ProfileOverlay::motionAnchor() const
     return QRectF(card()->geometry()).marginsRemoved(ProfileCard::shadowMargins()).center();
 }
 
+void ProfileOverlay::escapePressed() { m_page.close(); }
+
+QRect ProfileOverlay::cardFace() const
+{
+    auto* profileCard = this->profileCard();
+    return profileCard ? profileCard->faceRect() : QRect();
+}
+
 void ProfileOverlay::keyPressEvent(QKeyEvent* event)
 {
     // Keys the focused part of the card leaves unhandled come here.
@@ -80,7 +88,6 @@ void ProfileOverlay::keyPressEvent(QKeyEvent* event)
         return;
     }
     switch (event->key()) {
-    case Qt::Key_Escape: m_page.close(); break;
     case Qt::Key_Return:
     case Qt::Key_Enter: break;
     default: QWidget::keyPressEvent(event); return;

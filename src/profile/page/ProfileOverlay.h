@@ -16,7 +16,7 @@ class ProfilePage;
 
 /// The profile page over the whole of its parent: while the page model says it is open, a card
 /// of max(560, min(W − 56, 1240)) × max(420, min(H − 56, 1040)) points, centred on a backdrop
-/// dimmed to 28 %. A left click on the backdrop, Escape (wherever the focus is inside the page)
+/// dimmed to 28 %. A left click on the backdrop (also where the card's shadow lies), Escape (wherever the focus is inside the page)
 /// and the card's close button close the page; Return does nothing; clicks on the card's empty
 /// parts do nothing. Each opening builds a new card, so its name editing and icon chooser start
 /// closed.
@@ -42,6 +42,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void placeCard() override;
     QPointF motionAnchor() const override;
+    void escapePressed() override;
+    QRect cardFace() const override;
 
 private:
     void followPage();

@@ -1,0 +1,243 @@
+#include "controls/ModalFocus.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
+
+#include <algorithm>
+#include <vector>
+
+namespace controls {
+
+namespace {
+
+bool isPlain(const QKeyEvent& key)
+{
+    return (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0;
+}
+
+bool isTab(const QKeyEvent& key)
+{
+    return isPlain(key) && (key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab);
+}
+
+bool isKeyEvent(QEvent::Type type)
+{
+    return type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride;
+}
+
+/// The one application filter of every open overlay: it sees each key and focus change before
+/// the widgets do. Installed while an overlay is open (and then anew for each first one, so that
+/// it comes before filters installed since), removed when the last one closes.
+class ModalKeys final : public QObject {
+public:
+    static ModalKeys& shared()
+    {
+        static QPointer<ModalKeys> keys;
+        if (!keys)
+            keys = new ModalKeys(qApp);
+        return *keys;
+    }
+
+    void open(ModalFocus* overlay)
+    {
+        if (m_open.empty())
+            qApp->installEventFilter(this);
+        m_open.push_back(overlay);
+    }
+
+    void close(ModalFocus* overlay)
+    {
+        std::erase(m_open, overlay);
+        if (m_open.empty())
+            qApp->removeEventFilter(this);
+    }
+
+    /// The overlay that holds the keys of `window`: the last opened there.
+    ModalFocus* top(const QWidget* window) const
+    {
+        const auto found = std::find_if(m_open.rbegin(), m_open.rend(),
+                                        [window](ModalFocus* open) {
+                                            return !open->isGone() && open->overlay().window() == window;
+                                        });
+        return found == m_open.rend() ? nullptr : *found;
+    }
+
+    bool holds(const QWidget* window) const { return window ? top(window) != nullptr : !m_open.empty(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!watched->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (isKeyEvent(event->type()))
+            return filterKey(*widget, *static_cast<QKeyEvent*>(event));
+        if (event->type() == QEvent::FocusIn)
+            noteFocusIn(*widget);
+        return false;
+    }
+
+private:
+    explicit ModalKeys(QObject* parent) : QObject(parent) {}
+
+    bool filterKey(QWidget& widget, QKeyEvent& key)
+    {
+        ModalFocus* top = this->top(widget.window());
+        if (!top)
+            return false;
+        if (top->isInside(&widget))
+            return keyInside(*top, key);
+        QWidget* focus = widget.window()->focusWidget();
+        if (focus && top->isInside(focus) && widget.isAncestorOf(&top->overlay()))
+            return keyLeftByOverlay(*top, key);
+        // The focus is beneath the overlay, or nowhere: the key is the overlay's all the same.
+        top->focusInside();
+        QWidget* inside = widget.window()->focusWidget();
+        if (key.type() == QEvent::ShortcutOverride || !inside || !top->isInside(inside))
+            keyInside(*top, key);
+        else
+            QCoreApplication::sendEvent(inside, &key);
+        return true;
+    }
+
+    /// A key on its way to a part of the overlay.
+    static bool keyInside(ModalFocus& top, QKeyEvent& key)
+    {
+        if (key.type() == QEvent::ShortcutOverride) {
+            // Claimed, so that no window shortcut takes it; the press still reaches the part.
+            if (!isPlain(key))
+                return false;
+            key.accept();
+            return true;
+        }
+        if (key.type() == QEvent::KeyPress && isTab(key)) {
+            top.walk(key.key() == Qt::Key_Tab && !(key.modifiers() & Qt::ShiftModifier));
+            return true;
+        }
+        return false;
+    }
+
+    /// A key every part of the overlay passed on, on its way up to the window around it.
+    static bool keyLeftByOverlay(ModalFocus& top, QKeyEvent& key)
+    {
+        if (key.type() == QEvent::ShortcutOverride)
+            return false; // the window's menus may still match it
+        if (key.type() == QEvent::KeyPress && key.key() == Qt::Key_Escape) {
+            key.accept();
+            top.escape();
+        }
+        return true;
+    }
+
+    void noteFocusIn(QWidget& widget)
+    {
+        ModalFocus* top = this->top(widget.window());
+        if (!top)
+            return;
+        if (top->isInside(&widget)) {
+            top->noteFocus(&widget);
+            return;
+        }
+        ownerOf(widget, *top).returnTo(&widget);
+        // Not from inside this focus change: the focus goes back in once it has settled.
+        QMetaObject::invokeMethod(this, [this, window = QPointer<QWidget>(widget.window())] {
+            if (!window)
+                return;
+            ModalFocus* top = this->top(window);
+            if (top && !top->isInside(window->focusWidget()))
+                top->focusInside();
+        }, Qt::QueuedConnection);
+    }
+
+    /// The overlay that returns the focus to `widget`, which lies outside `top`: the one just
+    /// above the highest overlay of its window that holds the widget, else the lowest one.
+    ModalFocus& ownerOf(const QWidget& widget, ModalFocus& top) const
+    {
+        ModalFocus* owner = &top;
+        for (auto open = m_open.rbegin(); open != m_open.rend(); ++open) {
+            if ((*open)->isGone() || (*open)->overlay().window() != widget.window())
+                continue;
+            if ((*open)->isInside(&widget))
+                break;
+            owner = *open;
+        }
+        return *owner;
+    }
+
+    std::vector<ModalFocus*> m_open; ///< in the order they opened
+};
+
+} // namespace
+
+ModalFocus::ModalFocus(QWidget& overlay, std::function<void()> onEscape)
+    : m_overlay(overlay), m_onEscape(std::move(onEscape)), m_return(overlay)
+{
+}
+
+ModalFocus::~ModalFocus()
+{
+    if (m_active)
+        ModalKeys::shared().close(this);
+}
+
+void ModalFocus::begin()
+{
+    if (!m_active) {
+        m_return.remember();
+        m_lastInside = nullptr;
+        m_active = true;
+        ModalKeys::shared().open(this);
+    }
+    if (!isInside(m_overlay.window()->focusWidget()))
+        focusInside();
+}
+
+void ModalFocus::end(Qt::FocusReason reason)
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    ModalKeys::shared().close(this);
+    m_return.giveBack(reason);
+}
+
+void ModalFocus::focusInside()
+{
+    QWidget* target = m_lastInside && isInside(m_lastInside) && m_lastInside->isVisible() && m_lastInside->isEnabled()
+                          ? m_lastInside.data()
+                          : &m_overlay;
+    target->setFocus(Qt::OtherFocusReason);
+}
+
+bool ModalFocus::isTabStop(const QWidget* widget) const
+{
+    return widget != &m_overlay && isInside(widget) && (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus
+           && widget->isVisible() && widget->isEnabled() && !widget->focusProxy() && !widget->size().isEmpty();
+}
+
+void ModalFocus::walk(bool forward)
+{
+    QWidget* start = m_overlay.window()->focusWidget();
+    if (!isInside(start))
+        start = &m_overlay;
+    // The window's tab order, kept to the overlay's parts: round past the last to the first.
+    QWidget* widget = start;
+    do {
+        widget = forward ? widget->nextInFocusChain() : widget->previousInFocusChain();
+        if (isTabStop(widget)) {
+            widget->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return;
+        }
+    } while (widget && widget != start);
+}
+
+void ModalFocus::escape()
+{
+    if (m_onEscape)
+        m_onEscape();
+}
+
+bool ModalFocus::holdsKeys(const QWidget* window) { return ModalKeys::shared().holds(window); }
+
+} // namespace controls

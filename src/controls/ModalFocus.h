@@ -1,0 +1,73 @@
+#pragma once
+
+#include "controls/FocusReturn.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+namespace controls {
+
+/// Makes an overlay of a window modal to the keyboard while it is open, as its click shield makes
+/// it modal to the pointer. Between `begin` and `end`:
+/// - the keyboard focus stays inside the overlay: `begin` moves it in (onto the overlay itself
+///   unless a part of it already has it), and a widget beneath that takes it meanwhile (a
+///   program's `setFocus`) gives it back on the next turn of the main queue, becoming the place
+///   the focus returns to when the overlay closes;
+/// - Tab and Shift+Tab walk the overlay's parts that take the focus by Tab, in the window's tab
+///   order, round from the last to the first; with none, they do nothing;
+/// - Escape that no part of the overlay takes for itself (a field may end its editing with it)
+///   runs `onEscape`, whichever part has the focus;
+/// - no key reaches a widget beneath, nor the window around the overlay, and a plain key (no
+///   Ctrl, Alt or Meta) starts no shortcut of the window; keys with those modifiers still reach
+///   the menus. A key sent to a widget beneath goes to the overlay's focus instead.
+/// Overlays opened over one another nest: only the last one opened in a window holds its keys,
+/// and closing it hands them to the one below. `end` gives the focus back as `FocusReturn` does.
+///
+/// Main thread only. Owned by its overlay (the widget given), which it must not outlive.
+class ModalFocus {
+public:
+    ModalFocus(QWidget& overlay, std::function<void()> onEscape);
+    ~ModalFocus();
+    ModalFocus(const ModalFocus&) = delete;
+    ModalFocus& operator=(const ModalFocus&) = delete;
+
+    /// Opens the overlay to the keyboard; call it once the overlay is shown. Again while open, it
+    /// only moves the focus back in.
+    void begin();
+    /// Closes it: the keys go back to the window (or the overlay below) and the focus returns.
+    void end(Qt::FocusReason reason = Qt::OtherFocusReason);
+    bool isActive() const { return m_active; }
+    void setOnEscape(std::function<void()> onEscape) { m_onEscape = std::move(onEscape); }
+
+    /// Whether `widget` is the overlay or lies inside it.
+    bool isInside(const QWidget* widget) const { return m_return.isInside(widget); }
+    QWidget& overlay() const { return m_overlay; }
+    /// Whether the overlay was destroyed while this stayed open (its owner outlived it).
+    bool isGone() const { return !m_overlayAlive; }
+    /// Gives the focus to the part of the overlay that had it last, else to the overlay itself.
+    void focusInside();
+    /// Moves the focus to the next (or previous) part that Tab reaches; nothing without one.
+    void walk(bool forward);
+    void escape();
+    /// Notes `widget`, a widget beneath, as where the focus returns on `end`.
+    void returnTo(QWidget* widget) { m_return.returnTo(widget); }
+    /// Notes that `widget`, a part of the overlay, has the focus now.
+    void noteFocus(QWidget* widget) { m_lastInside = widget; }
+
+    /// Whether an overlay holds the keys of `window`, or of any window when it is null.
+    static bool holdsKeys(const QWidget* window = nullptr);
+
+private:
+    bool isTabStop(const QWidget* widget) const;
+
+    QWidget& m_overlay;
+    QPointer<QWidget> m_overlayAlive{&m_overlay};
+    std::function<void()> m_onEscape;
+    FocusReturn m_return;
+    QPointer<QWidget> m_lastInside;
+    bool m_active = false;
+};
+
+} // namespace controls

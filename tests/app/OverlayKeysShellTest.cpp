@@ -1,0 +1,441 @@
+// Every overlay of the real window is modal to the keyboard: Tab and Shift+Tab walk its own parts
+// only, Escape closes it from wherever its focus is, and once it is closed the keys reach the grid
+// or the editor beneath again, without a click. The grid has the keys from the start.
+#include "EditorInWindow.h"
+#include "ShellWindow.h"
+#include "app/MainWindow.h"
+#include "app/RootView.h"
+#include "app/intro/LaunchIntro.h"
+#include "browser/GridTools.h"
+#include "browser/PhotoGridView.h"
+#include "browser/preview/QuickPreview.h"
+#include "controls/FlatPopover.h"
+#include "controls/PopoverPresenter.h"
+#include "controls/ToolbarButtons.h"
+#include "controls/WidgetHarness.h"
+#include "editor/EditorModel.h"
+#include "editor/LibraryEditor.h"
+#include "export_views/ExportOverlay.h"
+#include "library/LibraryStore.h"
+#include "platform/MainQueue.h"
+#include "profile/Avatar.h"
+#include "profile/IconChooser.h"
+#include "profile/Profile.h"
+#include "profile/WelcomeOverlay.h"
+#include "profile/page/ProfileCard.h"
+#include "profile/page/ProfileHeader.h"
+#include "profile/page/ProfileOverlay.h"
+#include "profile/page/ProfilePage.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+
+namespace {
+
+using controls::testing::VirtualTime;
+
+const std::vector<std::string> kSamples{"pentax_ist_d.jpg", "sony_dsc_h9.jpg", "canon_eos_450d.jpg"};
+
+bool isInside(const QWidget* overlay, const QWidget* widget)
+{
+    return overlay && widget && (widget == overlay || overlay->isAncestorOf(widget));
+}
+
+/// The parts of `overlay` that Tab may reach.
+int tabStops(const QWidget& overlay)
+{
+    int stops = 0;
+    for (const QWidget* part : overlay.findChildren<QWidget*>()) {
+        if ((part->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && part->isVisible() && part->isEnabled())
+            ++stops;
+    }
+    return stops;
+}
+
+std::set<std::size_t> drawnSelected(browser::PhotoGridView& grid)
+{
+    std::set<std::size_t> selected;
+    for (std::size_t i = 0; i < grid.photos().size(); ++i) {
+        if (grid.cellLook(i).selected)
+            selected.insert(i);
+    }
+    return selected;
+}
+
+/// A folder chooser (or any file dialog) shown anywhere.
+bool chooserShown()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        for (auto* dialog : window->findChildren<QFileDialog*>()) {
+            if (dialog->isVisible())
+                return true;
+        }
+        if (qobject_cast<QFileDialog*>(window) && window->isVisible())
+            return true;
+    }
+    return false;
+}
+
+/// The shown flat popover whose content is a `Content`, else null.
+template <typename Content>
+QWidget* shownPopover(QWidget& window)
+{
+    for (auto* popover : window.findChildren<controls::FlatPopover*>()) {
+        if (popover->isShown() && popover->findChild<Content*>())
+            return popover;
+    }
+    return nullptr;
+}
+
+QWidget* shownPopoverOfAnyKind(QWidget& window)
+{
+    for (auto* popover : window.findChildren<controls::FlatPopover*>()) {
+        if (popover->isShown())
+            return popover;
+    }
+    return nullptr;
+}
+
+/// The program in the grid or in the editor, its window active, the first photo selected (and
+/// open, in the editor).
+struct Place {
+    explicit Place(bool editor) : editor(editor)
+    {
+        w.focusGrid();
+        EXPECT_TRUE(w.waitForGridPictures());
+        QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, grid().viewportFrame(0).center().toPoint());
+        settle();
+        if (editor) {
+            w.openInEditor(0);
+            EXPECT_TRUE(testing_support::drainUntil([&] { return photoName() == shownName(0); }));
+            settle();
+        }
+    }
+    ~Place()
+    {
+        auto& page = profile::ProfilePage::shared();
+        if (page.isOpen())
+            page.close();
+        if (profile.welcoming())
+            profile.endWelcome();
+        time.advance(1.0);
+        profile.setName(nameBefore);
+        profile.setIcon(iconBefore);
+    }
+
+    QWidget& window() { return w.shell().window(); }
+    browser::PhotoGridView& grid() { return w.gridView(); }
+    std::string photoName()
+    {
+        auto* model = editor::LibraryEditor::modelOf(w.shell().library());
+        const auto shown = model ? model->photo() : std::nullopt;
+        return shown ? shown->name : std::string();
+    }
+    /// The name of the photo the grid shows at `index`.
+    std::string shownName(std::size_t index) { return grid().photos().at(index).name; }
+    void settle()
+    {
+        platform::mainQueue().drain();
+        time.advance(0.6);
+        QCoreApplication::processEvents();
+        platform::mainQueue().drain();
+    }
+    /// A key as the user types it: to whatever has the keyboard focus (the window without one).
+    void type(int key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus)
+            focus = QApplication::activeWindow();
+        if (!focus) {
+            ADD_FAILURE() << "no window is active for the key " << key;
+            return;
+        }
+        QTest::keyClick(focus, Qt::Key(key), modifiers);
+        platform::mainQueue().drain();
+    }
+    void click(QWidget& target)
+    {
+        QTest::mouseClick(&target, Qt::LeftButton);
+        settle();
+    }
+
+    VirtualTime time;
+    bool editor;
+    app_testing::ShellWindow w{kSamples};
+    profile::Profile& profile = profile::Profile::shared();
+    const QString nameBefore = profile.name();
+    const QString iconBefore = profile.icon();
+};
+
+profile::ProfileOverlay* profileOverlay(Place& p) { return p.window().findChild<profile::ProfileOverlay*>(); }
+
+void openProfilePage(Place& p)
+{
+    p.type(Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    auto& page = profile::ProfilePage::shared();
+    ASSERT_TRUE(testing_support::drainUntil([&] {
+        p.time.advance(0.1);
+        return page.isOpen() && page.stats() && profileOverlay(p)->profileCard()
+               && profileOverlay(p)->profileCard()->isVisible();
+    })) << "Ctrl+Shift+P opens the page";
+    p.settle();
+}
+
+void openWelcome(Place& p)
+{
+    p.profile.setName({});
+    p.profile.setWelcoming(true);
+    p.settle();
+}
+
+QWidget* shownWelcome(Place& p)
+{
+    auto* welcome = p.window().findChild<profile::WelcomeOverlay*>();
+    return p.profile.welcoming() ? welcome : nullptr;
+}
+
+QWidget* shownPage(Place& p) { return profile::ProfilePage::shared().isOpen() ? profileOverlay(p) : nullptr; }
+
+struct Overlay {
+    const char* name;
+    std::function<void(Place&)> open;
+    /// The overlay while it is open, else null.
+    std::function<QWidget*(Place&)> shown;
+    /// Overlays of the same window still open beneath it once it has closed (the card a popover
+    /// opened from), each closed by Escape in turn.
+    std::function<QWidget*(Place&)> beneath = [](Place&) -> QWidget* { return nullptr; };
+};
+
+const std::vector<Overlay>& commonOverlays()
+{
+    static const std::vector<Overlay> overlays{
+        {"export sheet", [](Place& p) { p.type(Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier); p.settle(); },
+         [](Place& p) -> QWidget* {
+             auto* overlay = p.w.root().exportOverlay();
+             return overlay && overlay->sheet() ? overlay : nullptr;
+         }},
+        {"profile page", openProfilePage, shownPage},
+        {"icon chooser on the profile page",
+         [](Place& p) {
+             openProfilePage(p);
+             p.click(*profileOverlay(p)->profileCard()->header().avatarButton());
+         },
+         [](Place& p) { return shownPopover<profile::IconChooser>(p.window()); }, shownPage},
+        {"photo information (Ctrl+I)", [](Place& p) { p.type(Qt::Key_I, Qt::ControlModifier); p.settle(); },
+         [](Place& p) { return shownPopoverOfAnyKind(p.window()); }},
+        {"trash confirmation", [](Place& p) { p.type(Qt::Key_Delete); p.settle(); },
+         [](Place& p) -> QWidget* { return p.w.shownBox(QStringLiteral("trashConfirmation")); }},
+    };
+    return overlays;
+}
+
+const std::vector<Overlay>& gridOverlays()
+{
+    static const std::vector<Overlay> overlays{
+        {"quick preview", [](Place& p) { p.type(Qt::Key_Space); p.settle(); },
+         [](Place& p) -> QWidget* {
+             if (!p.w.shell().quickPreview().isOpen())
+                 return nullptr;
+             return p.window().findChild<QWidget*>(QStringLiteral("quickPreview"));
+         }},
+        {"welcome", openWelcome, shownWelcome},
+        {"icon chooser on the welcome",
+         [](Place& p) {
+             openWelcome(p);
+             auto* more = shownWelcome(p)->findChild<QAbstractButton*>(QStringLiteral("more"));
+             ASSERT_NE(more, nullptr);
+             p.click(*more);
+         },
+         [](Place& p) { return shownPopover<profile::IconChooser>(p.window()); }, shownWelcome},
+        {"sort panel",
+         [](Place& p) { p.click(p.window().findChild<browser::GridTools*>()->sortButton()); },
+         [](Place& p) { return shownPopoverOfAnyKind(p.window()); }},
+        {"filter panel",
+         [](Place& p) { p.click(p.window().findChild<browser::GridTools*>()->filterButton()); },
+         [](Place& p) { return shownPopoverOfAnyKind(p.window()); }},
+    };
+    return overlays;
+}
+
+/// Tab and Shift+Tab, each more often than the overlay has parts, keep the focus inside it.
+void walkInside(Place& p, const Overlay& overlay)
+{
+    QWidget* shown = overlay.shown(p);
+    ASSERT_NE(shown, nullptr) << "the overlay opens";
+    const int walk = tabStops(*shown) + 3;
+    for (const int key : {int(Qt::Key_Tab), int(Qt::Key_Backtab)}) {
+        for (int step = 0; step < walk; ++step) {
+            p.type(key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            ASSERT_TRUE(isInside(overlay.shown(p), QApplication::focusWidget()))
+                << (key == Qt::Key_Tab ? "Tab " : "Shift+Tab ") << step + 1 << " leaves the focus on "
+                << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        }
+    }
+    // Space presses what has the focus inside; nothing beneath opens its chooser.
+    EXPECT_FALSE(chooserShown());
+}
+
+/// Escape closes the overlay, then whatever it was opened from.
+void escapeAll(Place& p, const Overlay& overlay)
+{
+    p.type(Qt::Key_Escape);
+    p.settle();
+    ASSERT_EQ(overlay.shown(p), nullptr) << "Escape closes the overlay";
+    // An alert is a window of its own: once it closes, the window manager activates the main
+    // window again, which the offscreen platform leaves to the program.
+    if (!QApplication::activeWindow())
+        QApplication::setActiveWindow(&p.window());
+    if (QWidget* beneath = overlay.beneath(p)) {
+        EXPECT_TRUE(isInside(beneath, QApplication::focusWidget())) << "the focus goes back to what opened it";
+        for (int escape = 0; escape < 2 && overlay.beneath(p); ++escape) {
+            p.type(Qt::Key_Escape);
+            p.settle();
+        }
+        ASSERT_EQ(overlay.beneath(p), nullptr) << "a second Escape closes what opened it";
+    }
+}
+
+void runOverlay(const Overlay& overlay, bool editor)
+{
+    SCOPED_TRACE(std::string(overlay.name) + (editor ? " in the editor" : " in the grid"));
+    Place p(editor);
+    overlay.open(p);
+    if (testing::Test::HasFatalFailure())
+        return;
+    walkInside(p, overlay);
+    if (testing::Test::HasFatalFailure())
+        return;
+    escapeAll(p, overlay);
+    if (testing::Test::HasFatalFailure())
+        return;
+
+    p.type(Qt::Key_Right);
+    p.settle();
+    if (editor) {
+        EXPECT_EQ(p.photoName(), p.shownName(1)) << "Right reaches the editor";
+    } else {
+        EXPECT_EQ(drawnSelected(p.grid()), (std::set<std::size_t>{1})) << "Right reaches the grid";
+        p.type(Qt::Key_Space);
+        p.settle();
+        EXPECT_TRUE(p.w.shell().quickPreview().isOpen()) << "Space reaches the grid";
+        p.type(Qt::Key_Escape);
+        p.settle();
+    }
+    EXPECT_FALSE(chooserShown());
+}
+
+TEST(OverlayKeysShell, TabStaysInEveryOverlayOfTheGridAndEscapeHandsTheKeysBack)
+{
+    for (const Overlay& overlay : gridOverlays())
+        runOverlay(overlay, false);
+    for (const Overlay& overlay : commonOverlays())
+        runOverlay(overlay, false);
+}
+
+TEST(OverlayKeysShell, TabStaysInEveryOverlayOfTheEditorAndEscapeHandsTheKeysBack)
+{
+    for (const Overlay& overlay : commonOverlays())
+        runOverlay(overlay, true);
+}
+
+TEST(OverlayKeysShell, KeysTypedOverAnOverlayReachNothingBeneath)
+{
+    // Delete and J are window shortcuts (Move to Trash, clipping); "." marks a favourite.
+    Place p(false);
+    openProfilePage(p);
+    p.type(Qt::Key_Tab);
+    for (const int key : {int(Qt::Key_Delete), int(Qt::Key_Period), int(Qt::Key_Right), int(Qt::Key_Space)})
+        p.type(key);
+    p.settle();
+    EXPECT_EQ(p.w.shownBox(QStringLiteral("trashConfirmation")), nullptr) << "no trash question";
+    EXPECT_TRUE(p.w.shell().library().favorites().empty()) << "no favourite";
+    EXPECT_EQ(drawnSelected(p.grid()), (std::set<std::size_t>{0})) << "the selection stays";
+    EXPECT_FALSE(p.w.shell().quickPreview().isOpen());
+    EXPECT_TRUE(profile::ProfilePage::shared().isOpen());
+}
+
+TEST(OverlayKeysShell, AClickAnywhereOnTheDimmedAreaRoundTheProfileCardClosesThePage)
+{
+    Place p(false);
+    openProfilePage(p);
+    auto* overlay = profileOverlay(p);
+    const QRect face = overlay->profileCard()->faceRect().translated(overlay->profileCard()->pos());
+    const int gap = 4;
+    const QPoint points[] = {
+        {face.left() - gap, face.center().y()},  {face.right() + gap, face.center().y()},
+        {face.center().x(), face.top() - gap},   {face.center().x(), face.bottom() + gap},
+        {face.left() - gap, face.top() - gap},   {face.right() + gap, face.bottom() + gap},
+        {face.center().x(), overlay->height() - 2}, {2, 2},
+    };
+    for (const QPoint at : points) {
+        SCOPED_TRACE(QStringLiteral("%1, %2").arg(at.x()).arg(at.y()).toStdString());
+        if (!profile::ProfilePage::shared().isOpen())
+            openProfilePage(p);
+        ASSERT_TRUE(overlay->rect().contains(at));
+        QWidget* target = overlay->childAt(at);
+        ASSERT_NE(target, nullptr);
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(overlay, at));
+        p.settle();
+        EXPECT_FALSE(profile::ProfilePage::shared().isOpen()) << "a click on the dimmed area closes the page";
+    }
+    // The card's own face does not.
+    openProfilePage(p);
+    QTest::mouseClick(overlay->profileCard(), Qt::LeftButton, {},
+                      overlay->profileCard()->faceRect().topLeft() + QPoint(gap, face.height() / 2));
+    p.settle();
+    EXPECT_TRUE(profile::ProfilePage::shared().isOpen());
+}
+
+} // namespace
+
+namespace {
+
+TEST(OverlayKeysShell, FromTheStartRightSelectsTheFirstPhotoWithoutAClick)
+{
+    for (const bool intro : {false, true}) {
+        SCOPED_TRACE(intro ? "after the intro and the welcome" : "in the sandbox");
+        VirtualTime time;
+        app_testing::ShellWindow w{kSamples};
+        auto& profile = profile::Profile::shared();
+        const QString nameBefore = profile.name();
+        QWidget& window = w.shell().window();
+        QApplication::setActiveWindow(&window);
+        if (intro) {
+            // The window's first appearance outside the sandbox: the intro, then the welcome.
+            app::LaunchIntro::start(window, [&profile] { profile.setWelcoming(true); });
+            for (int step = 0; step < 100 && !profile.welcoming(); ++step) {
+                time.advance(0.1);
+                platform::mainQueue().drain();
+            }
+            ASSERT_TRUE(profile.welcoming()) << "the welcome follows the intro";
+            time.advance(0.5);
+            for (int step = 0; step < 2 && profile.welcoming(); ++step) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                platform::mainQueue().drain();
+                time.advance(0.5);
+            }
+            ASSERT_FALSE(profile.welcoming());
+            time.advance(1.0);
+        }
+        ASSERT_TRUE(w.waitForGridPictures());
+        platform::mainQueue().drain();
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        platform::mainQueue().drain();
+        time.advance(0.5);
+        EXPECT_EQ(drawnSelected(w.gridView()), (std::set<std::size_t>{0})) << "Right selects the first photo";
+        EXPECT_EQ(QApplication::focusWidget(), &w.gridView());
+        profile.setName(nameBefore);
+    }
+}
+
+} // namespace
