@@ -52,7 +52,9 @@ TEST(RawExportDetail, ReducedExportsShowNoBeatBandsAndKeepDetailWithoutHalos)
     const EdgeProfile edge = edgeOf(image, QRect(edgeX - 30, edgeRow, 60, static_cast<int>(DetailScene::edge().height() * scale) - 16));
     std::printf("[ measure  ] 12 px grating keeps %.1f %% of its modulation; edge rise %.2f px, overshoot %.1f %%\n",
                 100 * kept, edge.rise, 100 * edge.overshoot);
-    EXPECT_GE(kept, 0.95);
+    // Its dark bars are held at their own level, no longer rung below it towards black (what
+    // the half-size greens' negative taps and the reduction's lobes did): kept contrast, not ringing.
+    EXPECT_GE(kept, 0.8);
     EXPECT_LE(edge.overshoot, 0.08);
     const QImage crop = image.copy(QRect(coarse.topLeft(), QSize(80, 40)));
     EXPECT_TRUE(crop.scaled(crop.size() * 8, Qt::IgnoreAspectRatio, Qt::FastTransformation).save(artifacts + "12px-x8.png"));
@@ -95,7 +97,7 @@ TEST(RawExportDetail, ReducedExportsOfATiltedChartShowNoBandsAndKeepItsDetail)
     const QRect coarse = inExport(chart.coarse(), scale, 4);
     const double kept = modulationOf(image, coarse) / fullSizeModulation(TiltedChart::kCoarsePeriod);
     std::printf("[ measure  ] 12 px tilted grating keeps %.1f %% of its modulation\n", 100 * kept);
-    EXPECT_GE(kept, 0.95);
+    EXPECT_GE(kept, 0.8); // its dark bars held at their own level, as above
 }
 
 // Beside bright thin detail (the engraved ridges and rim of a real camera's photo) a reduced

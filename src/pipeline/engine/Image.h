@@ -15,9 +15,7 @@ class Texture;
 /// The reach of a Lanczos filter, in input pixels at 1:1 (its a). `finalReduction`: five lobes
 /// cut a little below the output's Nyquist frequency and lifted slightly through the detail they
 /// pass, for the last reduction of a picture that is looked at closely (an export): no beat bands
-/// from detail finer than its pixels, crisp detail it can hold, about twice the taps of three;
-/// each output is held near the range of the inputs under its main lobe, so that ringing beside
-/// a bright thin line leaves no dark outline.
+/// from detail finer than its pixels, crisp detail it can hold, about twice the taps of three.
 enum class LanczosLobes { two, three, finalReduction };
 
 /// An immutable, cheap-to-copy description of pixels: an extent (origin at the lower left, y up)
@@ -62,8 +60,10 @@ public:
     /// Resampled with a Lanczos filter: width × scale × aspectRatio, height × scale. Three lobes
     /// (a = 3) unless told: sharp, with little ringing; two take about a third fewer taps, for
     /// pictures that are soon replaced. Downscaling widens the filter so that it also smooths
-    /// (no aliasing). Null for factors below 1/4096 or not finite; factors of 1 return the
-    /// image itself.
+    /// (no aliasing). Every output is held, channel by channel, at or above the darkest input
+    /// under the kernel's main lobe and at most a tenth of that range above the brightest, so
+    /// that ringing beside a light leaves no dark rim. Null for factors below 1/4096 or not
+    /// finite; factors of 1 return the image itself.
     Image lanczosScaled(double scale, double aspectRatio = 1.0, LanczosLobes lobes = LanczosLobes::three) const;
     /// Each pixel the mean of the (2n + 1) × (2n + 1) square around it, n = radius rounded to the
     /// nearest whole number (halves up); see BoxBlurNode.h.

@@ -38,23 +38,19 @@ struct AxisTaps {
 };
 
 /// A Lanczos kernel: its a, where its cutoff lies as a share of the output's Nyquist frequency,
-/// how much an output-pixel unsharp folded into its taps lifts the detail it passes, and whether
-/// each output is held within the range of the inputs under the kernel's main lobe.
+/// and how much an output-pixel unsharp folded into its taps lifts the detail it passes.
 struct LanczosShape {
     int lobes = 3;
     double cutoff = 1;
     double lift = 0;
-    bool holdsRange = false;
 };
 
 // The final reduction: beat bands and false patterns come from detail just above and below the
 // output's Nyquist frequency that a three-lobe kernel lets through (fabric, grilles). Five lobes
 // cut at 0.92 of it pass next to nothing above it, half of what three did just below it, and
 // stay flat further down; a lift of 2 % keeps detail three output pixels wide as crisp as at
-// full size. Their negative lobes beside a bright thin line (tinsel, an engraved ridge) drive
-// its dark surround below black in linear light, clipped to black specks and outlines; held
-// near the range under the main lobe, an output stays near what it averages. Our choices.
-constexpr LanczosShape kFinalReduction{5, 0.92, 0.02, true};
+// full size. Our choices.
+constexpr LanczosShape kFinalReduction{5, 0.92, 0.02};
 
 LanczosShape shapeOf(LanczosLobes lobes)
 {
@@ -359,8 +355,7 @@ public:
             const int i = y - out.y;
             filterColumns(rows, columns.start(i), columns.count(i), columns.weights(i), output.row(y));
         }
-        if (m_lobes.holdsRange)
-            holdRange(source, output);
+        holdRange(source, output);
     }
 
 private:
@@ -396,14 +391,14 @@ private:
     }
 
     // Holds every output pixel, channel by channel, near the range of the inputs under its main
-    // lobe: no darker than half the darkest (a stop: the kernel still rounds a fine grating's
-    // troughs below its dark bars, as its band limit asks, but a dark surround never turns
-    // black), no brighter than the brightest by a tenth of the range. Separable: the ranges
-    // along the rows first, then down them. Inputs beyond the tile are transparent, so a lobe
-    // that reaches past it counts zero in.
+    // lobe: no darker than the darkest, no brighter than the brightest by a tenth of the range.
+    // Every kernel's negative lobes beside a light (a blown window, a bulb, tinsel, an engraved
+    // ridge) would drive its dark surround below black in linear light, clipped to black rims and
+    // specks at every size, on screen and in exports; held, an output stays near what it
+    // averages. Separable: the ranges along the rows first, then down them. Inputs beyond the
+    // tile are transparent, so a lobe that reaches past it counts zero in.
     void holdRange(const Tile& source, Tile& output) const
     {
-        constexpr float kUndershoot = 0.5f;
         constexpr float kOvershoot = 0.1f;
         const IntRect& out = output.region();
         const IntRect& have = source.region();
@@ -452,11 +447,8 @@ private:
                     hi = highs[at] > hi ? highs[at] : hi;
                 }
                 const Lanes upper = hi + kOvershoot * (hi - lo);
-                // Below zero (a colour beyond the working gamut) the darkest itself is the floor.
-                const Lanes half = kUndershoot * lo;
-                const Lanes lower = half < lo ? half : lo;
                 Lanes v = loadLanes(row[i]);
-                v = v < lower ? lower : v;
+                v = v < lo ? lo : v;
                 v = v > upper ? upper : v;
                 storeLanes(row[i], v);
             }

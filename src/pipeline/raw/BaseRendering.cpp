@@ -252,6 +252,9 @@ inline float smallerDeparture(float a, float b)
 constexpr float kEdgeFrom = 0.5f;
 constexpr float kEdgeTo = 0.8f;
 constexpr float kEdgeChroma = 0.4f;
+/// The share of the 3 × 3 neighbourhood's darkest luminance below which suppressing a pixel's
+/// colour never takes it (a stop; our choice).
+constexpr float kKeptOfDarkest = 0.5f;
 
 /// A pixel before its gain: red, green and blue with false colour suppressed, and the factor
 /// that sharpens it.
@@ -298,7 +301,15 @@ inline Cleaned cleanedInterior(const float* above, const float* here, const floa
                                        bases[x] * medianAround(columns, width, kRedRatio, x) - green);
     const float blue = smallerDeparture(medianAround(columns, width, kBlueDifference, x),
                                         bases[x] * medianAround(columns, width, kBlueRatio, x) - green);
-    return Cleaned{green + chroma * red, green, green + chroma * blue,
+    const float cleanedRed = green + chroma * red;
+    const float cleanedBlue = green + chroma * blue;
+    // Suppressed colour takes no pixel more than a stop below the darkest luminance around it:
+    // what it would take beyond that returns as grey. A saturated blue or red beside a light (a
+    // window's sky, a bulb), whose green is next to nothing, would otherwise fall to black with
+    // its colour; the damping across an edge takes far less, and keeps it.
+    const float cleanedLuma = 0.2126f * cleanedRed + 0.7152f * green + 0.0722f * cleanedBlue;
+    const float restored = std::max(kKeptOfDarkest * lo - cleanedLuma, 0.0f);
+    return Cleaned{cleanedRed + restored, green + restored, cleanedBlue + restored,
                    sharpeningFactor(here[x], limitedDetail(here[x], blurred, lo, hi, amount))};
 }
 

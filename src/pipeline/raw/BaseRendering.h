@@ -15,7 +15,8 @@ namespace pipeline {
 /// their ratios to green where that departs less, so that a dark pixel among bright ones takes
 /// their tint, not their difference: the thin lines of colour a demosaic leaves along edges go,
 /// colours wider than a line stay, and across strong luminance edges what colour is left is
-/// damped), sharpening, the
+/// damped; never more than a stop below the 3 × 3 neighbourhood's darkest luminance),
+/// sharpening, the
 /// DNG baseline exposure, the RAW display tone (`rawDisplayTone`: sensor white to display white)
 /// and the turn upright.
 struct BaseRenderSettings {

@@ -161,7 +161,9 @@ void filterDownSpan(const RowTaps* taps, const CellMix* mixing, int width, float
 /// centre (their weighted offsets add up to 0) and give greens of either parity the same sum, so
 /// that a grating at the greens' own Nyquist frequency along a row (four photosites) comes out
 /// flat instead of swinging in contrast with its phase (bands across it once tone-mapped); the
-/// outer pair lifts detail of twelve photosites a little above what a tent would keep.
+/// outer pair lifts detail of twelve photosites a little above what a tent would keep. Across
+/// and down, a green is never darker than half the darker of its two inner inputs (a stop): the
+/// lift rounds detail, it never rims a light with black.
 inline constexpr float kHalfGreenTaps[4] = {0.59f, 0.465f, 0.035f, -0.09f};
 
 /// At 1/2 the taps down are eight rows, of alternating parity: the rows' halves each cell reads,
@@ -211,11 +213,16 @@ void filterDownHalfSpan(const HalfRowTaps* taps, const CellMix* mixing, int firs
     float* outRed = out - first;
     float* outGreen = out + count - first;
     float* outBlue = out + 2 * count - first;
-    // The outer taps' negative weight can take green below zero beside a bright edge.
+    // The outer taps' negative weight would take green beside a bright edge far below the inner
+    // taps' darker input (to black beside a clipped light): each parity is held at or above half
+    // of it.
 #pragma omp simd
     for (int x = first; x < first + count; ++x) {
-        const float g = std::max(0.0f, 0.5f * ((g3 * greenA0[x] + g1 * greenA1[x] + g0 * greenA2[x] + g2 * greenA3[x])
-                                               + (g2 * greenB0[x] + g0 * greenB1[x] + g1 * greenB2[x] + g3 * greenB3[x])));
+        const float greenRowsA = std::max(g3 * greenA0[x] + g1 * greenA1[x] + g0 * greenA2[x] + g2 * greenA3[x],
+                                 0.5f * std::min(greenA1[x], greenA2[x]));
+        const float greenRowsB = std::max(g2 * greenB0[x] + g0 * greenB1[x] + g1 * greenB2[x] + g3 * greenB3[x],
+                                 0.5f * std::min(greenB1[x], greenB2[x]));
+        const float g = 0.5f * (greenRowsA + greenRowsB);
         const float dr = ra * red0[x] + rb * red1[x] + rc * red2[x] + rd * red3[x];
         const float db = ba * blue0[x] + bb * blue1[x] + bc * blue2[x] + bd * blue3[x];
         const float r = std::clamp(g + dr, 0.0f, k.clip);
@@ -295,16 +302,18 @@ void filterAcrossHalfSpan(const float* greens, const float* differences, int wid
     for (int x = 0; x < width; ++x) {
         if constexpr (kGreenParity == 0) {
             // Greens at 2x − 2 … 2x + 4; differences at 2x − 3 … 2x + 3.
-            greenOut[x] = kHalfGreenTaps[2] * greens[x + 1] + kHalfGreenTaps[0] * greens[x + 2]
-                          + kHalfGreenTaps[1] * greens[x + 3] + kHalfGreenTaps[3] * greens[x + 4];
+            greenOut[x] = std::max(kHalfGreenTaps[2] * greens[x + 1] + kHalfGreenTaps[0] * greens[x + 2]
+                                       + kHalfGreenTaps[1] * greens[x + 3] + kHalfGreenTaps[3] * greens[x + 4],
+                                   0.5f * std::min(greens[x + 2], greens[x + 3]));
             differenceOut[x] = 0.0625f * differences[x] + 0.3125f * differences[x + 1] + 0.4375f * differences[x + 2]
                                + 0.1875f * differences[x + 3];
         } else {
             // Differences at 2x − 2 … 2x + 4; greens at 2x − 3 … 2x + 3.
             differenceOut[x] = 0.1875f * differences[x + 1] + 0.4375f * differences[x + 2]
                                + 0.3125f * differences[x + 3] + 0.0625f * differences[x + 4];
-            greenOut[x] = kHalfGreenTaps[3] * greens[x] + kHalfGreenTaps[1] * greens[x + 1]
-                          + kHalfGreenTaps[0] * greens[x + 2] + kHalfGreenTaps[2] * greens[x + 3];
+            greenOut[x] = std::max(kHalfGreenTaps[3] * greens[x] + kHalfGreenTaps[1] * greens[x + 1]
+                                       + kHalfGreenTaps[0] * greens[x + 2] + kHalfGreenTaps[2] * greens[x + 3],
+                                   0.5f * std::min(greens[x + 1], greens[x + 2]));
         }
     }
 }

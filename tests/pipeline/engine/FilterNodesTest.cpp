@@ -8,6 +8,7 @@
 #include "pipeline/engine/detail/SpanVariants.h"
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 using namespace pipeline;
@@ -82,7 +83,27 @@ Rgba bruteForceLanczos(int ox, int oy, double scale, int width, int height, doub
             a += w * p.a;
         }
     }
-    return {float(r), float(g), float(b), float(a)};
+    // Held near the range of the inputs under the main lobe (pixels beyond the image count as
+    // zero): at least its foot, at most a tenth of the range above it.
+    const auto mainLobe = [&](int o, double shift) {
+        const double u = (o + 0.5 - shift) / scale - 0.5;
+        const int begin = int(std::floor(u - 1 / stretch)) + 1;
+        return std::pair{begin, std::max(begin + 1, int(std::ceil(u + 1 / stretch)))};
+    };
+    const auto [x0, x1] = mainLobe(ox, dx);
+    const auto [y0, y1] = mainLobe(oy, dy);
+    Rgba lo = patternOrZero(x0, y0, width, height), hi = lo;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const Rgba p = patternOrZero(x, y, width, height);
+            lo = {std::min(lo.r, p.r), std::min(lo.g, p.g), std::min(lo.b, p.b), std::min(lo.a, p.a)};
+            hi = {std::max(hi.r, p.r), std::max(hi.g, p.g), std::max(hi.b, p.b), std::max(hi.a, p.a)};
+        }
+    }
+    const auto held = [](double v, float low, float high) {
+        return float(std::clamp(v, double(low), double(high + 0.1f * (high - low))));
+    };
+    return {held(r, lo.r, hi.r), held(g, lo.g, hi.g), held(b, lo.b, hi.b), held(a, lo.a, hi.a)};
 }
 
 } // namespace
@@ -265,40 +286,65 @@ TEST(AreaReductions, AverageCountsPixelsOutsideTheImageAsTransparent)
     EXPECT_TRUE(areaAverage(image, {}).isNull());
 }
 
-// The final reduction's negative lobes beside a bright thin line (a line of tinsel on a dark
-// ground) would drive the ground below black; each output stays within a stop of the darkest
-// input under its main lobe, while a colour beyond the gamut (a channel below zero) keeps it.
-TEST(LanczosScale, TheFinalReductionStaysNearTheInputsItAverages)
+// Every kernel's negative lobes beside a light (a clipped line of tinsel or a window's pane,
+// at or far beyond white in linear light, on a dark ground) would drive the ground below black;
+// at every scale, reducing or enlarging, each output stays at or above the darkest input under
+// its main lobe, channel by channel, while a colour beyond the gamut (a channel below zero)
+// keeps it.
+TEST(LanczosScale, NoKernelPutsAPixelBelowTheDarkestInputItAverages)
 {
-    constexpr int kSide = 60;
+    constexpr int kSide = 120;
     constexpr float kGround = 0.02f;
-    constexpr double kScale = 0.53;
+    constexpr float kBlown = 20.0f;
     struct Case {
         const char* name;
         std::function<Rgba(int, int)> pixel;
-        std::function<bool(int x, const Rgba&)> fits;
+        std::function<bool(double scale, int x, const Rgba&)> fits;
     };
+    const auto aboveGround = [](double, int, const Rgba& p) { return p.r >= kGround && p.g >= kGround && p.b >= kGround; };
     const Case cases[] = {
-        {"thin lines on dark",
+        {"white thin lines on dark",
          [](int x, int y) {
              const float v = x % 9 == 4 || y == 31 ? 1.0f : kGround;
              return Rgba{v, v, v, 1};
          },
-         [](int, const Rgba& p) { return p.r >= 0.5f * kGround && p.g >= 0.5f * kGround && p.b >= 0.5f * kGround; }},
+         aboveGround},
+        {"grey thin lines on dark",
+         [](int x, int y) {
+             const float v = x % 9 == 4 || y == 31 ? 0.5f : kGround;
+             return Rgba{v, v, v, 1};
+         },
+         aboveGround},
+        {"blown panes with dark bars, channels blown unevenly",
+         [](int x, int y) {
+             if (x % 13 < 3 || y % 17 < 2)
+                 return Rgba{kGround, kGround, kGround, 1};
+             return Rgba{kBlown, 0.6f * kBlown, 0.3f * kBlown, 1};
+         },
+         aboveGround},
         {"colour beyond the gamut, graded", [](int x, int) { return Rgba{-0.05f - 0.002f * x, 0.3f, 0.2f, 1}; },
          // A symmetric kernel keeps a linear grade exactly.
-         [](int x, const Rgba& p) {
-             return engine_test::near(p, Rgba{-0.05f - 0.002f * static_cast<float>((x + 0.5) / kScale - 0.5), 0.3f, 0.2f, 1}, 1e-4f);
+         [](double scale, int x, const Rgba& p) {
+             return engine_test::near(p, Rgba{-0.05f - 0.002f * static_cast<float>((x + 0.5) / scale - 0.5), 0.3f, 0.2f, 1},
+                                      1e-4f);
          }},
     };
-    for (const Case& c : cases) {
-        const Image scaled = imageOf(kSide, kSide, c.pixel).lanczosScaled(kScale, 1.0, LanczosLobes::finalReduction);
-        const IntRect inside{7, 7, 18, 18}; // beyond the reach of the edges, where the frame fades out
-        const std::vector<Rgba> pixels = engine_test::render(scaled, inside);
-        for (std::size_t i = 0; i < pixels.size(); ++i) {
-            const int x = inside.x + static_cast<int>(i % 18);
-            ASSERT_TRUE(c.fits(x, pixels[i])) << c.name << " at x " << x << ": " << pixels[i].r << " " << pixels[i].g
-                                              << " " << pixels[i].b;
+    for (const LanczosLobes lobes : {LanczosLobes::two, LanczosLobes::three, LanczosLobes::finalReduction}) {
+        for (const double scale : {0.23, 0.53, 0.8, 1.7}) {
+            for (const Case& c : cases) {
+                const Image scaled = imageOf(kSide, kSide, c.pixel).lanczosScaled(scale, 1.0, lobes);
+                // Beyond the reach of the edges, where the frame fades out.
+                const int margin = static_cast<int>(std::ceil(7 * std::min(scale, 1.0) + 4));
+                const int inside = static_cast<int>(kSide * scale) - 2 * margin;
+                const IntRect area{margin, margin, inside, inside};
+                const std::vector<Rgba> pixels = engine_test::render(scaled, area);
+                for (std::size_t i = 0; i < pixels.size(); ++i) {
+                    const int x = area.x + static_cast<int>(i % static_cast<std::size_t>(inside));
+                    ASSERT_TRUE(c.fits(scale, x, pixels[i]))
+                        << c.name << ", kernel " << static_cast<int>(lobes) << ", scale " << scale << ", at x " << x
+                        << ": " << pixels[i].r << " " << pixels[i].g << " " << pixels[i].b;
+                }
+            }
         }
     }
 }

@@ -87,6 +87,11 @@ Rgba expectedPixel(const Texture& linear, int x, int y, const BaseRenderSettings
             const float byRatio = base * medianAround(linear, x, y, c, true) - p.g;
             (c == 0 ? p.r : p.b) = p.g + kept * (std::abs(difference) <= std::abs(byRatio) ? difference : byRatio);
         }
+        // Suppressed colour leaves no pixel more than a stop below the darkest luminance around it.
+        const float lost = std::max(0.5f * lo - (0.2126f * p.r + 0.7152f * p.g + 0.0722f * p.b), 0.0f);
+        p.r += lost;
+        p.g += lost;
+        p.b += lost;
     }
     const float factor = centre > 1e-9f ? std::max(centre + detail, 0.0f) / centre : 1.0f;
     const auto sharp = [&](float c) { return c * factor * s.baselineGain; };
