@@ -18,9 +18,10 @@ namespace core {
 ///
 /// `mtime` and `size` record the file as it was when read, so that a cache can tell a stale
 /// record; `schemaVersion` lets the cache reject records of an older layout or read by older
-/// rules (5: capture values the standard tags lack are read from where the camera wrote them).
+/// rules (5: capture values the standard tags lack are read from where the camera wrote them;
+/// 6: a lens name looked up from a lens number is kept only where the record agrees with it).
 struct PhotoMeta {
-    static constexpr std::int64_t kSchemaVersion = 5;
+    static constexpr std::int64_t kSchemaVersion = 6;
 
     std::optional<Date> taken;
     std::int64_t width = 0;  ///< pixels

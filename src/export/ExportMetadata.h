@@ -22,20 +22,30 @@ struct ExportMetadata {
     std::string xmp;
 };
 
-/// Only the orientation: what a file exported without metadata carries.
-ExportMetadata orientationOnlyMetadata();
+/// Only the orientation, with the fields `format` requires of any EXIF block (see
+/// `exportMetadata`): what a file exported without metadata carries.
+ExportMetadata orientationOnlyMetadata(ExportFormat format);
 
-/// The source's camera metadata for an image of `width` × `height` written from it: the TIFF
-/// fields of the main image (camera make and model, software, dates, artist, copyright,
+/// The source's camera metadata for an image of `width` × `height` written from it as `format`:
+/// the TIFF fields of the main image (camera make and model, software, dates, artist, copyright,
 /// resolution), every EXIF field except the maker note (lens, exposure, dates…), every GPS field,
 /// and the IPTC records. The orientation becomes 1 and the EXIF pixel dimensions become the
 /// written size. Capture values the standard EXIF tags lack but the source holds elsewhere (its
 /// maker notes, APEX values) are written into those tags as the library reads them. The EXIF
 /// colour space says what `space` the pixels are in: sRGB (1), or uncalibrated (0xFFFF) for
 /// Display P3, which EXIF has no value for. Image-structure fields, thumbnails and maker notes are
-/// never copied (they describe the source's encoding, not the written file). A source that
-/// cannot be read gives `orientationOnlyMetadata()`; exiv2's exceptions are caught here, per file.
-ExportMetadata exportMetadata(const std::filesystem::path& source, int width, int height,
+/// never copied (they describe the source's encoding, not the written file).
+///
+/// The block is complete for `format`, whatever the source lacked: a resolution (the source's,
+/// else 72 dpi), the EXIF and FlashPix versions (the EXIF version at least the one its fields
+/// need), the GPS version, and for JPEG and HEIC the YCbCr positioning and the components
+/// configuration. Fields `format` does not allow are left out: TIFF takes neither the pixel
+/// dimensions nor the components configuration of compressed data. So an export has no metadata
+/// fault its source did not have.
+///
+/// A source that cannot be read gives `orientationOnlyMetadata(format)`; exiv2's exceptions are
+/// caught here, per file.
+ExportMetadata exportMetadata(const std::filesystem::path& source, int width, int height, ExportFormat format,
                               OutputSpace space = OutputSpace::sRGB);
 
 } // namespace exporting

@@ -66,7 +66,8 @@ std::expected<RenderedPhoto, ExportFailure> finishPixels(RenderedPhoto photo, co
 std::expected<detail::EncodedFile, std::string> encode(const RenderedPhoto& photo, const ExportJob& job)
 {
     const ExportMetadata metadata =
-        job.includeMetadata ? exportMetadata(job.source, photo.width(), photo.height(), photo.space()) : orientationOnlyMetadata();
+        job.includeMetadata ? exportMetadata(job.source, photo.width(), photo.height(), job.format, photo.space())
+                            : orientationOnlyMetadata(job.format);
     const detail::EncodeInput input{photo, detail::iccProfile(photo.space()), metadata, encoderQuality(job.quality)};
     switch (job.format) {
     case ExportFormat::jpeg: return detail::encodeJpeg(input);

@@ -16,9 +16,11 @@
 #include "controls/PopoverPresenter.h"
 #include "controls/ToolbarButtons.h"
 #include "controls/WidgetHarness.h"
+#include "editor_views/PhotoInfoView.h"
 #include "library/LibrarySlice.h"
 #include "library/LibraryStore.h"
 #include "platform/MainQueue.h"
+#include "support/TestData.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -327,6 +329,63 @@ TEST(GridToolPanels, ALensNameTooLongForThePanelEndsInAnEllipsisInsideIt)
                                                                    : QStringLiteral("app-filter-long-lens-light"));
     }
     click(filter, time);
+}
+
+TEST(GridToolPanels, ALensKnownOnlyByANumberTheTableMisnamesShowsItsRecordedRange)
+{
+    // crw_a records lens number 251, which exiv2's table gives to a 70-200 mm lens, beside the
+    // 16-35 mm range it was shot with at 31 mm: the Lens filter and the information panel say
+    // what the file says, never the table's name.
+    const std::string raw = "canon_eos_d30_crw_a.crw";
+    const QString range = QStringLiteral("16\u201335 mm");
+    VirtualTime time;
+    app_testing::ShellWindow w({"canon_eos_450d.jpg"}, [&](const std::filesystem::path& folder) {
+        std::filesystem::copy_file(testing_support::kTestData / "raw" / raw, folder / raw);
+    });
+    library::LibraryStore& library = w.shell().library();
+    ASSERT_TRUE(testing_support::drainUntil([&] { return library.filterState().value().lenses.size() == 2; }));
+    ASSERT_TRUE(w.waitForGridPictures());
+    auto& filter = gridTools(w).filterButton();
+    click(filter, time);
+    auto* panel = shownContent<browser::FilterPanel>(ToolbarPopover::filter());
+    ASSERT_NE(panel, nullptr);
+    QStringList lenses;
+    controls::NeutralCheckbox* rangeRow = nullptr;
+    for (auto* box : panel->findChildren<controls::NeutralCheckbox*>()) {
+        lenses << box->text();
+        if (box->text() == range)
+            rangeRow = box;
+    }
+    EXPECT_TRUE(lenses.contains(QStringLiteral("EF70-200mm f/2.8L IS USM"))) << lenses.join(", ").toStdString();
+    EXPECT_FALSE(lenses.contains(QStringLiteral("Canon EF 70-200mm f/2.8L IS II USM"))) << "the table's name for 251";
+    ASSERT_NE(rangeRow, nullptr) << lenses.join(", ").toStdString();
+    click(*rangeRow, time);
+    ASSERT_TRUE(testing_support::drainUntil([&] { return gridNames(w).size() == 1; }));
+    EXPECT_EQ(gridNames(w).front(), "canon_eos_d30_crw_a");
+    for (const bool dark : {false, true}) {
+        w.useAppearance(dark);
+        time.advance(0.5);
+        controls::testing::saveScreenshot(w.shell().window(), dark ? QStringLiteral("app-filter-lens-range-dark")
+                                                                   : QStringLiteral("app-filter-lens-range-light"));
+    }
+    w.useAppearance(false);
+    click(filter, time);
+
+    library.requestInfo(library.visible().front());
+    ASSERT_TRUE(testing_support::drainUntil([&] { return w.gridView().infoPopover() != nullptr; }));
+    auto* view = qobject_cast<editor_views::PhotoInfoView*>(w.gridView().infoPopover()->content());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(testing_support::drainUntil([&] { return view->info().has_value(); }));
+    time.advance(0.5);
+    QCoreApplication::processEvents();
+    auto* lensRow = view->findChild<QWidget*>(QStringLiteral("Lens"));
+    ASSERT_NE(lensRow, nullptr);
+    auto* value = lensRow->findChild<QLabel*>(QStringLiteral("value"));
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->text(), range);
+    EXPECT_TRUE(value->isVisible());
+    ASSERT_TRUE(w.waitForGridPictures());
+    controls::testing::saveScreenshot(w.shell().window(), QStringLiteral("app-grid-info-lens-range"));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "WrittenFiles.h"
 #include "support/LongExposureCrw.h"
 #include "support/TempFolder.h"
+#include "support/TestData.h"
 
 #include <exiv2/exiv2.hpp>
 
@@ -159,8 +160,9 @@ TEST(ExportWriter, CopiesCameraLensExposureAndGps)
                             {"Exif.Photo.ISOSpeedRatings", "32"},
                             {"Exif.Photo.DateTimeOriginal", "2014:10:31 13:32:37"},
                             {"Exif.Image.Orientation", "1"},
-                            {"Exif.Photo.PixelXDimension", "120"},
-                            {"Exif.Photo.PixelYDimension", "160"},
+                            // A TIFF's own directory holds its size; EXIF's dimensions are for compressed data.
+                            {"Exif.Photo.PixelXDimension", format == ExportFormat::tiff ? "" : "120"},
+                            {"Exif.Photo.PixelYDimension", format == ExportFormat::tiff ? "" : "160"},
                             {"Exif.Photo.ColorSpace", "1"}, // sRGB
                             {"Exif.Photo.MakerNote", ""}});
         EXPECT_FALSE(exifText(exif, "Exif.GPSInfo.GPSLatitude").empty());
@@ -190,9 +192,29 @@ TEST(ExportWriter, ARawFilesCaptureValuesAreWrittenAsTheCameraRecordedThem)
                             {"Exif.Photo.ISOSpeedRatings", "100"},
                             {"Exif.Photo.FocalLength", "10000/100"},
                             {"Exif.Photo.DateTimeOriginal", "2002:11:24 15:11:22"},
-                            // exiv2 names lens number 26 for several lenses; the file names none.
+                            // Lens number 26 stands for several lenses and exiv2 names none: the
+                            // file says only that the lens is a 100 mm one.
                             {"Exif.Photo.LensModel", ""},
+                            {"Exif.Photo.LensSpecification", "10000/100 10000/100 0/0 0/0"},
                             {"Exif.Photo.PixelXDimension", "120"}});
+    }
+}
+
+TEST(ExportWriter, ALensTheTableMisnamesIsWrittenAsTheRangeTheFileRecords)
+{
+    // crw_a's lens number 251 is a 70-200 mm lens in exiv2's table; the file records 16-35 mm and
+    // a shot at 31 mm. The export names no lens, and specifies the recorded range.
+    TempFolder temp;
+    const fs::path source = testing_support::kTestData / "raw/canon_eos_d30_crw_a.crw";
+    for (const ExportFormat format : exporting::kAllFormats) {
+        SCOPED_TRACE(rawValue(format));
+        const ExportJob job = jobFor(temp / ("crw_a." + std::string(exporting::fileExtension(format))), format, source);
+        ASSERT_TRUE(exporting::writeExport(export_test::gradientPhoto(120, 80), job));
+        const Exiv2::ExifData exif = writtenExif(job.output, format);
+        expectFields(exif, {{"Exif.Photo.LensModel", ""},
+                            {"Exif.Photo.LensSpecification", "1600/100 3500/100 0/0 0/0"},
+                            {"Exif.Photo.FocalLength", "3100/100"},
+                            {"Exif.Photo.ExifVersion", "48 50 51 48"}}); // "0230": the version that defines it
     }
 }
 
@@ -208,16 +230,21 @@ TEST(ExportWriter, RotatedSourceIsWrittenUpright)
     EXPECT_EQ(exifText(exif, "Exif.Image.Model"), "Canon PowerShot SX60 HS");
 }
 
-TEST(ExportWriter, WithoutMetadataOnlyTheOrientationIsWritten)
+TEST(ExportWriter, WithoutMetadataOnlyTheOrientationAndWhatJpegRequiresAreWritten)
 {
     TempFolder temp;
     ExportJob job = jobFor(temp / "bare.jpg", ExportFormat::jpeg);
     job.includeMetadata = false;
     ASSERT_TRUE(exporting::writeExport(export_test::gradientPhoto(64, 64), job));
     const auto exif = decodeExif(export_test::readJpeg(job.output)->exif);
-    ASSERT_EQ(exif.count(), 1);
-    EXPECT_EQ(exif.begin()->key(), "Exif.Image.Orientation");
-    EXPECT_EQ(exif.begin()->toLong(), 1);
+    std::vector<std::string> keys;
+    for (const auto& datum : exif)
+        keys.push_back(datum.key());
+    std::ranges::sort(keys);
+    EXPECT_EQ(keys, (std::vector<std::string>{"Exif.Image.Orientation", "Exif.Image.ResolutionUnit",
+                                              "Exif.Image.XResolution", "Exif.Image.YCbCrPositioning",
+                                              "Exif.Image.YResolution"}));
+    EXPECT_EQ(exifText(exif, "Exif.Image.Orientation"), "1");
 }
 
 TEST(ExportWriter, ResizeAndBorderSetTheWrittenSize)
@@ -384,5 +411,8 @@ TEST(ExportWriter, UnreadableSourceMetadataStillWritesTheFile)
     const ExportJob job = jobFor(temp / "out.jpg", ExportFormat::jpeg, temp / "broken.jpg");
     ASSERT_TRUE(exporting::writeExport(export_test::gradientPhoto(64, 48), job));
     const auto exif = decodeExif(export_test::readJpeg(job.output)->exif);
-    EXPECT_EQ(exif.count(), 1); // the orientation alone
+    // The orientation, and what JPEG requires of any EXIF block: resolution, YCbCr positioning.
+    EXPECT_EQ(exif.count(), 5);
+    EXPECT_EQ(exifText(exif, "Exif.Image.Orientation"), "1");
+    EXPECT_EQ(exifText(exif, "Exif.Image.Make"), "");
 }

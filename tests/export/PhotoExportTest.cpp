@@ -1,14 +1,25 @@
 #include "export/PhotoExport.h"
 
+#include "support/HangLimit.h"
 #include "support/TempFolder.h"
+#include "support/TestData.h"
 
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
 
 // The whole export path on real files: decode, develop with the recipe, write, read back.
 
@@ -200,4 +211,138 @@ TEST(PhotoExport, TheGateAdmitsTheSizeActuallyDeveloped)
     EXPECT_EQ(exporting::exportWorkEstimate(request), 512 * 384 * kBytesPerPixel);
     request.job.longEdge = 1600;
     EXPECT_EQ(exporting::exportWorkEstimate(request), 2048 * 1536 * kBytesPerPixel) << "a half would be too small";
+}
+
+// Every shared test photo exported in every format, with its metadata: exiftool's validation of
+// the written file finds no fault that it does not find in the source.
+namespace {
+
+std::vector<fs::path> sharedPhotos()
+{
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(testing_support::kTestData)) {
+        if (entry.is_regular_file() && entry.path().extension() != ".md")
+            files.push_back(entry.path());
+    }
+    std::ranges::sort(files);
+    return files;
+}
+
+/// What exiftool reads of one file: its validation warnings and every tag's value by name.
+struct Reading {
+    std::set<std::string> warnings;
+    std::map<std::string, std::string> values;
+};
+
+/// exiftool's reading of each file, by path as given; nothing when exiftool cannot be run.
+std::optional<std::map<std::string, Reading>> exiftoolReadings(const std::vector<fs::path>& files)
+{
+    // "-execute" reads the files in turn, each after its own heading.
+    QStringList arguments;
+    for (const fs::path& file : files) {
+        arguments << QStringLiteral("-echo") << QStringLiteral("==== ") + QString::fromStdString(file.string())
+                  << QStringLiteral("-a") << QStringLiteral("-s") << QStringLiteral("-All") << QStringLiteral("-validate")
+                  << QString::fromStdString(file.string()) << QStringLiteral("-execute");
+    }
+    QProcess process;
+    process.start(QStringLiteral("exiftool"), arguments);
+    if (!process.waitForFinished(testing_support::kHangLimitMilliseconds) || process.exitStatus() != QProcess::NormalExit)
+        return std::nullopt;
+    std::map<std::string, Reading> byFile;
+    Reading* current = nullptr;
+    for (const QByteArray& raw : process.readAllStandardOutput().split('\n')) {
+        const std::string line = raw.trimmed().toStdString();
+        if (line.starts_with("==== ")) {
+            current = &byFile[line.substr(5)];
+            continue;
+        }
+        const auto colon = line.find(':');
+        if (current == nullptr || colon == std::string::npos)
+            continue;
+        std::string tag = line.substr(0, colon);
+        tag.erase(tag.find_last_not_of(' ') + 1);
+        const auto start = line.find_first_not_of(' ', colon + 1);
+        const std::string value = start == std::string::npos ? std::string() : line.substr(start);
+        if (tag == "Warning" || tag == "Error")
+            current->warnings.insert(value);
+        else
+            current->values.emplace(tag, value);
+    }
+    return byFile;
+}
+
+/// A value the export copied as the source holds it, which exiftool checks only in the export's
+/// format ("fused" as the GPS processing method of a PNG, say): the source's fault, not the
+/// export's.
+bool copiedAsItWas(const std::string& warning, const Reading& source, const Reading& output)
+{
+    static const std::regex invalid(R"(Invalid value for \w+ tag 0x[0-9a-f]{4} (\w+))");
+    std::smatch found;
+    if (!std::regex_match(warning, found, invalid))
+        return false;
+    const auto theirs = source.values.find(found[1].str());
+    const auto ours = output.values.find(found[1].str());
+    return theirs != source.values.end() && ours != output.values.end() && theirs->second == ours->second;
+}
+
+/// exiftool 12's check of a TIFF requires a GPS processing method, where EXIF makes it optional
+/// and exiftool's own check of a JPEG does not ask for it. A source that does not say how its
+/// position was found gives the export nothing true to write there.
+bool asksForAnUnknownMethod(const std::string& warning)
+{
+    return warning == "Missing required TIFF GPS tag 0x001b GPSProcessingMethod";
+}
+
+} // namespace
+
+TEST(PhotoExport, NoExportOfATestPhotoHasAMetadataFaultItsSourceLacks)
+{
+    testing_support::TempFolder temp;
+    const std::vector<fs::path> sources = sharedPhotos();
+    struct Written {
+        fs::path source;
+        fs::path output;
+    };
+    std::vector<Written> written;
+    for (const fs::path& source : sources) {
+        const auto photo = core::Photo::fromDirectoryEntry(source, source.parent_path());
+        ASSERT_TRUE(photo) << source;
+        for (const ExportFormat format : exporting::kAllFormats) {
+            exporting::PhotoExport request;
+            request.photo = *photo;
+            request.job.output = temp / (source.stem().string() + "." + std::string(exporting::fileExtension(format)));
+            request.job.format = format;
+            request.job.longEdge = 256; // the metadata is the same at any size
+            request.job.includeMetadata = true;
+            request.job.isCancelled = exporting::neverCancelled;
+            const auto result = exporting::admitAndExport(request);
+            ASSERT_TRUE(result) << request.job.output << ": " << result.error().userText();
+            written.push_back({source, request.job.output});
+        }
+    }
+
+    std::vector<fs::path> files = sources;
+    for (const Written& w : written)
+        files.push_back(w.output);
+    const auto readings = exiftoolReadings(files);
+    if (!readings)
+        GTEST_SKIP() << "exiftool is not installed (Debian: libimage-exiftool-perl): exports not validated";
+
+    std::cout << "| export | warnings its source lacks |\n|---|---|\n";
+    for (const Written& w : written) {
+        ASSERT_TRUE(readings->contains(w.output.string())) << w.output;
+        const Reading& source = readings->at(w.source.string());
+        const Reading& output = readings->at(w.output.string());
+        std::vector<std::string> added;
+        for (const std::string& warning : output.warnings) {
+            if (!source.warnings.contains(warning) && !asksForAnUnknownMethod(warning)
+                && !copiedAsItWas(warning, source, output))
+                added.push_back(warning);
+        }
+        std::string shown;
+        for (const std::string& warning : added)
+            shown += (shown.empty() ? "" : "; ") + warning;
+        std::cout << "| " << w.output.filename().string() << " | " << (shown.empty() ? "none" : shown) << " |\n";
+        EXPECT_TRUE(added.empty()) << w.output.filename() << " from " << w.source.filename() << ": " << shown;
+    }
 }

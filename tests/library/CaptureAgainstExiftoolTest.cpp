@@ -38,7 +38,8 @@ const QTimeZone kUtc = QTimeZone::utc();
 std::optional<std::map<std::string, nlohmann::json>> exiftoolRead(const std::vector<fs::path>& files)
 {
     QStringList arguments{QStringLiteral("-json"), QStringLiteral("-q"), QStringLiteral("-Make"), QStringLiteral("-Model"),
-                          QStringLiteral("-LensModel"), QStringLiteral("-LensType"), QStringLiteral("-XMP-aux:Lens"),
+                          QStringLiteral("-LensModel"), QStringLiteral("-LensType"), QStringLiteral("-LensID"),
+                          QStringLiteral("-MinFocalLength"), QStringLiteral("-MaxFocalLength"), QStringLiteral("-XMP-aux:Lens"),
                           QStringLiteral("-FocalLength"),
                           QStringLiteral("-FocalLengthIn35mmFormat"), QStringLiteral("-ISO"), QStringLiteral("-FNumber"),
                           QStringLiteral("-ShutterSpeed"), QStringLiteral("-DateTimeOriginal"),
@@ -98,7 +99,8 @@ bool sameShutter(double ours, double theirs)
 }
 
 /// The lens exiftool names without guessing: the LensModel the camera wrote, else a lens type
-/// that names one lens ("n/a", "Unknown …" and "… or Other Lens" name none).
+/// that names one lens ("n/a", "Unknown …" and "… or Other Lens" name none) and that exiftool's
+/// own check of the lens number against the focal range and aperture (its LensID) confirms.
 std::optional<std::string> definiteLens(const nlohmann::json& entry)
 {
     if (auto model = textOf(entry, "LensModel"))
@@ -106,7 +108,34 @@ std::optional<std::string> definiteLens(const nlohmann::json& entry)
     const auto type = textOf(entry, "LensType");
     if (!type || *type == "n/a" || type->starts_with("Unknown") || type->find(" or ") != std::string::npos)
         return std::nullopt;
+    if (textOf(entry, "LensID") != type)
+        return std::nullopt;
     return type;
+}
+
+/// The focal range recorded beside a lens number that names no lens for certain, in millimetres.
+std::optional<std::pair<double, double>> unnamedLensRange(const nlohmann::json& entry)
+{
+    const auto type = textOf(entry, "LensType");
+    if (!type || *type == "n/a" || definiteLens(entry))
+        return std::nullopt;
+    const auto shortest = textOf(entry, "MinFocalLength");
+    const auto longest = textOf(entry, "MaxFocalLength");
+    if (!shortest || !longest)
+        return std::nullopt;
+    const auto a = numberIn(*shortest);
+    const auto b = numberIn(*longest);
+    return a && b ? std::optional(std::pair(*a, *b)) : std::nullopt;
+}
+
+/// Whether a lens text such as "16–35 mm" or "100 mm" gives that range, to a tenth.
+bool showsRange(const std::string& text, const std::pair<double, double>& range)
+{
+    const auto dash = text.find("\u2013");
+    const auto shortest = numberIn(text.substr(0, dash));
+    const auto longest = dash == std::string::npos ? shortest : numberIn(text.substr(dash + std::string("\u2013").size()));
+    return text.ends_with(" mm") && shortest && longest && std::abs(*shortest - range.first) < 0.051
+        && std::abs(*longest - range.second) < 0.051;
 }
 
 /// The capture date exiftool reads, in seconds since 1970: DateTimeOriginal with its offset
@@ -178,10 +207,18 @@ protected:
                    const nlohmann::json& exiftool)
     {
         rows.push_back({"lens", file.filename().string(), shown(record), shown(panel),
-                        shown(textOf(exiftool, "LensModel")) + " / " + shown(textOf(exiftool, "LensType")) + " / XMP "
+                        shown(textOf(exiftool, "LensModel")) + " / " + shown(textOf(exiftool, "LensType")) + " / ID "
+                            + shown(textOf(exiftool, "LensID")) + " / XMP "
                             + shown(textOf(exiftool, "Lens"))});
         SCOPED_TRACE("lens of " + file.filename().string());
         const auto expected = definiteLens(exiftool);
+        // A lens number that names no lens for certain shows the focal range recorded with it.
+        if (const auto range = unnamedLensRange(exiftool)) {
+            ASSERT_TRUE(record && panel) << "the recorded range, " << range->first << " to " << range->second << " mm";
+            EXPECT_TRUE(showsRange(*record, *range)) << *record;
+            EXPECT_EQ(panel->toStdString(), *record);
+            return;
+        }
         EXPECT_EQ(record, expected);
         // The panel alone also shows the lens text of the XMP "aux" schema.
         EXPECT_EQ(panel ? std::optional(panel->toStdString()) : std::nullopt,

@@ -54,8 +54,8 @@ std::expected<EncodedFile, std::string> encodeHeic(const EncodeInput& input, con
 /// 16-bit RGB PNG with iCCP, one eXIf chunk, and the IPTC as a compressed "Raw profile type iptc"
 /// text chunk (the form exiv2, ExifTool and ImageMagick read).
 std::expected<EncodedFile, std::string> encodePng(const EncodeInput& input);
-/// 16-bit RGB uncompressed TIFF with the ICC profile; the EXIF, GPS and IPTC fields are then added
-/// by exiv2.
+/// 16-bit RGB uncompressed TIFF with the ICC profile and the resolution the EXIF block gives (72 dpi
+/// without one); the EXIF, GPS and IPTC fields are then added by exiv2.
 std::expected<EncodedFile, std::string> encodeTiff(const EncodeInput& input);
 
 /// Writes all of `bytes` to `descriptor`, resuming after short writes and interruptions.

@@ -31,8 +31,49 @@ int onTiffWarning(TIFF*, void*, const char*, const char*, va_list)
     return 1;
 }
 
+struct Resolution {
+    float x = 72;
+    float y = 72;
+    std::uint16_t unit = RESUNIT_INCH;
+};
+
+float positiveRatio(const Exiv2::Exifdatum& datum, float otherwise)
+{
+    const Exiv2::Rational ratio = datum.toRational(0);
+    if (ratio.first <= 0 || ratio.second <= 0)
+        return otherwise;
+    return float(ratio.first) / float(ratio.second);
+}
+
+/// The resolution the metadata gives the main image, else 72 dpi. It belongs in the TIFF's own
+/// directory, which libtiff writes and exiv2 leaves as it is.
+Resolution resolutionOf(const ExportMetadata& metadata)
+{
+    Resolution resolution;
+    if (metadata.exif.empty())
+        return resolution;
+    try {
+        pipeline::io::prepareExiv2();
+        Exiv2::ExifData exif;
+        Exiv2::ExifParser::decode(exif, metadata.exif.data(), std::uint32_t(metadata.exif.size()));
+        const auto x = exif.findKey(Exiv2::ExifKey("Exif.Image.XResolution"));
+        const auto y = exif.findKey(Exiv2::ExifKey("Exif.Image.YResolution"));
+        const auto unit = exif.findKey(Exiv2::ExifKey("Exif.Image.ResolutionUnit"));
+        if (x != exif.end() && y != exif.end() && x->count() > 0 && y->count() > 0) {
+            resolution.x = positiveRatio(*x, resolution.x);
+            resolution.y = positiveRatio(*y, resolution.y);
+        }
+        if (unit != exif.end() && unit->count() > 0 && unit->toLong(0) >= RESUNIT_NONE && unit->toLong(0) <= RESUNIT_CENTIMETER)
+            resolution.unit = std::uint16_t(unit->toLong(0));
+    } catch (const std::exception&) {
+        // A block exiv2 cannot read has no resolution to give; addMetadata reports it.
+    }
+    return resolution;
+}
+
 bool writeTags(TIFF* tiff, const EncodeInput& input)
 {
+    const Resolution resolution = resolutionOf(input.metadata);
     const RenderedPhoto& photo = input.photo;
     bool ok = TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, std::uint32_t(photo.width()))
         && TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, std::uint32_t(photo.height()))
@@ -41,6 +82,8 @@ bool writeTags(TIFF* tiff, const EncodeInput& input)
         && TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG)
         && TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE)
         && TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT)
+        && TIFFSetField(tiff, TIFFTAG_XRESOLUTION, resolution.x) && TIFFSetField(tiff, TIFFTAG_YRESOLUTION, resolution.y)
+        && TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, resolution.unit)
         && TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
     if (ok && !input.iccProfile.empty())
         ok = TIFFSetField(tiff, TIFFTAG_ICCPROFILE, std::uint32_t(input.iccProfile.size()), input.iccProfile.data());

@@ -213,6 +213,10 @@ PhotoInfo photoInfoFrom(const core::Photo& photo, const ImageProperties& propert
     }
     if (!info.lens)
         info.lens = qText(properties.auxLensModel);
+    if (!info.lens) {
+        if (const auto range = fallbackLensRange(exif))
+            info.lens = QString::fromStdString(focalRangeText(*range));
+    }
 
     if (const auto program = wholeNumber(number("Exif.Photo.ExposureProgram")))
         info.program = exposureProgramName(*program);

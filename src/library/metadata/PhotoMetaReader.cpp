@@ -137,6 +137,10 @@ void readCaptureFields(const Exiv2::ExifData& exif, core::PhotoMeta& meta, const
         meta.lens = textOf(data.lensModel);
         if (!meta.lens)
             meta.lens = lensText(pipeline::io::fallbackLensName(exif));
+        if (!meta.lens) {
+            if (const auto range = pipeline::io::fallbackLensRange(exif))
+                meta.lens = pipeline::io::focalRangeText(*range);
+        }
         auto focal = positiveNumberOf(data.focalLength, true);
         if (!focal)
             focal = pipeline::io::fallbackFocalLength(exif);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace pipeline::io {
 
@@ -76,17 +77,6 @@ std::optional<std::int16_t> signedShort(const Exiv2::Exifdatum* datum)
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(datum->toLong(0)));
 }
 
-/// Canon's APEX encoding: 1/32 steps, where the codes 0x0c and 0x14 stand for a third and two
-/// thirds of a step.
-double canonEv(std::int16_t raw)
-{
-    const double sign = raw < 0 ? -1 : 1;
-    const int magnitude = std::abs(static_cast<int>(raw));
-    const int fraction = magnitude & 0x1f;
-    const double step = fraction == 0x0c ? 32.0 / 3 : fraction == 0x14 ? 64.0 / 3 : fraction;
-    return sign * ((magnitude - fraction) + step) / 32.0;
-}
-
 /// A signed APEX rational (ShutterSpeedValue, ApertureValue) of the standard tags.
 std::optional<double> apexValue(const Exiv2::Exifdatum* datum)
 {
@@ -141,6 +131,28 @@ bool isLensName(std::string_view text)
     return lower != "unknown";
 }
 
+/// The one lens among the alternatives of a looked-up name ("A | B", "A or B") that agrees with
+/// the record; nothing when none does, or more than one.
+std::optional<std::string> agreeingLookup(const std::string& printed, const RecordedLens& record)
+{
+    std::vector<std::string> alternatives;
+    std::string rest = printed;
+    for (std::size_t cut = 0; (cut = std::min(rest.find(" | "), rest.find(" or "))) != std::string::npos;) {
+        alternatives.push_back(rest.substr(0, cut));
+        rest = rest.substr(cut + (rest.compare(cut, 3, " | ") == 0 ? 3 : 4));
+    }
+    alternatives.push_back(rest);
+    std::optional<std::string> agreeing;
+    for (const std::string& name : alternatives) {
+        if (!isLensName(name) || !agreesWith(parseLensName(name), record))
+            continue;
+        if (agreeing)
+            return std::nullopt;
+        agreeing = name;
+    }
+    return agreeing;
+}
+
 /// `read()`, or nothing when exiv2 throws on a datum it cannot interpret.
 template <typename Read>
 auto guarded(Read&& read) -> decltype(read())
@@ -153,6 +165,15 @@ auto guarded(Read&& read) -> decltype(read())
 }
 
 } // namespace
+
+double canonApex(std::int16_t raw)
+{
+    const double sign = raw < 0 ? -1 : 1;
+    const int magnitude = std::abs(static_cast<int>(raw));
+    const int fraction = magnitude & 0x1f;
+    const double step = fraction == 0x0c ? 32.0 / 3 : fraction == 0x14 ? 64.0 / 3 : fraction;
+    return sign * ((magnitude - fraction) + step) / 32.0;
+}
 
 double nominalFNumber(double apex)
 {
@@ -182,7 +203,7 @@ std::optional<double> fallbackExposureTime(const Exiv2::ExifData& exif)
         if (const auto bulb = signedShort(datumAt(exif, "Exif.CanonSi.BulbDuration")); bulb && *bulb > 0)
             return *bulb / 10.0;
         if (const auto shutter = signedShort(datumAt(exif, "Exif.CanonSi.ShutterSpeedValue")); shutter && *shutter != 0)
-            return exposureOfApex(canonEv(*shutter));
+            return exposureOfApex(canonApex(*shutter));
         return exposureOfApex(apexValue(datumAt(exif, "Exif.Photo.ShutterSpeedValue")));
     });
 }
@@ -193,7 +214,7 @@ std::optional<double> fallbackFNumber(const Exiv2::ExifData& exif)
         if (const auto* found = foundElsewhere(exif, Exiv2::fNumber(exif), "Exif.Photo.FNumber"))
             return printedNumber(*found, exif);
         if (const auto aperture = signedShort(datumAt(exif, "Exif.CanonSi.ApertureValue")); aperture && *aperture != 0)
-            return fNumberOfApex(canonEv(*aperture));
+            return fNumberOfApex(canonApex(*aperture));
         return fNumberOfApex(apexValue(datumAt(exif, "Exif.Photo.ApertureValue")));
     });
 }
@@ -221,19 +242,39 @@ std::optional<std::string> fallbackLensName(const Exiv2::ExifData& exif)
         // have none, and are spared a score of lookups each.
         if (!holdsMakerNotes(exif))
             return std::nullopt;
-        // The model text Canon writes comes before exiv2's name for the lens number, which can
-        // only guess between lenses that share one.
+        // The model text Canon writes comes before exiv2's name for the lens number.
         if (const auto* model = datumAt(exif, "Exif.Canon.LensModel"); model && model->typeId() == Exiv2::asciiString) {
             const std::string text = model->toString();
             if (isLensName(text.c_str()))
                 return text;
         }
-        if (const auto* found = foundElsewhere(exif, Exiv2::lensName(exif), "Exif.Photo.LensModel")) {
-            const std::string name = found->print(&exif);
-            if (isLensName(name))
-                return name;
+        const auto* found = foundElsewhere(exif, Exiv2::lensName(exif), "Exif.Photo.LensModel");
+        if (found == nullptr)
+            return std::nullopt;
+        const std::string printed = found->print(&exif);
+        if (found->typeId() == Exiv2::asciiString)
+            return isLensName(printed) ? std::optional(printed) : std::nullopt;
+        return agreeingLookup(printed, recordedLens(exif));
+    });
+}
+
+std::optional<FocalRange> fallbackLensRange(const Exiv2::ExifData& exif)
+{
+    return guarded([&]() -> std::optional<FocalRange> {
+        if (fallbackLensName(exif))
+            return std::nullopt;
+        const RecordedLens record = recordedLens(exif);
+        if (!record.range)
+            return std::nullopt;
+        if (datumAt(exif, "Exif.Photo.LensSpecification") == nullptr) {
+            // The range is the maker note's: only for a lens it numbers.
+            if (!holdsMakerNotes(exif))
+                return std::nullopt;
+            const auto* number = foundElsewhere(exif, Exiv2::lensName(exif), "Exif.Photo.LensModel");
+            if (number == nullptr || number->typeId() == Exiv2::asciiString || number->print(&exif) == "n/a")
+                return std::nullopt;
         }
-        return std::nullopt;
+        return record.range;
     });
 }
 

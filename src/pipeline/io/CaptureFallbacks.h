@@ -1,7 +1,10 @@
 #pragma once
 
+#include "pipeline/io/LensRecord.h"
+
 #include <exiv2/exiv2.hpp>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -29,9 +32,21 @@ std::optional<double> fallbackIsoSpeed(const Exiv2::ExifData& exif);
 /// Millimetres.
 std::optional<double> fallbackFocalLength(const Exiv2::ExifData& exif);
 
-/// A lens name the maker notes spell out (a bare lens number, "n/a" or "Unknown…" is no name),
-/// not yet trimmed or checked for UTF-8.
+/// A lens name the maker notes hold (a bare lens number, "n/a" or "Unknown…" is no name), not
+/// yet trimmed or checked for UTF-8: a name the camera wrote as text, or the name exiv2's table
+/// gives the lens number, kept only when it agrees with the rest of the record (`agreesWith`):
+/// one number stands for several lenses, and the table names only one of them.
 std::optional<std::string> fallbackLensName(const Exiv2::ExifData& exif);
+
+/// What the file says of a lens that no name holds for (`focalRangeText` writes it as "16–35 mm"):
+/// the focal range recorded beside a lens number that names no lens that agrees, else the standard
+/// LensSpecification's. Nothing when neither is recorded and sound. A maker note without a lens
+/// number ("n/a": a built-in lens) gives no range of its own.
+std::optional<FocalRange> fallbackLensRange(const Exiv2::ExifData& exif);
+
+/// Canon's APEX encoding, of a signed 16-bit value: 1/32 steps, where the codes 0x0c and 0x14
+/// stand for a third and two thirds of a step.
+double canonApex(std::int16_t raw);
 
 /// The conventional f-number of the APEX aperture value `apex` (see `fallbackFNumber`); off the
 /// third and half stops, 2^(apex/2) to two significant digits.

@@ -48,7 +48,7 @@ constexpr int kPieceColumns = 1024;
 /// How far the green estimate reads around a photosite.
 constexpr int kGreenReach = 3;
 /// Keeps the neighbours' weights finite where nothing changes; far below one raw unit.
-constexpr float kEpsilon = 1e-4f;
+constexpr float kWeightFloor = 1e-4f;
 
 /// A tent filter over photosites for reduction k, `span` output pixels wide (2: greens, 4: colour
 /// differences): `span`·k taps from (span − 1)·k/2 photosites before the block, scaled so that
@@ -255,10 +255,10 @@ void colourDifferencesSpan(const float* const* rows, int colour, int half, float
         // Each neighbour weighs 1 / e², e the change towards it: the same colour two photosites
         // away, and green from one to three away. Written with one division.
         const float west = greens[j], east = greens[j + 1], north = up1[j], south = down1[j];
-        const float eWest = std::abs(v - here[j - 1]) + std::abs(west - greens[j - 1]) + kEpsilon;
-        const float eEast = std::abs(v - here[j + 1]) + std::abs(east - greens[j + 2]) + kEpsilon;
-        const float eNorth = std::abs(v - up2[j]) + std::abs(north - up3[j]) + kEpsilon;
-        const float eSouth = std::abs(v - down2[j]) + std::abs(south - down3[j]) + kEpsilon;
+        const float eWest = std::abs(v - here[j - 1]) + std::abs(west - greens[j - 1]) + kWeightFloor;
+        const float eEast = std::abs(v - here[j + 1]) + std::abs(east - greens[j + 2]) + kWeightFloor;
+        const float eNorth = std::abs(v - up2[j]) + std::abs(north - up3[j]) + kWeightFloor;
+        const float eSouth = std::abs(v - down2[j]) + std::abs(south - down3[j]) + kWeightFloor;
         const float sWest = eWest * eWest, sEast = eEast * eEast, sNorth = eNorth * eNorth, sSouth = eSouth * eSouth;
         const float acrossPair = sWest * sEast, downPair = sNorth * sSouth;
         const float wWest = sEast * downPair, wEast = sWest * downPair;
