@@ -10,8 +10,12 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <system_error>
+
+#include <unistd.h>
 
 namespace app {
 namespace {
@@ -47,15 +51,65 @@ std::optional<int> longEdgeFrom(std::string_view text)
     return static_cast<int>(std::min<long long>(value, std::numeric_limits<int>::max()));
 }
 
-bool outputExists(const std::filesystem::path& output)
+/// A path as the user reads it in a message: its file name, or the path as given when the name
+/// says nothing ("/", ".", "photos/").
+std::string shownName(const std::filesystem::path& path)
 {
-    std::error_code error;
-    return std::filesystem::exists(std::filesystem::symlink_status(output, error));
+    const std::filesystem::path name = path.filename();
+    if (name.empty() || name == "." || name == "..")
+        return path.string();
+    return name.string();
 }
+
+std::string cannotRead(const std::string& why) { return "The file couldn't be read. " + why; }
+std::string cannotWrite(const std::string& why) { return "The file couldn't be written. " + why; }
 
 std::string alreadyExists(const std::filesystem::path& output)
 {
-    return "The file couldn't be written: " + output.string() + " already exists (an existing file is never replaced).";
+    return cannotWrite(output.string() + ": already exists (an existing file is never replaced).");
+}
+
+/// Why the input cannot be a photo before anything is decoded, or nothing: the decoder names
+/// every other fault of a file it is given.
+std::optional<std::string> inputProblem(const std::filesystem::path& input)
+{
+    if (input.empty())
+        return cannotRead("The input path (first argument after --render) is empty.");
+    std::error_code error;
+    const auto status = std::filesystem::status(input, error);
+    if (std::filesystem::is_directory(status))
+        return cannotRead(shownName(input) + ": a folder, not a file.");
+    return std::nullopt;
+}
+
+/// Why nothing can be written at `output`, or nothing. Asked before the render, so that a long
+/// render does not end in a refusal; the writer still checks when it moves the file into place.
+std::optional<std::string> outputProblem(const std::filesystem::path& output)
+{
+    namespace fs = std::filesystem;
+    if (output.empty())
+        return cannotWrite("The output path (second argument after --render) is empty.");
+    std::error_code error;
+    const fs::file_status entry = fs::symlink_status(output, error);
+    if (fs::is_directory(entry))
+        return cannotWrite(output.string() + ": a folder, not a file.");
+    if (fs::exists(entry))
+        return alreadyExists(output);
+    // Nothing there, or a file where a folder should be: the folder's own check names it.
+    if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory)
+        return cannotWrite(output.string() + ": " + error.message() + ".");
+    const fs::path absolute = fs::absolute(output, error);
+    if (error)
+        return cannotWrite(output.string() + ": " + error.message() + ".");
+    const fs::path folder = absolute.parent_path();
+    const fs::file_status folderStatus = fs::status(folder, error);
+    if (!fs::exists(folderStatus))
+        return cannotWrite(output.string() + ": the folder " + folder.string() + " doesn't exist.");
+    if (!fs::is_directory(folderStatus))
+        return cannotWrite(output.string() + ": " + folder.string() + " is not a folder.");
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return cannotWrite(output.string() + ": " + std::error_code(errno, std::generic_category()).message() + ".");
+    return std::nullopt;
 }
 
 // Names the argument that failed: the decoder's own text speaks of "the data".
@@ -94,7 +148,8 @@ std::optional<std::string> overlappingCropEdges(const core::Adjustments& recipe)
 core::Photo photoFor(const std::filesystem::path& input)
 {
     core::Photo photo;
-    photo.url = std::filesystem::absolute(input);
+    std::error_code error; // the input was checked: it is not empty
+    photo.url = std::filesystem::absolute(input, error);
     photo.name = input.stem().string();
     photo.isRaw = core::isRawFileName(input);
     return photo;
@@ -155,17 +210,18 @@ int runRenderCommand(const RenderArguments& arguments, std::FILE* out)
         return fail(recipeArgumentError(recipe.error()) + recipeFileHint(arguments.recipe));
     if (const auto overlap = overlappingCropEdges(recipe->sanitized()))
         return fail(*overlap);
-    // Checked before the render, so that a long render does not end in a refusal; the writer
-    // checks again when it moves the file into place.
-    if (outputExists(arguments.output))
-        return fail(alreadyExists(arguments.output));
+    if (const auto problem = inputProblem(arguments.input))
+        return fail(*problem);
+    if (const auto problem = outputProblem(arguments.output))
+        return fail(*problem);
 
     const auto start = std::chrono::steady_clock::now();
     exporting::PhotoExport request;
     request.photo = photoFor(arguments.input);
     request.recipe = *recipe;
     const std::string extension = arguments.output.extension().string();
-    request.job.output = std::filesystem::absolute(arguments.output);
+    std::error_code error; // checked by `outputProblem`
+    request.job.output = std::filesystem::absolute(arguments.output, error);
     request.job.format = exportFormatForFileExtension(extension.empty() ? "" : extension.substr(1))
                              .value_or(exporting::ExportFormat::jpeg);
     request.job.replace = false;
@@ -179,11 +235,7 @@ int runRenderCommand(const RenderArguments& arguments, std::FILE* out)
 
     exporting::removeStaleTempFiles(request.job.output.parent_path());
     if (auto written = exporting::admitAndExport(request); !written) {
-        // Another program may have made the file while this one rendered.
-        if (written.error().exportError() == core::ExportError::writeFailed && outputExists(arguments.output))
-            return fail(alreadyExists(arguments.output));
-        const auto& failure = written.error();
-        return fail(failure.cause().empty() ? failure.userText() : failure.userText() + " " + failure.cause() + ".");
+        return fail(written.error().userMessage());
     }
     const double elapsedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::fprintf(out, "ok %.0f ms\n", elapsedMs);

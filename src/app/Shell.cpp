@@ -234,10 +234,10 @@ void Shell::launch()
     m_usage->sendUsageSignal("Vellomarine.launched", std::nullopt, {});
 }
 
-void Shell::takeHandOver(const QStringList& folders)
+void Shell::takeHandOver(const std::vector<std::filesystem::path>& folders)
 {
-    for (const QString& folder : folders)
-        m_library->addFolder(QFile::encodeName(folder).toStdString());
+    for (const auto& folder : folders)
+        m_library->addFolder(folder);
     if (m_window->isMinimized())
         m_window->showNormal();
     m_window->show();

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace browser {
 class QuickPreview;
@@ -63,7 +64,7 @@ public:
     void launch();
     /// Another start of the program handed over: its folders join the library (the last one
     /// becomes the scope) and the main window comes to the front.
-    void takeHandOver(const QStringList& folders);
+    void takeHandOver(const std::vector<std::filesystem::path>& folders);
 
     library::LibraryStore& library() { return *m_library; }
     exporting::Exporter& exporter() { return *m_exporter; }

@@ -2,21 +2,27 @@
 #include "core/Photo.h"
 
 #include <QCryptographicHash>
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLoggingCategory>
 #include <QStandardPaths>
-#include <QThread>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
 
 namespace app {
 
@@ -28,6 +34,102 @@ Q_LOGGING_CATEGORY(lcInstance, "vellomarine.instance")
 constexpr qint64 kMaxMessageBytes = 1 << 20;
 const QByteArray kAnswer = "ok\n";
 
+using Deadline = std::chrono::steady_clock::time_point;
+
+int millisecondsUntil(Deadline deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<std::int64_t>(0, left.count()));
+}
+
+/// One line: a JSON array of the folders, each percent-encoded so that its bytes survive
+/// whatever they are (JSON text must be UTF-8; a folder's name need not be).
+QByteArray handOverMessage(const std::vector<std::filesystem::path>& folders)
+{
+    QJsonArray array;
+    for (const auto& folder : folders)
+        array.push_back(QString::fromLatin1(QByteArray::fromStdString(folder.native()).toPercentEncoding("/")));
+    return QJsonDocument(array).toJson(QJsonDocument::Compact) + '\n';
+}
+
+std::vector<std::filesystem::path> foldersOfMessage(const QByteArray& line)
+{
+    std::vector<std::filesystem::path> folders;
+    for (const auto& value : QJsonDocument::fromJson(line).array()) {
+        if (value.isString())
+            folders.emplace_back(QByteArray::fromPercentEncoding(value.toString().toLatin1()).toStdString());
+    }
+    return folders;
+}
+
+/// A socket connected to the running copy's server, or -1 while none answers.
+int connectTo(const QByteArray& socketPath)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (socketPath.isEmpty() || std::size_t(socketPath.size()) >= sizeof(address.sun_path))
+        return -1;
+    std::memcpy(address.sun_path, socketPath.constData(), std::size_t(socketPath.size()));
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (descriptor < 0)
+        return -1;
+    if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+bool sendAll(int descriptor, const QByteArray& bytes)
+{
+    for (qsizetype sent = 0; sent < bytes.size();) {
+        const ssize_t now = ::send(descriptor, bytes.constData() + sent, std::size_t(bytes.size() - sent), MSG_NOSIGNAL);
+        if (now < 0 && errno == EINTR)
+            continue;
+        if (now <= 0)
+            return false;
+        sent += now;
+    }
+    return true;
+}
+
+QByteArray readAnswer(int descriptor, Deadline deadline)
+{
+    QByteArray answer;
+    while (!answer.endsWith('\n') && answer.size() <= kAnswer.size()) {
+        pollfd wait{descriptor, POLLIN, 0};
+        const int ready = ::poll(&wait, 1, millisecondsUntil(deadline));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            break;
+        char buffer[16];
+        const ssize_t got = ::recv(descriptor, buffer, sizeof buffer, 0);
+        if (got <= 0)
+            break;
+        answer.append(buffer, got);
+    }
+    return answer;
+}
+
+/// Hands `message` to the copy listening at `socketPath`; true once it confirmed. Plain sockets
+/// rather than Qt's: no application object exists yet.
+bool handOver(const QString& socketPath, const QByteArray& message)
+{
+    const Deadline deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(SingleInstance::kHandOverMilliseconds);
+    const QByteArray path = QFile::encodeName(socketPath);
+    int descriptor = -1;
+    // The running copy takes the lock before it listens: it may be a moment from listening.
+    while ((descriptor = connectTo(path)) < 0) {
+        if (millisecondsUntil(deadline) == 0)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const bool confirmed = sendAll(descriptor, message) && readAnswer(descriptor, deadline) == kAnswer;
+    ::close(descriptor);
+    return confirmed;
+}
 } // namespace
 
 QString SingleInstance::socketPath(const QString& runtimeFolder, const std::optional<std::filesystem::path>& sandboxRoot)
@@ -66,13 +168,12 @@ SingleInstance::SingleInstance(QString socketPath, QObject* parent)
 
 SingleInstance::~SingleInstance()
 {
-    if (m_server)
-        m_server->close();
+    stopListening();
     if (m_lockDescriptor >= 0)
         ::close(m_lockDescriptor); // releases the lock
 }
 
-SingleInstance::Role SingleInstance::claim(const QStringList& arguments)
+SingleInstance::Role SingleInstance::claim(const std::vector<std::filesystem::path>& folders)
 {
     if (m_socketPath.isEmpty())
         return Role::alone;
@@ -82,45 +183,32 @@ SingleInstance::Role SingleInstance::claim(const QStringList& arguments)
         return Role::alone;
     // The lock, not the socket, decides who runs: it goes with its process however that ends,
     // while a socket file outlives a crash.
-    if (::flock(m_lockDescriptor, LOCK_EX | LOCK_NB) != 0) {
-        ::close(m_lockDescriptor);
-        m_lockDescriptor = -1;
-        if (handOver(arguments))
-            return Role::handedOver;
-        qCWarning(lcInstance) << "the running copy did not answer; starting anyway";
-        return Role::alone;
-    }
+    if (::flock(m_lockDescriptor, LOCK_EX | LOCK_NB) == 0)
+        return Role::first;
+    ::close(m_lockDescriptor);
+    m_lockDescriptor = -1;
+    if (handOver(m_socketPath, handOverMessage(folders)))
+        return Role::handedOver;
+    qCWarning(lcInstance) << "the running copy did not answer; starting anyway";
+    return Role::alone;
+}
+
+void SingleInstance::listen()
+{
+    if (m_lockDescriptor < 0 || m_server)
+        return;
     QLocalServer::removeServer(m_socketPath);
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::onConnection);
     if (!m_server->listen(m_socketPath))
         qCWarning(lcInstance) << "cannot listen on" << m_socketPath << m_server->errorString();
-    return Role::first;
 }
 
-bool SingleInstance::handOver(const QStringList& arguments)
+void SingleInstance::stopListening()
 {
-    const QDeadlineTimer deadline(kHandOverMilliseconds);
-    QLocalSocket socket;
-    // The running copy takes the lock before it listens: it may be a moment from listening.
-    while (true) {
-        socket.connectToServer(m_socketPath);
-        if (socket.waitForConnected(static_cast<int>(std::min<qint64>(250, deadline.remainingTime()))))
-            break;
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(50);
-    }
-    QByteArray message = QJsonDocument(QJsonArray::fromStringList(arguments)).toJson(QJsonDocument::Compact);
-    message += '\n';
-    socket.write(message);
-    if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime())))
-        return false;
-    QByteArray answer;
-    while (!answer.endsWith('\n') && socket.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
-        answer += socket.readAll();
-    return answer == kAnswer;
+    delete m_server;
+    m_server = nullptr;
 }
 
 void SingleInstance::onConnection()
@@ -139,31 +227,34 @@ void SingleInstance::readMessage(QLocalSocket* socket)
             socket->abort();
         return;
     }
-    const QJsonDocument document = QJsonDocument::fromJson(socket->readLine(kMaxMessageBytes));
-    QStringList arguments;
-    for (const auto& value : document.array()) {
-        if (value.isString())
-            arguments.push_back(value.toString());
-    }
+    const auto folders = foldersOfMessage(socket->readLine(kMaxMessageBytes));
     socket->write(kAnswer);
     socket->flush();
-    Q_EMIT argumentsReceived(arguments);
+    Q_EMIT foldersReceived(folders);
 }
 
-QStringList folderArguments(const QStringList& arguments)
+std::vector<std::filesystem::path> folderArguments(int argc, const char* const* argv)
 {
-    QStringList folders;
-    for (const QString& argument : arguments) {
-        if (argument.startsWith(QLatin1Char('-')))
+    namespace fs = std::filesystem;
+    std::vector<fs::path> folders;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument.empty() || argument.starts_with('-'))
             continue;
-        const QFileInfo info(argument);
-        QString folder;
-        if (info.isDir())
-            folder = QDir::cleanPath(info.absoluteFilePath());
-        else if (info.isFile() && core::isPhotoFileName(QFile::encodeName(info.fileName()).toStdString()))
-            folder = QDir::cleanPath(info.absolutePath());
-        if (!folder.isEmpty() && !folders.contains(folder))
-            folders.push_back(folder);
+        std::error_code error;
+        const fs::file_status status = fs::status(argument, error);
+        fs::path folder;
+        if (fs::is_directory(status))
+            folder = fs::absolute(argument, error);
+        else if (fs::is_regular_file(status) && core::isPhotoFileName(fs::path(argument).filename()))
+            folder = fs::absolute(argument, error).parent_path();
+        if (error || folder.empty())
+            continue;
+        folder = folder.lexically_normal();
+        if (!folder.has_filename() && folder != folder.root_path())
+            folder = folder.parent_path(); // "/photos/" names "/photos"
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(std::move(folder));
     }
     return folders;
 }

@@ -2,10 +2,10 @@
 
 #include <QObject>
 #include <QString>
-#include <QStringList>
 
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 class QLocalServer;
 class QLocalSocket;
@@ -13,7 +13,7 @@ class QLocalSocket;
 namespace app {
 
 /// One running copy of the program per user: two copies over one folder would each write the
-/// edit and favourites files from their own memory. A later start hands its arguments to the
+/// edit and favourites files from their own memory. A later start hands its folders to the
 /// running copy, which raises its window, and ends.
 ///
 /// The first copy holds a lock file and listens on a local socket, both in the user's runtime
@@ -21,17 +21,21 @@ namespace app {
 /// others), so no other user can stand in for the running copy. In the test sandbox the guard
 /// is the sandbox's own, so that runs in different sandboxes never meet.
 ///
-/// Main thread only; made after the application object, kept for the life of the process.
+/// `claim` needs no application object and no display: a later start hands over before it would
+/// open a window, so it works where no window could open (a terminal without a display). Folders
+/// travel as their bytes, so a name that is not valid UTF-8 arrives as it was given.
+///
+/// Main thread only; kept for the life of the process.
 class SingleInstance final : public QObject {
     Q_OBJECT
 public:
     enum class Role {
-        first,      ///< this copy runs and receives later starts' arguments
-        handedOver, ///< a running copy took the arguments: this one ends
+        first,      ///< this copy runs and receives later starts' folders
+        handedOver, ///< a running copy took the folders: this one ends
         alone,      ///< no guard could be set up (no private runtime folder): this copy runs
     };
 
-    /// How long a later start waits for the running copy to take its arguments.
+    /// How long a later start waits for the running copy to take its folders.
     static constexpr int kHandOverMilliseconds = 5000;
 
     /// The socket's path for a run with `sandboxRoot` in `runtimeFolder`.
@@ -42,16 +46,20 @@ public:
     explicit SingleInstance(QString socketPath, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    /// Becomes the running copy, or hands `arguments` to the one running. Blocks for at most
-    /// `kHandOverMilliseconds` while handing over.
-    Role claim(const QStringList& arguments);
+    /// Becomes the running copy, or hands `folders` to the one running. Blocks for at most
+    /// `kHandOverMilliseconds` while handing over. Needs no application object.
+    Role claim(const std::vector<std::filesystem::path>& folders);
+    /// Starts taking later starts' folders; after `claim` answered `first`, once an application
+    /// object exists.
+    void listen();
+    /// Stops taking folders; before the application object goes.
+    void stopListening();
 
 Q_SIGNALS:
-    /// A later start handed over its arguments (possibly none): show the window and take them.
-    void argumentsReceived(const QStringList& arguments);
+    /// A later start handed over its folders (possibly none): show the window and take them.
+    void foldersReceived(const std::vector<std::filesystem::path>& folders);
 
 private:
-    bool handOver(const QStringList& arguments);
     void onConnection();
     void readMessage(QLocalSocket* socket);
 
@@ -60,9 +68,10 @@ private:
     QLocalServer* m_server = nullptr;
 };
 
-/// The folders among the program's arguments, as absolute paths, each once: what a start hands
-/// over. A photo file stands for the folder that holds it (a file manager opens photos through the
-/// desktop entry); options and other files are left out.
-QStringList folderArguments(const QStringList& arguments);
+/// The folders among the program's arguments after the program's name, as absolute paths, each
+/// once: what a start hands over. A photo file stands for the folder that holds it (a file manager
+/// opens photos through the desktop entry); options, other files, empty arguments and paths that
+/// lead nowhere are left out. Never throws, whatever the arguments hold.
+std::vector<std::filesystem::path> folderArguments(int argc, const char* const* argv);
 
 } // namespace app

@@ -82,7 +82,7 @@ void TrashAlerts::onTrashFailed(const library::TrashFailure& failure)
     m_failure = makeBox(QMessageBox::Critical, QStringLiteral("trashFailure"), failure.message,
                         failure.informativeText, m_window);
     if (failure.photos.empty()) {
-        // Every failed file has vanished: nothing is left to delete, so nothing is offered.
+        // No failed file can be deleted either (gone, or its folder refuses): nothing is offered.
         m_failure->setStandardButtons(QMessageBox::Ok);
         m_failure->setEscapeButton(QMessageBox::Ok);
         m_failure->open();

@@ -24,10 +24,11 @@ namespace app {
 /// - before a move: the store's question with "Move to Trash" and "Cancel"; "Move to Trash" starts
 ///   the move of exactly the asked photos. A question that arrives while the window already shows
 ///   a modal box is dropped, not queued: a second Delete changes nothing.
-/// - after a failed move: the failure, critical, with "Delete Immediately" and "Cancel" when some
-///   failed file still exists ("Cancel" is the default: deletion cannot be undone), else only "OK"
-///   (a vanished file cannot be deleted). "Delete Immediately" deletes the files that still
-///   existed when the move failed; that run's own failures reach the error alert.
+/// - after a failed move: the failure, critical, with "Delete Immediately" and "Cancel" when
+///   deleting can take some failed file ("Cancel" is the default: deletion cannot be undone),
+///   else only "OK" (a vanished file, a read-only drive, a folder the user may not change).
+///   "Delete Immediately" deletes the files deletion could take when the move failed; that
+///   run's own failures reach the error alert.
 /// While a run started from these boxes moves or deletes files, the pointer shows that work is
 /// going on (the window stays usable). Outside text (file names, system messages) is shown as
 /// plain text.

@@ -5,6 +5,7 @@
 #include "app/Shell.h"
 #include "app/ShortRunMemory.h"
 #include "app/SingleInstance.h"
+#include "app/WindowSystemStart.h"
 #include "core/settings/RunMode.h"
 #include "platform/BackgroundWork.h"
 #include "platform/DesktopColorScheme.h"
@@ -15,9 +16,11 @@
 #include <QIcon>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -46,8 +49,10 @@ namespace {
 constexpr std::chrono::milliseconds kBackgroundWorkBound{5000};
 
 /// The windowed program, from the application's set-up to the end of its event loop; the
-/// shell and everything it owns are gone when it returns.
-int runWindowed(QApplication& application)
+/// shell and everything it owns are gone when it returns. `instance` is this copy's claim as
+/// the running one; `folders` are those of its own arguments.
+int runWindowed(QApplication& application, app::SingleInstance& instance,
+                const std::vector<std::filesystem::path>& folders)
 {
     QApplication::setApplicationName(QStringLiteral("Vellomarine"));
     QApplication::setOrganizationName(QStringLiteral("Vellomarine"));
@@ -58,14 +63,7 @@ int runWindowed(QApplication& application)
     QApplication::setDesktopFileName(identifier);
     QApplication::setWindowIcon(QIcon::fromTheme(identifier, QIcon(QStringLiteral(":/app/icon.svg"))));
     platform::mainQueue().bindToEventLoop();
-
-    // A second copy over the same folders would overwrite the first one's edits and favourites:
-    // a later start hands its folders to the running copy and ends.
-    const QStringList folders = app::folderArguments(QApplication::arguments().mid(1));
-    app::SingleInstance instance(
-        app::SingleInstance::socketPath(app::SingleInstance::privateRuntimeFolder(), core::sandboxRoot()));
-    if (instance.claim(folders) == app::SingleInstance::Role::handedOver)
-        return 0;
+    instance.listen();
 
     // Settings writes are coalesced; whatever is pending goes to disk before the process ends.
     QObject::connect(&application, &QCoreApplication::aboutToQuit, [] { core::appDefaults().flush(); });
@@ -78,11 +76,13 @@ int runWindowed(QApplication& application)
     app::Shell shell(core::appDefaults());
     shell.safeExit().watchSignals();
     shell.launch();
-    QObject::connect(&instance, &app::SingleInstance::argumentsReceived, &shell, &app::Shell::takeHandOver);
-    if (!folders.isEmpty())
+    QObject::connect(&instance, &app::SingleInstance::foldersReceived, &shell, &app::Shell::takeHandOver);
+    if (!folders.empty())
         shell.takeHandOver(folders);
     app::startSandboxPendingEdit(shell.library());
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    instance.stopListening(); // its socket notifier must not outlive the event loop's dispatcher
+    return status;
 }
 
 } // namespace
@@ -95,8 +95,17 @@ int main(int argc, char* argv[])
     if (render.error() == app::NoRender::incomplete)
         return app::printRenderUsage();
 
-    QApplication application(argc, argv);
-    const int status = runWindowed(application);
+    // A second copy over the same folders would overwrite the first one's edits and favourites:
+    // a later start hands its folders to the running copy and ends. It does so before it makes
+    // any window, so it needs no display of its own.
+    const auto folders = app::folderArguments(argc, argv);
+    app::SingleInstance instance(
+        app::SingleInstance::socketPath(app::SingleInstance::privateRuntimeFolder(), core::sandboxRoot()));
+    if (instance.claim(folders) == app::SingleInstance::Role::handedOver)
+        return 0;
+
+    const auto application = app::openWindowSystem(argc, argv);
+    const int status = runWindowed(*application, instance, folders);
     // Workers still decoding or rendering would otherwise run on while static objects, the
     // application and Qt's thread pool are torn down under them.
     return platform::endAfterBackgroundWork(status, kBackgroundWorkBound);

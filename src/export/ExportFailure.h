@@ -46,16 +46,26 @@ public:
         return std::move(*this);
     }
 
-    /// The text for the user: the `ExportError`'s text, the system's message for a file-system
-    /// error, empty for a cancellation.
+    /// The sentence for the user: the `ExportError`'s text, that of `writeFailed` for a
+    /// file-system error (whose message alone would not say what failed), empty for a
+    /// cancellation.
     std::string userText() const
     {
         switch (m_kind) {
         case Kind::cancelled: return {};
         case Kind::exportError: return std::string(core::userText(*m_error));
-        case Kind::fileSystem: return m_code.message() + ".";
+        case Kind::fileSystem: return std::string(core::userText(core::ExportError::writeFailed));
         }
         return {};
+    }
+
+    /// What the user reads: the sentence, then the file and the cause when they are known
+    /// ("The file couldn't be written. photo.jpg: No space left on device.").
+    std::string userMessage() const
+    {
+        if (m_cause.empty())
+            return userText();
+        return userText() + " " + m_cause + (m_cause.ends_with('.') ? "" : ".");
     }
 
 private:

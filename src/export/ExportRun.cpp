@@ -44,7 +44,7 @@ std::optional<std::string> createFolder(const std::filesystem::path& folder)
         error = std::make_error_code(std::errc::not_a_directory);
     if (!error)
         return std::nullopt;
-    return "Couldn't create " + folder.string() + ": " + ExportFailure::fileSystem(error, {}).userText();
+    return "Couldn't create " + folder.string() + ": " + error.message() + ".";
 }
 
 /// `protectedPaths` plus every item's own file, so that no export replaces one of its sources.
@@ -120,7 +120,7 @@ ExportPhotoResult exportPhoto(const ExportItem& item, const ExportTarget& target
         return ExportPhotoResult{.counted = false, .failure = std::nullopt};
     const std::string fileName = item.photo.url.filename().string();
     qCWarning(lcExport, "%s: export to %s failed: %s", fileName.c_str(), target.url.c_str(), failure.detail().c_str());
-    return ExportPhotoResult{.counted = true, .failure = fileName + ": " + failure.userText()};
+    return ExportPhotoResult{.counted = true, .failure = fileName + ": " + failure.userMessage()};
 }
 
 void runExport(ExportRunRequest request, ExportRunReports reports)

@@ -208,6 +208,9 @@ std::optional<ExportSettings> ExportSettings::fromJson(const nlohmann::json& jso
     reader.readBoolean("replaceExisting", settings.replaceExisting);
     if (reader.failed)
         return std::nullopt;
+    // An empty path names no folder (an edited settings file): it falls back alone.
+    if (settings.destination.empty())
+        settings.destination = defaultExportDestination();
     return settings;
 }
 

@@ -26,11 +26,24 @@ bool isCancelled(const ExportJob& job)
     return job.isCancelled && job.isCancelled();
 }
 
+/// The writer's own error, with what went wrong as the user reads it: the output file's name and
+/// `why` (the system's message where the system refused).
 std::unexpected<ExportFailure> fail(core::ExportError error, const ExportJob& job, const std::string& why)
 {
     qCInfo(lcExport, "%s: %s", job.output.c_str(), why.c_str());
-    return std::unexpected(ExportFailure::of(error, job.output.string() + ": " + why));
+    return std::unexpected(
+        ExportFailure::of(error, job.output.string() + ": " + why).withCause(job.output.filename().string() + ": " + why));
 }
+
+/// A refusal of the file system, passed on with the system's message.
+std::unexpected<ExportFailure> failInFileSystem(std::error_code code, const ExportJob& job)
+{
+    qCInfo(lcExport, "%s: %s", job.output.c_str(), code.message().c_str());
+    return std::unexpected(ExportFailure::fileSystem(code, job.output.string() + ": " + code.message())
+                               .withCause(job.output.filename().string() + ": " + code.message()));
+}
+
+std::error_code lastSystemError() { return {errno, std::generic_category()}; }
 
 fs::file_status entryStatus(const fs::path& path)
 {
@@ -45,7 +58,7 @@ std::expected<RenderedPhoto, ExportFailure> finishPixels(RenderedPhoto photo, co
     if (const auto size = scaledSizeForLongEdge(photo.size(), job.longEdge, job.borderFraction)) {
         auto resized = lanczosResize(photo, *size);
         if (!resized)
-            return fail(core::ExportError::renderFailed, job, "no memory to resize");
+            return fail(core::ExportError::renderFailed, job, "not enough memory to resize the photo");
         photo = std::move(*resized);
     }
     if (job.dateStamp != DateStampStyle::none) {
@@ -57,7 +70,7 @@ std::expected<RenderedPhoto, ExportFailure> finishPixels(RenderedPhoto photo, co
     if (job.borderFraction > 0) {
         auto framed = addBorder(photo, job.borderFraction);
         if (!framed)
-            return fail(core::ExportError::renderFailed, job, "no memory for the border");
+            return fail(core::ExportError::renderFailed, job, "not enough memory for the border");
         photo = std::move(*framed);
     }
     return photo;
@@ -84,14 +97,15 @@ std::expected<void, ExportFailure> writeTemp(const detail::EncodedFile& bytes, c
 {
     const auto descriptor = createTempFile(temp, job.replace ? job.output : fs::path());
     if (!descriptor)
-        return fail(core::ExportError::writeFailed, job, "cannot create " + temp.string() + ": " + descriptor.error().message());
-    auto written = detail::writeAll(*descriptor, bytes.data(), bytes.size());
+        return fail(core::ExportError::writeFailed, job, descriptor.error().message());
+    std::expected<void, std::error_code> written = detail::writeAll(*descriptor, bytes.data(), bytes.size());
+    // A full disk may only show when the data reaches it: at the sync or the close.
     if (written && ::fsync(*descriptor) != 0)
-        written = std::unexpected(std::string("fsync: ") + std::error_code(errno, std::generic_category()).message());
+        written = std::unexpected(lastSystemError());
     if (::close(*descriptor) != 0 && written)
-        written = std::unexpected(std::string("close: ") + std::error_code(errno, std::generic_category()).message());
+        written = std::unexpected(lastSystemError());
     if (!written)
-        return fail(core::ExportError::writeFailed, job, written.error());
+        return fail(core::ExportError::writeFailed, job, written.error().message());
     return {};
 }
 
@@ -101,18 +115,17 @@ std::expected<void, ExportFailure> moveIntoPlace(const fs::path& temp, const Exp
     if (job.replace && fs::exists(existing)) {
         // Only a plain file is replaced; a link or folder that took its place meanwhile is not.
         if (!fs::is_regular_file(existing))
-            return fail(core::ExportError::writeFailed, job, "the existing entry is not a plain file");
+            return fail(core::ExportError::writeFailed, job, "what is there now is not a plain file, so it is not replaced");
         if (auto moved = moveReplacing(temp, job.output); !moved)
-            return std::unexpected(ExportFailure::fileSystem(moved.error(), job.output.string() + ": " + moved.error().message()));
+            return failInFileSystem(moved.error(), job);
         return {};
     }
     const auto moved = moveWithoutReplacing(temp, job.output);
     if (moved)
         return {};
     if (moved.error() == std::errc::file_exists)
-        return fail(core::ExportError::writeFailed, job, "appeared while writing; not replaced");
-    qCInfo(lcExport, "%s: %s", job.output.c_str(), moved.error().message().c_str());
-    return std::unexpected(ExportFailure::fileSystem(moved.error(), job.output.string() + ": " + moved.error().message()));
+        return fail(core::ExportError::writeFailed, job, "appeared while it was written (an existing file is never replaced)");
+    return failInFileSystem(moved.error(), job);
 }
 
 } // namespace
@@ -127,9 +140,9 @@ double encoderQuality(double quality)
 std::expected<void, ExportFailure> checkOutput(const ExportJob& job)
 {
     if (resolvedPath(job.output) == resolvedPath(job.source))
-        return fail(core::ExportError::writeFailed, job, "is the source photo itself");
+        return fail(core::ExportError::writeFailed, job, "that is the photo itself");
     if (!job.replace && fs::exists(entryStatus(job.output)))
-        return fail(core::ExportError::writeFailed, job, "exists and may not be replaced");
+        return fail(core::ExportError::writeFailed, job, "already exists (an existing file is never replaced)");
     return {};
 }
 

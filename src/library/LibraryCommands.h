@@ -30,7 +30,7 @@ struct TrashQuestion {
 
 /// The photos a trash run could not move, and the question the shell asks about them.
 struct TrashFailure {
-    std::vector<core::Photo> photos; ///< the failed files that still exist: the ones deletion may take
+    std::vector<core::Photo> photos; ///< the failed files that deleting at once can take
     QString message;                 ///< "“IMG_1.JPG” can't be moved to the Trash."
     QString informativeText;         ///< the first failure's text and the deletion question
 };

@@ -3,6 +3,7 @@
 #include "core/settings/RunMode.h"
 #include "core/settings/SettingsStore.h"
 #include "library/LibraryPaths.h"
+#include "library/detail/LibraryLog.h"
 #include "library/detail/LibrarySliceSet.h"
 #include "library/grid/NameOrder.h"
 #include "platform/GlobalQueues.h"
@@ -72,8 +73,15 @@ LibraryStore::LibraryStore(Setup setup, QObject* parent)
 
     readSettings();
     std::vector<Path> folders;
-    for (const std::string& path : m_settings.stringList("folders").value_or(std::vector<std::string>{}))
+    for (const std::string& path : m_settings.stringList("folders").value_or(std::vector<std::string>{})) {
+        // Folders are stored as absolute paths; an empty or relative one (an edited settings
+        // file) names no folder, or a different one from each working folder: it is left out.
+        if (!Path(path).is_absolute()) {
+            qCWarning(lcLibrary, "the stored folder \"%s\" is not an absolute path; left out", path.c_str());
+            continue;
+        }
         folders.push_back(folderForm(path));
+    }
     setFoldersList(std::move(folders));
     for (const Path& folder : m_folders)
         reloadFolder(folder);

@@ -38,13 +38,22 @@ std::optional<std::string> trashOne(const core::Photo& photo, bool deleteImmedia
     return error ? error.message() : std::string("The file doesn't exist.");
 }
 
+/// Whether the file is gone; false when that cannot be told (an unreadable folder).
+bool isGone(const core::Photo& photo)
+{
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(photo.url, error);
+    return status.type() == std::filesystem::file_type::not_found;
+}
+
 /// The question after a failed move. It names every failure, but offers immediate deletion only
-/// for files that still exist: deleting a file that is already gone cannot succeed.
+/// for files that deletion can take: not for one already gone, nor for one whose folder refuses
+/// (a read-only drive, a folder the user may not change).
 TrashFailure moveFailure(const TrashFailures& failures)
 {
     TrashFailure failure;
     for (const auto& [photo, message] : failures) {
-        if (std::filesystem::exists(photo.url))
+        if (platform::canRemoveAtOnce(photo.url))
             failure.photos.push_back(photo);
     }
     failure.message = failures.size() == 1
@@ -96,7 +105,7 @@ void LibraryStore::finishTrash(const PathSet& moved, const TrashFailures& failur
     // grid like a moved one.
     PathSet gone = moved;
     for (const auto& failure : failures) {
-        if (!std::filesystem::exists(failure.first.url))
+        if (isGone(failure.first))
             gone.insert(failure.first.url);
     }
     removeTrashedPhotos(gone);

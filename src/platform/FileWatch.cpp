@@ -32,9 +32,11 @@ void FileWatch::watch(const std::filesystem::path& file)
         m_file = file;
     }
     // Qt warns about paths it cannot watch (a file gone meanwhile); the folder still sees it return.
-    if (!m_watcher->files().contains(path) && std::filesystem::exists(file))
+    // A folder that refuses a look (access withdrawn) is simply not watched.
+    std::error_code refused;
+    if (!m_watcher->files().contains(path) && std::filesystem::exists(file, refused))
         m_watcher->addPath(path);
-    if (!m_watcher->directories().contains(folder) && std::filesystem::is_directory(file.parent_path()))
+    if (!m_watcher->directories().contains(folder) && std::filesystem::is_directory(file.parent_path(), refused))
         m_watcher->addPath(folder);
 }
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -213,6 +214,27 @@ std::expected<fs::path, std::string> moveToTrash(const fs::path& file, const fs:
         reason = causeOf(moved.error());
     }
     return std::unexpected(reason);
+}
+
+bool canRemoveAtOnce(const std::filesystem::path& file)
+{
+    struct stat entry {};
+    if (::lstat(file.c_str(), &entry) != 0)
+        return false;
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    struct stat folderFacts {};
+    if (::stat(folder.c_str(), &folderFacts) != 0)
+        return false;
+    // Write access is refused on a read-only mount for everyone, root included; the mount flag
+    // is asked too, as some network file systems leave that to the server.
+    struct statvfs volume {};
+    if (::statvfs(folder.c_str(), &volume) != 0 || (volume.f_flag & ST_RDONLY) != 0)
+        return false;
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return false;
+    const uid_t user = ::geteuid();
+    const bool sticky = (folderFacts.st_mode & S_ISVTX) != 0;
+    return !sticky || user == 0 || entry.st_uid == user || folderFacts.st_uid == user;
 }
 
 } // namespace platform

@@ -22,6 +22,12 @@ namespace platform {
 std::expected<std::filesystem::path, std::string> moveToTrash(const std::filesystem::path& file,
                                                              const std::filesystem::path& homeTrash);
 
+/// Whether removing `file` at once can succeed: it exists, and its folder lets this user remove
+/// entries (writable and searchable, on a file system mounted for writing, and, in a sticky
+/// folder such as /tmp, owned by the user or holding the user's file). Answers from the rights
+/// themselves, never from an earlier error's text; false when they cannot be read. Any thread.
+bool canRemoveAtOnce(const std::filesystem::path& file);
+
 /// The user's home Trash folder: $XDG_DATA_HOME/Trash, or ~/.local/share/Trash.
 std::filesystem::path homeTrashFolder();
 

@@ -1,5 +1,6 @@
 // The export's pill at the bottom of the real window takes only the clicks on it: while it shows,
-// the editor's strip and photo bar beside and under its band keep working.
+// the editor's strip and photo bar beside and under its band keep working. Its summary's tooltip
+// says which file failed and why, in the system's words.
 #include "EditorInWindow.h"
 #include "ExportViewsFixture.h"
 #include "app/MainWindow.h"
@@ -18,6 +19,7 @@
 #include "export_views/ExportStatus.h"
 #include "library/LibraryStore.h"
 #include "platform/MainQueue.h"
+#include "support/SmallDrive.h"
 
 #include <QAction>
 #include <QTest>
@@ -95,3 +97,22 @@ TEST(ExportPillClicksShell, WithThePillUpAStripClickOpensThatPhotoAndThePillStil
 }
 
 } // namespace
+
+TEST(ExportPillClicksShell, AFullDriveIsNamedWithItsCauseInTheSummarysTooltip)
+{
+    controls::testing::VirtualTime time;
+    EditorInWindow e({"pentax_ist_d.jpg"});
+    const std::filesystem::path card = e.w.photos().parent_path() / "Card";
+    testing_support::SmallDrive full(card, 8 * 1024);
+    if (!full.active())
+        GTEST_SKIP() << full.why();
+    exportOpenPhoto(e, time, card);
+    ExportStatus& status = *e.w.root().exportStatus();
+    ASSERT_EQ(status.shown(), ExportStatus::Shown::result);
+    EXPECT_EQ(status.text(), QStringLiteral("1 of 1 failed"));
+    EXPECT_EQ(status.markSymbol(), QStringLiteral("exclamationmark.triangle.fill"));
+    const QString why = QStringLiteral("pentax_ist_d.jpg: The file couldn't be written. pentax_ist_d.jpg: No space left on device.");
+    EXPECT_TRUE(status.textToolTip().contains(why)) << status.textToolTip().toStdString();
+    std::error_code error;
+    EXPECT_TRUE(std::filesystem::is_empty(card, error)) << "neither the photo nor its temporary file is left";
+}

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <regex>
 #include <set>
@@ -51,6 +52,26 @@ CommandResult uninstallFrom(const fs::path& prefix)
 {
     return runCommand(QStringLiteral("env"), {QStringLiteral("VELLOMARINE_BUILD_DIR=" VELLOMARINE_BUILD_DIR),
                                               QStringLiteral("scripts/uninstall"), installPathText(prefix)});
+}
+
+/// scripts/install into `prefix`, from this build folder.
+CommandResult installScriptInto(const fs::path& prefix)
+{
+    return runCommand(QStringLiteral("env"), {QStringLiteral("VELLOMARINE_BUILD_DIR=" VELLOMARINE_BUILD_DIR),
+                                              QStringLiteral("scripts/install"), installPathText(prefix)});
+}
+
+/// Every entry under `folder` (files, folders, links), relative to it; folders end in "/".
+std::set<std::string> entriesUnder(const fs::path& folder)
+{
+    std::set<std::string> entries;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        const std::string name = fs::relative(it->path(), folder).string();
+        entries.insert(it->is_directory() && !it->is_symlink() ? name + "/" : name);
+    }
+    return entries;
 }
 
 /// Every regular file under `folder`, relative to it.
@@ -227,6 +248,55 @@ TEST(InstallPrefix, UninstallRemovesExactlyWhatTheInstallWrote)
     const CommandResult removed = uninstallFrom(prefix);
     EXPECT_EQ(removed.exitCode, 0) << removed.output;
     EXPECT_EQ(filesUnder(prefix), before);
+}
+
+// The scripts as a user runs them: what the install made goes at the uninstall, folders and the
+// launchers' cache included; what was there before stays, empty folders too, and so does what
+// the user put into a folder the install made.
+TEST(InstallPrefix, TheScriptsLeaveThePrefixAsTheyFoundIt)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> before; ///< what the prefix held before the install
+        fs::path userFile; ///< a file the user puts under the prefix after the install, or none
+    };
+    const Case cases[] = {
+        {"a prefix that does not exist yet", [](const fs::path&) {}, {}},
+        {"a prefix in use, with empty folders and a launchers' cache",
+         [](const fs::path& prefix) {
+             testing_support::writeText(prefix / "bin/other-tool", "#!/bin/sh\n");
+             testing_support::writeText(prefix / "share/applications/other.desktop",
+                                        "[Desktop Entry]\nType=Application\nName=Other\nExec=other %f\nMimeType=image/gif;\n");
+             testing_support::writeText(prefix / "share/applications/mimeinfo.cache", "[MIME Cache]\n");
+             fs::create_directories(prefix / "share/icons/hicolor/48x48/apps");
+             fs::create_directories(prefix / "share/metainfo");
+         },
+         {}},
+        {"a file the user put into a folder the install made", [](const fs::path&) {},
+         "share/icons/hicolor/64x64/apps/mine.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempFolder temp;
+        const fs::path prefix = temp / "Jane Doe/.local";
+        c.before(prefix);
+        std::set<std::string> expected = entriesUnder(temp.path());
+
+        const CommandResult installed = installScriptInto(prefix);
+        ASSERT_EQ(installed.exitCode, 0) << installed.output;
+        EXPECT_TRUE(fs::is_regular_file(prefix / "bin/vellomarine"));
+        EXPECT_TRUE(fs::is_regular_file(prefix / "share/applications/mimeinfo.cache"));
+        if (!c.userFile.empty()) {
+            testing_support::writeText(prefix / c.userFile, "x");
+            // The file stays, and so does every folder it needs.
+            for (fs::path entry = fs::relative(prefix / c.userFile, temp.path()); !entry.empty(); entry = entry.parent_path())
+                expected.insert(entry == fs::relative(prefix / c.userFile, temp.path()) ? entry.string() : entry.string() + "/");
+        }
+
+        const CommandResult removed = uninstallFrom(prefix);
+        EXPECT_EQ(removed.exitCode, 0) << removed.output;
+        EXPECT_EQ(entriesUnder(temp.path()), expected);
+    }
 }
 
 TEST(InstallPrefix, APathThatCannotBeInstalledIntoIsRefusedBeforeAnythingIsWritten)

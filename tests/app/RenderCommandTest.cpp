@@ -1,5 +1,7 @@
 #include "app/RenderCommand.h"
+#include "support/BindMount.h"
 #include "support/DngWriter.h"
+#include "support/SmallDrive.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -155,8 +157,8 @@ TEST(RenderCommand, RendersAJpegThenRefusesToReplaceIt)
     const auto before = testing_support::readText(output);
     const ProgramRun again = runProgram({"--render", kJpeg.string(), output.string()});
     EXPECT_EQ(again.status, 1);
-    EXPECT_EQ(again.output, "error: The file couldn't be written: " + output.string()
-                                + " already exists (an existing file is never replaced).\n");
+    EXPECT_EQ(again.output, "error: The file couldn't be written. " + output.string()
+                                + ": already exists (an existing file is never replaced).\n");
     EXPECT_EQ(testing_support::readText(output), before);
     EXPECT_FALSE(hasTemporaryFiles(temp.path()));
 }
@@ -274,6 +276,86 @@ TEST(RenderCommand, BadRecipesAndUnreadableInputsWriteNothing)
         EXPECT_FALSE(fs::exists(output));
     }
     EXPECT_FALSE(hasTemporaryFiles(temp.path()));
+}
+
+// Paths come from scripts, where an unset variable gives an empty argument: each one, for the
+// input and for the output, ends in the sentence of what failed, the path and the cause, with
+// status 1 and nothing on standard error; never in an abort.
+TEST(RenderCommand, EveryPathOfTheCommandLineEndsInALineNamingIt)
+{
+    TempFolder temp;
+    const std::string strange = "caf\xE9 \xFF"; // Latin-1 bytes: no valid UTF-8
+    fs::create_directories(temp / "photos");
+    testing_support::writeText(temp / "notes.txt", "not a folder");
+    fs::copy_file(kJpeg, temp / (strange + ".jpg"));
+    const std::string out = (temp / "out.jpg").string();
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string output;
+        std::string line; ///< empty: the render succeeds
+    };
+    const std::string notRead = "error: The file couldn't be read. ";
+    const std::string notWritten = "error: The file couldn't be written. ";
+    const Case cases[] = {
+        {"empty input", "", out, notRead + "The input path (first argument after --render) is empty.\n"},
+        {"input .", ".", out, notRead + ".: a folder, not a file.\n"},
+        {"input /", "/", out, notRead + "/: a folder, not a file.\n"},
+        {"input a folder", (temp / "photos").string(), out, notRead + "photos: a folder, not a file.\n"},
+        {"input through a missing folder", (temp / "gone/IMG_1.jpg").string(), out, notRead + "IMG_1.jpg: no such file.\n"},
+        {"input through a file", (temp / "notes.txt/IMG_1.jpg").string(), out, notRead + "IMG_1.jpg: no such file.\n"},
+        {"input named in invalid UTF-8", (temp / (strange + ".jpg")).string(), (temp / "from strange.jpg").string(), ""},
+        {"empty output", kJpeg.string(), "", notWritten + "The output path (second argument after --render) is empty.\n"},
+        {"output .", kJpeg.string(), ".", notWritten + ".: a folder, not a file.\n"},
+        {"output /", kJpeg.string(), "/", notWritten + "/: a folder, not a file.\n"},
+        {"output a folder", kJpeg.string(), (temp / "photos").string(),
+         notWritten + (temp / "photos").string() + ": a folder, not a file.\n"},
+        {"output through a missing folder", kJpeg.string(), (temp / "gone/out.jpg").string(),
+         notWritten + (temp / "gone/out.jpg").string() + ": the folder " + (temp / "gone").string() + " doesn't exist.\n"},
+        {"output through a file", kJpeg.string(), (temp / "notes.txt/out.jpg").string(),
+         notWritten + (temp / "notes.txt/out.jpg").string() + ": " + (temp / "notes.txt").string() + " is not a folder.\n"},
+        {"output named in invalid UTF-8", kJpeg.string(), (temp / (strange + " out.jpg")).string(), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun run = runProgram({"--render", c.input, c.output});
+        EXPECT_EQ(run.errors, "");
+        if (c.line.empty()) {
+            EXPECT_EQ(run.status, 0) << run.output;
+            EXPECT_TRUE(run.output.starts_with("ok ")) << run.output;
+            continue;
+        }
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.output, c.line);
+    }
+    EXPECT_TRUE(fs::is_regular_file(temp / "from strange.jpg"));
+    EXPECT_TRUE(fs::is_regular_file(temp / (strange + " out.jpg")));
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_FALSE(fs::exists(temp / "gone"));
+    EXPECT_FALSE(hasTemporaryFiles(temp.path()));
+    EXPECT_FALSE(hasTemporaryFiles(temp / "photos"));
+}
+
+// A refusal of the drive reaches the line with the file and the system's own words.
+TEST(RenderCommand, AFullOrReadOnlyDriveIsNamedWithItsCause)
+{
+    TempFolder temp;
+    testing_support::SmallDrive full(temp / "card", 8 * 1024);
+    if (!full.active())
+        GTEST_SKIP() << full.why();
+    const ProgramRun run = runProgram({"--render", kJpeg.string(), (temp / "card/big.png").string(), "{}", "0"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "error: The file couldn't be written. big.png: No space left on device.\n");
+    EXPECT_FALSE(fs::exists(temp / "card/big.png"));
+    EXPECT_FALSE(hasTemporaryFiles(temp / "card"));
+
+    fs::create_directories(temp / "locked");
+    testing_support::BindMount readOnly(temp / "locked", testing_support::BindMount::Access::readOnly);
+    ASSERT_TRUE(readOnly.active()) << readOnly.why();
+    const fs::path output = temp / "locked/out.jpg";
+    const ProgramRun refused = runProgram({"--render", kJpeg.string(), output.string()});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.output, "error: The file couldn't be written. " + output.string() + ": Read-only file system.\n");
 }
 
 TEST(RenderCommand, WithoutAnInputAndAnOutputPrintsTheUsageAndFails)

@@ -127,26 +127,95 @@ TEST(SingleInstance, AStartHandsOverTheFoldersOfItsFoldersAndPhotos)
     testing_support::TempFolder temp;
     const fs::path trip = temp / "trip";
     const fs::path home = temp / "home";
+    const fs::path strange = temp / "caf\xE9 \xFF"; // Latin-1 bytes: no valid UTF-8
     testing_support::writeText(trip / "IMG_0001.CR3", "");
     testing_support::writeText(trip / "IMG_0002.jpg", "");
     testing_support::writeText(home / "notes.txt", "");
     testing_support::writeText(home / "Scan.TIF", "");
+    testing_support::writeText(strange / "IMG_0003.jpg", "");
+    const fs::path here = fs::current_path();
 
     struct Case {
         const char* name;
-        QStringList arguments;
-        QStringList folders;
+        std::vector<std::string> arguments;
+        std::vector<fs::path> folders;
     };
     const Case cases[] = {
-        {"a folder", {text(trip)}, {text(trip)}},
-        {"a folder with a trailing slash", {text(trip) + "/"}, {text(trip)}},
-        {"a photo stands for its folder", {text(trip / "IMG_0001.CR3")}, {text(trip)}},
-        {"two photos of one folder give it once", {text(trip / "IMG_0001.CR3"), text(trip / "IMG_0002.jpg"), text(trip)}, {text(trip)}},
-        {"an upper-case extension", {text(home / "Scan.TIF")}, {text(home)}},
-        {"a file that is no photo", {text(home / "notes.txt")}, {}},
-        {"a path that does not exist", {text(temp / "gone.jpg"), text(temp / "gone")}, {}},
-        {"options", {QStringLiteral("--reverse"), text(trip)}, {text(trip)}},
+        {"a folder", {trip.string()}, {trip}},
+        {"a folder with a trailing slash", {trip.string() + "/"}, {trip}},
+        {"a photo stands for its folder", {(trip / "IMG_0001.CR3").string()}, {trip}},
+        {"two photos of one folder give it once", {(trip / "IMG_0001.CR3").string(), (trip / "IMG_0002.jpg").string(), trip.string()}, {trip}},
+        {"an upper-case extension", {(home / "Scan.TIF").string()}, {home}},
+        {"a file that is no photo", {(home / "notes.txt").string()}, {}},
+        {"a path that does not exist", {(temp / "gone.jpg").string(), (temp / "gone").string()}, {}},
+        {"a path through a missing folder", {(temp / "gone/IMG_1.jpg").string(), (temp / "gone/trip").string()}, {}},
+        {"a path through a file", {(home / "notes.txt/IMG_1.jpg").string()}, {}},
+        {"options", {"--reverse", trip.string()}, {trip}},
+        {"empty", {""}, {}},
+        {".", {"."}, {here}},
+        {"/", {"/"}, {fs::path("/")}},
+        {"a name of invalid UTF-8", {strange.string(), (strange / "IMG_0003.jpg").string()}, {strange}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(app::folderArguments(c.arguments), c.folders) << c.name;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<const char*> argv{"vellomarine"};
+        for (const std::string& argument : c.arguments)
+            argv.push_back(argument.c_str());
+        EXPECT_EQ(app::folderArguments(int(argv.size()), argv.data()), c.folders);
+    }
+}
+
+// The hand-over needs no display: a later start from a terminal without one hands its folder,
+// whatever bytes its name holds, to the running copy. With no copy running and no display, the
+// start ends with one line and status 1, not an abort.
+TEST(SingleInstance, AStartWithoutADisplayHandsOverOrSaysWhyItCannotRun)
+{
+    testing_support::TempFolder temp;
+    const fs::path sandbox = temp / "sandbox";
+    const fs::path photos = temp / "caf\xE9 \xFF";
+    fs::create_directories(sandbox);
+    fs::create_directories(photos);
+    fs::create_directories(temp / "run");
+    fs::permissions(temp / "run", fs::perms::owner_all, fs::perm_options::replace);
+    QProcessEnvironment noDisplay = programEnvironment(temp, sandbox);
+    for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        noDisplay.remove(variable);
+
+    QProcess alone;
+    alone.setProcessEnvironment(noDisplay);
+    alone.start(QStringLiteral(VELLOMARINE_EXECUTABLE), {});
+    ASSERT_TRUE(alone.waitForFinished(testing_support::kHangLimitMilliseconds));
+    EXPECT_EQ(alone.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(alone.exitCode(), 1);
+    const QString said = QString::fromUtf8(alone.readAllStandardError());
+    EXPECT_TRUE(said.startsWith(QStringLiteral("error: Vellomarine can't open its window: "))) << said.toStdString();
+    EXPECT_EQ(said.count(QLatin1Char('\n')), 1) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("DISPLAY"))) << said.toStdString();
+    EXPECT_EQ(alone.readAllStandardOutput(), QByteArray());
+
+    const QString socket = app::SingleInstance::socketPath(text(temp / "run"), sandbox);
+    QProcess first;
+    first.setProcessEnvironment(programEnvironment(temp, sandbox));
+    first.start(QStringLiteral(VELLOMARINE_EXECUTABLE), {});
+    ASSERT_TRUE(first.waitForStarted(testing_support::kHangLimitMilliseconds));
+    ASSERT_TRUE(testing_support::drainUntil([&] { return fs::exists(socket.toStdString()) || first.state() != QProcess::Running; }));
+    ASSERT_EQ(first.state(), QProcess::Running) << first.readAllStandardError().constData();
+
+    // QProcess would pass the name through UTF-8; the bytes go as they are through the shell.
+    QProcess second;
+    second.setProcessEnvironment(noDisplay);
+    second.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$1/$(printf 'caf\\351 \\377')\""),
+                                             QStringLiteral(VELLOMARINE_EXECUTABLE), text(temp.path())});
+    ASSERT_TRUE(second.waitForFinished(testing_support::kHangLimitMilliseconds));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().constData();
+
+    ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(testing_support::kHangLimitMilliseconds));
+    EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().constData();
+    // The settings file keeps names as UTF-8 text, so the folder's own bytes are not compared
+    // there: its readable part shows that the running copy took it.
+    const fs::path settings = core::sandboxSettingsFile(sandbox, core::sandboxDomainName(sandbox));
+    EXPECT_NE(testing_support::readText(settings).find((temp / "caf").string()), std::string::npos)
+        << testing_support::readText(settings);
 }

@@ -1,7 +1,7 @@
 // Moving photos to the Trash in the real program: Delete, Backspace, the menu command and the
 // context menu each ask in a box over the main window; "Move to Trash" puts the file into the
 // freedesktop Trash and takes it off the grid, "Cancel" leaves everything. A failed move reports
-// in a critical box that offers immediate deletion only for files that still exist.
+// in a critical box that offers immediate deletion only for files that deleting can take.
 #include "ShellWindow.h"
 #include "app/MainWindow.h"
 #include "app/MenuCommands.h"
@@ -307,48 +307,49 @@ TEST(TrashShell, ADeletionThatFailsReachesTheErrorAlert)
     EXPECT_EQ(w.gridNames(), std::vector<std::string>{kSecond});
 }
 
-TEST(TrashShell, AFolderThatRefusesTheMoveOffersDeletionWhichReportsItsOwnFailure)
+/// The failure box offers only "OK" and, once closed, leaves the photo on disk and in the grid.
+void expectNothingOffered(ShellWindow& w, QMessageBox& failure)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root renames and deletes in a read-only folder; the unusable Trash above fails for root";
-    ShellWindow w;
-    fs::permissions(w.photos(), fs::perms::owner_read | fs::perms::owner_exec);
-    QMessageBox* failure = failToTrashFirst(w);
-    fs::permissions(w.photos(), fs::perms::owner_all);
-    ASSERT_NE(failure, nullptr);
-    EXPECT_EQ(ShellWindow::boxButtonTitles(*failure), "Cancel | Delete Immediately");
-    fs::permissions(w.photos(), fs::perms::owner_read | fs::perms::owner_exec);
-    QTest::mouseClick(ShellWindow::boxButton(*failure, QStringLiteral("Delete Immediately")), Qt::LeftButton);
-    QMessageBox* alert = w.waitForBox(QStringLiteral("errorAlert"));
-    fs::permissions(w.photos(), fs::perms::owner_all);
-    ASSERT_NE(alert, nullptr);
-    EXPECT_TRUE(alert->informativeText().startsWith(QStringLiteral("Couldn't delete:\npentax_ist_d.jpg: ")));
+    EXPECT_EQ(ShellWindow::boxButtonTitles(failure), "OK");
+    EXPECT_FALSE(failure.informativeText().contains(QStringLiteral("Delete immediately")));
+    QTest::mouseClick(ShellWindow::boxButton(failure, QStringLiteral("OK")), Qt::LeftButton);
+    ASSERT_TRUE(testing_support::drainUntil([&] { return w.shownBox(QStringLiteral("trashFailure")) == nullptr; }));
+    platform::mainQueue().drain();
+    EXPECT_EQ(w.shownBox(QStringLiteral("errorAlert")), nullptr);
     EXPECT_TRUE(fs::exists(w.photos() / kFirst));
     EXPECT_TRUE(contains(w.gridNames(), kFirst));
 }
 
-TEST(TrashShell, APhotoOnAReadOnlyDriveReportsTheDrivesRefusalBothTimes)
+// Deleting needs what moving needs: a folder the user may change. Where the move failed for
+// that reason, deleting would fail too, and is not offered.
+TEST(TrashShell, AFolderThatRefusesTheMoveIsNotOfferedDeletion)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root renames and deletes in a folder without write permission";
+    ShellWindow w;
+    fs::permissions(w.photos(), fs::perms::owner_read | fs::perms::owner_exec);
+    QMessageBox* failure = failToTrashFirst(w);
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->informativeText(), QStringLiteral("Permission denied"));
+    expectNothingOffered(w, *failure);
+    fs::permissions(w.photos(), fs::perms::owner_all);
+}
+
+TEST(TrashShell, APhotoOnAReadOnlyDriveIsNotOfferedDeletion)
 {
     ShellWindow w;
     ASSERT_TRUE(w.waitForGridPictures()) << "the screenshot shows the photos";
     // The photos' folder becomes a drive of its own mounted read-only: the home Trash is on
-    // another device, and the drive's own Trash cannot be made.
+    // another device, and the drive's own Trash cannot be made. Root may not delete there either.
     testing_support::BindMount readOnly(w.photos(), testing_support::BindMount::Access::readOnly);
     if (!readOnly.active())
         GTEST_SKIP() << readOnly.why();
     QMessageBox* failure = failToTrashFirst(w);
     ASSERT_NE(failure, nullptr);
     EXPECT_EQ(failure->text(), QStringLiteral("“pentax_ist_d.jpg” can't be moved to the Trash."));
-    EXPECT_EQ(failure->informativeText(),
-              QStringLiteral("Read-only file system\n\nDelete immediately instead? This can't be undone."));
+    EXPECT_EQ(failure->informativeText(), QStringLiteral("Read-only file system"));
     w.windowWithBox(*failure).save(QStringLiteral(VELLOMARINE_ARTIFACTS_DIR "/app-trash-failure-read-only.png"));
-
-    QTest::mouseClick(ShellWindow::boxButton(*failure, QStringLiteral("Delete Immediately")), Qt::LeftButton);
-    QMessageBox* alert = w.waitForBox(QStringLiteral("errorAlert"));
-    ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->informativeText(), QStringLiteral("Couldn't delete:\npentax_ist_d.jpg: Read-only file system"));
-    EXPECT_TRUE(fs::exists(w.photos() / kFirst));
-    EXPECT_TRUE(contains(w.gridNames(), kFirst));
+    expectNothingOffered(w, *failure);
 }
 
 TEST(TrashShell, TheQuestionInLightAndDark)

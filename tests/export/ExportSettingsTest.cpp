@@ -80,6 +80,9 @@ TEST(ExportSettings, LoadAppliesDefaultsAndClamps)
         {"fractional long edge discards the record", json{{"longEdge", 3000.5}, {"format", "png"}}, defaults},
         {"number for a flag discards the record", json{{"resize", 1}, {"format", "png"}}, defaults},
         {"number for the destination discards the record", json{{"destination", 7}, {"format", "png"}}, defaults},
+        // No folder is named by an empty path (an edited settings file): the default one is used.
+        {"an empty destination falls back alone", json{{"destination", ""}, {"quality", 60}},
+         [](ExportSettings& s) { s.quality = 60; }},
         {"every field read", fullRecord(), [](ExportSettings& s) {
              s.format = ExportFormat::tiff;
              s.quality = 70;

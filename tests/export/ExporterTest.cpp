@@ -236,6 +236,34 @@ TEST_F(ExporterTest, DestinationThatCannotBeCreatedEndsWithOneMessage)
     EXPECT_TRUE(m_usage->sent.empty());
 }
 
+// Destinations come from the settings file and the chooser: each either takes the photos or ends
+// the run with the one message naming it; none throws.
+TEST_F(ExporterTest, AnyDestinationEndsTheRunWithPhotosOrOneMessage)
+{
+    testing_support::writeText(m_temp / "file.txt", "not a folder");
+    struct Case {
+        const char* name;
+        fs::path destination;
+        bool created;
+    };
+    const Case cases[] = {
+        {"a name of invalid UTF-8", m_temp / "caf\xE9 \xFF", true},
+        {"through missing folders", m_temp / "gone" / "deeper", true},
+        {"an existing folder", m_temp.path(), true},
+        {"through a file", m_temp / "file.txt" / "out", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_settings.destination = c.destination.string();
+        m_exporter->start(itemsIn(m_temp.path(), 1), m_settings, {});
+        m_writer.open();
+        ASSERT_TRUE(awaitFinish());
+        EXPECT_EQ(fs::is_directory(c.destination), c.created);
+        EXPECT_EQ(m_exporter->done(), c.created ? 1 : 0);
+        EXPECT_EQ(m_exporter->failures().size(), c.created ? 0 : 1);
+    }
+}
+
 TEST_F(ExporterTest, MissingDestinationIsCreatedWithItsParents)
 {
     const fs::path destination = m_temp / "a" / "b" / "c";

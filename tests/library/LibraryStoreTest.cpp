@@ -108,6 +108,27 @@ TEST(LibraryStore, StoredFoldersLoadAtStartAndNewOnesAreSaved)
     EXPECT_EQ(harness.settings->stringList("folders"), std::vector<std::string>{folder.string()});
 }
 
+// The settings file is outside input: whatever its folder list holds, the store starts. Entries
+// that name no folder from anywhere (empty, relative) are left out; the others load or count as
+// missing, as a folder of an unplugged drive does.
+TEST(LibraryStore, AnyStoredFolderListStartsTheStore)
+{
+    StoreHarness harness;
+    const fs::path trip = harness.makePhotoFolder("Trip", 2);
+    const fs::path strange = harness.makePhotoFolder("caf\xE9 \xFF", 1); // no valid UTF-8
+    testing_support::writeText(harness.temp / "notes.txt", "a file");
+    harness.settings->setStringList("folders", {"", ".", "photos/relative", "/", trip.string(), strange.string(),
+                                                (harness.temp / "gone/Trip").string(),
+                                                (harness.temp / "notes.txt/Trip").string()});
+    auto store = harness.makeStore();
+    ASSERT_TRUE(StoreHarness::waitForLoads(*store));
+    EXPECT_EQ(store->folders(), (std::vector<fs::path>{"/", trip, strange, harness.temp / "gone/Trip",
+                                                      harness.temp / "notes.txt/Trip"}));
+    EXPECT_EQ(store->photosByFolder().at(trip)->size(), 2u);
+    EXPECT_EQ(store->photosByFolder().at(strange)->size(), 1u);
+    EXPECT_EQ(store->missingFolders(), (library::PathSet{harness.temp / "gone/Trip", harness.temp / "notes.txt/Trip"}));
+}
+
 TEST(LibraryStore, WritesQueuedBeforeTheStoreGoesStillFinish)
 {
     StoreHarness harness;

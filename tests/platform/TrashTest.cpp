@@ -94,6 +94,34 @@ TEST(Trash, AFileOnAReadOnlyDriveReportsTheDrivesRefusal)
     EXPECT_FALSE(fs::exists(temp / "data" / "Trash" / "info" / "a.jpg.trashinfo")) << "no record left behind";
 }
 
+// Whether deleting can succeed is read from the rights of the file's folder and its mount, as
+// the system will judge them, for whoever runs: root is refused only by a read-only mount.
+TEST(Trash, DeletingAtOnceIsPossibleExactlyWhereTheFolderAllowsIt)
+{
+    TempFolder temp;
+    writeText(temp / "open" / "a.jpg", "x");
+    writeText(temp / "locked" / "a.jpg", "x");
+    writeText(temp / "drive" / "a.jpg", "x");
+    fs::create_directory_symlink(temp / "gone", temp / "dangling");
+    EXPECT_TRUE(platform::canRemoveAtOnce(temp / "open" / "a.jpg"));
+    EXPECT_TRUE(platform::canRemoveAtOnce(temp / "dangling")) << "a link is removed, not what it names";
+    EXPECT_FALSE(platform::canRemoveAtOnce(temp / "open" / "b.jpg")) << "nothing there to delete";
+    EXPECT_FALSE(platform::canRemoveAtOnce(temp / "gone" / "a.jpg"));
+    EXPECT_FALSE(platform::canRemoveAtOnce(""));
+
+    fs::permissions(temp / "locked", fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+    const bool rootDeletesAnyway = ::geteuid() == 0;
+    EXPECT_EQ(platform::canRemoveAtOnce(temp / "locked" / "a.jpg"), rootDeletesAnyway);
+    fs::permissions(temp / "locked", fs::perms::owner_all, fs::perm_options::replace);
+
+    BindMount mount(temp / "drive", BindMount::Access::readOnly);
+    if (!mount.active())
+        GTEST_SKIP() << mount.why();
+    EXPECT_FALSE(platform::canRemoveAtOnce(temp / "drive" / "a.jpg"));
+    std::error_code error;
+    EXPECT_FALSE(fs::remove(temp / "drive" / "a.jpg", error)) << "the answer matches what deleting does";
+}
+
 struct VolumeRow {
     const char* name;
     fs::perms sharedTrash; ///< the administrator's $topdir/.Trash, or none

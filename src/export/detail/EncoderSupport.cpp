@@ -4,19 +4,18 @@
 #include <tbb/parallel_for.h>
 
 #include <cerrno>
-#include <cstring>
 #include <unistd.h>
 
 namespace exporting::detail {
 
-std::expected<void, std::string> writeAll(int descriptor, const std::uint8_t* bytes, std::size_t size)
+std::expected<void, std::error_code> writeAll(int descriptor, const std::uint8_t* bytes, std::size_t size)
 {
     while (size > 0) {
         const ssize_t written = ::write(descriptor, bytes, size);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
-            return std::unexpected(std::string("write: ") + std::strerror(errno));
+            return std::unexpected(std::error_code(errno, std::generic_category()));
         }
         bytes += written;
         size -= std::size_t(written);

@@ -7,6 +7,7 @@
 #include <expected>
 #include <string>
 #include <utility>
+#include <system_error>
 #include <vector>
 
 namespace exporting::detail {
@@ -58,8 +59,9 @@ std::expected<EncodedFile, std::string> encodePng(const EncodeInput& input);
 /// without one); the EXIF, GPS and IPTC fields are then added by exiv2.
 std::expected<EncodedFile, std::string> encodeTiff(const EncodeInput& input);
 
-/// Writes all of `bytes` to `descriptor`, resuming after short writes and interruptions.
-std::expected<void, std::string> writeAll(int descriptor, const std::uint8_t* bytes, std::size_t size);
+/// Writes all of `bytes` to `descriptor`, resuming after short writes and interruptions; the
+/// system's error when a write fails (no space left, an I/O error).
+std::expected<void, std::error_code> writeAll(int descriptor, const std::uint8_t* bytes, std::size_t size);
 
 /// 8-bit RGB rows, top first, from the 16-bit photo (rounded, the fourth channel dropped).
 std::vector<std::uint8_t> eightBitRgb(const RenderedPhoto& photo);
