@@ -89,8 +89,9 @@ void focalTags(const std::vector<double>& focals, TagList& tags)
 
 bool isZoomName(const QString& lens)
 {
-    // A focal range such as "24-70" or "18 - 55"; ASCII digits, as lens names write them.
-    static const QRegularExpression range(QStringLiteral("\\d+(\\.\\d+)?\\s*-\\s*\\d+"));
+    // A focal range such as "24-70" or "18 - 55"; ASCII digits, as lens names write them. A lens
+    // the library knows only by its recorded range reads "16–35 mm", with an en dash.
+    static const QRegularExpression range(QStringLiteral("\\d+(\\.\\d+)?\\s*[-\u2013]\\s*\\d+"));
     return range.match(lens).hasMatch();
 }
 
