@@ -31,8 +31,8 @@ using testing_support::TempFolder;
 // The generated specular: a Gaussian highlight on blue steel, light blue at its peak, whose green
 // and blue pass their clip levels (each its own) while red stays well below its own. Under a
 // warm light, as in the real file, blue's clip lies well above green's once balanced.
-constexpr int kSide = 192;
-constexpr double kCentre = kSide / 2.0;
+constexpr int kSpecularSide = 192;
+constexpr double kCentre = kSpecularSide / 2.0;
 constexpr double kSpread = 14;
 constexpr SceneColour kSteel{0.05, 0.30, 0.80};
 constexpr SceneColour kShine{0.10, 1.20, 2.00};
@@ -54,8 +54,8 @@ TEST(RawExportSpeculars, SpecularsClippedInGreenAndBlueAreNoDarkerThanTheirSurro
 {
     TempFolder temp;
     DngSpec spec;
-    spec.width = kSide;
-    spec.height = kSide;
+    spec.width = kSpecularSide;
+    spec.height = kSpecularSide;
     spec.illuminantKelvin = 5000;
     spec.channelSaturation = std::array<std::uint16_t, 3>{16000, 15300, 14600};
     spec.electronsAtWhite = 30000;
@@ -108,7 +108,7 @@ TEST(RawExportSpeculars, SpecularsClippedInGreenAndBlueAreNoDarkerThanTheirSurro
     EXPECT_GE(labOfPixel(peak)[0], 85) << "the specular's peak is a blot of its hue, not a highlight";
     const int clipping = 20; // beyond it the shine adds too little to clip
     EXPECT_EQ(zeroedPixels(image, QRect(int(kCentre) - clipping, int(kCentre) - clipping, 2 * clipping, 2 * clipping)), 0);
-    saveCrop(QStringLiteral("specular-green-blue-clipped-x4"), image, QRect(kSide / 4, kSide / 4, kSide / 2, kSide / 2), 4);
+    saveCrop(QStringLiteral("specular-green-blue-clipped-x4"), image, QRect(kSpecularSide / 4, kSpecularSide / 4, kSpecularSide / 2, kSpecularSide / 2), 4);
 }
 
 namespace {

@@ -45,16 +45,21 @@ inline void rawColourLift(float& r, float& g, float& b, float amount)
 
 // How much of the colour lift a display colour takes, our choices (set on the same camera photos
 // as the lift): all of it while its smallest channel is within kLiftVividFrom of its luminance
-// (skin, sky, foliage), easing to none as the smallest channel nears black; and only from
+// (skin, sky, foliage), easing to none as the smallest channel nears black; none while it lies
+// within kLiftCastFrom of it (a grey under a light's leftover cast: a cast is not a colour, and
+// lifted it turns a wall lilac), easing in to all of it at kLiftCastTo; and only from
 // kLiftShadowTo of display luminance (L* 24) up, none at kLiftShadowFrom (L* 4.5).
 namespace detail {
+constexpr float kLiftCastFrom = 0.04f;
+constexpr float kLiftCastTo = 0.14f;
 constexpr float kLiftVividFrom = 0.3f;
 constexpr float kLiftShadowFrom = 0.005f;
 constexpr float kLiftShadowTo = 0.04f;
 } // namespace detail
 
 /// The lift (1 to `amount`, at most 1.5) a display colour of luminance `luminance` and smallest
-/// channel `lo` takes. Vivid colours take less: lifted whole, a blue or red already near the
+/// channel `lo` takes. Near-greys take none, so a cast stays as small as the balance left it.
+/// Vivid colours take less: lifted whole, a blue or red already near the
 /// display's edge would leave it (its weakest channel cut to 0 downstream, its brightness and
 /// hue with it) and drift towards the primaries, the way a camera's own rendering never shows
 /// them. Their distance from grey still grows with the scene's, and no channel is lifted below
@@ -66,11 +71,14 @@ constexpr float kLiftShadowTo = 0.04f;
     using namespace detail;
     // Smoothsteps written with their constant reciprocals: a division per pixel shows in a frame.
     constexpr float kVividReach = 1 / (1 - kLiftVividFrom);
+    constexpr float kCastReach = 1 / (kLiftCastTo - kLiftCastFrom);
     constexpr float kShadowReach = 1 / (kLiftShadowTo - kLiftShadowFrom);
     const float fromGrey = std::max(luminance - lo, 0.0f) / std::max(luminance, 1e-12f);
     const float vivid = clamp01((fromGrey - kLiftVividFrom) * kVividReach);
+    const float coloured = clamp01((fromGrey - kLiftCastFrom) * kCastReach);
     const float lit = clamp01((luminance - kLiftShadowFrom) * kShadowReach);
-    const float kept = (1 - vivid * vivid * (3 - 2 * vivid)) * (lit * lit * (3 - 2 * lit));
+    const float kept = (1 - vivid * vivid * (3 - 2 * vivid)) * (coloured * coloured * (3 - 2 * coloured))
+                       * (lit * lit * (3 - 2 * lit));
     return 1 + (amount - 1) * kept;
 }
 

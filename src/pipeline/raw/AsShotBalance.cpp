@@ -9,6 +9,13 @@ namespace {
 
 constexpr float kAutoMarker = -1.0f;
 
+// The share of a measured light's distance from daylight (kDaylightMired, 5000 K, in mired) that
+// development leaves in the photo. Our choice: the real CRWs whose camera recorded only "auto"
+// (a tree under tungsten, a lighter by daylight) then come out about as warm as the camera's own
+// JPEGs of them, their greys as near neutral.
+constexpr double kKeptShare = 0.3;
+constexpr double kDaylightMired = 200;
+
 /// The neutral of a set of multipliers (their reciprocals relative to green), or none when a
 /// channel is missing.
 std::optional<CameraRgb> neutralOf(const ChannelFactors& factors)
@@ -36,6 +43,15 @@ AsShotBalance decideAsShotBalance(const ChannelFactors& asShot, const ChannelFac
     if (daylightNeutral)
         return {Source::daylight, *daylightNeutral};
     return {Source::unknown, {}};
+}
+
+TemperatureTint withLightCharacter(TemperatureTint measured)
+{
+    if (!(std::isfinite(measured.kelvin) && measured.kelvin > 0))
+        return measured;
+    const double mired = 1e6 / measured.kelvin;
+    measured.kelvin = 1e6 / (mired - kKeptShare * (mired - kDaylightMired));
+    return measured;
 }
 
 } // namespace pipeline

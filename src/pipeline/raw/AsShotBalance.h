@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pipeline/raw/CameraColour.h"
+#include "pipeline/raw/ColourTemperature.h"
 
 #include <array>
 
@@ -34,5 +35,12 @@ using ChannelFactors = std::array<float, 4>;
 /// estimate; otherwise (zeros, other negative or non-finite values) daylight, then unknown.
 AsShotBalance decideAsShotBalance(const ChannelFactors& asShot, const ChannelFactors& cameraAuto,
                                   const ChannelFactors& daylight);
+
+/// The light to develop with for one the photo itself was measured to be lit by (`greyWorld`):
+/// its temperature moved part of the way towards daylight (in mired), tint as it is. A photo
+/// under tungsten or candles keeps some of its light's warmth, as a camera's own automatic
+/// balance leaves it, and a scene full of warm colour (gold and red under tungsten, which the
+/// mean takes for the light's) is not pushed past neutral into blue and lilac. Pure.
+TemperatureTint withLightCharacter(TemperatureTint measured);
 
 } // namespace pipeline

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 namespace pipeline {
@@ -281,9 +282,9 @@ void RawMosaic::readColour()
 
     const AsShotBalance balance = decideAsShotBalance(factorsOf(c.cam_mul), factorsOf(c.WB_Coeffs[LIBRAW_WBI_Auto]),
                                                       factorsOf(c.pre_mul));
-    m_asShotNeutral = balance.source == AsShotBalance::Source::greyWorld
-        ? greyWorldNeutral(*this).value_or(balance.neutral)
-        : balance.neutral;
+    const std::optional<CameraRgb> measuredNeutral =
+        balance.source == AsShotBalance::Source::greyWorld ? greyWorldNeutral(*this) : std::nullopt;
+    m_asShotNeutral = measuredNeutral.value_or(balance.neutral);
 
     Matrix3 cameraFromXyz = cameraMatrixOf(*m_libRaw);
     // A camera LibRaw has no matrix for is treated as one that sees sRGB.
@@ -293,6 +294,8 @@ void RawMosaic::readColour()
         m_colour = CameraColour::make(cameraFromXyz, *toSrgb);
     if (!m_colour)
         m_colour = CameraColour::make(*inverted(kXyzFromSrgb), Matrix3{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}});
+    if (measuredNeutral)
+        m_asShotNeutral = m_colour->neutralOfLight(withLightCharacter(m_colour->lightOfNeutral(m_asShotNeutral)));
 
     const auto& dng = c.dng_levels;
     // LibRaw marks a missing baseline exposure with −999.

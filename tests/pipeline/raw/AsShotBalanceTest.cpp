@@ -4,6 +4,7 @@
 #include "pipeline/raw/AsShotBalance.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 using namespace pipeline;
@@ -55,37 +56,49 @@ TEST(AsShotBalance, DecidesFromLibRawsMultipliers)
     EXPECT_EQ(decideAsShotBalance({-1, 0, 0, 0}, none, none).neutral.r, 1.0);
 }
 
-TEST(AsShotBalance, AutoUnderTungstenDevelopsGreysNeutral)
+// A camera that balanced automatically without recording it, grey walls and a few coloured
+// objects: by daylight the greys develop neutral; under tungsten they keep a little of the
+// light's warmth, as a camera's own automatic balance leaves it, and never turn blue or lilac.
+TEST(AsShotBalance, AutoKeepsSomeOfTungstensWarmthAndNeverTurnsGreysBlue)
 {
-    // Tungsten light, grey walls and a few coloured objects, and a camera that balanced
-    // automatically without recording it.
-    TempFolder folder;
-    DngSpec spec;
-    spec.width = 256;
-    spec.height = 192;
-    spec.illuminantKelvin = 2856;
-    spec.asShotNeutral = std::array<double, 3>{-1, 1, 1};
-    spec.scene = [](int x, int y) {
-        switch ((x / 64) + 4 * (y / 64)) {
-        case 1: return SceneColour{0.30, 0.06, 0.04};
-        case 6: return SceneColour{0.05, 0.10, 0.30};
-        case 8: return SceneColour{0.08, 0.25, 0.06};
-        case 11: return SceneColour{0.40, 0.30, 0.05};
-        default: return SceneColour{0.04 + 0.2 * (x % 64) / 64.0, 0.04 + 0.2 * (x % 64) / 64.0,
-                                    0.04 + 0.2 * (x % 64) / 64.0};
-        }
+    // The bounds of a* and b*: tungsten's warmth is orange, a little red with much yellow.
+    struct Case {
+        double kelvin;
+        double leastA, mostA, leastB, mostB;
     };
-    auto decoder = openGenerated(folder, spec);
-    ASSERT_TRUE(decoder);
-    for (float scale : {1.0f, 0.5f}) {
-        SCOPED_TRACE(scale);
-        decoder->setScaleFactor(scale);
-        const auto output = develop(*decoder);
-        const int k = scale < 1 ? 2 : 1;
-        for (auto [x, y] : {std::pair{32, 32}, {160, 32}, {224, 96}, {96, 160}}) {
-            const auto lab = labOf(meanAround(*output, x / k, output->height() - 1 - y / k, 2));
-            EXPECT_LT(std::abs(lab[1]), 6.0) << "a* at " << x << ", " << y;
-            EXPECT_LT(std::abs(lab[2]), 6.0) << "b* at " << x << ", " << y;
+    for (const Case c : {Case{2856, -2, 10, 1, 14}, Case{5000, -6, 6, -6, 6}}) {
+        SCOPED_TRACE(c.kelvin);
+        TempFolder folder;
+        DngSpec spec;
+        spec.width = 256;
+        spec.height = 192;
+        spec.illuminantKelvin = c.kelvin;
+        spec.asShotNeutral = std::array<double, 3>{-1, 1, 1};
+        spec.scene = [](int x, int y) {
+            switch ((x / 64) + 4 * (y / 64)) {
+            case 1: return SceneColour{0.30, 0.06, 0.04};
+            case 6: return SceneColour{0.05, 0.10, 0.30};
+            case 8: return SceneColour{0.08, 0.25, 0.06};
+            case 11: return SceneColour{0.40, 0.30, 0.05};
+            default: return SceneColour{0.04 + 0.2 * (x % 64) / 64.0, 0.04 + 0.2 * (x % 64) / 64.0,
+                                        0.04 + 0.2 * (x % 64) / 64.0};
+            }
+        };
+        auto decoder = openGenerated(folder, spec);
+        ASSERT_TRUE(decoder);
+        for (float scale : {1.0f, 0.5f}) {
+            SCOPED_TRACE(scale);
+            decoder->setScaleFactor(scale);
+            const auto output = develop(*decoder);
+            const int k = scale < 1 ? 2 : 1;
+            for (auto [x, y] : {std::pair{32, 32}, {160, 32}, {224, 96}, {96, 160}}) {
+                const auto lab = labOf(meanAround(*output, x / k, output->height() - 1 - y / k, 2));
+                std::printf("[ measure  ] %.0f K, grey at %d, %d: a* %.1f b* %.1f\n", c.kelvin, x, y, lab[1], lab[2]);
+                EXPECT_GE(lab[1], c.leastA) << "a* at " << x << ", " << y;
+                EXPECT_LE(lab[1], c.mostA) << "a* at " << x << ", " << y;
+                EXPECT_GE(lab[2], c.leastB) << "b* at " << x << ", " << y;
+                EXPECT_LE(lab[2], c.mostB) << "b* at " << x << ", " << y;
+            }
         }
     }
 }
