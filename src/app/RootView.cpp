@@ -5,9 +5,11 @@
 #include "app/SidebarSlide.h"
 #include "app/WindowSubtitle.h"
 #include "browser/GridScreen.h"
+#include "canvas/CanvasView.h"
 #include "controls/NoticePill.h"
 #include "controls/Palette.h"
 #include "controls/Points.h"
+#include "controls/TextFocus.h"
 #include "core/settings/SettingsStore.h"
 #include "editor/EditorStatus.h"
 #include "editor/LibraryEditor.h"
@@ -256,6 +258,10 @@ void RootView::enterEditor()
             QPixmap grid = self->m_places->currentWidget()->grab();
             self->m_places->setCurrentIndex(1);
             self->m_fade->enterEditor(std::move(grid));
+            // The editor's keys go to its canvas, not to whatever follows the hidden grid in
+            // the tab order; an overlay open now hands the focus there when it closes.
+            if (self->m_editorScreen && !controls::isTextField(self->window()->focusWidget()))
+                self->m_editorScreen->canvasView().setFocus(Qt::OtherFocusReason);
         });
     });
 }

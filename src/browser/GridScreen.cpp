@@ -8,17 +8,14 @@
 #include "controls/PlainText.h"
 #include "controls/SecondaryLabel.h"
 #include "controls/Symbols.h"
+#include "controls/TextFocus.h"
 #include "platform/MainQueue.h"
 
-#include <QAbstractSpinBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QStackedLayout>
-#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace browser {
@@ -69,12 +66,6 @@ private:
     PhotoGridView* m_grid = nullptr;
 };
 
-bool isTextField(const QWidget* widget)
-{
-    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget)
-           || qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget);
-}
-
 QVBoxLayout* centredColumn(QWidget* page, int spacing)
 {
     auto* column = new QVBoxLayout(page);
@@ -113,7 +104,7 @@ void GridScreen::focusGridSoon()
     // search field whose text brought the photos back).
     platform::mainQueue().async([self = QPointer<GridScreen>(this)] {
         if (!self || !self->m_active || self->m_shown != EmptyState::Kind::grid || self->window() == self
-            || !self->m_grid->isVisibleTo(self->window()) || isTextField(self->window()->focusWidget()))
+            || !self->m_grid->isVisibleTo(self->window()) || controls::isTextField(self->window()->focusWidget()))
             return;
         self->m_grid->setFocus(Qt::OtherFocusReason);
     });

@@ -7,6 +7,8 @@
 #include "app/RootView.h"
 #include "app/intro/LaunchIntro.h"
 #include "browser/GridTools.h"
+#include "canvas/CanvasView.h"
+#include "editor_views/EditorScreen.h"
 #include "browser/PhotoGridView.h"
 #include "browser/preview/QuickPreview.h"
 #include "controls/FlatPopover.h"
@@ -118,6 +120,7 @@ struct Place {
             w.openInEditor(0);
             EXPECT_TRUE(testing_support::drainUntil([&] { return photoName() == shownName(0); }));
             settle();
+            EXPECT_EQ(QApplication::focusWidget(), &w.root().editorScreen()->canvasView()) << "the canvas has the keys";
         }
     }
     ~Place()
@@ -321,6 +324,7 @@ void runOverlay(const Overlay& overlay, bool editor)
     p.type(Qt::Key_Right);
     p.settle();
     if (editor) {
+        EXPECT_EQ(QApplication::focusWidget(), &p.w.root().editorScreen()->canvasView()) << "the keys are the canvas's";
         EXPECT_EQ(p.photoName(), p.shownName(1)) << "Right reaches the editor";
     } else {
         EXPECT_EQ(drawnSelected(p.grid()), (std::set<std::size_t>{1})) << "Right reaches the grid";
