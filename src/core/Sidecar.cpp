@@ -32,9 +32,11 @@ SidecarError folderUnavailable(const fs::path& photoFolder, const std::string& w
             "photo folder " + photoFolder.string() + ": " + why};
 }
 
-SidecarError unreadable(const fs::path& file, const std::string& why)
+/// `cause` is the system's error text, shown to the user; `why` says more, for the log.
+SidecarError unreadable(const fs::path& file, const std::string& why, const std::string& cause = {})
 {
-    return {SidecarError::Kind::unreadable, "The file " + quotedName(file) + " couldn't be read.",
+    const std::string because = cause.empty() ? "." : ": " + cause + ".";
+    return {SidecarError::Kind::unreadable, "The file " + quotedName(file) + " couldn't be read" + because,
             file.string() + ": " + why};
 }
 
@@ -50,7 +52,7 @@ std::expected<std::string, SidecarError> readBytes(const fs::path& file)
 {
     auto bytes = readRegularFile(file);
     if (!bytes)
-        return std::unexpected(unreadable(file, bytes.error().reason));
+        return std::unexpected(unreadable(file, bytes.error().reason, bytes.error().reason));
     return std::move(*bytes);
 }
 
@@ -94,7 +96,7 @@ SidecarError listingFailed(const fs::path& photoFolder, const fs::path& folder, 
     std::error_code ignored;
     if (!fs::is_directory(photoFolder, ignored))
         return folderUnavailable(photoFolder);
-    return unreadable(folder, "cannot list: " + error.message());
+    return unreadable(folder, "cannot list: " + error.message(), error.message());
 }
 
 /// Adds the edit in the sidecar folder's entry `entry`, if it is one, to `edits`.
@@ -110,7 +112,7 @@ void addSidecar(const fs::path& entry, const fs::path& photoFolder, Sidecar::Fol
         // sidecar and not worth an error.
         if (bytes.error().kind != RegularFileFailure::Kind::failed)
             return;
-        edits.errors[photo] = unreadable(entry, bytes.error().reason).message;
+        edits.errors[photo] = unreadable(entry, bytes.error().reason, bytes.error().reason).message;
         return;
     }
     auto recipe = decodeRecipe(*bytes);

@@ -1,5 +1,6 @@
 #include "library/FavoritesFile.h"
 
+#include "core/RegularFile.h"
 #include "core/settings/AtomicWrite.h"
 #include "core/settings/StoredText.h"
 #include "library/LibraryPaths.h"
@@ -7,8 +8,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace library {
@@ -33,21 +32,16 @@ fs::path FavoritesFile::fileFor(const fs::path& folder) const
 std::expected<PhotoSet, core::SidecarError> FavoritesFile::read(const fs::path& folder) const
 {
     const fs::path file = fileFor(folder);
-    std::error_code error;
-    const auto status = fs::status(file, error);
-    if (status.type() == fs::file_type::not_found) {
+    // The system's own reason reaches the user ("Permission denied"); a FIFO never blocks.
+    const auto bytes = core::readRegularFile(file);
+    if (!bytes && bytes.error().kind == core::RegularFileFailure::Kind::missing) {
         if (auto present = core::Sidecar::requireFolder(folder); !present)
             return std::unexpected(present.error());
         return PhotoSet{};
     }
-    if (status.type() != fs::file_type::regular)
-        return std::unexpected(readFailure(core::SidecarError::Kind::unreadable, file, "not a regular file"));
-    std::ifstream stream(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << stream.rdbuf();
-    if (!stream || stream.bad())
-        return std::unexpected(readFailure(core::SidecarError::Kind::unreadable, file, "read failed"));
-    const nlohmann::json json = nlohmann::json::parse(bytes.str(), nullptr, false);
+    if (!bytes)
+        return std::unexpected(readFailure(core::SidecarError::Kind::unreadable, file, bytes.error().reason));
+    const nlohmann::json json = nlohmann::json::parse(*bytes, nullptr, false);
     if (!json.is_array() || !std::all_of(json.begin(), json.end(), [](const auto& v) { return v.is_string(); }))
         return std::unexpected(readFailure(core::SidecarError::Kind::notARecipe, file, "not a list of names"));
     PhotoSet favorites;

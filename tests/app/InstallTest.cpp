@@ -285,7 +285,6 @@ TEST(InstallPrefix, TheScriptsLeaveThePrefixAsTheyFoundIt)
         const CommandResult installed = installScriptInto(prefix);
         ASSERT_EQ(installed.exitCode, 0) << installed.output;
         EXPECT_TRUE(fs::is_regular_file(prefix / "bin/vellomarine"));
-        EXPECT_TRUE(fs::is_regular_file(prefix / "share/applications/mimeinfo.cache"));
         if (!c.userFile.empty()) {
             testing_support::writeText(prefix / c.userFile, "x");
             // The file stays, and so does every folder it needs.

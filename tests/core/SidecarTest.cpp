@@ -271,6 +271,19 @@ TEST_F(SidecarFiles, ReadingAFolderCollectsEditsDatesAndErrors)
     EXPECT_TRUE(read->errors.contains(m_photos / "e.jpg"));
 }
 
+// A file that cannot be read says which one and why, in the system's words.
+TEST_F(SidecarFiles, AnEditFileThatCannotBeReadIsNamedWithItsCause)
+{
+    const fs::path hidden = m_photos / ".quorvane";
+    fs::create_directories(hidden);
+    fs::create_symlink("b.jpg.json", hidden / "b.jpg.json"); // a link to itself: never opens
+    const auto read = m_sidecar.readFolder(m_photos);
+    ASSERT_TRUE(read.has_value());
+    ASSERT_TRUE(read->errors.contains(m_photos / "b.jpg"));
+    EXPECT_EQ(read->errors.at(m_photos / "b.jpg"),
+              "The file \u201Cb.jpg.json\u201D couldn't be read: Too many levels of symbolic links.");
+}
+
 TEST_F(SidecarFiles, EntriesThatAreNotRegularFilesAreSkippedWithoutBlocking)
 {
     const fs::path hidden = m_photos / ".quorvane";

@@ -86,6 +86,16 @@ TEST_F(FavoritesFiles, NamesThatAreNotUtf8ComeBackByteForByte)
     EXPECT_EQ(*read, favorites);
 }
 
+TEST_F(FavoritesFiles, AFailedReadSaysWhyInTheSystemsWords)
+{
+    fs::create_directories(m_file.parent_path());
+    fs::create_symlink("favorites.json", m_file); // a link to itself: never opens
+    const auto read = m_favorites.read(m_folder);
+    ASSERT_FALSE(read.has_value());
+    EXPECT_EQ(read.error().kind, core::SidecarError::Kind::unreadable);
+    EXPECT_EQ(read.error().message, "The favorites file favorites.json can't be read (Too many levels of symbolic links).");
+}
+
 TEST_F(FavoritesFiles, AFailedWriteSaysWhyInTheSystemsWords)
 {
     struct Case {
