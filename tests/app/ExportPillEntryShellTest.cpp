@@ -1,5 +1,5 @@
-// The export's pills come in where they belong: from their first drawn frame on, through the
-// whole fade, the window shows them at the bottom centre and nowhere else. (The result pill's
+// The export's pills and the notice above them come in where they belong: from their first drawn
+// frame on, through the whole fade, the window shows them at the bottom centre and nowhere else. (The result pill's
 // fade once drew it at the window's bottom left, over "Add Folder", until it jumped into place.)
 // The window is read as the screen shows it, frame by frame.
 #include "ExportViewsFixture.h"
@@ -7,6 +7,9 @@
 #include "app/MainWindow.h"
 #include "app/MenuCommands.h"
 #include "app/RootView.h"
+#include "browser/PhotoGridView.h"
+#include "controls/NoticePill.h"
+#include "controls/StatusPill.h"
 #include "controls/WidgetHarness.h"
 #include "export/Exporter.h"
 #include "export_views/ExportOverlay.h"
@@ -94,24 +97,24 @@ protected:
 
     /// The moment as the screen shows it, and the same with the status strip hidden (which
     /// leaves the pills' state alone): what differs is all the strip draws.
-    Frame frame()
+    Frame frame(QWidget& strip)
     {
-        Frame now{screenOf(window()), {}, pillRect()};
-        status().hide();
+        Frame now{screenOf(window()), {}, &strip == &status() ? pillRect() : QRect()};
+        strip.hide();
         now.without = screenOf(window());
-        status().show();
+        strip.show();
         return now;
     }
 
     /// The frames from the one the pill first shows in, one a refresh, until it is long in place.
-    std::vector<Frame> entryFrames()
+    std::vector<Frame> entryFrames(QWidget& strip)
     {
         std::vector<Frame> frames;
         for (int i = 0; i < kEntryFrames; ++i) {
-            frames.push_back(frame());
+            frames.push_back(frame(strip));
             time.advance(1.0 / 60);
         }
-        frames.push_back(frame());
+        frames.push_back(frame(strip));
         return frames;
     }
 
@@ -160,11 +163,11 @@ TEST_F(ExportPillEntry, TheProgressAndResultPillsComeInWhereTheyBelong)
     ASSERT_NO_FATAL_FAILURE(startExport());
     ASSERT_EQ(status().shown(), ExportStatus::Shown::progress);
     std::vector<std::pair<const char*, std::vector<Frame>>> entries;
-    entries.emplace_back("progress", entryFrames());
+    entries.emplace_back("progress", entryFrames(status()));
     held.release();
     ASSERT_TRUE(testing_support::drainUntil([&] { return !s.shell().exporter().running(); }));
     ASSERT_EQ(status().shown(), ExportStatus::Shown::result);
-    entries.emplace_back("result", entryFrames());
+    entries.emplace_back("result", entryFrames(status()));
 
     for (const auto& [name, frames] : entries) {
         SCOPED_TRACE(name);
@@ -179,6 +182,42 @@ TEST_F(ExportPillEntry, TheProgressAndResultPillsComeInWhereTheyBelong)
         EXPECT_GT(shown[8], shown[4]);
         EXPECT_GT(shown.back(), place.width() * place.height() / 10);
     }
+
+    // A notice above the result comes in the same way: from its first frame in its place,
+    // centred above the pill, and growing there.
+    browser::PhotoGridView& grid = s.gridView();
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.viewportFrame(0).center().toPoint());
+    platform::mainQueue().drain();
+    QAction* copy = s.shell().window().commands().action(QStringLiteral("Copy Adjustments"));
+    ASSERT_TRUE(copy->isEnabled());
+    copy->trigger();
+    platform::mainQueue().drain();
+    controls::NoticePill& notice = s.root().noticePill();
+    ASSERT_TRUE(notice.isPresenting());
+    const std::vector<Frame> frames = entryFrames(notice);
+    const QRect strip(notice.mapTo(&window(), QPoint()), notice.size());
+    const QRect pill = status().mask().boundingRect().translated(status().mapTo(&window(), QPoint()));
+    std::vector<int> shown;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE("notice frame " + std::to_string(i));
+        QRect drawn;
+        int count = 0;
+        for (int y = 0; y < frames[i].shot.height(); ++y)
+            for (int x = 0; x < frames[i].shot.width(); ++x)
+                if (difference(frames[i].shot.pixel(x, y), frames[i].without.pixel(x, y)) > kSameColour) {
+                    drawn |= QRect(x, y, 1, 1);
+                    ++count;
+                }
+        shown.push_back(count);
+        if (count == 0)
+            continue;
+        EXPECT_TRUE(strip.contains(drawn)) << "drawn in its strip";
+        EXPECT_LE(std::abs(drawn.center().x() - window().width() / 2), 2) << "centred";
+        EXPECT_LT(drawn.bottom(), pill.top() + qRound(controls::StatusPill::shadowMargin()) * 2) << "above the pill";
+    }
+    EXPECT_LT(shown.front(), shown.back() / 10);
+    EXPECT_GT(shown[5], shown.front());
+    EXPECT_GT(shown.back(), 0);
 }
 
 } // namespace
