@@ -7,6 +7,7 @@
 #include "pipeline/engine/CommandBuffer.h"
 #include "pipeline/engine/Compositing.h"
 #include "pipeline/engine/Event.h"
+#include "pipeline/engine/FlatEdges.h"
 #include "pipeline/engine/detail/SpanVariants.h"
 #include "pipeline/graph/Pipeline.h"
 #include "pipeline/kernels/Marks.h"
@@ -126,9 +127,11 @@ pipeline::Image FrameComposition::placed(const pipeline::Image& image, double so
         return image.transformed(
             pipeline::AffineTransform::translation(std::round(m_placement.tx), std::round(m_placement.ty)));
     // Plain resampling is sharp enough close to 1:1; below it Lanczos keeps edges from aliasing.
-    const pipeline::Image scaled = ratio >= 0.98 ? image.transformed(pipeline::AffineTransform::scale(ratio, ratio))
-                                                 : image.lanczosScaled(ratio, 1.0, lobes);
-    return scaled.transformed(m_placement);
+    // Either keeps the photo flat up to its edges, as an export draws it, however far it is
+    // enlarged.
+    if (ratio >= 0.98)
+        return pipeline::transformedFlat(image, pipeline::AffineTransform::scale(ratio, ratio).then(m_placement));
+    return pipeline::lanczosScaledFlat(image, ratio, 1.0, lobes, m_placement);
 }
 
 pipeline::Image FrameComposition::previewImage(const ScaledImage& preview) const

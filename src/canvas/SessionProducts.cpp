@@ -4,6 +4,7 @@
 #include "pipeline/engine/CommandBuffer.h"
 #include "pipeline/engine/CommandQueue.h"
 #include "pipeline/engine/CropGeometry.h"
+#include "pipeline/engine/FlatEdges.h"
 #include "pipeline/engine/RenderContext.h"
 #include "pipeline/engine/RenderEngine.h"
 #include "pipeline/engine/Texture.h"
@@ -163,7 +164,7 @@ bool startThumbnail(pipeline::PhotoSession& session, const core::Adjustments& ed
     const double s = target / longEdge;
     const int tw = std::max(static_cast<int>(std::floor(s * q.width)), 1);
     const int th = std::max(static_cast<int>(std::floor(s * q.height)), 1);
-    const Image thumbnail = cropped.translated(-q.x, -q.y).lanczosScaled(s).cropped({0, 0, double(tw), double(th)});
+    const Image thumbnail = pipeline::lanczosScaledFlat(cropped.translated(-q.x, -q.y), s).cropped({0, 0, double(tw), double(th)});
     const auto texture = pipeline::Texture::make(tw, th);
     const auto buffer = session.queue->commandBuffer();
     if (!buffer)

@@ -116,10 +116,15 @@ private:
 };
 
 /// One pill: a row of items on the status pill's capsule, with room around it for the shadow.
+/// It fades itself: the status's strip carries a mask, and Qt draws a widget with a mask through
+/// an effect from the mask's corner, so a fade of the whole strip showed the pill at the
+/// window's left edge until it ended.
 class StatusPillRow final : public QWidget {
 public:
-    explicit StatusPillRow(QWidget* parent) : QWidget(parent)
+    explicit StatusPillRow(QWidget* parent) : QWidget(parent), m_fade(new QGraphicsOpacityEffect(this))
     {
+        m_fade->setOpacity(0);
+        setGraphicsEffect(m_fade);
         setFont(controls::StatusPill::font());
         m_layout = new QHBoxLayout(this);
         m_layout->setSpacing(qRound(controls::points(kSpacingPoints)));
@@ -131,6 +136,14 @@ public:
 
     QHBoxLayout& row() { return *m_layout; }
 
+    /// Drawn at `opacity`; a whole pill is drawn without the effect, so that the bolt inside
+    /// can pulse.
+    void setOpacity(double opacity)
+    {
+        m_fade->setOpacity(opacity);
+        m_fade->setEnabled(opacity < 1);
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
@@ -141,6 +154,7 @@ protected:
     }
 
 private:
+    QGraphicsOpacityEffect* m_fade;
     QHBoxLayout* m_layout;
 };
 
@@ -149,9 +163,9 @@ ExportStatus::ExportStatus(exporting::Exporter& exporter, QWidget* parent)
     , m_exporter(exporter)
     , m_openFolder([](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); })
     , m_presence(0, [this] {
-        m_fade->setOpacity(m_presence.value());
+        m_progress->setOpacity(m_presence.value());
+        m_result->setOpacity(m_presence.value());
         const bool settled = m_presence.value() >= 1;
-        m_fade->setEnabled(!settled);
         m_breathing->setActive(settled && m_shown == Shown::progress);
         if (m_presence.value() <= 0 && m_shown == Shown::nothing && isVisible()) {
             hide();
@@ -161,9 +175,6 @@ ExportStatus::ExportStatus(exporting::Exporter& exporter, QWidget* parent)
     })
 {
     setAttribute(Qt::WA_TranslucentBackground);
-    m_fade = new QGraphicsOpacityEffect(this);
-    m_fade->setOpacity(0);
-    setGraphicsEffect(m_fade);
     buildProgressPill();
     buildResultPill();
     connect(&m_exporter, &exporting::Exporter::runningChanged, this, [this] { refresh(); });

@@ -8,7 +8,6 @@
 #include <functional>
 #include <memory>
 
-class QGraphicsOpacityEffect;
 class QLabel;
 
 namespace controls {
@@ -96,7 +95,6 @@ private:
     QLabel* m_summary = nullptr;
     controls::FlatButton* m_showFolder = nullptr;
     controls::TouchButton* m_close = nullptr;
-    QGraphicsOpacityEffect* m_fade = nullptr;
     controls::AnimatedValue m_presence;
     std::uint64_t m_dismissToken = 0;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);

@@ -4,6 +4,7 @@
 #include "pipeline/engine/CommandBuffer.h"
 #include "pipeline/engine/CommandQueue.h"
 #include "pipeline/engine/Event.h"
+#include "pipeline/engine/FlatEdges.h"
 #include "pipeline/engine/RenderContext.h"
 #include "pipeline/engine/RenderEngine.h"
 #include "pipeline/graph/Pipeline.h"
@@ -94,10 +95,7 @@ std::expected<Image, ExportError> renderViewport(PhotoSession& session, const co
     Image edited = Pipeline::apply(full, edit, *maps, raw, 1.0);
     if (edited.isNull())
         return std::unexpected(ExportError::renderFailed);
-    // A turned photo samples past its edges; they repeat rather than fade to transparent.
-    if (toDrawable.b != 0 || toDrawable.c != 0)
-        edited = edited.clampedToExtent();
-    return edited.transformed(toDrawable).cropped({0, 0, static_cast<double>(width), static_cast<double>(height)});
+    return transformedFlat(edited, toDrawable).cropped({0, 0, static_cast<double>(width), static_cast<double>(height)});
 }
 
 void releaseFullResolution(PhotoSession& session)

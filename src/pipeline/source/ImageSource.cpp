@@ -7,6 +7,7 @@
 #include "pipeline/engine/CommandBuffer.h"
 #include "pipeline/engine/CommandQueue.h"
 #include "pipeline/engine/CropGeometry.h"
+#include "pipeline/engine/FlatEdges.h"
 #include "pipeline/engine/RenderContext.h"
 #include "pipeline/engine/RenderEngine.h"
 #include "pipeline/engine/Texture.h"
@@ -124,7 +125,7 @@ std::expected<Image, io::ImageFileError> decodeScaledBitmap(const std::filesyste
         // here once: every development reads the bitmap, and an editor's drag develops it at
         // each step.
         const double scaleY = targetHeight / e.height;
-        image = image.lanczosScaled(scaleY, (targetWidth / e.width) / scaleY);
+        image = lanczosScaledFlat(image, scaleY, (targetWidth / e.width) / scaleY);
         const Rect scaled = image.extent();
         image = renderedOnce(image.translated(-scaled.x, -scaled.y));
     }

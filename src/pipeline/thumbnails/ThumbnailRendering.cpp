@@ -2,6 +2,7 @@
 
 #include "core/CropGeometry.h"
 #include "pipeline/admission/RenderWork.h"
+#include "pipeline/engine/FlatEdges.h"
 #include "pipeline/engine/RenderContext.h"
 #include "pipeline/engine/RenderEngine.h"
 #include "pipeline/engine/WorkEstimate.h"
@@ -176,7 +177,7 @@ Image fittedToLongEdge(const Image& image, int largestSize)
     const double longEdge = std::max(extent.width, extent.height);
     if (!(longEdge > largestSize))
         return image;
-    return image.lanczosScaled(largestSize / longEdge);
+    return lanczosScaledFlat(image, largestSize / longEdge);
 }
 
 std::optional<Thumb> decodeUneditedThumbnail(const core::Photo& photo, int largestSize, OwnThumbnail use)
