@@ -63,8 +63,9 @@ bool askToQuitAnyway(const QString& text)
     return alert.clickedButton() == static_cast<QAbstractButton*>(quit);
 }
 
-/// Places the top-level `window` as a dialog over `over`: centred on it and wholly on the screen
-/// `over` shows on, its frame (sized as `over`'s) included.
+/// Places the top-level `window` as a dialog over `over`: centred across it, a third of the way
+/// down (room below for what opens under its controls), and wholly on the screen `over` shows
+/// on, its frame (sized as `over`'s) included.
 void placeOver(QWidget& window, const QWidget& over)
 {
     window.adjustSize();
@@ -73,6 +74,7 @@ void placeOver(QWidget& window, const QWidget& over)
                               frame.right() - over.geometry().right(), frame.bottom() - over.geometry().bottom());
     QRect placed(QPoint(), window.size().grownBy(decoration));
     placed.moveCenter(frame.center());
+    placed.moveTop(frame.top() + (frame.height() - placed.height()) / 3);
     if (const QScreen* screen = over.screen()) {
         const QRect room = screen->availableGeometry();
         placed.moveLeft(std::clamp(placed.left(), room.left(), std::max(room.left(), room.right() + 1 - placed.width())));

@@ -192,8 +192,9 @@ void FlatPopover::placeAt(const QRectF& panel)
 
 void FlatPopover::giveFocusBack()
 {
-    // Left with the fading content, the focus would move on to whatever follows it in the
-    // window once the panel hides, and keys such as Escape and Return would go astray.
+    // The window gets its keys back. Left with the fading content, the focus would move on to
+    // whatever follows it in the window once the panel hides, and keys such as Escape and
+    // Return would go astray.
     m_modal.end(Qt::PopupFocusReason);
 }
 

@@ -77,8 +77,8 @@ private:
     void placeAt(const QRectF& panel);
     void finishClose(int generation);
     bool isInside(QObject* object) const;
-    /// Returns the focus the content took to the widget that had it before, if that can still
-    /// take it and nothing outside the panel has taken it since.
+    /// Gives the window its keys back and returns the focus the content took to the widget that
+    /// had it before, if that can still take it and nothing outside the panel has taken it since.
     void giveFocusBack();
 
     QPointer<QWidget> m_anchor;

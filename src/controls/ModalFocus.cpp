@@ -121,8 +121,9 @@ private:
     /// A key every part of the overlay passed on, on its way up to the window around it.
     static bool keyLeftByOverlay(ModalFocus& top, QKeyEvent& key)
     {
-        if (key.type() == QEvent::ShortcutOverride)
-            return false; // the window's menus may still match it
+        // The window's menus may still match it; keys with Ctrl, Alt or Meta are the window's.
+        if (key.type() == QEvent::ShortcutOverride || !isPlain(key))
+            return false;
         if (key.type() == QEvent::KeyPress && key.key() == Qt::Key_Escape) {
             key.accept();
             top.escape();

@@ -19,9 +19,10 @@ namespace controls {
 ///   order, round from the last to the first; with none, they do nothing;
 /// - Escape that no part of the overlay takes for itself (a field may end its editing with it)
 ///   runs `onEscape`, whichever part has the focus;
-/// - no key reaches a widget beneath, nor the window around the overlay, and a plain key (no
-///   Ctrl, Alt or Meta) starts no shortcut of the window; keys with those modifiers still reach
-///   the menus. A key sent to a widget beneath goes to the overlay's focus instead.
+/// - no key reaches a widget beneath; a plain key (no Ctrl, Alt or Meta) that the overlay's
+///   parts pass on goes no further, nor starts a shortcut of the window, while keys with those
+///   modifiers still reach the window and its menus. A key sent to a widget beneath goes to the
+///   overlay's focus instead.
 /// Overlays opened over one another nest: only the last one opened in a window holds its keys,
 /// and closing it hands them to the one below. `end` gives the focus back as `FocusReturn` does.
 ///

@@ -88,6 +88,8 @@ void LaunchIntro::finish()
         m_keysTaken = false;
     }
     m_modal->end();
+    // Clicks while it fades do nothing, nor take the focus given back.
+    m_view->setFocusPolicy(Qt::NoFocus);
     platform::mainQueue().after(kFadeSeconds, [self = QPointer<LaunchIntro>(this)] {
         if (self)
             self->end();
@@ -100,7 +102,7 @@ void LaunchIntro::end()
     controls::FrameScheduler::shared().remove(m_frameId);
     // Nothing took the focus while it played: the window keeps it rather than whatever follows
     // the view in the window's tab order.
-    if (m_view->hasFocus())
+    if (m_parent.window()->focusWidget() == m_view)
         m_parent.setFocus(Qt::OtherFocusReason);
     m_view->hide();
     m_view->deleteLater();
