@@ -43,6 +43,7 @@
 
 namespace {
 
+using app_testing::drawnSelected;
 using controls::testing::VirtualTime;
 
 const std::vector<std::string> kSamples{"pentax_ist_d.jpg", "sony_dsc_h9.jpg", "canon_eos_450d.jpg"};
@@ -61,16 +62,6 @@ int tabStops(const QWidget& overlay)
             ++stops;
     }
     return stops;
-}
-
-std::set<std::size_t> drawnSelected(browser::PhotoGridView& grid)
-{
-    std::set<std::size_t> selected;
-    for (std::size_t i = 0; i < grid.photos().size(); ++i) {
-        if (grid.cellLook(i).selected)
-            selected.insert(i);
-    }
-    return selected;
 }
 
 /// A folder chooser (or any file dialog) shown anywhere.

@@ -25,6 +25,7 @@
 
 namespace {
 
+using app_testing::drawnSelected;
 using controls::testing::VirtualTime;
 
 /// A key as the user types it: to whatever has the keyboard focus.
@@ -34,17 +35,6 @@ void typeKey(int key, Qt::KeyboardModifiers modifiers = {})
     ASSERT_NE(focused, nullptr) << "something holds the keyboard focus";
     QTest::keyClick(focused, Qt::Key(key), modifiers);
     platform::mainQueue().drain();
-}
-
-/// The cells the grid draws as selected.
-std::set<std::size_t> drawnSelected(browser::PhotoGridView& grid)
-{
-    std::set<std::size_t> selected;
-    for (std::size_t i = 0; i < grid.photos().size(); ++i) {
-        if (grid.cellLook(i).selected)
-            selected.insert(i);
-    }
-    return selected;
 }
 
 struct PageShell {

@@ -135,6 +135,16 @@ bool ShellWindow::waitForGridPictures()
     return app_testing::waitForGridPictures(gridView(), time);
 }
 
+std::set<std::size_t> drawnSelected(browser::PhotoGridView& grid)
+{
+    std::set<std::size_t> selected;
+    for (std::size_t i = 0; i < grid.photos().size(); ++i) {
+        if (grid.cellLook(i).selected)
+            selected.insert(i);
+    }
+    return selected;
+}
+
 bool waitForGridPictures(browser::PhotoGridView& grid, controls::testing::VirtualTime& time)
 {
     const bool shown = drainUntil([&] {

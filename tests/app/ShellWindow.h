@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,9 @@ namespace app_testing {
 /// pictures finish fading in, then lets the cells' other looks (a selection made meanwhile)
 /// settle. False on a hang.
 bool waitForGridPictures(browser::PhotoGridView& grid, controls::testing::VirtualTime& time);
+
+/// The cells `grid` draws as selected.
+std::set<std::size_t> drawnSelected(browser::PhotoGridView& grid);
 
 /// Waits until the editor screen of `root` shows its photo on the canvas (a frame laid out for
 /// the canvas's size, not the bare background), its histogram, and every photo in the
