@@ -164,7 +164,8 @@ bool startThumbnail(pipeline::PhotoSession& session, const core::Adjustments& ed
     const double s = target / longEdge;
     const int tw = std::max(static_cast<int>(std::floor(s * q.width)), 1);
     const int th = std::max(static_cast<int>(std::floor(s * q.height)), 1);
-    const Image thumbnail = pipeline::lanczosScaledFlat(cropped.translated(-q.x, -q.y), s).cropped({0, 0, double(tw), double(th)});
+    const Image thumbnail =
+        pipeline::lanczosScaledFlat(cropped.translated(-q.x, -q.y), s).cropped({0, 0, double(tw), double(th)});
     const auto texture = pipeline::Texture::make(tw, th);
     const auto buffer = session.queue->commandBuffer();
     if (!buffer)

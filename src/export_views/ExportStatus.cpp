@@ -116,9 +116,9 @@ private:
 };
 
 /// One pill: a row of items on the status pill's capsule, with room around it for the shadow.
-/// It fades itself: the status's strip carries a mask, and Qt draws a widget with a mask through
-/// an effect from the mask's corner, so a fade of the whole strip showed the pill at the
-/// window's left edge until it ended.
+/// It fades itself: Qt draws a widget with a mask through an effect from the mask's corner, so
+/// the strip (whose mask keeps clicks to the pill) fading as a whole would draw the pill at the
+/// window's left edge.
 class StatusPillRow final : public QWidget {
 public:
     explicit StatusPillRow(QWidget* parent) : QWidget(parent), m_fade(new QGraphicsOpacityEffect(this))
