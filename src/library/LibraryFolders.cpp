@@ -4,6 +4,7 @@
 
 #include "core/settings/SettingsStore.h"
 #include "library/LibraryPaths.h"
+#include "library/detail/LibraryLog.h"
 #include "library/detail/ReportLimits.h"
 #include "pipeline/session/SessionStore.h"
 #include "platform/GlobalQueues.h"
@@ -66,6 +67,10 @@ void LibraryStore::saveFolders()
 
 void LibraryStore::addFolder(const Path& url)
 {
+    if (!url.is_absolute()) {
+        qCWarning(lcLibrary, "\"%s\" is not an absolute path: no folder added", url.c_str());
+        return;
+    }
     const Path folder = folderForm(url);
     if (std::find(m_folders.begin(), m_folders.end(), folder) == m_folders.end()) {
         std::vector<Path> folders = m_folders;

@@ -128,6 +128,8 @@ TEST(RunMode, SandboxRunStartsWithTheFoldersTheEnvironmentGives)
     const Case cases[] = {
         {"test folder", {{"VELLOMARINE_TEST_FOLDER", "/photos/test"}}, true, std::vector<std::string>{"/photos/test"}},
         {"empty test folder", {{"VELLOMARINE_TEST_FOLDER", ""}}, true, std::vector<std::string>{}},
+        {"relative test folder", {{"VELLOMARINE_TEST_FOLDER", "photos/test/"}}, true,
+         std::vector<std::string>{(std::filesystem::current_path() / "photos/test").string()}},
         {"no test folder", {}, true, std::vector<std::string>{"/home/ada/Photos", "/media/card"}},
         {"no test folder and no user settings", {}, false, std::nullopt},
     };

@@ -127,6 +127,13 @@ TEST(LibraryStore, AnyStoredFolderListStartsTheStore)
     EXPECT_EQ(store->photosByFolder().at(trip)->size(), 2u);
     EXPECT_EQ(store->photosByFolder().at(strange)->size(), 1u);
     EXPECT_EQ(store->missingFolders(), (library::PathSet{harness.temp / "gone/Trip", harness.temp / "notes.txt/Trip"}));
+
+    // The same from a chooser or a hand-over: a path that names no folder adds none.
+    const auto folders = store->folders();
+    for (const char* path : {"", ".", "photos/relative"})
+        store->addFolder(path);
+    EXPECT_EQ(store->folders(), folders);
+    EXPECT_EQ(harness.settings->stringList("folders")->size(), 8u) << "nothing stored anew";
 }
 
 TEST(LibraryStore, WritesQueuedBeforeTheStoreGoesStillFinish)

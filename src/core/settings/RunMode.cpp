@@ -14,7 +14,9 @@
 namespace core {
 namespace {
 
-std::filesystem::path explicitSandboxFolder(const std::string& value)
+/// `value` as an absolute, normal folder path, without a trailing separator; taken against the
+/// working folder when relative, and as given when even that fails (an empty value).
+std::filesystem::path absoluteFolder(const std::string& value)
 {
     std::error_code error;
     std::filesystem::path folder = std::filesystem::absolute(value, error);
@@ -73,8 +75,11 @@ std::shared_ptr<SettingsStore> openEmptySandboxDomain(const std::filesystem::pat
 void seedFolders(SettingsStore& store, const Environment& environment, const std::filesystem::path& userFile)
 {
     if (const auto testFolder = environmentValue(environment, "VELLOMARINE_TEST_FOLDER")) {
-        store.setStringList(kFoldersKey, testFolder->empty() ? std::vector<std::string>{}
-                                                             : std::vector<std::string>{*testFolder});
+        // The folder list holds absolute paths: a relative one is taken against the working folder.
+        std::vector<std::string> folders;
+        if (!testFolder->empty())
+            folders.push_back(absoluteFolder(*testFolder).string());
+        store.setStringList(kFoldersKey, folders);
         return;
     }
     // Read-only: the user's file is only looked at, never opened as a store.
@@ -92,7 +97,7 @@ std::optional<std::filesystem::path> computeSandboxRoot(const Environment& envir
                                                         const std::filesystem::path& cachesFolder)
 {
     if (const auto explicitFolder = environmentValue(environment, "VELLOMARINE_SANDBOX"))
-        return explicitSandboxFolder(*explicitFolder);
+        return absoluteFolder(*explicitFolder);
     if (!environmentValue(environment, "VELLOMARINE_SCRIPT"))
         return std::nullopt;
 
