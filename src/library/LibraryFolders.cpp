@@ -67,8 +67,8 @@ void LibraryStore::saveFolders()
 
 void LibraryStore::addFolder(const Path& url)
 {
-    if (!url.is_absolute()) {
-        qCWarning(lcLibrary, "\"%s\" is not an absolute path: no folder added", url.c_str());
+    if (url.empty()) {
+        qCWarning(lcLibrary, "an empty path names no folder: none added");
         return;
     }
     const Path folder = folderForm(url);

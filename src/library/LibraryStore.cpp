@@ -74,10 +74,9 @@ LibraryStore::LibraryStore(Setup setup, QObject* parent)
     readSettings();
     std::vector<Path> folders;
     for (const std::string& path : m_settings.stringList("folders").value_or(std::vector<std::string>{})) {
-        // Folders are stored as absolute paths; an empty or relative one (an edited settings
-        // file) names no folder, or a different one from each working folder: it is left out.
-        if (!Path(path).is_absolute()) {
-            qCWarning(lcLibrary, "the stored folder \"%s\" is not an absolute path; left out", path.c_str());
+        // An empty entry (an edited settings file) names no folder: it is left out.
+        if (path.empty()) {
+            qCWarning(lcLibrary, "an empty stored folder path was left out");
             continue;
         }
         folders.push_back(folderForm(path));

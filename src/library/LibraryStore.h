@@ -308,8 +308,8 @@ public:
     void setKeysHeldElsewhere(std::function<bool()> held) { m_keysHeldElsewhere = std::move(held); }
 
     // ---- Folders -----------------------------------------------------------------------------
-    /// Adds `folder` to the list (once), loads it and shows it. A path that is empty or relative
-    /// names no folder the list can keep (a chooser that gave nothing): it changes nothing.
+    /// Adds `folder` to the list (once), loads it and shows it. An empty path names no folder (a
+    /// chooser that gave nothing): it changes nothing.
     void addFolder(const Path& folder);
     void removeFolder(const Path& folder);
     /// Starts loading `folder` in the background; a running load of it is cancelled.

@@ -108,16 +108,16 @@ TEST(LibraryStore, StoredFoldersLoadAtStartAndNewOnesAreSaved)
     EXPECT_EQ(harness.settings->stringList("folders"), std::vector<std::string>{folder.string()});
 }
 
-// The settings file is outside input: whatever its folder list holds, the store starts. Entries
-// that name no folder from anywhere (empty, relative) are left out; the others load or count as
-// missing, as a folder of an unplugged drive does.
+// The settings file is outside input: whatever its folder list holds, the store starts. An empty
+// entry names no folder and is left out; the others load or count as missing, as a folder of an
+// unplugged drive does.
 TEST(LibraryStore, AnyStoredFolderListStartsTheStore)
 {
     StoreHarness harness;
     const fs::path trip = harness.makePhotoFolder("Trip", 2);
     const fs::path strange = harness.makePhotoFolder("caf\xE9 \xFF", 1); // no valid UTF-8
     testing_support::writeText(harness.temp / "notes.txt", "a file");
-    harness.settings->setStringList("folders", {"", ".", "photos/relative", "/", trip.string(), strange.string(),
+    harness.settings->setStringList("folders", {"", "/", trip.string(), strange.string(),
                                                 (harness.temp / "gone/Trip").string(),
                                                 (harness.temp / "notes.txt/Trip").string()});
     auto store = harness.makeStore();
@@ -128,12 +128,11 @@ TEST(LibraryStore, AnyStoredFolderListStartsTheStore)
     EXPECT_EQ(store->photosByFolder().at(strange)->size(), 1u);
     EXPECT_EQ(store->missingFolders(), (library::PathSet{harness.temp / "gone/Trip", harness.temp / "notes.txt/Trip"}));
 
-    // The same from a chooser or a hand-over: a path that names no folder adds none.
+    // The same from a chooser or a hand-over: an empty path adds no folder.
     const auto folders = store->folders();
-    for (const char* path : {"", ".", "photos/relative"})
-        store->addFolder(path);
+    store->addFolder("");
     EXPECT_EQ(store->folders(), folders);
-    EXPECT_EQ(harness.settings->stringList("folders")->size(), 8u) << "nothing stored anew";
+    EXPECT_EQ(harness.settings->stringList("folders")->size(), 6u) << "nothing stored anew";
 }
 
 TEST(LibraryStore, WritesQueuedBeforeTheStoreGoesStillFinish)
