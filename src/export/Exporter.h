@@ -83,8 +83,6 @@ Q_SIGNALS:
     void runningChanged(bool running);
     void doneChanged(int done);
     void totalChanged(int total);
-    // The result pill reads the failures and the cancellation when `runningChanged(false)`
-    // arrives, so these two have no listener of their own; they keep the published pairs whole.
     void failuresChanged(const QStringList& failures);
     void wasCancelledChanged(bool wasCancelled);
     void finishedFolderChanged(const QString& finishedFolder);

@@ -4,6 +4,7 @@
 #include "export/ReducedFraming.h"
 #include "export/detail/TransferCurve.h"
 #include "pipeline/admission/RenderWork.h"
+#include "pipeline/engine/FlatEdges.h"
 #include "pipeline/engine/RenderContext.h"
 #include "pipeline/engine/RenderEngine.h"
 #include "pipeline/engine/WorkEstimate.h"
@@ -67,7 +68,7 @@ Image resizedForLongEdge(const Image& image, const ExportJob& job)
     const double scale = (*job.longEdge / (2 * job.borderFraction + 1)) / longest;
     if (!(scale < 1))
         return image; // never enlarged
-    return image.lanczosScaled(scale, 1.0, pipeline::LanczosLobes::finalReduction);
+    return pipeline::lanczosScaledFlat(image, scale, 1.0, pipeline::LanczosLobes::finalReduction);
 }
 
 std::expected<void, ExportFailure> exportWriter(const PhotoExport& request, const ExportJob& job)

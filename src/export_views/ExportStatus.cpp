@@ -181,6 +181,9 @@ ExportStatus::ExportStatus(exporting::Exporter& exporter, QWidget* parent)
     connect(&m_exporter, &exporting::Exporter::doneChanged, this, [this] { refreshProgress(); });
     connect(&m_exporter, &exporting::Exporter::totalChanged, this, [this] { refreshProgress(); });
     connect(&m_exporter, &exporting::Exporter::finishedFolderChanged, this, [this] { refresh(); });
+    // A result on show always tells the failures and the cancellation of the run it reports.
+    connect(&m_exporter, &exporting::Exporter::failuresChanged, this, [this] { refreshShownResult(); });
+    connect(&m_exporter, &exporting::Exporter::wasCancelledChanged, this, [this] { refreshShownResult(); });
     hide();
     refresh();
 }
@@ -239,6 +242,12 @@ QString ExportStatus::text() const
 }
 
 QString ExportStatus::textToolTip() const { return m_shown == Shown::result ? m_summary->toolTip() : QString(); }
+
+void ExportStatus::refreshShownResult()
+{
+    if (m_shown == Shown::result)
+        refreshResult();
+}
 
 void ExportStatus::refresh()
 {

@@ -78,6 +78,8 @@ private:
     void refresh();
     void refreshProgress();
     void refreshResult();
+    /// The result pill's text again, when it is the pill on show.
+    void refreshShownResult();
     void scheduleAutoDismiss();
     void placePill();
 

@@ -346,3 +346,32 @@ TEST(PhotoExport, NoExportOfATestPhotoHasAMetadataFaultItsSourceLacks)
         EXPECT_TRUE(added.empty()) << w.output.filename() << " from " << w.source.filename() << ": " << shown;
     }
 }
+
+// A reduced export reads the photo's own edge pixels past its edges, as the canvas does: a flat
+// photo stays flat up to its last row and column at any size.
+TEST(PhotoExport, AReducedFlatPhotoStaysFlatUpToItsEdges)
+{
+    TempFolder temp;
+    const fs::path source = temp / "flat.png";
+    QImage flat(401, 301, QImage::Format_RGB32);
+    flat.fill(qRgb(200, 40, 40));
+    ASSERT_TRUE(flat.save(QString::fromStdString(source.string())));
+    for (const int longEdge : {200, 37, 7}) {
+        SCOPED_TRACE("long edge " + std::to_string(longEdge));
+        PhotoExport request = exportOf(source, temp / ("reduced-" + std::to_string(longEdge) + ".png"));
+        request.job.longEdge = longEdge;
+        ASSERT_TRUE(exporting::admitAndExport(request));
+        const QImage image = written(request.job.output);
+        ASSERT_EQ(std::max(image.width(), image.height()), longEdge);
+        const QRgb centre = image.pixel(image.width() / 2, image.height() / 2);
+        int off = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                off += std::abs(qRed(p) - qRed(centre)) > 2 || std::abs(qGreen(p) - qGreen(centre)) > 2
+                       || std::abs(qBlue(p) - qBlue(centre)) > 2;
+            }
+        }
+        EXPECT_EQ(off, 0) << "pixels unlike the photo's own colour";
+    }
+}
