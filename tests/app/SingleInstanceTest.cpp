@@ -35,6 +35,18 @@ QProcessEnvironment programEnvironment(const testing_support::TempFolder& temp, 
     return environment;
 }
 
+/// Starts the first copy of the program in `temp`'s sandbox and waits until it listens on
+/// `socket`; a failure of the test when it ends before that.
+void startFirstCopy(QProcess& first, const testing_support::TempFolder& temp, const fs::path& sandbox,
+                    const QString& socket)
+{
+    first.setProcessEnvironment(programEnvironment(temp, sandbox));
+    first.start(QStringLiteral(VELLOMARINE_EXECUTABLE), {});
+    ASSERT_TRUE(first.waitForStarted(testing_support::kHangLimitMilliseconds));
+    ASSERT_TRUE(testing_support::drainUntil([&] { return fs::exists(socket.toStdString()) || first.state() != QProcess::Running; }));
+    ASSERT_EQ(first.state(), QProcess::Running) << first.readAllStandardError().constData();
+}
+
 } // namespace
 
 TEST(SingleInstance, ALaterStartHandsItsFoldersToTheRunningCopy)
@@ -49,11 +61,7 @@ TEST(SingleInstance, ALaterStartHandsItsFoldersToTheRunningCopy)
     const QString socket = app::SingleInstance::socketPath(text(temp / "run"), sandbox);
 
     QProcess first;
-    first.setProcessEnvironment(programEnvironment(temp, sandbox));
-    first.start(QStringLiteral(VELLOMARINE_EXECUTABLE), {});
-    ASSERT_TRUE(first.waitForStarted(testing_support::kHangLimitMilliseconds));
-    ASSERT_TRUE(testing_support::drainUntil([&] { return fs::exists(socket.toStdString()) || first.state() != QProcess::Running; }));
-    ASSERT_EQ(first.state(), QProcess::Running) << first.readAllStandardError().constData();
+    ASSERT_NO_FATAL_FAILURE(startFirstCopy(first, temp, sandbox, socket));
 
     QProcess second;
     second.setProcessEnvironment(programEnvironment(temp, sandbox));
@@ -195,11 +203,7 @@ TEST(SingleInstance, AStartWithoutADisplayHandsOverOrSaysWhyItCannotRun)
 
     const QString socket = app::SingleInstance::socketPath(text(temp / "run"), sandbox);
     QProcess first;
-    first.setProcessEnvironment(programEnvironment(temp, sandbox));
-    first.start(QStringLiteral(VELLOMARINE_EXECUTABLE), {});
-    ASSERT_TRUE(first.waitForStarted(testing_support::kHangLimitMilliseconds));
-    ASSERT_TRUE(testing_support::drainUntil([&] { return fs::exists(socket.toStdString()) || first.state() != QProcess::Running; }));
-    ASSERT_EQ(first.state(), QProcess::Running) << first.readAllStandardError().constData();
+    ASSERT_NO_FATAL_FAILURE(startFirstCopy(first, temp, sandbox, socket));
 
     // QProcess would pass the name through UTF-8; the bytes go as they are through the shell.
     QProcess second;

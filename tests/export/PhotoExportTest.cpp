@@ -217,17 +217,6 @@ TEST(PhotoExport, TheGateAdmitsTheSizeActuallyDeveloped)
 // the written file finds no fault that it does not find in the source.
 namespace {
 
-std::vector<fs::path> sharedPhotos()
-{
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::recursive_directory_iterator(testing_support::kTestData)) {
-        if (entry.is_regular_file() && entry.path().extension() != ".md")
-            files.push_back(entry.path());
-    }
-    std::ranges::sort(files);
-    return files;
-}
-
 /// What exiftool reads of one file: its validation warnings and every tag's value by name.
 struct Reading {
     std::set<std::string> warnings;
@@ -298,7 +287,7 @@ bool asksForAnUnknownMethod(const std::string& warning)
 TEST(PhotoExport, NoExportOfATestPhotoHasAMetadataFaultItsSourceLacks)
 {
     testing_support::TempFolder temp;
-    const std::vector<fs::path> sources = sharedPhotos();
+    const std::vector<fs::path> sources = testing_support::sharedPhotos();
     struct Written {
         fs::path source;
         fs::path output;

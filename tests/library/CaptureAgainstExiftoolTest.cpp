@@ -238,23 +238,12 @@ protected:
     std::vector<Row> rows;
 };
 
-std::vector<fs::path> sharedPhotos()
-{
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::recursive_directory_iterator(testing_support::kTestData)) {
-        if (entry.is_regular_file() && entry.path().extension() != ".md")
-            files.push_back(entry.path());
-    }
-    std::ranges::sort(files);
-    return files;
-}
-
 } // namespace
 
 TEST_F(CaptureAgainstExiftool, EveryFieldShownOfEveryPhoto)
 {
     testing_support::TempFolder temp;
-    std::vector<fs::path> files = sharedPhotos();
+    std::vector<fs::path> files = testing_support::sharedPhotos();
     // The camera's own record of a long exposure: a negative shutter code in the shot information.
     const fs::path longExposure = temp / "canon_eos_d30_5s.crw";
     ASSERT_TRUE(testing_support::writeCrwWithShutterCode(longExposure, testing_support::kFiveSecondsCode));
