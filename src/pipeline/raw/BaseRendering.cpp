@@ -1,6 +1,7 @@
 #include "pipeline/raw/BaseRendering.h"
 
 #include "pipeline/kernels/RawDisplayTone.h"
+#include "pipeline/raw/detail/HaloLimit.h"
 #include "pipeline/io/Orientation.h"
 #include "pipeline/engine/ImageNode.h"
 #include "pipeline/engine/detail/HalfConversion.h"
@@ -128,13 +129,10 @@ private:
 };
 
 // Sharpening limits, our choices. Coring: detail within kNoiseFloor of the local level is taken
-// as noise and left alone. Range: the sharpened luminance stays within its 3 × 3
-// neighbourhood's range, widened by kHaloAllowance of that range and at most by that fraction
-// of the nearer extreme, so edges get steeper without halos beside them and noise gets no new
-// dark or bright specks. Every limit scales with the image, so sharpening a brighter copy
-// gives the brighter copy of the result (a supplied linear image's gain can come last).
+// as noise and left alone. Range: `withinHaloLimit`. Every limit scales with the image, so
+// sharpening a brighter copy gives the brighter copy of the result (a supplied linear image's
+// gain can come last).
 constexpr float kNoiseFloor = 0.02f;
-constexpr float kHaloAllowance = 0.02f;
 /// Luminance below which a pixel carries no detail worth scaling (far below one raw unit).
 constexpr float kDarkest = 1e-9f;
 
@@ -145,10 +143,7 @@ inline float limitedDetail(float centre, float blurred, float lo, float hi, floa
     const float detail = amount * (centre - blurred);
     const float noise = kNoiseFloor * std::max(blurred, 0.0f);
     const float cored = detail - std::clamp(detail, -noise, noise);
-    const float range = hi - lo;
-    const float above = std::max(std::min(kHaloAllowance * range, kHaloAllowance * hi), 0.0f);
-    const float below = std::max(std::min(kHaloAllowance * range, kHaloAllowance * lo), 0.0f);
-    return std::min(std::max(centre + cored, lo - below), hi + above) - centre;
+    return detail::withinHaloLimit(centre + cored, lo, hi) - centre;
 }
 
 /// The limited detail at column x; columns repeat at the edges.

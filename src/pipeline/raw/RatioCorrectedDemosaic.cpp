@@ -1,4 +1,5 @@
 #include "pipeline/raw/LinearDevelopment.h"
+#include "pipeline/raw/detail/CaptureDetail.h"
 #include "pipeline/raw/detail/MosaicApron.h"
 #include "pipeline/engine/detail/HalfConversion.h"
 #include "pipeline/engine/detail/SpanVariants.h"
@@ -25,6 +26,9 @@
 //   4. Red at blue and blue at red: colour differences to green of the four diagonal
 //      neighbours, blended likewise along the two diagonals by their own energy weight.
 //   5. Red and blue at green: colour differences of the four axial neighbours, now complete.
+//   6. Camera RGB to linear sRGB, and capture sharpening (detail/CaptureDetail.h) of the
+//      luminance, which reads kCaptureRadius pixels around each: steps 5 and 6's luminance run
+//      that far into the apron, so tiles meet without a seam.
 //
 // Each weight takes the more decided of its own value and its diagonal neighbours' mean, which
 // steadies it along edges. Estimates are kept within [0, clip] so blown areas stay neutral.
@@ -41,13 +45,15 @@ namespace {
 
 constexpr int kTileColumns = 256;
 constexpr int kTileRows = 96;
-constexpr int kRatioApron = 8;
+constexpr int kRatioApron = 10;
 // Steps read this far around the photosites they fill: each fills the apron down to its margin.
 constexpr int kDirectionMargin = 3;
 constexpr int kLowPassMargin = 1;
 constexpr int kGreenMargin = 4;
 constexpr int kOppositeMargin = 5;
-static_assert(kOppositeMargin + 3 == kRatioApron, "red and blue at green read three photosites beyond step 4");
+/// Step 5 and the luminance of step 6 fill the apron down to this margin.
+constexpr int kFinishMargin = kRatioApron - kCaptureRadius;
+static_assert(kOppositeMargin + 3 == kFinishMargin, "red and blue at green read three photosites beyond step 4");
 // Keeps ratios and weights finite on black; far below one raw unit (our choice).
 constexpr float kEpsilon = 1e-6f;
 
@@ -305,7 +311,8 @@ float colourAtGreen(const float* colour, const float* green, const float* c, flo
     return green[p] + vertical + rowWeight * (horizontal - vertical);
 }
 
-/// Step 5 over the tile's own photosites, then camera RGB → linear sRGB into `target`.
+/// Steps 5 and 6: red and blue at green down to kFinishMargin, the luminance of every pixel
+/// there, then the tile's own pixels in linear sRGB, capture-sharpened, into `target`.
 void finishTile(const TileFrame& f, const LinearDevelopSettings& settings, TilePlanes& planes,
                 std::vector<float>& pixels, Texture& target)
 {
@@ -315,8 +322,39 @@ void finishTile(const TileFrame& f, const LinearDevelopSettings& settings, TileP
     const float* rowWeight = planes[kRowWeight];
     float* red = planes[kRed];
     float* blue = planes[kBlue];
+    float* luminance = planes[kAlongColumns]; // the direction terms are no longer needed
+    float* vertical = planes[kAlongRows];
     const float clip = settings.clipLevel;
     const auto& m = settings.srgbFromCamera;
+    // Luminance of linear sRGB straight from camera RGB.
+    float toLuminance[3];
+    for (int j = 0; j < 3; ++j)
+        toLuminance[j] = 0.2126f * m[0][j] + 0.7152f * m[1][j] + 0.0722f * m[2][j];
+    const int m0 = kFinishMargin;
+    for (int ly = m0; ly < f.rows - m0; ++ly) {
+#pragma omp simd
+        for (int lx = f.firstColumn(ly, m0, true); lx < f.columns - m0; lx += 2) {
+            const int p = ly * s + lx;
+            const float h = steadied(rowWeight, p, s);
+            red[p] = std::clamp(colourAtGreen(red, green, c, h, p, s), 0.0f, clip);
+            blue[p] = std::clamp(colourAtGreen(blue, green, c, h, p, s), 0.0f, clip);
+        }
+#pragma omp simd
+        for (int lx = m0; lx < f.columns - m0; ++lx) {
+            const int p = ly * s + lx;
+            luminance[p] = std::max(toLuminance[0] * red[p] + toLuminance[1] * green[p] + toLuminance[2] * blue[p], 0.0f);
+        }
+    }
+    const float* w = kCaptureTaps;
+    for (int ly = kRatioApron; ly < f.rows - kRatioApron; ++ly) {
+#pragma omp simd
+        for (int lx = m0; lx < f.columns - m0; ++lx) {
+            const int p = ly * s + lx;
+            vertical[p] = w[0] * luminance[p] + w[1] * (luminance[p - s] + luminance[p + s])
+                + w[2] * (luminance[p - 2 * s] + luminance[p + 2 * s]);
+        }
+    }
+    static_assert(kCaptureRadius == 2, "the blurs spell out five taps");
     const int columns = f.columns - 2 * kRatioApron;
     pixels.resize(3 * static_cast<std::size_t>(columns));
     // Planes of red, green and blue: interleaved stores would not vectorise.
@@ -325,17 +363,19 @@ void finishTile(const TileFrame& f, const LinearDevelopSettings& settings, TileP
     float* outBlue = outGreen + columns;
     const int height = f.mosaic->height();
     for (int ly = kRatioApron; ly < f.rows - kRatioApron; ++ly) {
-#pragma omp simd
-        for (int lx = f.firstColumn(ly, kRatioApron, true); lx < f.columns - kRatioApron; lx += 2) {
-            const int p = ly * s + lx;
-            const float h = steadied(rowWeight, p, s);
-            red[p] = std::clamp(colourAtGreen(red, green, c, h, p, s), 0.0f, clip);
-            blue[p] = std::clamp(colourAtGreen(blue, green, c, h, p, s), 0.0f, clip);
-        }
         const int row = ly * s + kRatioApron;
 #pragma omp simd
         for (int i = 0; i < columns; ++i) {
-            const float camera[3] = {red[row + i], green[row + i], blue[row + i]};
+            const int p = row + i;
+            const float blurred = w[0] * vertical[p] + w[1] * (vertical[p - 1] + vertical[p + 1])
+                + w[2] * (vertical[p - 2] + vertical[p + 2]);
+            const float* l = luminance + p;
+            const float lo = std::min(std::min(std::min(l[-s - 1], l[-s]), std::min(l[-s + 1], l[-1])),
+                                      std::min(std::min(l[0], l[1]), std::min(std::min(l[s - 1], l[s]), l[s + 1])));
+            const float hi = std::max(std::max(std::max(l[-s - 1], l[-s]), std::max(l[-s + 1], l[-1])),
+                                      std::max(std::max(l[0], l[1]), std::max(std::max(l[s - 1], l[s]), l[s + 1])));
+            const float factor = captureFactor(l[0], blurred, lo, hi);
+            const float camera[3] = {red[p] * factor, green[p] * factor, blue[p] * factor};
             outRed[i] = m[0][0] * camera[0] + m[0][1] * camera[1] + m[0][2] * camera[2];
             outGreen[i] = m[1][0] * camera[0] + m[1][1] * camera[1] + m[1][2] * camera[2];
             outBlue[i] = m[2][0] * camera[0] + m[2][1] * camera[1] + m[2][2] * camera[2];
