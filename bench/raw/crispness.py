@@ -1,15 +1,22 @@
 #!/usr/bin/python3
-"""Crispness at 100 %: mean |grad L*| (central differences, per pixel) over regions of full-size
-renderings of canon_eos_d30_crw_b (engraving: the lighter's engraved ridges; text: its lettering),
-given in that file's 2176-pixel frame and scaled to the rendering's width.
+"""Crispness at 100 % and what sharpening must not bring with it, on full-size renderings of
+canon_eos_d30_crw_b (regions given in that file's 2176-pixel frame, scaled to the rendering's
+width): engraving (the lighter's engraved ridges), rim (its top edge), background (out of focus).
+  grad     mean |grad L*| (central differences, per pixel): crispness; on the background, noise
+  maze     mean |checker component| of L* over 2 x 2 cells: the demosaic's maze
+  specks   pixels (whole frame) with C* > 12 whose 5 x 5 median a*/b* has C* < 4: colour specks
+           in neutral surroundings
     bench/raw/crispness.py RENDERING...
 """
 import sys
 
 import numpy as np
 from PIL import Image
+from scipy.ndimage import median_filter
 
-REGIONS = {"engraving": (860, 640, 140, 100), "rim": (1120, 290, 100, 60)}
+from colour import lab
+
+REGIONS = {"engraving": (860, 640, 140, 100), "rim": (1120, 290, 100, 60), "background": (1800, 200, 300, 300)}
 
 
 def lightness(rgb8):
@@ -20,18 +27,28 @@ def lightness(rgb8):
     return 116 * f - 16
 
 
+def region(values, box, scale):
+    x, y, w, h = box
+    return values[int(y * scale):int((y + h) * scale), int(x * scale):int((x + w) * scale)]
+
+
 def main():
-    print(f"{'rendering':40s} " + " ".join(f"{k:>10s}" for k in REGIONS))
+    print(f"{'rendering':32s} " + " ".join(f"{k + ' grad':>15s} {'maze':>6s}" for k in REGIONS) + f" {'specks':>7s}")
     for path in sys.argv[1:]:
         rgb = np.asarray(Image.open(path).convert("RGB")).astype(np.float64)
         s = rgb.shape[1] / 2176
         l = lightness(rgb)
         out = []
-        for x, y, w, h in REGIONS.values():
-            r = l[int(y * s):int((y + h) * s), int(x * s):int((x + w) * s)]
+        for box in REGIONS.values():
+            r = region(l, box, s)
             gy, gx = np.gradient(r)
-            out.append(np.hypot(gx, gy).mean())
-        print(f"{path[-40:]:40s} " + " ".join(f"{v:10.2f}" for v in out))
+            checker = np.abs(r[:-1:2, :-1:2] - r[:-1:2, 1::2] - r[1::2, :-1:2] + r[1::2, 1::2]).mean() / 4
+            out.append(f"{np.hypot(gx, gy).mean():15.2f} {checker:6.2f}")
+        c = lab(rgb)
+        chroma = np.hypot(c[..., 1], c[..., 2])
+        around = np.hypot(median_filter(c[..., 1], 5), median_filter(c[..., 2], 5))
+        specks = int(((chroma > 12) & (around < 4)).sum())
+        print(f"{path[-32:]:32s} " + " ".join(out) + f" {specks:7d}")
 
 
 if __name__ == "__main__":

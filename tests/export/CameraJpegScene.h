@@ -23,11 +23,13 @@
 
 namespace export_tests {
 
-/// Exports `dng` as a PNG at `output` with the default recipe, at `longEdge` (none: full size).
-/// A null image when the export fails.
-inline QImage exported(const std::filesystem::path& dng, const std::filesystem::path& output, std::optional<int> longEdge)
+/// Exports `dng` as a PNG at `output` with `recipe`, at `longEdge` (none: full size). A null
+/// image when the export fails.
+inline QImage exported(const std::filesystem::path& dng, const std::filesystem::path& output, std::optional<int> longEdge,
+                       const core::Adjustments& recipe = {})
 {
     exporting::PhotoExport request;
+    request.recipe = recipe;
     request.photo.url = std::filesystem::absolute(dng);
     request.photo.name = dng.stem().string();
     request.photo.isRaw = true;

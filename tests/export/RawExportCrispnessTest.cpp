@@ -79,3 +79,25 @@ TEST(RawExportCrispness, FullSizeCrwsKeepFineDetailAndLeaveFlatAreasAlone)
         EXPECT_LE(slope, region.atMost);
     }
 }
+
+// The least sharpness is no sharpening at all: capture sharpening fades out with it, and
+// the default's detail is back at the default.
+TEST(RawExportCrispness, TheLeastSharpnessSharpensNothing)
+{
+    testing_support::TempFolder temp;
+    const fs::path crw = "../shared/testdata/raw/canon_eos_d30_crw_b.crw";
+    const QRect engraving(860, 640, 140, 100);
+    std::vector<double> slopes;
+    for (const double sharpness : {-100.0, 0.0}) {
+        core::Adjustments recipe;
+        recipe.sharpness = sharpness;
+        const QImage image = exported(crw, temp / ("sharpness" + std::to_string(int(sharpness)) + ".png"), std::nullopt,
+                                      recipe);
+        ASSERT_FALSE(image.isNull());
+        slopes.push_back(meanSlopeOfLightness(image, engraving));
+        std::printf("[ measure  ] sharpness %.0f: engraving mean |grad L*| %.2f\n", sharpness, slopes.back());
+    }
+    // Unsharpened, the engraving read 4.75 before capture sharpening existed.
+    EXPECT_LE(slopes[0], 4.9);
+    EXPECT_GE(slopes[1], slopes[0] + 1);
+}

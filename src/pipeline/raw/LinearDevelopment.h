@@ -23,6 +23,9 @@ struct LinearDevelopSettings {
     int reduction = 1;
     /// At full size: bilinear instead of the ratio-corrected demosaic.
     bool draft = false;
+    /// At full size outside draft mode: how much of the capture sharpening the ratio-corrected
+    /// demosaic gives back, 0 (none) to 1 (all).
+    float captureShare = 1;
     /// Indexed by pattern cell [y & 1][x & 1].
     float black[2][2] = {};
     float cellGain[2][2] = {};

@@ -26,7 +26,8 @@
 //   4. Red at blue and blue at red: colour differences to green of the four diagonal
 //      neighbours, blended likewise along the two diagonals by their own energy weight.
 //   5. Red and blue at green: colour differences of the four axial neighbours, now complete.
-//   6. Camera RGB to linear sRGB, and capture sharpening (detail/CaptureDetail.h) of the
+//   6. Camera RGB to linear sRGB, and capture sharpening (detail/CaptureDetail.h, at the
+//      settings' share) of the
 //      luminance, which reads kCaptureRadius pixels around each: steps 5 and 6's luminance run
 //      that far into the apron, so tiles meet without a seam.
 //
@@ -325,6 +326,7 @@ void finishTile(const TileFrame& f, const LinearDevelopSettings& settings, TileP
     float* luminance = planes[kAlongColumns]; // the direction terms are no longer needed
     float* vertical = planes[kAlongRows];
     const float clip = settings.clipLevel;
+    const float share = settings.captureShare;
     const auto& m = settings.srgbFromCamera;
     // Luminance of linear sRGB straight from camera RGB.
     float toLuminance[3];
@@ -374,7 +376,7 @@ void finishTile(const TileFrame& f, const LinearDevelopSettings& settings, TileP
                                       std::min(std::min(l[0], l[1]), std::min(std::min(l[s - 1], l[s]), l[s + 1])));
             const float hi = std::max(std::max(std::max(l[-s - 1], l[-s]), std::max(l[-s + 1], l[-1])),
                                       std::max(std::max(l[0], l[1]), std::max(std::max(l[s - 1], l[s]), l[s + 1])));
-            const float factor = captureFactor(l[0], blurred, lo, hi);
+            const float factor = captureFactor(l[0], blurred, lo, hi, share);
             const float camera[3] = {red[p] * factor, green[p] * factor, blue[p] * factor};
             outRed[i] = m[0][0] * camera[0] + m[0][1] * camera[1] + m[0][2] * camera[2];
             outGreen[i] = m[1][0] * camera[0] + m[1][1] * camera[1] + m[1][2] * camera[2];

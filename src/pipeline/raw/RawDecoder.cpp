@@ -220,8 +220,11 @@ std::shared_ptr<Texture> RawDecoder::developLinearImage()
     const CameraRgb neutral = m_mosaic->colour().neutralOfLight({m_neutralTemperature, m_neutralTint});
     const CameraRgb multipliers{1.0 / positive(neutral.r), 1.0, 1.0 / positive(neutral.b)};
     const RawMosaic& mosaic = reconstructedMosaic(multipliers);
-    const auto settings = LinearDevelopSettings::make(mosaic, reduction(), m_draftMode, multipliers,
-                                                      rawExposureGain(m_exposure));
+    auto settings = LinearDevelopSettings::make(mosaic, reduction(), m_draftMode, multipliers,
+                                                rawExposureGain(m_exposure));
+    // Capture sharpening fades out below the default sharpness, so that the least sharpness
+    // is none at all; above it the base rendering's sharpening adds the rest.
+    settings.captureShare = std::clamp(renderedSharpness() / kDefaultSharpnessAmount, 0.0f, 1.0f);
     auto linear = reusedOrNew(m_spareLinear, linearSizeOf(mosaic, settings));
     developLinear(mosaic, settings, *linear);
     ++m_mosaicDevelopments;

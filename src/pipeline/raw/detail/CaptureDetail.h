@@ -31,13 +31,14 @@ constexpr float kCaptureShadowFloor = 0.01f;
 constexpr float kCaptureFaintest = 1e-9f;
 
 /// The factor that scales a pixel of luminance `centre` to its capture-sharpened luminance, from
-/// its neighbourhood's Gaussian blur `blurred` and 3 × 3 range [lo, hi].
-inline float captureFactor(float centre, float blurred, float lo, float hi)
+/// its neighbourhood's Gaussian blur `blurred` and 3 × 3 range [lo, hi], at `share` (0 … 1) of
+/// the full amount.
+inline float captureFactor(float centre, float blurred, float lo, float hi, float share)
 {
     const float contrast = (hi - lo) / (hi + lo + kCaptureShadowFloor);
-    const float share = std::clamp((contrast - kCaptureDetailFrom) * (1.0f / (kCaptureDetailTo - kCaptureDetailFrom)),
-                                   0.0f, 1.0f);
-    const float sharpened = withinHaloLimit(centre + share * kCaptureAmount * (centre - blurred), lo, hi);
+    const float detail = std::clamp((contrast - kCaptureDetailFrom) * (1.0f / (kCaptureDetailTo - kCaptureDetailFrom)),
+                                    0.0f, 1.0f);
+    const float sharpened = withinHaloLimit(centre + detail * share * kCaptureAmount * (centre - blurred), lo, hi);
     return centre > kCaptureFaintest ? std::max(sharpened, 0.0f) / centre : 1.0f;
 }
 
