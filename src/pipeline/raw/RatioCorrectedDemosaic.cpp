@@ -26,10 +26,9 @@
 //   4. Red at blue and blue at red: colour differences to green of the four diagonal
 //      neighbours, blended likewise along the two diagonals by their own energy weight.
 //   5. Red and blue at green: colour differences of the four axial neighbours, now complete.
-//   6. Camera RGB to linear sRGB, and capture sharpening (detail/CaptureDetail.h, at the
-//      settings' share) of the
-//      luminance, which reads kCaptureRadius pixels around each: steps 5 and 6's luminance run
-//      that far into the apron, so tiles meet without a seam.
+//   6. Camera RGB to linear sRGB, and capture sharpening of the luminance at the settings'
+//      share (detail/CaptureDetail.h). It reads kCaptureRadius pixels around each, so steps 5
+//      and 6's luminance run that far into the apron, and tiles meet without a seam.
 //
 // Each weight takes the more decided of its own value and its diagonal neighbours' mean, which
 // steadies it along edges. Estimates are kept within [0, clip] so blown areas stay neutral.
