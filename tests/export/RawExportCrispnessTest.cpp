@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -40,6 +42,35 @@ double meanSlopeOfLightness(const QImage& image, QRect area)
             ++count;
         }
     return count ? sum / count : 0;
+}
+
+/// Pixels with C* above 12 whose 5 × 5 neighbourhood's median a* and b* give C* below 4: specks
+/// of colour in neutral surroundings (edge pixels left out).
+int colourSpecksOf(const QImage& image)
+{
+    const int w = image.width(), h = image.height();
+    std::vector<std::array<double, 3>> lab(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            lab[static_cast<std::size_t>(y) * w + x] = labOfPixel(image.pixel(x, y));
+    int specks = 0;
+    std::array<double, 25> as{}, bs{};
+    for (int y = 2; y + 2 < h; ++y)
+        for (int x = 2; x + 2 < w; ++x) {
+            const auto& here = lab[static_cast<std::size_t>(y) * w + x];
+            if (std::hypot(here[1], here[2]) <= 12)
+                continue;
+            int i = 0;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx, ++i) {
+                    as[i] = lab[static_cast<std::size_t>(y + dy) * w + x + dx][1];
+                    bs[i] = lab[static_cast<std::size_t>(y + dy) * w + x + dx][2];
+                }
+            std::nth_element(as.begin(), as.begin() + 12, as.end());
+            std::nth_element(bs.begin(), bs.begin() + 12, bs.end());
+            specks += std::hypot(as[12], bs[12]) < 4;
+        }
+    return specks;
 }
 
 struct Region {
@@ -77,6 +108,12 @@ TEST(RawExportCrispness, FullSizeCrwsKeepFineDetailAndLeaveFlatAreasAlone)
         std::printf("[ measure  ] %s %s: mean |grad L*| %.2f\n", region.file, region.what, slope);
         EXPECT_GE(slope, region.atLeast);
         EXPECT_LE(slope, region.atMost);
+        if (region.what == std::string("engraving")) {
+            // Sharpening brings no new colour specks: 435 before it, RawTherapee 840.
+            const int specks = colourSpecksOf(image);
+            std::printf("[ measure  ] %s: %d colour specks in neutral surroundings\n", region.file, specks);
+            EXPECT_LE(specks, 480);
+        }
     }
 }
 

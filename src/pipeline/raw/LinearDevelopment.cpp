@@ -24,6 +24,7 @@ LinearDevelopSettings LinearDevelopSettings::make(const RawMosaic& mosaic, int r
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 2; ++x)
             s.clipLevel = std::max(s.clipLevel, (mosaic.peakLevel() - s.black[y][x]) * s.cellGain[y][x]);
+    s.exposureGain = exposureGain;
     const Matrix3& m = mosaic.colour().srgbFromCamera();
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)

@@ -31,6 +31,10 @@ struct LinearDevelopSettings {
     float cellGain[2][2] = {};
     float clipLevel = 1;
     std::array<std::array<float, 3>, 3> srgbFromCamera{};
+    /// The exposure gain `srgbFromCamera` carries: what depends on levels rather than ratios
+    /// (capture sharpening's thresholds) reads the image without it, so that a development at
+    /// one exposure is a development at another times the gains' ratio.
+    float exposureGain = 1;
 
     /// Settings for `mosaic` at white-balance multipliers `multipliers` (per camera channel,
     /// green = 1) and a linear exposure gain.

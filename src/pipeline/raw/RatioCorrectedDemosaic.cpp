@@ -327,10 +327,12 @@ void finishTile(const TileFrame& f, const LinearDevelopSettings& settings, TileP
     const float clip = settings.clipLevel;
     const float share = settings.captureShare;
     const auto& m = settings.srgbFromCamera;
-    // Luminance of linear sRGB straight from camera RGB.
+    // Luminance of linear sRGB straight from camera RGB, before the exposure gain: capture
+    // sharpening's thresholds are levels of the sensor's.
+    const float perGain = settings.exposureGain > 0 ? 1.0f / settings.exposureGain : 1.0f;
     float toLuminance[3];
     for (int j = 0; j < 3; ++j)
-        toLuminance[j] = 0.2126f * m[0][j] + 0.7152f * m[1][j] + 0.0722f * m[2][j];
+        toLuminance[j] = perGain * (0.2126f * m[0][j] + 0.7152f * m[1][j] + 0.0722f * m[2][j]);
     const int m0 = kFinishMargin;
     for (int ly = m0; ly < f.rows - m0; ++ly) {
 #pragma omp simd
