@@ -131,8 +131,11 @@ private:
 // as noise and left alone. Range: the sharpened luminance stays within its 3 × 3
 // neighbourhood's range, widened by kHaloAllowance of that range and at most by that fraction
 // of the nearer extreme, so edges get steeper without halos beside them and noise gets no new
-// dark or bright specks. Every limit scales with the image, so sharpening a brighter copy
-// gives the brighter copy of the result (a supplied linear image's gain can come last).
+// dark or bright specks. A neighbourhood whose darkest luminance is not above zero (a colour
+// beyond what a light can be, a needle's noise beside a blue light) darkens nothing: its floor
+// would let the sharpening scale a lit pixel to black beside the light. Every limit scales
+// with the image, so sharpening a brighter copy gives the brighter copy of the result (a
+// supplied linear image's gain can come last).
 constexpr float kNoiseFloor = 0.02f;
 constexpr float kHaloAllowance = 0.02f;
 /// Luminance below which a pixel carries no detail worth scaling (far below one raw unit).
@@ -148,7 +151,8 @@ inline float limitedDetail(float centre, float blurred, float lo, float hi, floa
     const float range = hi - lo;
     const float above = std::max(std::min(kHaloAllowance * range, kHaloAllowance * hi), 0.0f);
     const float below = std::max(std::min(kHaloAllowance * range, kHaloAllowance * lo), 0.0f);
-    return std::min(std::max(centre + cored, lo - below), hi + above) - centre;
+    const float floor = lo > 0 ? lo - below : centre;
+    return std::min(std::max(centre + cored, floor), hi + above) - centre;
 }
 
 /// The limited detail at column x; columns repeat at the edges.
