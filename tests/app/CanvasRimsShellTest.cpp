@@ -189,6 +189,7 @@ void CanvasRimsShell::expectNoRimsAtEveryFit(const std::string& crw, double ev)
                     black);
         EXPECT_LE(black, 2) << "photo " << photo.width() << " x " << photo.height();
     }
+    ASSERT_TRUE(s.waitForEditorPictures(time));
     const std::string shot = "app-canvas-rims-" + std::filesystem::path(crw).stem().string()
                              + (ev > 0 ? "-brighter" : "");
     EXPECT_TRUE(controls::testing::hasContent(
