@@ -428,8 +428,12 @@ private:
         }
         constexpr float kHuge = std::numeric_limits<float>::max();
         const Lanes none{};
+        std::vector<float> rowLumas(static_cast<std::size_t>(have.width));
         for (int y = y0; y < y1; ++y) {
             const Rgba* in = source.row(y) - have.x;
+            for (int j = 0; j < have.width; ++j)
+                rowLumas[static_cast<std::size_t>(j)] = lumaOf(loadLanes(source.row(y)[j]));
+            const float* lumas = rowLumas.data() - have.x;
             Lanes* low = &lows[static_cast<std::size_t>(y - y0) * static_cast<std::size_t>(width)];
             Lanes* high = &highs[static_cast<std::size_t>(y - y0) * static_cast<std::size_t>(width)];
             float* lumaLow = &lumaLows[static_cast<std::size_t>(y - y0) * static_cast<std::size_t>(width)];
@@ -442,7 +446,7 @@ private:
                     const Lanes v = loadLanes(in[j]);
                     lo = v < lo ? v : lo;
                     hi = v > hi ? v : hi;
-                    lumaLo = std::min(lumaLo, lumaOf(v));
+                    lumaLo = std::min(lumaLo, lumas[j]);
                 }
                 low[i] = lo;
                 high[i] = hi;
