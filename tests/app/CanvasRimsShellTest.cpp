@@ -196,9 +196,9 @@ void CanvasRimsShell::expectNoRimsAtEveryFit(const std::string& crw, double ev)
         controls::testing::saveScreenshot(s.shell().window(), QString::fromStdString(shot))));
 }
 
-// Fits about 640, 910, 1210 and 1580 pixels wide (the session grows to each, through the
-// half-size development below half the photo's size and a full-size one above), then smaller
-// again, drawn reduced from the larger session.
+// Fits about 430 to 640 (the smallest window), 910, 1210 and 1580 pixels wide (the session
+// grows to each, through the half-size development below half the photo's size and a full-size
+// one above), then smaller again, drawn reduced from the larger session.
 const std::vector<WindowSize>& windowSizes()
 {
     static const std::vector<WindowSize> sizes = {{960, 620}, {1300, 800}, {1600, 1000}, {1900, 1250}, {1300, 800}};
