@@ -11,6 +11,7 @@
 #include "controls/WidgetHarness.h"
 #include "editor_views/EditorScreen.h"
 #include "editor_views/ZoomControl.h"
+#include "library/LibraryStore.h"
 #include "platform/MainQueue.h"
 
 #include <QTest>

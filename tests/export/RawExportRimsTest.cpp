@@ -1,6 +1,7 @@
 #include "CameraJpegScene.h"
 #include "DetailScene.h"
 
+#include "support/BlackBesideWhite.h"
 #include "support/DngWriter.h"
 #include "support/TempFolder.h"
 
@@ -23,31 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace export_tests;
-
-/// Pixels with every channel at most 8 that touch (8-neighbourhood) one with every channel at
-/// least 250.
-int blackBesideWhite(const QImage& image)
-{
-    const auto white = [&](int x, int y) {
-        if (x < 0 || y < 0 || x >= image.width() || y >= image.height())
-            return false;
-        const QRgb p = image.pixel(x, y);
-        return qRed(p) >= 250 && qGreen(p) >= 250 && qBlue(p) >= 250;
-    };
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb p = image.pixel(x, y);
-            if (qRed(p) > 8 || qGreen(p) > 8 || qBlue(p) > 8)
-                continue;
-            bool touches = false;
-            for (int dy = -1; dy <= 1 && !touches; ++dy)
-                for (int dx = -1; dx <= 1 && !touches; ++dx)
-                    touches = (dx || dy) && white(x + dx, y + dy);
-            count += touches;
-        }
-    return count;
-}
+using testing_support::blackBesideWhite;
 
 /// A window from inside under tungsten light: daylight-blue panes blown two stops past white
 /// (red clipping last), thin dark mullions and glazing bars between them, a wall in shadow

@@ -22,6 +22,13 @@ using detail::storeLanes;
 // Below this a single output pixel would read thousands of taps per axis; no caller comes near.
 constexpr double kMinScale = 1.0 / 4096;
 
+/// Rec. 709 luminance of a pixel's linear colour (the weights add up to 1, so grey added to
+/// every channel adds as much luminance).
+inline float lumaOf(const Lanes& v)
+{
+    return 0.2126f * v[0] + 0.7152f * v[1] + 0.0722f * v[2];
+}
+
 /// The taps of a run of outputs along one axis, limited to the input pixels a tile holds
 /// (the others are transparent and add nothing) and without the taps of zero weight at either
 /// end (the filter's reach rounded up to whole pixels). Output i reads `count(i)` inputs from
@@ -395,8 +402,12 @@ private:
     // Every kernel's negative lobes beside a light (a blown window, a bulb, tinsel, an engraved
     // ridge) would drive its dark surround below black in linear light, clipped to black rims and
     // specks at every size, on screen and in exports; held, an output stays near what it
-    // averages. Separable: the ranges along the rows first, then down them. Inputs beyond the
-    // tile are transparent, so a lobe that reaches past it counts zero in.
+    // averages. Its luminance is held too, no lower than the darkest input's: each channel's
+    // floor may come from another pixel, and beside a light beyond the gamut (a blue bulb, whose
+    // red and green are negative) the floors together let a dark pixel's luminance reach zero,
+    // which a development then renders black. What is missing returns as grey. Separable: the
+    // ranges along the rows first, then down them. Inputs beyond the tile are transparent, so a
+    // lobe that reaches past it counts zero in.
     void holdRange(const Tile& source, Tile& output) const
     {
         constexpr float kOvershoot = 0.1f;
@@ -407,6 +418,7 @@ private:
         const int width = out.width;
         std::vector<Lanes> lows(static_cast<std::size_t>(std::max(0, y1 - y0)) * static_cast<std::size_t>(width));
         std::vector<Lanes> highs(lows.size());
+        std::vector<float> lumaLows(lows.size());
         std::vector<std::pair<int, int>> spans(static_cast<std::size_t>(width));
         std::vector<char> reachesOut(static_cast<std::size_t>(width));
         for (int i = 0; i < width; ++i) {
@@ -416,21 +428,29 @@ private:
         }
         constexpr float kHuge = std::numeric_limits<float>::max();
         const Lanes none{};
+        std::vector<float> rowLumas(static_cast<std::size_t>(have.width));
         for (int y = y0; y < y1; ++y) {
             const Rgba* in = source.row(y) - have.x;
+            for (int j = 0; j < have.width; ++j)
+                rowLumas[static_cast<std::size_t>(j)] = lumaOf(loadLanes(source.row(y)[j]));
+            const float* lumas = rowLumas.data() - have.x;
             Lanes* low = &lows[static_cast<std::size_t>(y - y0) * static_cast<std::size_t>(width)];
             Lanes* high = &highs[static_cast<std::size_t>(y - y0) * static_cast<std::size_t>(width)];
+            float* lumaLow = &lumaLows[static_cast<std::size_t>(y - y0) * static_cast<std::size_t>(width)];
             for (int i = 0; i < width; ++i) {
                 Lanes lo = reachesOut[static_cast<std::size_t>(i)] ? none : Lanes{kHuge, kHuge, kHuge, kHuge};
                 Lanes hi = reachesOut[static_cast<std::size_t>(i)] ? none : -Lanes{kHuge, kHuge, kHuge, kHuge};
+                float lumaLo = reachesOut[static_cast<std::size_t>(i)] ? 0.0f : kHuge;
                 const auto [begin, end] = spans[static_cast<std::size_t>(i)];
                 for (int j = begin; j < end; ++j) {
                     const Lanes v = loadLanes(in[j]);
                     lo = v < lo ? v : lo;
                     hi = v > hi ? v : hi;
+                    lumaLo = std::min(lumaLo, lumas[j]);
                 }
                 low[i] = lo;
                 high[i] = hi;
+                lumaLow[i] = lumaLo;
             }
         }
         for (int y = out.y; y < out.top(); ++y) {
@@ -441,15 +461,19 @@ private:
             for (int i = 0; i < width; ++i) {
                 Lanes lo = outside ? none : Lanes{kHuge, kHuge, kHuge, kHuge};
                 Lanes hi = outside ? none : -Lanes{kHuge, kHuge, kHuge, kHuge};
+                float lumaLo = outside ? 0.0f : kHuge;
                 for (int r = from; r < to; ++r) {
                     const std::size_t at = static_cast<std::size_t>(r - y0) * static_cast<std::size_t>(width) + static_cast<std::size_t>(i);
                     lo = lows[at] < lo ? lows[at] : lo;
                     hi = highs[at] > hi ? highs[at] : hi;
+                    lumaLo = std::min(lumaLo, lumaLows[at]);
                 }
                 const Lanes upper = hi + kOvershoot * (hi - lo);
                 Lanes v = loadLanes(row[i]);
                 v = v < lo ? lo : v;
                 v = v > upper ? upper : v;
+                const float missing = std::max(lumaLo - lumaOf(v), 0.0f);
+                v += Lanes{missing, missing, missing, 0.0f};
                 storeLanes(row[i], v);
             }
         }

@@ -129,9 +129,11 @@ private:
 };
 
 // Sharpening limits, our choices. Coring: detail within kNoiseFloor of the local level is taken
-// as noise and left alone. Range: `withinHaloLimit`. Every limit scales with the image, so
-// sharpening a brighter copy gives the brighter copy of the result (a supplied linear image's
-// gain can come last).
+// as noise and left alone. Range: `withinHaloLimit`; a neighbourhood whose darkest luminance
+// is not above zero (a colour beyond what a light can be, a needle's noise beside a blue light)
+// darkens nothing, since its floor would let the sharpening scale a lit pixel to black beside
+// the light. Every limit scales with the image, so sharpening a brighter copy gives the brighter
+// copy of the result (a supplied linear image's gain can come last).
 constexpr float kNoiseFloor = 0.02f;
 /// Luminance below which a pixel carries no detail worth scaling (far below one raw unit).
 constexpr float kDarkest = 1e-9f;
@@ -143,7 +145,8 @@ inline float limitedDetail(float centre, float blurred, float lo, float hi, floa
     const float detail = amount * (centre - blurred);
     const float noise = kNoiseFloor * std::max(blurred, 0.0f);
     const float cored = detail - std::clamp(detail, -noise, noise);
-    return detail::withinHaloLimit(centre + cored, lo, hi) - centre;
+    const float limited = detail::withinHaloLimit(centre + cored, lo, hi);
+    return (lo > 0 ? limited : std::max(limited, centre)) - centre;
 }
 
 /// The limited detail at column x; columns repeat at the edges.

@@ -333,6 +333,9 @@ void finishTile(const TileFrame& f, const LinearDevelopSettings& settings, TileP
     float toLuminance[3];
     for (int j = 0; j < 3; ++j)
         toLuminance[j] = perGain * (0.2126f * m[0][j] + 0.7152f * m[1][j] + 0.0722f * m[2][j]);
+    // Camera RGB of a neutral of unit luminance (white-balanced: equal channels).
+    const float whiteLuminance = toLuminance[0] + toLuminance[1] + toLuminance[2];
+    const float perWhite = whiteLuminance > 0 ? 1.0f / whiteLuminance : 0.0f;
     const int m0 = kFinishMargin;
     for (int ly = m0; ly < f.rows - m0; ++ly) {
 #pragma omp simd
@@ -377,8 +380,10 @@ void finishTile(const TileFrame& f, const LinearDevelopSettings& settings, TileP
                                       std::min(std::min(l[0], l[1]), std::min(std::min(l[s - 1], l[s]), l[s + 1])));
             const float hi = std::max(std::max(std::max(l[-s - 1], l[-s]), std::max(l[-s + 1], l[-1])),
                                       std::max(std::max(l[0], l[1]), std::max(std::max(l[s - 1], l[s]), l[s + 1])));
-            const float factor = captureFactor(l[0], blurred, lo, hi, share);
-            const float camera[3] = {red[p] * factor, green[p] * factor, blue[p] * factor};
+            const CaptureChange change = captureChange(l[0], blurred, lo, hi, share);
+            const float grey = change.grey * perWhite;
+            const float camera[3] = {red[p] * change.factor + grey, green[p] * change.factor + grey,
+                                     blue[p] * change.factor + grey};
             outRed[i] = m[0][0] * camera[0] + m[0][1] * camera[1] + m[0][2] * camera[2];
             outGreen[i] = m[1][0] * camera[0] + m[1][1] * camera[1] + m[1][2] * camera[2];
             outBlue[i] = m[2][0] * camera[0] + m[2][1] * camera[1] + m[2][2] * camera[2];

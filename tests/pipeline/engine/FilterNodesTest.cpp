@@ -84,7 +84,8 @@ Rgba bruteForceLanczos(int ox, int oy, double scale, int width, int height, doub
         }
     }
     // Held near the range of the inputs under the main lobe (pixels beyond the image count as
-    // zero): at least its foot, at most a tenth of the range above it.
+    // zero): at least its foot, at most a tenth of the range above it; its luminance no lower
+    // than the darkest input's, what is missing added as grey.
     const auto mainLobe = [&](int o, double shift) {
         const double u = (o + 0.5 - shift) / scale - 0.5;
         const int begin = int(std::floor(u - 1 / stretch)) + 1;
@@ -92,18 +93,23 @@ Rgba bruteForceLanczos(int ox, int oy, double scale, int width, int height, doub
     };
     const auto [x0, x1] = mainLobe(ox, dx);
     const auto [y0, y1] = mainLobe(oy, dy);
+    const auto luma = [](double red, double green, double blue) { return 0.2126 * red + 0.7152 * green + 0.0722 * blue; };
     Rgba lo = patternOrZero(x0, y0, width, height), hi = lo;
+    double lumaLo = luma(lo.r, lo.g, lo.b);
     for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x) {
             const Rgba p = patternOrZero(x, y, width, height);
             lo = {std::min(lo.r, p.r), std::min(lo.g, p.g), std::min(lo.b, p.b), std::min(lo.a, p.a)};
             hi = {std::max(hi.r, p.r), std::max(hi.g, p.g), std::max(hi.b, p.b), std::max(hi.a, p.a)};
+            lumaLo = std::min(lumaLo, luma(p.r, p.g, p.b));
         }
     }
     const auto held = [](double v, float low, float high) {
         return float(std::clamp(v, double(low), double(high + 0.1f * (high - low))));
     };
-    return {held(r, lo.r, hi.r), held(g, lo.g, hi.g), held(b, lo.b, hi.b), held(a, lo.a, hi.a)};
+    const Rgba kept{held(r, lo.r, hi.r), held(g, lo.g, hi.g), held(b, lo.b, hi.b), held(a, lo.a, hi.a)};
+    const auto missing = float(std::max(lumaLo - luma(kept.r, kept.g, kept.b), 0.0));
+    return {kept.r + missing, kept.g + missing, kept.b + missing, kept.a};
 }
 
 } // namespace
@@ -172,6 +178,28 @@ TEST(LanczosScale, MatchesTheDirectFilter)
             const IntRect out = scaled.extent().integral();
             expectImage(scaled, out,
                         [&](int x, int y) { return bruteForceLanczos(x, y, scale, kWidth, kHeight, 0, 0, a); }, 2e-4f);
+        }
+    }
+}
+
+/// Dark needles between blue lights beyond the gamut (red or green negative in linear sRGB),
+/// reduced at scales a fit gives: each channel's floor comes from another pixel, yet every
+/// output keeps at least the luminance of the darkest input under its main lobe, so no needle
+/// comes out with none (black once developed).
+TEST(LanczosScale, ADarkLineBetweenLightsBeyondTheGamutKeepsItsLuminance)
+{
+    constexpr int kWidth = 42, kHeight = 12;
+    const Rgba pattern[3] = {{0.15f, 0.25f, 1.3f, 1}, {0.002f, 0.002f, 0.004f, 1}, {-0.25f, -0.07f, 1.6f, 1}};
+    const auto luma = [](const Rgba& p) { return 0.2126f * p.r + 0.7152f * p.g + 0.0722f * p.b; };
+    const float darkest = luma(pattern[1]);
+    const Image image = imageOf(kWidth, kHeight, [&](int x, int) { return pattern[x % 3]; });
+    for (const double scale : {0.727, 0.557, 0.42}) {
+        for (const auto lobes : {LanczosLobes::two, LanczosLobes::three, LanczosLobes::finalReduction}) {
+            SCOPED_TRACE(testing::Message() << scale << " with lobes " << int(lobes));
+            const Image scaled = image.clampedToExtent().lanczosScaled(scale, 1.0, lobes);
+            const IntRect out{0, 0, int(kWidth * scale), int(kHeight * scale)};
+            for (const Rgba& p : engine_test::render(scaled, out))
+                EXPECT_GE(luma(p), darkest * 0.999f) << p.r << ", " << p.g << ", " << p.b;
         }
     }
 }

@@ -76,7 +76,9 @@ Rgba expectedPixel(const Texture& linear, int x, int y, const BaseRenderSettings
     const float cored = raw > floor ? raw - floor : raw < -floor ? raw + floor : 0.0f;
     const float above = std::max(0.02f * std::min(hi - lo, hi), 0.0f);
     const float below = std::max(0.02f * std::min(hi - lo, lo), 0.0f);
-    const float detail = std::clamp(centre + cored, lo - below, hi + above) - centre;
+    // A neighbourhood with no luminance at its darkest darkens nothing.
+    const float lowest = lo > 0 ? lo - below : centre;
+    const float detail = std::clamp(centre + cored, lowest, hi + above) - centre;
     Rgba p = linear.pixel(x, y);
     const float contrast = (hi - lo) / std::max(hi + lo, 1e-9f);
     const float kept = 1 - 0.6f * std::clamp((contrast - 0.5f) / 0.3f, 0.0f, 1.0f);
@@ -176,6 +178,30 @@ TEST(BaseRendering, SharpenedEdgesHaveNoHalos)
             EXPECT_LE(under, 0.03 * (high - low));
             EXPECT_LE(over, 0.03 * (high - low));
         }
+    }
+}
+
+/// A dim needle between a blue light's bright pixels, one beside it of no luminance (a blue
+/// beyond what a light can be, as a reduced development leaves at the needle's edge): sharpening
+/// at any amount leaves the needle lit, never scaled to black by that neighbour's floor.
+TEST(BaseRendering, ANeighbourWithoutLuminanceSharpensNoPixelToBlack)
+{
+    constexpr Rgba kLight{0.6f, 0.65f, 1.0f, 1};
+    constexpr Rgba kNeedle{0.004f, 0.004f, 0.03f, 1};
+    constexpr Rgba kNone{-0.03f, -0.02f, 0.15f, 1}; // luminance below zero
+    Texture scene(9, 9);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 9; ++x)
+            scene.setPixel(x, y, y != 4 ? kLight : x == 5 ? kNone : kNeedle);
+    const float unsharpened = [&] {
+        const Rgba p = rendered(scene, 0).pixel(4, 4);
+        return 0.2126f * p.r + 0.7152f * p.g + 0.0722f * p.b;
+    }();
+    ASSERT_GT(unsharpened, 0.0f);
+    for (const float amount : {0.5f, 1.5f}) {
+        SCOPED_TRACE(amount);
+        const Rgba p = rendered(scene, amount).pixel(4, 4);
+        EXPECT_GE(0.2126f * p.r + 0.7152f * p.g + 0.0722f * p.b, 0.99f * unsharpened);
     }
 }
 

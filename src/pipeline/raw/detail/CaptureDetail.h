@@ -15,10 +15,12 @@
 //     display's shoulder flattens detail there anyway, while sharpening glints on metal and
 //     glass lifts their colour into specks;
 //   - kept within the neighbourhood's range (`withinHaloLimit`), so no edge gains a halo and no
-//     clipped highlight a dark rim, and never taking a pixel below kCapturePitFloor of the blur
-//     around it, so no dark speck opens between bright strands (tinsel, engraved ridges);
+//     clipped highlight a dark rim;
 //   - applied by scaling red, green and blue alike, so every colour keeps its chromaticity: no
-//     edge gains colour, and negative channels keep their sign.
+//     edge gains colour, and negative channels keep their sign;
+//   - never taking a pixel below kCapturePitFloor of the blur around it, so no dark speck opens
+//     between bright strands (tinsel, engraved ridges); what that floor holds back comes as
+//     grey (`captureChange`).
 // Constants are our choices, measured beside other developers on real files.
 
 namespace pipeline::detail {
@@ -40,10 +42,18 @@ constexpr float kCapturePitFloor = 0.5f;
 /// Luminance below which a pixel carries nothing to restore (far below one raw unit).
 constexpr float kCaptureFaintest = 1e-9f;
 
-/// The factor that scales a pixel of luminance `centre` to its capture-sharpened luminance, from
+/// What capture sharpening does to one pixel: its colour scaled by `factor`, then `grey` of
+/// luminance added as neutral.
+struct CaptureChange {
+    float factor;
+    float grey;
+};
+
+/// The change that takes a pixel of luminance `centre` to its capture-sharpened luminance, from
 /// its neighbourhood's Gaussian blur `blurred` and 3 × 3 range [lo, hi], at `share` (0 … 1) of
-/// the full amount.
-inline float captureFactor(float centre, float blurred, float lo, float hi, float share)
+/// the full amount. What the pit floor holds back comes as grey: a pit's colour is mostly the
+/// demosaic's, and scaled up it would read as a fleck.
+inline CaptureChange captureChange(float centre, float blurred, float lo, float hi, float share)
 {
     const float contrast = (hi - lo) / (hi + lo + kCaptureShadowFloor);
     const float detail = std::clamp((contrast - kCaptureDetailFrom) * (1.0f / (kCaptureDetailTo - kCaptureDetailFrom)),
@@ -53,8 +63,9 @@ inline float captureFactor(float centre, float blurred, float lo, float hi, floa
     const float difference = centre - blurred;
     const float amount = difference < 0 ? kCaptureDarkening * kCaptureAmount : kCaptureAmount;
     const float lifted = centre + belowWhite * detail * share * amount * difference;
-    const float sharpened = std::max(withinHaloLimit(lifted, lo, hi), std::min(centre, kCapturePitFloor * blurred));
-    return centre > kCaptureFaintest ? std::max(sharpened, 0.0f) / centre : 1.0f;
+    const float limited = std::max(withinHaloLimit(lifted, lo, hi), 0.0f);
+    const float held = std::max(limited, std::min(centre, kCapturePitFloor * blurred));
+    return centre > kCaptureFaintest ? CaptureChange{limited / centre, held - limited} : CaptureChange{1.0f, 0.0f};
 }
 
 } // namespace pipeline::detail
