@@ -424,9 +424,9 @@ void oppositeColours(const TileFrame& f, const LinearDevelopSettings& settings, 
             const float diagonal = blended(nw.value, nw.gradient, se.value, se.gradient);
             const float anti = blended(ne.value, ne.gradient, sw.value, sw.gradient);
             const float a = steadied(weight, p, s);
-            own[p] = c[p];
             opposite[p] = supportedAround(std::clamp(green[p] + diagonal + a * (anti - diagonal), 0.0f, clip), c, green,
                                           inverseGreen, p, -s - 1, -s + 1, s - 1, s + 1);
+            own[p] = c[p];
         }
     }
 }
@@ -476,8 +476,12 @@ void finishTile(const TileFrame& f, const LinearDevelopSettings& settings, TileP
         for (int lx = f.firstColumn(ly, kRatioApron, true); lx < f.columns - kRatioApron; lx += 2) {
             const int p = ly * s + lx;
             const float h = steadied(rowWeight, p, s);
-            red[p] = std::clamp(colourAtGreen(red, green, inverseGreen, c, h, p, s), 0.0f, clip);
-            blue[p] = std::clamp(colourAtGreen(blue, green, inverseGreen, c, h, p, s), 0.0f, clip);
+            // Both estimates before either store: a store between them could alias what the second
+            // reads, and its bounds' work, shared with the first's, would be done again.
+            const float r = colourAtGreen(red, green, inverseGreen, c, h, p, s);
+            const float b = colourAtGreen(blue, green, inverseGreen, c, h, p, s);
+            red[p] = std::clamp(r, 0.0f, clip);
+            blue[p] = std::clamp(b, 0.0f, clip);
         }
         const int row = ly * s + kRatioApron;
 #pragma omp simd
