@@ -33,13 +33,13 @@
 // (`supported`): within the range of their values, and within the range of their ratios to
 // another colour (green, or for green this photosite's own colour) taken at this photosite's own
 // level of that colour, counting only the neighbours on this photosite's side of an edge
-// (`sameSide`). The gradient weights only prefer the smoother side of an edge (about two to one
-// across a step), so beside a clipped light a third of the bright side's colour difference, larger
-// than the dark side's whole level, reached the dark photosites and drove a colour far up or down
-// there: dark red or blue rims, black once the matrix and the false-colour suppression took the
-// colour away. A ratio scales with the photosite's own level, so a dark photosite keeps the
-// colour of its dark neighbours whatever the bright ones hold; where the neighbours agree (no
-// edge) the ranges hold the estimate and leave it as it is.
+// (`lowestBeside`, `highestBeside`). The gradient weights only prefer the smoother side of an
+// edge (about two to one across a step), so beside a clipped light a third of the bright side's
+// colour difference, larger than the dark side's whole level, reached the dark photosites and
+// drove a colour far up or down there: dark red or blue rims, black once the matrix and the
+// false-colour suppression took the colour away. A ratio scales with the photosite's own level,
+// so a dark photosite keeps the colour of its dark neighbours whatever the bright ones hold;
+// where the neighbours agree (no edge) the ranges hold the estimate and leave it as it is.
 //
 // Schedule: tiles of kTileColumns × kTileRows run in parallel, each compiled whole (every helper
 // inlined) for the CPU's widest vectors, the photosite loops as SIMD loops. Each tile loads its
@@ -218,33 +218,31 @@ float highest(float a, float b, float c, float d)
 constexpr float kSameSideGreens = 4;
 constexpr float kSameSideColours = 64;
 
-bool sameSide(float level, float ownLevel, float factor)
-{
-    return level < factor * ownLevel && ownLevel < factor * level;
-}
-
-/// A neighbour's ratio and level, for the bounds below.
+/// A neighbour's ratio, and a measure of its level against this photosite's: it lies on this
+/// photosite's side when the measure is within bounds the caller gives (each caller measures in
+/// the form its inverses at hand make cheapest).
 struct RatioAt {
     float ratio, level;
 };
 
-/// The lowest of four neighbours' ratios among those on the side of `ownLevel`; 0 when none is.
-float lowestBeside(RatioAt a, RatioAt b, RatioAt c, RatioAt d, float ownLevel, float factor)
+/// The lowest of four neighbours' ratios among those whose level lies in (low, high); 0 when
+/// none does.
+float lowestBeside(RatioAt a, RatioAt b, RatioAt c, RatioAt d, float low, float high)
 {
     constexpr float kNone = 3.0e38f;
-    const auto own = [&](RatioAt n) { return sameSide(n.level, ownLevel, factor) ? n.ratio : kNone; };
-    const float low = lowest(own(a), own(b), own(c), own(d));
-    return low == kNone ? 0.0f : low;
+    const auto own = [&](RatioAt n) { return n.level > low && n.level < high ? n.ratio : kNone; };
+    const float result = lowest(own(a), own(b), own(c), own(d));
+    return result == kNone ? 0.0f : result;
 }
 
-/// The highest of four neighbours' ratios among those on the side of `ownLevel`; unbounded when
-/// none is.
-float highestBeside(RatioAt a, RatioAt b, RatioAt c, RatioAt d, float ownLevel, float factor)
+/// The highest of four neighbours' ratios among those whose level lies in (low, high);
+/// unbounded when none does.
+float highestBeside(RatioAt a, RatioAt b, RatioAt c, RatioAt d, float low, float high)
 {
     constexpr float kNone = -1;
-    const auto own = [&](RatioAt n) { return sameSide(n.level, ownLevel, factor) ? n.ratio : kNone; };
-    const float high = highest(own(a), own(b), own(c), own(d));
-    return high == kNone ? 3.0e38f : high;
+    const auto own = [&](RatioAt n) { return n.level > low && n.level < high ? n.ratio : kNone; };
+    const float result = highest(own(a), own(b), own(c), own(d));
+    return result == kNone ? 3.0e38f : result;
 }
 
 /// `estimate` held within [low, high], the range of the same-colour values it was interpolated
@@ -279,9 +277,10 @@ AxisEstimate greenTowards(const float* c, const float* lpf, int p, int d)
 }
 
 /// Green's ratios to the colour of photosite p at its four green neighbours (north, south, west,
-/// east), that colour there being the mean of the two photosites beside it.
+/// east), that colour there being the mean of the two photosites beside it; each with p's share
+/// of that pair (p over the pair's sum) as its level.
 struct GreenRatios {
-    float north, south, west, east;
+    RatioAt north, south, west, east;
 };
 
 GreenRatios greenRatiosAround(const float* c, int p, int s)
@@ -294,9 +293,13 @@ GreenRatios greenRatiosAround(const float* c, int p, int s)
     // normal float): the division was most of what these bounds cost.
     const float northSouth = sumNorth * sumSouth;
     const float westEast = sumWest * sumEast;
-    const float inverse = 2 / (northSouth * westEast);
-    return {c[p - s] * sumSouth * westEast * inverse, c[p + s] * sumNorth * westEast * inverse,
-            c[p - 1] * sumEast * northSouth * inverse, c[p + 1] * sumWest * northSouth * inverse};
+    const float inverse = 1 / (northSouth * westEast);
+    const float inverseNorth = sumSouth * westEast * inverse, inverseSouth = sumNorth * westEast * inverse;
+    const float inverseWest = sumEast * northSouth * inverse, inverseEast = sumWest * northSouth * inverse;
+    return {{2 * c[p - s] * inverseNorth, c[p] * inverseNorth},
+            {2 * c[p + s] * inverseSouth, c[p] * inverseSouth},
+            {2 * c[p - 1] * inverseWest, c[p] * inverseWest},
+            {2 * c[p + 1] * inverseEast, c[p] * inverseEast}};
 }
 
 /// Step 3: `estimate` of green at the red or blue photosite p held to what its green neighbours
@@ -304,12 +307,12 @@ GreenRatios greenRatiosAround(const float* c, int p, int s)
 float greenSupported(float estimate, const float* c, int p, int s)
 {
     const GreenRatios r = greenRatiosAround(c, p, s);
-    const RatioAt north{r.north, c[p - 2 * s]}, south{r.south, c[p + 2 * s]};
-    const RatioAt west{r.west, c[p - 2]}, east{r.east, c[p + 2]};
+    // p's share of a pair within (1, k) / (1 + k): the other photosite within a factor k of p.
+    constexpr float kLow = 1 / (1 + kSameSideColours), kHigh = kSameSideColours / (1 + kSameSideColours);
     return supported(estimate, lowest(c[p - s], c[p + s], c[p - 1], c[p + 1]),
                      highest(c[p - s], c[p + s], c[p - 1], c[p + 1]),
-                     lowestBeside(north, south, west, east, c[p], kSameSideColours),
-                     highestBeside(north, south, west, east, c[p], kSameSideColours), c[p]);
+                     lowestBeside(r.north, r.south, r.west, r.east, kLow, kHigh),
+                     highestBeside(r.north, r.south, r.west, r.east, kLow, kHigh), c[p]);
 }
 
 /// Step 3; green photosites are copied as they are.
@@ -390,12 +393,14 @@ AxisEstimate differenceTowards(const float* c, const float* green, int p, int d)
 float supportedAround(float estimate, const float* colour, const float* green, const float* inverseGreen, int p, int d0,
                       int d1, int d2, int d3)
 {
-    const auto at = [&](int d) { return RatioAt{colour[p + d] * inverseGreen[p + d], green[p + d]}; };
+    // The level: p's green over the neighbour's, within (1 / k, k).
+    const auto at = [&](int d) { return RatioAt{colour[p + d] * inverseGreen[p + d], green[p] * inverseGreen[p + d]}; };
     const RatioAt a = at(d0), b = at(d1), c = at(d2), d = at(d3);
     const float low = lowest(colour[p + d0], colour[p + d1], colour[p + d2], colour[p + d3]);
     const float high = highest(colour[p + d0], colour[p + d1], colour[p + d2], colour[p + d3]);
-    return supported(estimate, low, high, lowestBeside(a, b, c, d, green[p], kSameSideGreens),
-                     highestBeside(a, b, c, d, green[p], kSameSideGreens), green[p]);
+    constexpr float kLow = 1 / kSameSideGreens, kHigh = kSameSideGreens;
+    return supported(estimate, low, high, lowestBeside(a, b, c, d, kLow, kHigh), highestBeside(a, b, c, d, kLow, kHigh),
+                     green[p]);
 }
 
 /// Step 4; also copies each red and blue photosite's own colour into its plane.
