@@ -65,12 +65,10 @@ TEST(RawExportRims, NoBlackBesideClippedLightsAtAnySize)
                           {"../shared/testdata/raw/canon_eos_d30_crw_b.crw", "crw_b"}};
     for (const File& file : files) {
         // Full size, reductions of a full-size development and of the half-size one (below half
-        // the long edge). The generated window is taken through the half-size development only:
-        // at full size its wall, darker than the real files' darkest beside their lights, still
-        // takes the blown panes' colour differences from the demosaic and rims them.
+        // the long edge).
         const bool generated = file.name == "generated window";
         const std::vector<std::optional<int>> edges = generated
-            ? std::vector<std::optional<int>>{150, 100}
+            ? std::vector<std::optional<int>>{std::nullopt, 150, 100}
             : std::vector<std::optional<int>>{std::nullopt, 2000, 1600, 1200, 912, 600};
         for (const std::optional<int> edge : edges) {
             const std::string size = edge ? std::to_string(*edge) : std::string("full");

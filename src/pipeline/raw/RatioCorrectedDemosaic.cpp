@@ -33,6 +33,18 @@
 // Each weight takes the more decided of its own value and its diagonal neighbours' mean, which
 // steadies it along edges. Estimates are kept within [0, clip] so blown areas stay neutral.
 //
+// Every estimate of steps 3 to 5 is then held to what the photosites it came from support
+// (`supported`): within the range of their values, and within the range of their ratios to
+// another colour (green, or for green this photosite's own colour) taken at this photosite's own
+// level of that colour, counting only the neighbours on this photosite's side of an edge
+// (`lowestBeside`, `highestBeside`). The gradient weights only prefer the smoother side of an
+// edge (about two to one across a step), so beside a clipped light a third of the bright side's
+// colour difference, larger than the dark side's whole level, reached the dark photosites and
+// drove a colour far up or down there: dark red or blue rims, black once the matrix and the
+// false-colour suppression took the colour away. A ratio scales with the photosite's own level,
+// so a dark photosite keeps the colour of its dark neighbours whatever the bright ones hold;
+// where the neighbours agree (no edge) the ranges hold the estimate and leave it as it is.
+//
 // Schedule: tiles of kTileColumns × kTileRows run in parallel, each compiled whole (every helper
 // inlined) for the CPU's widest vectors, the photosite loops as SIMD loops. Each tile loads its
 // photosites with an apron of kRatioApron (even, so the filter colours keep their parity; image
@@ -57,7 +69,19 @@ static_assert(kOppositeMargin + 3 == kFinishMargin, "red and blue at green read 
 // Keeps ratios and weights finite on black; far below one raw unit (our choice).
 constexpr float kEpsilon = 1e-6f;
 
-enum TilePlane { kMosaic, kAlongRows, kAlongColumns, kRowWeight, kLowPass, kDiagonalWeight, kRed, kGreen, kBlue, kPlanes };
+enum TilePlane {
+    kMosaic,
+    kAlongRows,
+    kAlongColumns,
+    kRowWeight,
+    kLowPass,
+    kDiagonalWeight,
+    kRed,
+    kGreen,
+    kBlue,
+    kInverseGreen, ///< 1 / green at red and blue photosites: the ratios steps 4 and 5 are held to
+    kPlanes
+};
 
 /// Planes of one tile and its apron, indexed p = row · stride + column (local coordinates).
 struct TilePlanes {
@@ -170,6 +194,73 @@ void lowPass(const TileFrame& f, TilePlanes& planes)
     }
 }
 
+// By value: std::min's references, and bounds passed as a struct, kept these loops from
+// vectorising.
+float lower(float a, float b)
+{
+    return b < a ? b : a;
+}
+
+float higher(float a, float b)
+{
+    return a < b ? b : a;
+}
+
+float lowest(float a, float b, float c, float d)
+{
+    return lower(lower(a, b), lower(c, d));
+}
+
+float highest(float a, float b, float c, float d)
+{
+    return higher(higher(a, b), higher(c, d));
+}
+
+// Which neighbours' ratios bound a photosite's colour: those whose level lies within a factor of
+// its own, so on its side of any edge. Steps 4 and 5 compare greens, two stops apart at most:
+// far beyond noise and shading. Step 3 compares this photosite's colour with the same colour two
+// photosites on, past the green neighbour; six stops, since a light's edge softened by a real lens
+// still spans a few stops there and its rim would take the dark side's colour (our choices).
+constexpr float kSameSideGreens = 4;
+constexpr float kSameSideColours = 64;
+
+/// A neighbour's ratio, and a measure of its level against this photosite's: it lies on this
+/// photosite's side when the measure is within bounds the caller gives (each caller measures in
+/// the form its inverses at hand make cheapest).
+struct RatioAt {
+    float ratio, level;
+};
+
+/// The lowest of four neighbours' ratios among those whose level lies in (low, high); 0 when
+/// none does.
+float lowestBeside(RatioAt a, RatioAt b, RatioAt c, RatioAt d, float low, float high)
+{
+    constexpr float kNone = 3.0e38f;
+    const auto own = [&](RatioAt n) { return n.level > low && n.level < high ? n.ratio : kNone; };
+    const float result = lowest(own(a), own(b), own(c), own(d));
+    return result == kNone ? 0.0f : result;
+}
+
+/// The highest of four neighbours' ratios among those whose level lies in (low, high);
+/// unbounded when none does.
+float highestBeside(RatioAt a, RatioAt b, RatioAt c, RatioAt d, float low, float high)
+{
+    constexpr float kNone = -1;
+    const auto own = [&](RatioAt n) { return n.level > low && n.level < high ? n.ratio : kNone; };
+    const float result = highest(own(a), own(b), own(c), own(d));
+    return result == kNone ? 3.0e38f : result;
+}
+
+/// `estimate` held within [low, high], the range of the same-colour values it was interpolated
+/// from, then within [lowRatio, highRatio] (the range of those sources' ratios of this colour to
+/// another) times `base`, this photosite's level of that other colour. The ratio bound comes last:
+/// it carries the photosite's own level, which a lone dark or bright photosite is to keep.
+float supported(float estimate, float low, float high, float lowRatio, float highRatio, float base)
+{
+    const float withinValues = lower(higher(estimate, low), high);
+    return lower(higher(withinValues, base * lowRatio), base * highRatio);
+}
+
 /// One neighbour's estimate and the gradient towards it.
 struct AxisEstimate {
     float value;
@@ -191,6 +282,45 @@ AxisEstimate greenTowards(const float* c, const float* lpf, int p, int d)
     return {value, gradient};
 }
 
+/// Green's ratios to the colour of photosite p at its four green neighbours (north, south, west,
+/// east), that colour there being the mean of the two photosites beside it; each with p's share
+/// of that pair (p over the pair's sum) as its level.
+struct GreenRatios {
+    RatioAt north, south, west, east;
+};
+
+GreenRatios greenRatiosAround(const float* c, int p, int s)
+{
+    const float sumNorth = kEpsilon + c[p] + c[p - 2 * s];
+    const float sumSouth = kEpsilon + c[p] + c[p + 2 * s];
+    const float sumWest = kEpsilon + c[p] + c[p - 2];
+    const float sumEast = kEpsilon + c[p] + c[p + 2];
+    // One division for the four (each sum lies in [kEpsilon, 2 · clip], so the product stays a
+    // normal float): the division was most of what these bounds cost.
+    const float northSouth = sumNorth * sumSouth;
+    const float westEast = sumWest * sumEast;
+    const float inverse = 1 / (northSouth * westEast);
+    const float inverseNorth = sumSouth * westEast * inverse, inverseSouth = sumNorth * westEast * inverse;
+    const float inverseWest = sumEast * northSouth * inverse, inverseEast = sumWest * northSouth * inverse;
+    return {{2 * c[p - s] * inverseNorth, c[p] * inverseNorth},
+            {2 * c[p + s] * inverseSouth, c[p] * inverseSouth},
+            {2 * c[p - 1] * inverseWest, c[p] * inverseWest},
+            {2 * c[p + 1] * inverseEast, c[p] * inverseEast}};
+}
+
+/// Step 3: `estimate` of green at the red or blue photosite p held to what its green neighbours
+/// support. (A helper: with these locals in its body the loop did not vectorise.)
+float greenSupported(float estimate, const float* c, int p, int s)
+{
+    const GreenRatios r = greenRatiosAround(c, p, s);
+    // p's share of a pair within (1, k) / (1 + k): the other photosite within a factor k of p.
+    constexpr float kLow = 1 / (1 + kSameSideColours), kHigh = kSameSideColours / (1 + kSameSideColours);
+    return supported(estimate, lowest(c[p - s], c[p + s], c[p - 1], c[p + 1]),
+                     highest(c[p - s], c[p + s], c[p - 1], c[p + 1]),
+                     lowestBeside(r.north, r.south, r.west, r.east, kLow, kHigh),
+                     highestBeside(r.north, r.south, r.west, r.east, kLow, kHigh), c[p]);
+}
+
 /// Step 3; green photosites are copied as they are.
 void greenEverywhere(const TileFrame& f, const LinearDevelopSettings& settings, TilePlanes& planes)
 {
@@ -199,6 +329,7 @@ void greenEverywhere(const TileFrame& f, const LinearDevelopSettings& settings, 
     const float* lpf = planes[kLowPass];
     const float* rowWeight = planes[kRowWeight];
     float* green = planes[kGreen];
+    float* inverseGreen = planes[kInverseGreen];
     const float clip = settings.clipLevel;
     for (int ly = kGreenMargin; ly < f.rows - kGreenMargin; ++ly) {
         const int row = ly * s;
@@ -214,7 +345,8 @@ void greenEverywhere(const TileFrame& f, const LinearDevelopSettings& settings, 
             const float vertical = blended(n.value, n.gradient, so.value, so.gradient);
             const float horizontal = blended(w.value, w.gradient, e.value, e.gradient);
             const float h = steadied(rowWeight, p, s);
-            green[p] = std::clamp(vertical + h * (horizontal - vertical), 0.0f, clip);
+            green[p] = greenSupported(std::clamp(vertical + h * (horizontal - vertical), 0.0f, clip), c, p, s);
+            inverseGreen[p] = 1 / (kEpsilon + green[p]);
         }
     }
 }
@@ -262,12 +394,28 @@ AxisEstimate differenceTowards(const float* c, const float* green, int p, int d)
     return {value, gradient};
 }
 
+/// Steps 4 and 5: `estimate` of a colour at p held to what its four neighbours of that colour at
+/// offsets d0 … d3 (red or blue photosites, where `inverseGreen` is kept) support.
+float supportedAround(float estimate, const float* colour, const float* green, const float* inverseGreen, int p, int d0,
+                      int d1, int d2, int d3)
+{
+    // The level: p's green over the neighbour's, within (1 / k, k).
+    const auto at = [&](int d) { return RatioAt{colour[p + d] * inverseGreen[p + d], green[p] * inverseGreen[p + d]}; };
+    const RatioAt a = at(d0), b = at(d1), c = at(d2), d = at(d3);
+    const float low = lowest(colour[p + d0], colour[p + d1], colour[p + d2], colour[p + d3]);
+    const float high = highest(colour[p + d0], colour[p + d1], colour[p + d2], colour[p + d3]);
+    constexpr float kLow = 1 / kSameSideGreens, kHigh = kSameSideGreens;
+    return supported(estimate, low, high, lowestBeside(a, b, c, d, kLow, kHigh), highestBeside(a, b, c, d, kLow, kHigh),
+                     green[p]);
+}
+
 /// Step 4; also copies each red and blue photosite's own colour into its plane.
 void oppositeColours(const TileFrame& f, const LinearDevelopSettings& settings, TilePlanes& planes)
 {
     const int s = planes.stride;
     const float* c = planes[kMosaic];
     const float* green = planes[kGreen];
+    const float* inverseGreen = planes[kInverseGreen];
     const float* weight = planes[kDiagonalWeight];
     float* red = planes[kRed];
     float* blue = planes[kBlue];
@@ -287,14 +435,16 @@ void oppositeColours(const TileFrame& f, const LinearDevelopSettings& settings, 
             const float diagonal = blended(nw.value, nw.gradient, se.value, se.gradient);
             const float anti = blended(ne.value, ne.gradient, sw.value, sw.gradient);
             const float a = steadied(weight, p, s);
+            opposite[p] = supportedAround(std::clamp(green[p] + diagonal + a * (anti - diagonal), 0.0f, clip), c, green,
+                                          inverseGreen, p, -s - 1, -s + 1, s - 1, s + 1);
             own[p] = c[p];
-            opposite[p] = std::clamp(green[p] + diagonal + a * (anti - diagonal), 0.0f, clip);
         }
     }
 }
 
 /// Step 5 for one colour plane at the green photosite p.
-float colourAtGreen(const float* colour, const float* green, const float* c, float rowWeight, int p, int s)
+float colourAtGreen(const float* colour, const float* green, const float* inverseGreen, const float* c, float rowWeight,
+                    int p, int s)
 {
     const auto towards = [&](int d) {
         const float value = colour[p + d] - green[p + d];
@@ -308,7 +458,8 @@ float colourAtGreen(const float* colour, const float* green, const float* c, flo
     const AxisEstimate e = towards(1);
     const float vertical = blended(n.value, n.gradient, so.value, so.gradient);
     const float horizontal = blended(w.value, w.gradient, e.value, e.gradient);
-    return green[p] + vertical + rowWeight * (horizontal - vertical);
+    return supportedAround(green[p] + vertical + rowWeight * (horizontal - vertical), colour, green, inverseGreen, p, -s,
+                           s, -1, 1);
 }
 
 /// Steps 5 and 6: red and blue at green down to kFinishMargin, the luminance of every pixel
@@ -320,6 +471,7 @@ void finishTile(const TileFrame& f, const LinearDevelopSettings& settings, TileP
     const float* c = planes[kMosaic];
     const float* green = planes[kGreen];
     const float* rowWeight = planes[kRowWeight];
+    const float* inverseGreen = planes[kInverseGreen];
     float* red = planes[kRed];
     float* blue = planes[kBlue];
     float* luminance = planes[kAlongColumns]; // the direction terms are no longer needed
@@ -342,8 +494,12 @@ void finishTile(const TileFrame& f, const LinearDevelopSettings& settings, TileP
         for (int lx = f.firstColumn(ly, m0, true); lx < f.columns - m0; lx += 2) {
             const int p = ly * s + lx;
             const float h = steadied(rowWeight, p, s);
-            red[p] = std::clamp(colourAtGreen(red, green, c, h, p, s), 0.0f, clip);
-            blue[p] = std::clamp(colourAtGreen(blue, green, c, h, p, s), 0.0f, clip);
+            // Both estimates before either store: a store between them could alias what the second
+            // reads, and its bounds' work, shared with the first's, would be done again.
+            const float r = colourAtGreen(red, green, inverseGreen, c, h, p, s);
+            const float b = colourAtGreen(blue, green, inverseGreen, c, h, p, s);
+            red[p] = std::clamp(r, 0.0f, clip);
+            blue[p] = std::clamp(b, 0.0f, clip);
         }
 #pragma omp simd
         for (int lx = m0; lx < f.columns - m0; ++lx) {

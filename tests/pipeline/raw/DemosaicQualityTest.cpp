@@ -3,8 +3,12 @@
 
 #include <QImage>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <utility>
 
 using namespace pipeline;
 using raw_tests::deltaE;
@@ -184,6 +188,78 @@ TEST(Demosaic, RealPhotosStayAsCloseToTheirSourceAsTheGradientCorrectedDemosaic)
             auto decoder = openGenerated(folder, spec);
             ASSERT_TRUE(decoder);
             EXPECT_LE(meanDifference(*linearAtFullSize(*decoder), crop), c.bound);
+        }
+    }
+}
+
+TEST(Demosaic, ClippedEdgesLeaveTheDarkSideItsOwnColour)
+{
+    // A blown daylight window (channels clipping apart, red last) against a dark warm wall under
+    // tungsten light, the edge along a column, a row, a diagonal and an anti-diagonal, each on
+    // both phases of the filter pattern across it. No photosite of the wall may take the window's
+    // colour: along the edge the wall keeps, channel by channel, the level it has farther off,
+    // and no pixel beside the edge is much darker than the wall. Filter cells the edge splits
+    // are left out (highlights are rebuilt a cell at a time).
+    struct Edge {
+        const char* name;
+        int dx, dy; ///< the window is where dx · x + dy · y ≥ the edge's offset
+    };
+    constexpr int kSide = 128;
+    for (const Edge& edge : {Edge{"column", 1, 0}, Edge{"row", 0, 1}, Edge{"diagonal", 1, 1}, Edge{"anti-diagonal", 1, -1}}) {
+        for (int phase = 0; phase < 2; ++phase) {
+            SCOPED_TRACE(testing::Message() << edge.name << " edge, phase " << phase);
+            const int offset = (edge.dx + edge.dy) * kSide / 2 + phase;
+            const auto across = [&](int x, int y) { return edge.dx * x + edge.dy * y - offset; };
+            const auto wallCell = [&](int x, int y) {
+                const int cx = x & ~1, cy = y & ~1;
+                return across(cx, cy) < 0 && across(cx + 1, cy) < 0 && across(cx, cy + 1) < 0 && across(cx + 1, cy + 1) < 0;
+            };
+            TempFolder folder;
+            DngSpec spec;
+            spec.width = kSide;
+            spec.height = kSide;
+            spec.illuminantKelvin = 3000;
+            spec.channelSaturation = std::array<std::uint16_t, 3>{16000, 15200, 14500};
+            spec.electronsAtWhite = 30000;
+            spec.scene = [&](int x, int y) {
+                return across(x, y) >= 0 ? SceneColour{1.6, 2.8, 4.0} : SceneColour{0.006, 0.005, 0.004};
+            };
+            auto decoder = openGenerated(folder, spec);
+            ASSERT_TRUE(decoder);
+            const auto linear = linearAtFullSize(*decoder);
+            // Means of the two photosites next to the edge and of a band of wall farther off.
+            Rgba beside, wall;
+            int besideCount = 0, wallCount = 0;
+            double darkest = 1;
+            for (int y = 8; y < kSide - 8; ++y) {
+                for (int x = 8; x < kSide - 8; ++x) {
+                    const int d = across(x, y);
+                    if (!wallCell(x, y) || d < -14)
+                        continue;
+                    const Rgba p = linear->pixel(x, kSide - 1 - y);
+                    if (d >= -2) {
+                        beside = beside + p;
+                        ++besideCount;
+                        darkest = std::min(darkest, luminance(p));
+                    } else if (d <= -8) {
+                        wall = wall + p;
+                        ++wallCount;
+                    }
+                }
+            }
+            ASSERT_GT(besideCount, 0);
+            ASSERT_GT(wallCount, 0);
+            double worst = 1;
+            for (const auto& [ours, far] : {std::pair{beside.r / besideCount, wall.r / wallCount},
+                                            std::pair{beside.g / besideCount, wall.g / wallCount},
+                                            std::pair{beside.b / besideCount, wall.b / wallCount}})
+                worst = std::max(worst, ours > 0 ? std::max(ours / far, far / ours) : HUGE_VAL);
+            const double wallLuminance = luminance(wall.r / wallCount, wall.g / wallCount, wall.b / wallCount);
+            std::printf("[ measure  ] %s edge, phase %d: beside the edge a channel %.2f times off the wall's, darkest "
+                        "pixel %.2f of its luminance\n",
+                        edge.name, phase, worst, darkest / wallLuminance);
+            EXPECT_LT(worst, 1.25);
+            EXPECT_GT(darkest, 0.5 * wallLuminance);
         }
     }
 }
