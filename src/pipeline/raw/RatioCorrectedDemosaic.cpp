@@ -55,7 +55,7 @@ namespace pipeline::detail {
 
 namespace {
 
-constexpr int kTileColumns = 256;
+constexpr int kTileColumns = 384;
 constexpr int kTileRows = 96;
 constexpr int kRatioApron = 10;
 // Steps read this far around the photosites they fill: each fills the apron down to its margin.
