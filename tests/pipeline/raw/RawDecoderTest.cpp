@@ -163,6 +163,34 @@ TEST(RawDecoder, ExposureScalesTheLinearImageByTheGainTable)
     }
 }
 
+// Fine detail too: capture sharpening judges detail by the sensor's levels, not by the
+// exposure's, so the full-size development at another exposure is the same image times the gain.
+TEST(RawDecoder, ExposureScalesSharpenedDetailByTheGainToo)
+{
+    TempFolder folder;
+    DngSpec spec;
+    spec.width = 96;
+    spec.height = 64;
+    // Bars three photosites wide, 15 % apart, around the levels where detail and nearness to
+    // white decide how much is restored.
+    spec.scene = [](int x, int y) {
+        const double level = 0.1 + 0.5 * y / 64.0;
+        const double bar = (x / 3) % 2 ? 1.15 : 1.0;
+        return SceneColour{level * bar, level * bar, level * bar};
+    };
+    auto decoder = openGenerated(folder, spec);
+    ASSERT_TRUE(decoder);
+    const auto before = linearOf(*decoder);
+    decoder->setExposure(1);
+    const auto after = linearOf(*decoder);
+    double worst = 0;
+    for (int y = 4; y < spec.height - 4; ++y)
+        for (int x = 4; x < spec.width - 4; ++x)
+            worst = std::max(worst, std::abs(double(after->pixel(x, y).g) / before->pixel(x, y).g / rawExposureGain(1) - 1));
+    // Half floats carry about a thousandth.
+    EXPECT_LT(worst, 0.004);
+}
+
 TEST(RawDecoder, BaselineExposureBrightensTheOutputOnly)
 {
     TempFolder folder;
