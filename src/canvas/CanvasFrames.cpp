@@ -10,6 +10,7 @@
 #include "core/Perf.h"
 #include "pipeline/engine/Compositing.h"
 #include "pipeline/engine/Event.h"
+#include "pipeline/engine/RenderContext.h"
 #include "pipeline/engine/RenderEngine.h"
 #include "pipeline/session/DisplayState.h"
 #include "pipeline/session/PhotoSession.h"
@@ -531,9 +532,10 @@ void CanvasFrames::deactivate()
 {
     postToQueue([](CanvasFrames& frames) {
         FrameState& state = *frames.m_state;
-        if (!state.lastShown.isNull()) {
+        const pipeline::Image leavingImage = frames.snapshotOfLastShown();
+        if (!leavingImage.isNull()) {
             const double until = now() + kLeavingLinger;
-            state.leaving = FrameState::Leaving{state.lastShown, until};
+            state.leaving = FrameState::Leaving{leavingImage, until};
             std::weak_ptr<CanvasFrames> weak = frames.weak_from_this();
             frames.m_queue->after(kLeavingLinger, [weak, until] {
                 if (const auto self = weak.lock()) {
@@ -553,6 +555,23 @@ void CanvasFrames::deactivate()
         state.finished.reset();
         frames.m_afterFrame->deactivated();
     });
+}
+
+pipeline::Image CanvasFrames::snapshotOfLastShown() const
+{
+    // The last frame's image may read the photo's full resolution; the linger must not keep that
+    // alive, whenever its end comes, so it keeps the drawn pixels alone.
+    const auto size = drawnSize(m_inputs->get());
+    if (m_state->lastShown.isNull() || !size)
+        return {};
+    try {
+        const auto pixels = std::make_shared<const std::vector<pipeline::Rgba>>(
+            pipeline::RenderEngine::shared().context()->renderPixels(m_state->lastShown,
+                                                                     pipeline::IntRect{0, 0, size->width, size->height}));
+        return pipeline::Image::fromPixels(pixels, size->width, size->height);
+    } catch (const std::exception&) {
+        return {}; // the linger is a courtesy: without it the canvas just clears sooner
+    }
 }
 
 pipeline::Image CanvasFrames::applyTransitions(const CanvasInputs& state, const Composed& composed, double frameNow,

@@ -112,6 +112,8 @@ private:
     /// Ends the zoomed view of the session that showed full resolution once detail is no longer
     /// wanted; its full-resolution data goes 10 s later if the view stayed at fit.
     void endZoomedView(const CanvasInputs& state, bool detail);
+    /// The last shown frame as pixels of its own, at the drawn size; null when there is none.
+    pipeline::Image snapshotOfLastShown() const;
     pipeline::Image applyTransitions(const CanvasInputs& state, const Composed& composed, double now, int width,
                                      int height);
     pipeline::Image applyBackground(const CanvasInputs& state, int width, int height, const pipeline::Image& shown,

@@ -32,9 +32,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -208,4 +211,29 @@ TEST(CanvasMemoryShell, TheCanvasRemembersItsSizeInTheSettings)
     ASSERT_TRUE(restored);
     EXPECT_EQ((*restored)[0], resized[0]) << "a new size is remembered too";
     EXPECT_EQ((*restored)[1], resized[1]);
+}
+
+// A loaded machine: the render queue is still busy when the grid shows, so the editor's leaving
+// runs only after the virtual time the test lets pass. Nothing the canvas keeps for its leaving
+// may then hold the full resolution until a deadline that the standing clock never reaches.
+TEST(CanvasMemoryShell, TheFullResolutionIsGivenBackWhenTheRenderQueueLeavesLate)
+{
+    EditorShell s;
+    const int large = s.indexOf("canon_eos_1300d");
+    s.rest(1.0);
+    const double before = heldMiB();
+    s.openAndWaitForThePhoto(large);
+    s.zoomIn();
+    std::atomic<bool> busy{true};
+    s.renderQueue().async([&] {
+        while (busy)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    s.screen().leadingTools().backButton().click();
+    ASSERT_TRUE(drainUntil([&] { return s.showsGrid(); }));
+    int polls = 0;
+    s.runUntil([&] { return ++polls * 0.02 >= 1.0; });
+    busy = false;
+    s.renderQueue().sync([] {});
+    EXPECT_TRUE(s.memoryFallsBelow(before + kLeftAfterLeavingMiB)) << heldMiB() << " MiB held";
 }
