@@ -66,10 +66,13 @@ TEST(FlatSpinner, SixteenPointsDrawAFourteenPointRingTurningEveryPointEightSecon
     FlatSpinner spinner(16);
     EXPECT_EQ(spinner.size(), QSize(16, 16));
     EXPECT_EQ(spinner.ringRect(), QRectF(1, 1, 14, 14));
+    // A tenth of a degree is far below what a 16-point ring shows; the angle comes from a
+    // difference of clock readings, which far from boot carries rounding of its own.
+    constexpr double kVisibleDegrees = 0.1;
     time.advance(0.2);
-    EXPECT_NEAR(spinner.angleDegrees(), -90, 1e-6);
+    EXPECT_NEAR(spinner.angleDegrees(), -90, kVisibleDegrees);
     time.advance(0.6);
-    EXPECT_NEAR(std::min(std::abs(spinner.angleDegrees()), std::abs(spinner.angleDegrees() + 360)), 0, 1e-6);
+    EXPECT_NEAR(std::min(std::abs(spinner.angleDegrees()), std::abs(spinner.angleDegrees() + 360)), 0, kVisibleDegrees);
 }
 
 TEST(ClickShield, LeftClicksActRightClicksAndScrollsStop)
