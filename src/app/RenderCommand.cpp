@@ -57,6 +57,12 @@ std::string cannotWrite(const std::string& why) { return "The file couldn't be w
 // Every line names a path as the user gave it: a script running many renders finds its own
 // argument in the line, relative or not.
 
+/// The folder `path` names as given: "." for a bare file name.
+std::filesystem::path givenFolder(const std::filesystem::path& path)
+{
+    return path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+}
+
 std::string alreadyExists(const std::filesystem::path& output)
 {
     return cannotWrite(output.string() + ": already exists (an existing file is never replaced).");
@@ -72,7 +78,7 @@ bool isMissingEntry(const std::error_code& error)
 std::optional<std::string> folderProblem(const std::filesystem::path& path)
 {
     namespace fs = std::filesystem;
-    const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    const fs::path folder = givenFolder(path);
     std::error_code error;
     const fs::file_status status = fs::status(folder, error);
     if (error && !isMissingEntry(error))
@@ -123,8 +129,7 @@ std::optional<std::string> outputProblem(const std::filesystem::path& output)
         return cannotWrite(output.string() + ": " + error.message() + ".");
     if (const fs::path absolute = fs::absolute(output, error); error || absolute.empty())
         return cannotWrite(output.string() + ": " + error.message() + ".");
-    const fs::path folder = output.parent_path().empty() ? fs::path(".") : output.parent_path();
-    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+    if (::access(givenFolder(output).c_str(), W_OK | X_OK) != 0)
         return cannotWrite(output.string() + ": " + std::error_code(errno, std::generic_category()).message() + ".");
     return std::nullopt;
 }
