@@ -51,35 +51,63 @@ std::optional<int> longEdgeFrom(std::string_view text)
     return static_cast<int>(std::min<long long>(value, std::numeric_limits<int>::max()));
 }
 
-/// A path as the user reads it in a message: its file name, or the path as given when the name
-/// says nothing ("/", ".", "photos/").
-std::string shownName(const std::filesystem::path& path)
-{
-    const std::filesystem::path name = path.filename();
-    if (name.empty() || name == "." || name == "..")
-        return path.string();
-    return name.string();
-}
-
 std::string cannotRead(const std::string& why) { return "The file couldn't be read. " + why; }
 std::string cannotWrite(const std::string& why) { return "The file couldn't be written. " + why; }
+
+// Every line names a path as the user gave it: a script running many renders finds its own
+// argument in the line, relative or not.
+
+/// The folder `path` names as given: "." for a bare file name.
+std::filesystem::path givenFolder(const std::filesystem::path& path)
+{
+    return path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+}
 
 std::string alreadyExists(const std::filesystem::path& output)
 {
     return cannotWrite(output.string() + ": already exists (an existing file is never replaced).");
 }
 
+bool isMissingEntry(const std::error_code& error)
+{
+    return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
+}
+
+/// Why the folder that `path` names cannot hold it (missing, not a folder, not to be entered),
+/// naming both as given ("photos/x.jpg: the folder photos doesn't exist."); nothing when it can.
+std::optional<std::string> folderProblem(const std::filesystem::path& path)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = givenFolder(path);
+    std::error_code error;
+    const fs::file_status status = fs::status(folder, error);
+    if (error && !isMissingEntry(error))
+        return path.string() + ": " + error.message() + ".";
+    if (!fs::exists(status))
+        return path.string() + ": the folder " + folder.string() + " doesn't exist.";
+    if (!fs::is_directory(status))
+        return path.string() + ": " + folder.string() + " is not a folder.";
+    return std::nullopt;
+}
+
 /// Why the input cannot be a photo before anything is decoded, or nothing: the decoder names
 /// every other fault of a file it is given.
 std::optional<std::string> inputProblem(const std::filesystem::path& input)
 {
+    namespace fs = std::filesystem;
     if (input.empty())
         return cannotRead("The input path (first argument after --render) is empty.");
     std::error_code error;
-    const auto status = std::filesystem::status(input, error);
-    if (std::filesystem::is_directory(status))
-        return cannotRead(shownName(input) + ": a folder, not a file.");
-    return std::nullopt;
+    const fs::file_status status = fs::status(input, error);
+    if (fs::is_directory(status))
+        return cannotRead(input.string() + ": a folder, not a file.");
+    if (fs::exists(status))
+        return std::nullopt;
+    if (const auto folder = folderProblem(input))
+        return cannotRead(*folder);
+    if (error && !isMissingEntry(error))
+        return cannotRead(input.string() + ": " + error.message() + ".");
+    return cannotRead(input.string() + ": no such file.");
 }
 
 /// Why nothing can be written at `output`, or nothing. Asked before the render, so that a long
@@ -95,19 +123,13 @@ std::optional<std::string> outputProblem(const std::filesystem::path& output)
         return cannotWrite(output.string() + ": a folder, not a file.");
     if (fs::exists(entry))
         return alreadyExists(output);
-    // Nothing there, or a file where a folder should be: the folder's own check names it.
-    if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory)
+    if (const auto folder = folderProblem(output))
+        return cannotWrite(*folder);
+    if (error && !isMissingEntry(error))
         return cannotWrite(output.string() + ": " + error.message() + ".");
-    const fs::path absolute = fs::absolute(output, error);
-    if (error)
+    if (const fs::path absolute = fs::absolute(output, error); error || absolute.empty())
         return cannotWrite(output.string() + ": " + error.message() + ".");
-    const fs::path folder = absolute.parent_path();
-    const fs::file_status folderStatus = fs::status(folder, error);
-    if (!fs::exists(folderStatus))
-        return cannotWrite(output.string() + ": the folder " + folder.string() + " doesn't exist.");
-    if (!fs::is_directory(folderStatus))
-        return cannotWrite(output.string() + ": " + folder.string() + " is not a folder.");
-    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+    if (::access(givenFolder(output).c_str(), W_OK | X_OK) != 0)
         return cannotWrite(output.string() + ": " + std::error_code(errno, std::generic_category()).message() + ".");
     return std::nullopt;
 }
@@ -233,9 +255,21 @@ int runRenderCommand(const RenderArguments& arguments, std::FILE* out)
     request.job.isCancelled = exporting::neverCancelled;
     request.colourSpace = exporting::OutputSpace::sRGB;
 
+    // The export names the absolute paths it was given; the line names them as the user did.
+    const auto shown = [&](const std::filesystem::path& file) {
+        if (file == request.photo.url)
+            return arguments.input.string();
+        if (file == request.job.output)
+            return arguments.output.string();
+        return file.string();
+    };
     exporting::removeStaleTempFiles(request.job.output.parent_path());
-    if (auto written = exporting::admitAndExport(request); !written) {
-        return fail(written.error().userMessage());
+    try {
+        if (auto written = exporting::admitAndExport(request); !written)
+            return fail(written.error().userMessage(shown));
+    } catch (const std::exception& exception) {
+        // No memory, or a library's fault: still one line, never an abort.
+        return fail("The photo couldn't be rendered. " + arguments.input.string() + ": " + exception.what() + ".");
     }
     const double elapsedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::fprintf(out, "ok %.0f ms\n", elapsedMs);

@@ -41,7 +41,7 @@ std::optional<exporting::ExportFormat> exportFormatForFileExtension(std::string_
 
 /// Renders the photo through the export path and prints one line to `out`: "ok N ms" and
 /// returns 0, or "error: " and the reason and returns 1; the reason is the export's sentence,
-/// followed by the file and what was wrong with it when that is known. Needs a QCoreApplication, no display
+/// followed by the path as the arguments gave it and what was wrong with it. Needs a QCoreApplication, no display
 /// (it draws no border or date stamp); never replaces an existing output.
 int runRenderCommand(const RenderArguments& arguments, std::FILE* out = stdout);
 

@@ -1,5 +1,4 @@
 #include "app/SingleInstance.h"
-#include "core/Photo.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -231,32 +230,6 @@ void SingleInstance::readMessage(QLocalSocket* socket)
     socket->write(kAnswer);
     socket->flush();
     Q_EMIT foldersReceived(folders);
-}
-
-std::vector<std::filesystem::path> folderArguments(int argc, const char* const* argv)
-{
-    namespace fs = std::filesystem;
-    std::vector<fs::path> folders;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (argument.empty() || argument.starts_with('-'))
-            continue;
-        std::error_code error;
-        const fs::file_status status = fs::status(argument, error);
-        fs::path folder;
-        if (fs::is_directory(status))
-            folder = fs::absolute(argument, error);
-        else if (fs::is_regular_file(status) && core::isPhotoFileName(fs::path(argument).filename()))
-            folder = fs::absolute(argument, error).parent_path();
-        if (error || folder.empty())
-            continue;
-        folder = folder.lexically_normal();
-        if (!folder.has_filename() && folder != folder.root_path())
-            folder = folder.parent_path(); // "/photos/" names "/photos"
-        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
-            folders.push_back(std::move(folder));
-    }
-    return folders;
 }
 
 } // namespace app

@@ -68,10 +68,4 @@ private:
     QLocalServer* m_server = nullptr;
 };
 
-/// The folders among the program's arguments after the program's name, as absolute paths, each
-/// once: what a start hands over. A photo file stands for the folder that holds it (a file manager
-/// opens photos through the desktop entry); options, other files, empty arguments and paths that
-/// lead nowhere are left out. Never throws, whatever the arguments hold.
-std::vector<std::filesystem::path> folderArguments(int argc, const char* const* argv);
-
 } // namespace app

@@ -1,3 +1,4 @@
+#include "app/FolderArguments.h"
 #include "app/ParallelWarmUp.h"
 #include "app/RenderCommand.h"
 #include "app/SafeExit.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -98,14 +100,17 @@ int main(int argc, char* argv[])
     // A second copy over the same folders would overwrite the first one's edits and favourites:
     // a later start hands its folders to the running copy and ends. It does so before it makes
     // any window, so it needs no display of its own.
-    const auto folders = app::folderArguments(argc, argv);
+    // A path that is not opened is named at once, by this copy, whichever copy takes the rest.
+    const app::FolderArguments arguments = app::readFolderArguments(argc, argv);
+    for (const std::string& refusal : arguments.refusals)
+        std::fprintf(stderr, "%s\n", refusal.c_str());
     app::SingleInstance instance(
         app::SingleInstance::socketPath(app::SingleInstance::privateRuntimeFolder(), core::sandboxRoot()));
-    if (instance.claim(folders) == app::SingleInstance::Role::handedOver)
-        return 0;
+    if (instance.claim(arguments.folders) == app::SingleInstance::Role::handedOver)
+        return arguments.refusals.empty() ? 0 : 1;
 
     const auto application = app::openWindowSystem(argc, argv);
-    const int status = runWindowed(*application, instance, folders);
+    const int status = runWindowed(*application, instance, arguments.folders);
     // Workers still decoding or rendering would otherwise run on while static objects, the
     // application and Qt's thread pool are torn down under them.
     return platform::endAfterBackgroundWork(status, kBackgroundWorkBound);

@@ -2,6 +2,8 @@
 
 #include "core/ExportError.h"
 
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -37,11 +39,15 @@ public:
     std::optional<core::ExportError> exportError() const { return m_error; }
     std::error_code errorCode() const { return m_code; }
     const std::string& detail() const { return m_detail; }
-    /// What was wrong, for the user, in a few words that follow a file's name ("photo.dng:
-    /// unsupported RAW layout…"); empty when nothing more than `userText()` is known.
+    /// The file the failure is about (the photo or the output), when known.
+    const std::filesystem::path& causeFile() const { return m_causeFile; }
+    /// What was wrong with `causeFile()`, for the user, in a few words that follow its name
+    /// ("unsupported RAW layout…", "No space left on device"); empty when nothing more than
+    /// `userText()` is known.
     const std::string& cause() const { return m_cause; }
-    ExportFailure withCause(std::string cause) &&
+    ExportFailure withCause(std::filesystem::path file, std::string cause) &&
     {
+        m_causeFile = std::move(file);
         m_cause = std::move(cause);
         return std::move(*this);
     }
@@ -59,13 +65,18 @@ public:
         return {};
     }
 
-    /// What the user reads: the sentence, then the file and the cause when they are known
-    /// ("The file couldn't be written. photo.jpg: No space left on device.").
-    std::string userMessage() const
+    /// What the user reads: the sentence, then the file as `shown` names it and the cause, when
+    /// they are known ("The file couldn't be written. photo.jpg: No space left on device.").
+    std::string userMessage(const std::function<std::string(const std::filesystem::path&)>& shown) const
     {
         if (m_cause.empty())
             return userText();
-        return userText() + " " + m_cause + (m_cause.ends_with('.') ? "" : ".");
+        return userText() + " " + shown(m_causeFile) + ": " + m_cause + (m_cause.ends_with('.') ? "" : ".");
+    }
+    /// The message naming the file by its name alone, for a list that already says where.
+    std::string userMessage() const
+    {
+        return userMessage([](const std::filesystem::path& file) { return file.filename().string(); });
     }
 
 private:
@@ -78,6 +89,7 @@ private:
     std::optional<core::ExportError> m_error;
     std::error_code m_code;
     std::string m_detail;
+    std::filesystem::path m_causeFile;
     std::string m_cause;
 };
 

@@ -1,5 +1,6 @@
 #include "export/ExportMetadata.h"
 
+#include "export/detail/EmptyMetadata.h"
 #include "export/detail/ExportLog.h"
 #include "pipeline/io/CaptureFallbacks.h"
 #include "pipeline/io/Exiv2Setup.h"
@@ -248,13 +249,13 @@ ExportMetadata exportMetadata(const std::filesystem::path& source, int width, in
         return orientationOnlyMetadata(format);
     try {
         Exiv2::ExifData copied;
-        bool hasExifFields = false;
         for (const Exiv2::Exifdatum& datum : image->exifData()) {
-            if (!isCopied(datum))
-                continue;
-            copied.add(datum);
-            hasExifFields = hasExifFields || datum.groupName() == "Photo";
+            if (isCopied(datum))
+                copied.add(datum);
         }
+        detail::dropEmptyExif(copied);
+        const bool hasExifFields =
+            std::ranges::any_of(copied, [](const Exiv2::Exifdatum& datum) { return datum.groupName() == "Photo"; });
         setOrientationNormal(copied);
         if (hasExifFields) {
             addCaptureValues(copied, image->exifData());
@@ -264,9 +265,9 @@ ExportMetadata exportMetadata(const std::filesystem::path& source, int width, in
         }
         completeFor(copied, format, hasExifFields);
         ExportMetadata metadata{encodeExif(copied), {}, {}};
-        if (!image->iptcData().empty()) {
-            metadata.iptc = encodeIptc(image->iptcData());
-            metadata.xmp = xmpMirroring(image->iptcData());
+        if (const Exiv2::IptcData iptc = detail::meaningfulIptc(image->iptcData()); !iptc.empty()) {
+            metadata.iptc = encodeIptc(iptc);
+            metadata.xmp = xmpMirroring(iptc);
         }
         return metadata;
     } catch (const std::exception& error) {

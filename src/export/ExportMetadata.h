@@ -14,11 +14,11 @@ struct ExportMetadata {
     /// EXIF in TIFF structure (no "Exif" prefix): always present, with orientation 1 (normal),
     /// because the written pixels are already upright.
     std::vector<std::uint8_t> exif;
-    /// IPTC-IIM records of the source, empty when it has none.
+    /// IPTC-IIM records of the source, empty when it has none that describe the photo.
     std::vector<std::uint8_t> iptc;
     /// An XMP packet mirroring the IPTC records (caption as dc:description, keywords as
     /// dc:subject, copyright as dc:rights, and so on), for formats with no place for IPTC; empty
-    /// when the source has no IPTC.
+    /// when `iptc` is.
     std::string xmp;
 };
 
@@ -28,8 +28,10 @@ ExportMetadata orientationOnlyMetadata(ExportFormat format);
 
 /// The source's camera metadata for an image of `width` × `height` written from it as `format`:
 /// the TIFF fields of the main image (camera make and model, software, dates, artist, copyright,
-/// resolution), every EXIF field except the maker note (lens, exposure, dates…), every GPS field,
-/// and the IPTC records. The orientation becomes 1 and the EXIF pixel dimensions become the
+/// resolution), every EXIF field except the maker note (lens, exposure, dates…), every GPS field
+/// when they hold a position, and the IPTC records. Fields with no value, and blocks left with
+/// nothing in them (a GPS block that says nowhere, IPTC records of versions alone), are left out.
+/// The orientation becomes 1 and the EXIF pixel dimensions become the
 /// written size. Capture values the standard EXIF tags lack but the source holds elsewhere (its
 /// maker notes, APEX values) are written into those tags as the library reads them. The EXIF
 /// colour space says what `space` the pixels are in: sRGB (1), or uncalibrated (0xFFFF) for

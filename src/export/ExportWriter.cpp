@@ -32,7 +32,7 @@ std::unexpected<ExportFailure> fail(core::ExportError error, const ExportJob& jo
 {
     qCInfo(lcExport, "%s: %s", job.output.c_str(), why.c_str());
     return std::unexpected(
-        ExportFailure::of(error, job.output.string() + ": " + why).withCause(job.output.filename().string() + ": " + why));
+        ExportFailure::of(error, job.output.string() + ": " + why).withCause(job.output, why));
 }
 
 /// A refusal of the file system, passed on with the system's message.
@@ -40,7 +40,7 @@ std::unexpected<ExportFailure> failInFileSystem(std::error_code code, const Expo
 {
     qCInfo(lcExport, "%s: %s", job.output.c_str(), code.message().c_str());
     return std::unexpected(ExportFailure::fileSystem(code, job.output.string() + ": " + code.message())
-                               .withCause(job.output.filename().string() + ": " + code.message()));
+                               .withCause(job.output, code.message()));
 }
 
 std::error_code lastSystemError() { return {errno, std::generic_category()}; }

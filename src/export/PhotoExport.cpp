@@ -90,7 +90,7 @@ std::expected<void, ExportFailure> exportWriter(const PhotoExport& request, cons
     auto opened = pipeline::ImageSource::openExplained(request.photo.url, options);
     if (!opened)
         return std::unexpected(ExportFailure::of(core::ExportError::unreadable, request.photo.url.string())
-                                   .withCause(request.photo.url.filename().string() + ": " + opened.error()));
+                                   .withCause(request.photo.url, opened.error()));
     auto source = std::move(*opened);
     if (!pipeline::RenderWork::shared().waitQuiet(job.isCancelled))
         return std::unexpected(ExportFailure::cancelled());
@@ -100,7 +100,8 @@ std::expected<void, ExportFailure> exportWriter(const PhotoExport& request, cons
     if (framing)
         developed = framing->apply(developed);
     if (developed.isNull())
-        return std::unexpected(ExportFailure::of(core::ExportError::renderFailed, "development gave no image"));
+        return std::unexpected(ExportFailure::of(core::ExportError::renderFailed, "development gave no image")
+                                   .withCause(request.photo.url, "developing it gave no picture"));
     const auto space = request.colourSpace == OutputSpace::displayP3 ? pipeline::OutputSpace::displayP3
                                                                      : pipeline::OutputSpace::sRGB;
     const Image output = pipeline::Pipeline::convertOutput(resizedForLongEdge(developed, job), space);
@@ -110,7 +111,8 @@ std::expected<void, ExportFailure> exportWriter(const PhotoExport& request, cons
     auto photo = renderSixteenBit(output, request.colourSpace);
     source.reset(); // the decoded file is no longer needed while encoding
     if (!photo)
-        return std::unexpected(ExportFailure::of(core::ExportError::renderFailed, "no pixels rendered"));
+        return std::unexpected(ExportFailure::of(core::ExportError::renderFailed, "no pixels rendered")
+                                   .withCause(request.photo.url, "not enough memory for its finished pixels"));
     ExportJob writeJob = job;
     writeJob.longEdge.reset(); // resized above, before rendering
     return writeExport(std::move(*photo), writeJob);
@@ -172,8 +174,7 @@ std::expected<void, ExportFailure> admitAndExport(const PhotoExport& request)
         if (admitted.error() == pipeline::RenderWork::Refusal::cancelled)
             return std::unexpected(ExportFailure::cancelled());
         return std::unexpected(ExportFailure::of(core::ExportError::renderFailed, "too large to render")
-                                   .withCause(request.photo.url.filename().string()
-                                              + ": too large to render in this computer's memory"));
+                                   .withCause(request.photo.url, "too large to render in this computer's memory"));
     }
     const AdmittedJob counted(estimate);
     return exportWriter(request, job);

@@ -10,12 +10,14 @@
 #include <png.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <regex>
 
 using testing_support::TempFolder;
@@ -32,12 +34,16 @@ struct ProgramRun {
     std::string errors; ///< standard error
 };
 
-/// Runs the program with `arguments` (shell-quoted here) and the given environment prefix. The
-/// caller's own QT_LOGGING_RULES do not reach the program unless `environment` sets them.
-ProgramRun runProgram(const std::vector<std::string>& arguments, const std::string& environment = "")
+/// Runs the program with `arguments` (shell-quoted here) and the given environment prefix, in
+/// `workingFolder` when one is given. The caller's own QT_LOGGING_RULES do not reach the program
+/// unless `environment` sets them.
+ProgramRun runProgram(const std::vector<std::string>& arguments, const std::string& environment = "",
+                      const fs::path& workingFolder = {})
 {
     const TempFolder errorFolder;
-    std::string command = "env -u QT_LOGGING_RULES " + environment + " QT_QPA_PLATFORM=offscreen '" VELLOMARINE_EXECUTABLE "'";
+    const fs::path program = fs::absolute(VELLOMARINE_EXECUTABLE);
+    std::string command = workingFolder.empty() ? std::string() : "cd '" + workingFolder.string() + "' && ";
+    command += "env -u QT_LOGGING_RULES " + environment + " QT_QPA_PLATFORM=offscreen '" + program.string() + "'";
     for (const auto& argument : arguments)
         command += " '" + argument + "'";
     command += " 2>'" + (errorFolder / "stderr").string() + "'";
@@ -243,16 +249,17 @@ TEST(RenderCommand, BadRecipesAndUnreadableInputsWriteNothing)
         {"top and bottom edges meet", kJpeg.string(), "{\"cropTop\": 0.5, \"cropBottom\": 0.5}",
          "error: The recipe's crop edges overlap: cropTop and cropBottom must add up to less than 1.\n"},
         {"a missing input", (temp / "missing.jpg").string(), "{}",
-         "error: The file couldn't be read. missing.jpg: no such file.\n"},
+         "error: The file couldn't be read. " + (temp / "missing.jpg").string() + ": no such file.\n"},
         {"a folder", temp.path().string(), "{}",
-         "error: The file couldn't be read. " + temp.path().filename().string() + ": a folder, not a file.\n"},
+         "error: The file couldn't be read. " + temp.path().string() + ": a folder, not a file.\n"},
         {"text named .md", "../shared/testdata/MANIFEST.md", "{}",
-         "error: The file couldn't be read. MANIFEST.md: not an image format this app opens.\n"},
+         "error: The file couldn't be read. ../shared/testdata/MANIFEST.md: not an image format this app opens.\n"},
         {"text named .dng", (temp / "notes.dng").string(), "{}",
-         "error: The file couldn't be read. notes.dng: not a RAW file this app can read.\n"},
+         "error: The file couldn't be read. " + (temp / "notes.dng").string() + ": not a RAW file this app can read.\n"},
         // A RAW mosaic other than 2 × 2 (an X-Trans-like 6 × 6 one) is not developed.
         {"a 6 x 6 mosaic", (temp / "xtrans.dng").string(), "{}",
-         "error: The file couldn't be read. xtrans.dng: unsupported RAW layout: not a 2 \u00D7 2 colour mosaic.\n"},
+         "error: The file couldn't be read. " + (temp / "xtrans.dng").string()
+             + ": unsupported RAW layout: not a 2 \u00D7 2 colour mosaic.\n"},
         {"a recipe file's name", kJpeg.string(), (temp / "look.json").string(),
          "error: Recipe (third argument): The data couldn't be read because it isn't in the correct format. "
          "The recipe is JSON text, not a file name: pass the file's contents, as in \"$(cat "
@@ -278,47 +285,95 @@ TEST(RenderCommand, BadRecipesAndUnreadableInputsWriteNothing)
     EXPECT_FALSE(hasTemporaryFiles(temp.path()));
 }
 
-// Paths come from scripts, where an unset variable gives an empty argument: each one, for the
-// input and for the output, ends in the sentence of what failed, the path and the cause, with
-// status 1 and nothing on standard error; never in an abort.
-TEST(RenderCommand, EveryPathOfTheCommandLineEndsInALineNamingIt)
+// A script running many renders finds in the line the path it gave, relative or absolute, for
+// the input and for the output, whatever failed: each ends in the sentence of what failed, the
+// path as given and the cause, with status 1 and nothing on standard error; never in an abort.
+// Paths come from scripts, where an unset variable gives an empty argument.
+TEST(RenderCommand, EveryErrorLineNamesThePathAsItWasGiven)
 {
     TempFolder temp;
+    const fs::path work = temp / "work"; // the folder the renders run in
     const std::string strange = "caf\xE9 \xFF"; // Latin-1 bytes: no valid UTF-8
-    fs::create_directories(temp / "photos");
-    testing_support::writeText(temp / "notes.txt", "not a folder");
-    fs::copy_file(kJpeg, temp / (strange + ".jpg"));
-    const std::string out = (temp / "out.jpg").string();
+    fs::create_directories(work / "photos");
+    fs::copy_file(kJpeg, work / "photo.jpg");
+    fs::copy_file(kJpeg, work / (strange + ".jpg"));
+    testing_support::writeText(work / "notes.txt", "not a folder");
+    testing_support::writeText(work / "notes.dng", "not a photo");
+    testing_support::writeText(work / "broken.jpg", std::string("\xFF\xD8\xFF\xE0 ends here", 14));
+    testing_support::writeText(work / "taken.jpg", "an earlier render");
+    const std::string notRead = "error: The file couldn't be read. ";
+    const std::string notWritten = "error: The file couldn't be written. ";
     struct Case {
-        const char* name;
+        std::string name;
         std::string input;
         std::string output;
         std::string line; ///< empty: the render succeeds
+        std::vector<std::string> extra = {};
     };
-    const std::string notRead = "error: The file couldn't be read. ";
-    const std::string notWritten = "error: The file couldn't be written. ";
-    const Case cases[] = {
-        {"empty input", "", out, notRead + "The input path (first argument after --render) is empty.\n"},
-        {"input .", ".", out, notRead + ".: a folder, not a file.\n"},
-        {"input /", "/", out, notRead + "/: a folder, not a file.\n"},
-        {"input a folder", (temp / "photos").string(), out, notRead + "photos: a folder, not a file.\n"},
-        {"input through a missing folder", (temp / "gone/IMG_1.jpg").string(), out, notRead + "IMG_1.jpg: no such file.\n"},
-        {"input through a file", (temp / "notes.txt/IMG_1.jpg").string(), out, notRead + "IMG_1.jpg: no such file.\n"},
-        {"input named in invalid UTF-8", (temp / (strange + ".jpg")).string(), (temp / "from strange.jpg").string(), ""},
-        {"empty output", kJpeg.string(), "", notWritten + "The output path (second argument after --render) is empty.\n"},
-        {"output .", kJpeg.string(), ".", notWritten + ".: a folder, not a file.\n"},
-        {"output /", kJpeg.string(), "/", notWritten + "/: a folder, not a file.\n"},
-        {"output a folder", kJpeg.string(), (temp / "photos").string(),
-         notWritten + (temp / "photos").string() + ": a folder, not a file.\n"},
-        {"output through a missing folder", kJpeg.string(), (temp / "gone/out.jpg").string(),
-         notWritten + (temp / "gone/out.jpg").string() + ": the folder " + (temp / "gone").string() + " doesn't exist.\n"},
-        {"output through a file", kJpeg.string(), (temp / "notes.txt/out.jpg").string(),
-         notWritten + (temp / "notes.txt/out.jpg").string() + ": " + (temp / "notes.txt").string() + " is not a folder.\n"},
-        {"output named in invalid UTF-8", kJpeg.string(), (temp / (strange + " out.jpg")).string(), ""},
+    std::vector<Case> cases = {
+        {"empty input", "", "out.jpg", notRead + "The input path (first argument after --render) is empty.\n"},
+        {"input .", ".", "out.jpg", notRead + ".: a folder, not a file.\n"},
+        {"input /", "/", "out.jpg", notRead + "/: a folder, not a file.\n"},
+        {"input a folder", "photos", "out.jpg", notRead + "photos: a folder, not a file.\n"},
+        {"input a folder, absolute", (work / "photos").string(), "out.jpg",
+         notRead + (work / "photos").string() + ": a folder, not a file.\n"},
+        {"input missing", "missing.jpg", "out.jpg", notRead + "missing.jpg: no such file.\n"},
+        {"input missing, from here", "./missing.jpg", "out.jpg", notRead + "./missing.jpg: no such file.\n"},
+        {"input through a missing folder", "nothere/x.jpg", "out.jpg",
+         notRead + "nothere/x.jpg: the folder nothere doesn't exist.\n"},
+        {"input through a missing folder, absolute", (work / "nothere/x.jpg").string(), "out.jpg",
+         notRead + (work / "nothere/x.jpg").string() + ": the folder " + (work / "nothere").string() + " doesn't exist.\n"},
+        {"input through a file", "notes.txt/x.jpg", "out.jpg", notRead + "notes.txt/x.jpg: notes.txt is not a folder.\n"},
+        {"input not an image", "notes.txt", "out.jpg", notRead + "notes.txt: not an image format this app opens.\n"},
+        {"input corrupt", "broken.jpg", "out.jpg", notRead + "broken.jpg: the image data is damaged or ends early.\n"},
+        {"input no RAW file", "../work/notes.dng", "out.jpg", notRead + "../work/notes.dng: not a RAW file this app can read.\n"},
+        {"input named in invalid UTF-8", strange + ".jpg", "from strange.jpg", ""},
+        {"empty output", "photo.jpg", "", notWritten + "The output path (second argument after --render) is empty.\n"},
+        {"output .", "photo.jpg", ".", notWritten + ".: a folder, not a file.\n"},
+        {"output /", "photo.jpg", "/", notWritten + "/: a folder, not a file.\n"},
+        {"output a folder", "photo.jpg", "photos", notWritten + "photos: a folder, not a file.\n"},
+        {"output existing", "photo.jpg", "taken.jpg",
+         notWritten + "taken.jpg: already exists (an existing file is never replaced).\n"},
+        {"output the input itself", "photo.jpg", "./photo.jpg",
+         notWritten + "./photo.jpg: already exists (an existing file is never replaced).\n"},
+        {"output through a missing folder", "photo.jpg", "nothere/out.jpg",
+         notWritten + "nothere/out.jpg: the folder nothere doesn't exist.\n"},
+        {"output through a missing folder, absolute", "photo.jpg", (work / "nothere/out.jpg").string(),
+         notWritten + (work / "nothere/out.jpg").string() + ": the folder " + (work / "nothere").string() + " doesn't exist.\n"},
+        {"output through a file", "photo.jpg", "notes.txt/out.jpg", notWritten + "notes.txt/out.jpg: notes.txt is not a folder.\n"},
+        {"output named in invalid UTF-8", "photo.jpg", strange + " out.jpg", ""},
     };
+    // Permissions bind everyone but root, who reads and writes through them.
+    if (::geteuid() != 0) {
+        fs::copy_file(kJpeg, work / "unreadable.jpg");
+        fs::permissions(work / "unreadable.jpg", fs::perms::none);
+        fs::create_directories(work / "closed");
+        fs::permissions(work / "closed", fs::perms::none);
+        cases.push_back({"input unreadable", "unreadable.jpg", "out.jpg", notRead + "unreadable.jpg: Permission denied.\n"});
+        cases.push_back({"input in a closed folder", "closed/x.jpg", "out.jpg", notRead + "closed/x.jpg: Permission denied.\n"});
+        cases.push_back({"output in a closed folder", "photo.jpg", "closed/out.jpg", notWritten + "closed/out.jpg: Permission denied.\n"});
+    }
+    // A full card and a read-only drive need the right to mount; without it their rows are left out.
+    testing_support::SmallDrive full(work / "card", 8 * 1024);
+    if (full.active()) {
+        cases.push_back({"output on a full drive", "photo.jpg", "card/big.png", notWritten + "card/big.png: No space left on device.\n", {"{}", "0"}});
+        cases.push_back({"output on a full drive, absolute", "photo.jpg", (work / "card/big.png").string(),
+                         notWritten + (work / "card/big.png").string() + ": No space left on device.\n", {"{}", "0"}});
+    } else {
+        std::cout << "full drive rows left out: " << full.why() << "\n";
+    }
+    fs::create_directories(work / "locked");
+    testing_support::BindMount readOnly(work / "locked", testing_support::BindMount::Access::readOnly);
+    if (readOnly.active())
+        cases.push_back({"output on a read-only drive", "photo.jpg", "locked/out.jpg", notWritten + "locked/out.jpg: Read-only file system.\n"});
+    else
+        std::cout << "read-only rows left out: " << readOnly.why() << "\n";
+
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ProgramRun run = runProgram({"--render", c.input, c.output});
+        std::vector<std::string> arguments{"--render", c.input, c.output};
+        arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+        const ProgramRun run = runProgram(arguments, "", work);
         EXPECT_EQ(run.errors, "");
         if (c.line.empty()) {
             EXPECT_EQ(run.status, 0) << run.output;
@@ -328,34 +383,19 @@ TEST(RenderCommand, EveryPathOfTheCommandLineEndsInALineNamingIt)
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.output, c.line);
     }
-    EXPECT_TRUE(fs::is_regular_file(temp / "from strange.jpg"));
-    EXPECT_TRUE(fs::is_regular_file(temp / (strange + " out.jpg")));
-    EXPECT_FALSE(fs::exists(out));
-    EXPECT_FALSE(fs::exists(temp / "gone"));
-    EXPECT_FALSE(hasTemporaryFiles(temp.path()));
-    EXPECT_FALSE(hasTemporaryFiles(temp / "photos"));
-}
-
-// A refusal of the drive reaches the line with the file and the system's own words.
-TEST(RenderCommand, AFullOrReadOnlyDriveIsNamedWithItsCause)
-{
-    TempFolder temp;
-    testing_support::SmallDrive full(temp / "card", 8 * 1024);
-    if (!full.active())
-        GTEST_SKIP() << full.why();
-    const ProgramRun run = runProgram({"--render", kJpeg.string(), (temp / "card/big.png").string(), "{}", "0"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, "error: The file couldn't be written. big.png: No space left on device.\n");
-    EXPECT_FALSE(fs::exists(temp / "card/big.png"));
-    EXPECT_FALSE(hasTemporaryFiles(temp / "card"));
-
-    fs::create_directories(temp / "locked");
-    testing_support::BindMount readOnly(temp / "locked", testing_support::BindMount::Access::readOnly);
-    ASSERT_TRUE(readOnly.active()) << readOnly.why();
-    const fs::path output = temp / "locked/out.jpg";
-    const ProgramRun refused = runProgram({"--render", kJpeg.string(), output.string()});
-    EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.output, "error: The file couldn't be written. " + output.string() + ": Read-only file system.\n");
+    EXPECT_TRUE(fs::is_regular_file(work / "from strange.jpg"));
+    EXPECT_TRUE(fs::is_regular_file(work / (strange + " out.jpg")));
+    EXPECT_EQ(testing_support::readText(work / "taken.jpg"), "an earlier render");
+    EXPECT_FALSE(fs::exists(work / "out.jpg"));
+    EXPECT_FALSE(fs::exists(work / "nothere"));
+    EXPECT_FALSE(fs::exists(work / "card/big.png"));
+    for (const fs::path& folder : {work, work / "photos", work / "card"}) {
+        if (!fs::is_directory(folder))
+            continue;
+        EXPECT_FALSE(hasTemporaryFiles(folder)) << folder;
+    }
+    if (::geteuid() != 0)
+        fs::permissions(work / "closed", fs::perms::owner_all); // so that the folder can go
 }
 
 TEST(RenderCommand, WithoutAnInputAndAnOutputPrintsTheUsageAndFails)

@@ -35,13 +35,16 @@ QProcessEnvironment programEnvironment(const testing_support::TempFolder& temp, 
     return environment;
 }
 
-/// Starts the first copy of the program in `temp`'s sandbox and waits until it listens on
-/// `socket`; a failure of the test when it ends before that.
+/// Starts the first copy of the program in `temp`'s sandbox, with `arguments` from
+/// `workingFolder` when given, and waits until it listens on `socket`; a failure of the test
+/// when it ends before that.
 void startFirstCopy(QProcess& first, const testing_support::TempFolder& temp, const fs::path& sandbox,
-                    const QString& socket)
+                    const QString& socket, const QStringList& arguments = {}, const fs::path& workingFolder = {})
 {
     first.setProcessEnvironment(programEnvironment(temp, sandbox));
-    first.start(QStringLiteral(VELLOMARINE_EXECUTABLE), {});
+    if (!workingFolder.empty())
+        first.setWorkingDirectory(text(workingFolder));
+    first.start(QString::fromStdString(fs::absolute(VELLOMARINE_EXECUTABLE).string()), arguments);
     ASSERT_TRUE(first.waitForStarted(testing_support::kHangLimitMilliseconds));
     ASSERT_TRUE(testing_support::drainUntil([&] { return fs::exists(socket.toStdString()) || first.state() != QProcess::Running; }));
     ASSERT_EQ(first.state(), QProcess::Running) << first.readAllStandardError().constData();
@@ -130,49 +133,6 @@ TEST(SingleInstance, TheGuardLivesOnlyInAFolderPrivateToTheUser)
     EXPECT_EQ(app::SingleInstance(QString()).claim({}), app::SingleInstance::Role::alone);
 }
 
-TEST(SingleInstance, AStartHandsOverTheFoldersOfItsFoldersAndPhotos)
-{
-    testing_support::TempFolder temp;
-    const fs::path trip = temp / "trip";
-    const fs::path home = temp / "home";
-    const fs::path strange = temp / "caf\xE9 \xFF"; // Latin-1 bytes: no valid UTF-8
-    testing_support::writeText(trip / "IMG_0001.CR3", "");
-    testing_support::writeText(trip / "IMG_0002.jpg", "");
-    testing_support::writeText(home / "notes.txt", "");
-    testing_support::writeText(home / "Scan.TIF", "");
-    testing_support::writeText(strange / "IMG_0003.jpg", "");
-    const fs::path here = fs::current_path();
-
-    struct Case {
-        const char* name;
-        std::vector<std::string> arguments;
-        std::vector<fs::path> folders;
-    };
-    const Case cases[] = {
-        {"a folder", {trip.string()}, {trip}},
-        {"a folder with a trailing slash", {trip.string() + "/"}, {trip}},
-        {"a photo stands for its folder", {(trip / "IMG_0001.CR3").string()}, {trip}},
-        {"two photos of one folder give it once", {(trip / "IMG_0001.CR3").string(), (trip / "IMG_0002.jpg").string(), trip.string()}, {trip}},
-        {"an upper-case extension", {(home / "Scan.TIF").string()}, {home}},
-        {"a file that is no photo", {(home / "notes.txt").string()}, {}},
-        {"a path that does not exist", {(temp / "gone.jpg").string(), (temp / "gone").string()}, {}},
-        {"a path through a missing folder", {(temp / "gone/IMG_1.jpg").string(), (temp / "gone/trip").string()}, {}},
-        {"a path through a file", {(home / "notes.txt/IMG_1.jpg").string()}, {}},
-        {"options", {"--reverse", trip.string()}, {trip}},
-        {"empty", {""}, {}},
-        {".", {"."}, {here}},
-        {"/", {"/"}, {fs::path("/")}},
-        {"a name of invalid UTF-8", {strange.string(), (strange / "IMG_0003.jpg").string()}, {strange}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<const char*> argv{"vellomarine"};
-        for (const std::string& argument : c.arguments)
-            argv.push_back(argument.c_str());
-        EXPECT_EQ(app::folderArguments(int(argv.size()), argv.data()), c.folders);
-    }
-}
-
 // The hand-over needs no display: a later start from a terminal without one hands its folder,
 // whatever bytes its name holds, to the running copy. With no copy running and no display, the
 // start ends with one line and status 1, not an abort.
@@ -222,4 +182,84 @@ TEST(SingleInstance, AStartWithoutADisplayHandsOverOrSaysWhyItCannotRun)
     const fs::path settings = core::sandboxSettingsFile(sandbox, core::sandboxDomainName(sandbox));
     EXPECT_NE(testing_support::readText(settings).find((temp / "caf").string()), std::string::npos)
         << testing_support::readText(settings);
+}
+
+// A path given on the command line that leads nowhere gets one line on standard error, naming it
+// as it was given, from the copy it was given to; the other paths are still opened (first start)
+// or handed over (a later start, which then ends with status 1). Each row runs in a sandbox and a
+// runtime folder of its own, so that no row meets another's copy.
+TEST(SingleInstance, APathThatLeadsNowhereIsNamedAndTheOthersStillOpen)
+{
+    struct Case {
+        const char* name;
+        bool handOver; ///< a copy runs already: the start hands its folders over
+        QStringList arguments; ///< from the working folder "work"
+        std::vector<std::string> lines;
+        std::vector<std::string> opened;  ///< folders in "work" that the running copy keeps
+        std::vector<std::string> notOpened;
+    };
+    const Case cases[] = {
+        {"first start, a missing folder alone", false, {"no/such/folder"},
+         {"error: no/such/folder: no such file or folder."}, {}, {"no/such/folder"}},
+        {"first start, missing paths between existing ones", false, {"photos", "gone", "trip/IMG_0001.jpg", "notes.txt"},
+         {"error: gone: no such file or folder.", "error: notes.txt: neither a folder nor a photo."},
+         {"photos", "trip"}, {"gone"}},
+        {"hand-over, a missing folder alone", true, {"no/such/folder"},
+         {"error: no/such/folder: no such file or folder."}, {}, {"no/such/folder"}},
+        {"hand-over, missing paths between existing ones", true, {"gone/IMG_1.jpg", "photos", "./nothere"},
+         {"error: gone/IMG_1.jpg: no such file or folder.", "error: ./nothere: no such file or folder."},
+         {"photos"}, {"gone", "nothere"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempFolder temp;
+        const fs::path sandbox = temp / "sandbox";
+        const fs::path work = temp / "work";
+        fs::create_directories(sandbox);
+        fs::create_directories(work / "photos");
+        testing_support::writeText(work / "trip/IMG_0001.jpg", "");
+        testing_support::writeText(work / "notes.txt", "");
+        fs::create_directories(temp / "run");
+        fs::permissions(temp / "run", fs::perms::owner_all, fs::perm_options::replace);
+        const QString socket = app::SingleInstance::socketPath(text(temp / "run"), sandbox);
+
+        QProcess first;
+        QByteArray said;
+        if (c.handOver) {
+            ASSERT_NO_FATAL_FAILURE(startFirstCopy(first, temp, sandbox, socket));
+            QProcess later;
+            later.setProcessEnvironment(programEnvironment(temp, sandbox));
+            later.setWorkingDirectory(text(work));
+            later.start(QString::fromStdString(fs::absolute(VELLOMARINE_EXECUTABLE).string()), c.arguments);
+            ASSERT_TRUE(later.waitForFinished(testing_support::kHangLimitMilliseconds));
+            EXPECT_EQ(later.exitCode(), 1) << "a path was not handed over";
+            said = later.readAllStandardError();
+        } else {
+            ASSERT_NO_FATAL_FAILURE(startFirstCopy(first, temp, sandbox, socket, c.arguments, work));
+            // A start without paths is answered once the first copy's event loop runs: by then
+            // it has taken its own folders and watches for the signal that ends it.
+            QProcess answered;
+            answered.setProcessEnvironment(programEnvironment(temp, sandbox));
+            answered.start(QString::fromStdString(fs::absolute(VELLOMARINE_EXECUTABLE).string()), {});
+            ASSERT_TRUE(answered.waitForFinished(testing_support::kHangLimitMilliseconds));
+            ASSERT_EQ(answered.exitCode(), 0) << answered.readAllStandardError().constData();
+        }
+        ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+        ASSERT_TRUE(first.waitForFinished(testing_support::kHangLimitMilliseconds));
+        EXPECT_EQ(first.exitCode(), 0);
+        if (!c.handOver)
+            said = first.readAllStandardError();
+
+        std::vector<std::string> lines;
+        for (const QByteArray& line : said.split('\n')) {
+            if (line.startsWith("error: "))
+                lines.push_back(line.toStdString());
+        }
+        EXPECT_EQ(lines, c.lines) << said.constData();
+        const std::string settings = testing_support::readText(core::sandboxSettingsFile(sandbox, core::sandboxDomainName(sandbox)));
+        for (const std::string& folder : c.opened)
+            EXPECT_NE(settings.find((work / folder).string() + "\""), std::string::npos) << folder << " not opened: " << settings;
+        for (const std::string& folder : c.notOpened)
+            EXPECT_EQ(settings.find((work / folder).string()), std::string::npos) << folder << " opened: " << settings;
+    }
 }

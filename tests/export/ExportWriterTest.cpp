@@ -12,7 +12,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using exporting::ExportFormat;
@@ -415,4 +418,117 @@ TEST(ExportWriter, UnreadableSourceMetadataStillWritesTheFile)
     EXPECT_EQ(exif.count(), 5);
     EXPECT_EQ(exifText(exif, "Exif.Image.Orientation"), "1");
     EXPECT_EQ(exifText(exif, "Exif.Image.Make"), "");
+}
+
+// A metadata block with nothing in it is left out rather than written empty, in every format: a
+// reader takes an empty GPS block for a fault (TIFF's check asks it for a processing method), and
+// a field with no value says nothing.
+TEST(ExportWriter, FieldsAndBlocksWithNothingInThemAreLeftOut)
+{
+    TempFolder temp;
+    const auto bytes = [](std::initializer_list<Exiv2::byte> values, Exiv2::TypeId type) {
+        const std::vector<Exiv2::byte> data(values);
+        return Exiv2::DataValue(data.data(), long(data.size()), Exiv2::invalidByteOrder, type);
+    };
+    const auto rationals = [](const char* text) {
+        Exiv2::URationalValue value;
+        value.read(text);
+        return value;
+    };
+    const Exiv2::DataValue emptyComment = bytes({'A', 'S', 'C', 'I', 'I', 0, 0, 0}, Exiv2::undefined);
+    const Exiv2::DataValue version = bytes({2, 3, 0, 0}, Exiv2::unsignedByte);
+    struct Case {
+        const char* name;
+        std::function<void(Exiv2::ExifData&, Exiv2::IptcData&)> write;
+        std::vector<const char*> kept;    ///< keys written
+        std::vector<const char*> dropped; ///< keys left out
+        bool keepsIptc = false;
+    };
+    const Case cases[] = {
+        {"a GPS block of its version alone",
+         [&](Exiv2::ExifData& exif, Exiv2::IptcData&) { exif.add(Exiv2::ExifKey("Exif.GPSInfo.GPSVersionID"), &version); },
+         {"Exif.Image.Make"}, {"Exif.GPSInfo.GPSVersionID"}},
+        {"a GPS block of void fields",
+         [&](Exiv2::ExifData& exif, Exiv2::IptcData&) {
+             exif["Exif.GPSInfo.GPSLatitudeRef"] = std::string("");
+             exif["Exif.GPSInfo.GPSLongitudeRef"] = std::string(" ");
+             const auto undefined = rationals("0/0 0/0 0/0");
+             exif.add(Exiv2::ExifKey("Exif.GPSInfo.GPSLatitude"), &undefined);
+             exif.add(Exiv2::ExifKey("Exif.GPSInfo.GPSLongitude"), &undefined);
+             exif.add(Exiv2::ExifKey("Exif.GPSInfo.GPSProcessingMethod"), &emptyComment);
+         },
+         {}, {"Exif.GPSInfo.GPSLatitudeRef", "Exif.GPSInfo.GPSLatitude", "Exif.GPSInfo.GPSVersionID"}},
+        {"a GPS time without a place",
+         [&](Exiv2::ExifData& exif, Exiv2::IptcData&) {
+             exif.add(Exiv2::ExifKey("Exif.GPSInfo.GPSVersionID"), &version);
+             const auto time = rationals("10/1 30/1 0/1");
+             exif.add(Exiv2::ExifKey("Exif.GPSInfo.GPSTimeStamp"), &time);
+             exif["Exif.GPSInfo.GPSDateStamp"] = std::string("2024:05:01");
+         },
+         {}, {"Exif.GPSInfo.GPSTimeStamp", "Exif.GPSInfo.GPSDateStamp", "Exif.GPSInfo.GPSVersionID"}},
+        {"a position keeps its block, without its void fields",
+         [&](Exiv2::ExifData& exif, Exiv2::IptcData&) {
+             exif["Exif.GPSInfo.GPSLatitudeRef"] = std::string("N");
+             exif["Exif.GPSInfo.GPSLongitudeRef"] = std::string("E");
+             const auto latitude = rationals("60/1 23/1 0/1");
+             const auto longitude = rationals("5/1 19/1 0/1");
+             const auto altitude = rationals("0/0");
+             exif.add(Exiv2::ExifKey("Exif.GPSInfo.GPSLatitude"), &latitude);
+             exif.add(Exiv2::ExifKey("Exif.GPSInfo.GPSLongitude"), &longitude);
+             exif.add(Exiv2::ExifKey("Exif.GPSInfo.GPSAltitude"), &altitude);
+             exif.add(Exiv2::ExifKey("Exif.GPSInfo.GPSProcessingMethod"), &emptyComment);
+         },
+         {"Exif.GPSInfo.GPSLatitude", "Exif.GPSInfo.GPSLongitudeRef", "Exif.GPSInfo.GPSVersionID"},
+         {"Exif.GPSInfo.GPSAltitude", "Exif.GPSInfo.GPSProcessingMethod"}},
+        {"void texts and comments",
+         [&](Exiv2::ExifData& exif, Exiv2::IptcData&) {
+             exif["Exif.Image.Artist"] = std::string("   ");
+             exif.add(Exiv2::ExifKey("Exif.Photo.UserComment"), &emptyComment);
+         },
+         {"Exif.Photo.FNumber"}, {"Exif.Image.Artist", "Exif.Photo.UserComment"}},
+        {"IPTC records of versions alone",
+         [&](Exiv2::ExifData&, Exiv2::IptcData& iptc) {
+             iptc["Iptc.Envelope.ModelVersion"] = std::uint16_t(4);
+             iptc["Iptc.Application2.RecordVersion"] = std::uint16_t(4);
+             iptc["Iptc.Application2.Caption"] = std::string("  ");
+         },
+         {}, {}},
+        {"IPTC with a caption keeps its block",
+         [&](Exiv2::ExifData&, Exiv2::IptcData& iptc) {
+             iptc["Iptc.Application2.RecordVersion"] = std::uint16_t(4);
+             iptc["Iptc.Application2.Caption"] = std::string("Bryggen");
+             iptc["Iptc.Application2.Byline"] = std::string("");
+         },
+         {}, {}, true},
+    };
+    for (const Case& c : cases) {
+        const fs::path source = temp / (std::string(c.name) + " source.jpg");
+        fs::copy_file("../shared/testdata/jpeg/pentax_ist_d.jpg", source);
+        {
+            auto image = Exiv2::ImageFactory::open(source.string());
+            image->readMetadata();
+            c.write(image->exifData(), image->iptcData());
+            image->writeMetadata();
+        }
+        for (const ExportFormat format : exporting::kAllFormats) {
+            SCOPED_TRACE(std::string(c.name) + " as " + std::string(rawValue(format)));
+            const ExportJob job = jobFor(temp / (std::string(c.name) + "." + std::string(exporting::fileExtension(format))),
+                                         format, source);
+            ASSERT_TRUE(exporting::writeExport(export_test::gradientPhoto(64, 48), job));
+            const Exiv2::ExifData exif = writtenExif(job.output, format);
+            for (const char* key : c.kept)
+                EXPECT_NE(exif.findKey(Exiv2::ExifKey(key)), exif.end()) << key << " left out";
+            for (const char* key : c.dropped)
+                EXPECT_EQ(exif.findKey(Exiv2::ExifKey(key)), exif.end()) << key << " written";
+            if (format == ExportFormat::heic) {
+                EXPECT_EQ(export_test::readHeic(job.output)->xmp.empty(), !c.keepsIptc) << "XMP mirroring the IPTC";
+                continue;
+            }
+            auto written = Exiv2::ImageFactory::open(job.output.string());
+            written->readMetadata();
+            const Exiv2::IptcData& iptc = written->iptcData();
+            EXPECT_EQ(!iptc.empty(), c.keepsIptc);
+            EXPECT_EQ(iptc.findKey(Exiv2::IptcKey("Iptc.Application2.Byline")), iptc.end()) << "a void dataset";
+        }
+    }
 }

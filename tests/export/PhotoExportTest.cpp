@@ -275,11 +275,17 @@ bool copiedAsItWas(const std::string& warning, const Reading& source, const Read
 }
 
 /// exiftool 12's check of a TIFF requires a GPS processing method, where EXIF makes it optional
-/// and exiftool's own check of a JPEG does not ask for it. A source that does not say how its
-/// position was found gives the export nothing true to write there.
-bool asksForAnUnknownMethod(const std::string& warning)
+/// and exiftool's own check of a JPEG does not ask for it. A source that holds a position but
+/// does not say how it was found gives the export nothing true to write there. A GPS block
+/// without a position is left out, so it never asks.
+bool asksForAnUnknownMethod(const std::string& warning, const Reading& source)
 {
-    return warning == "Missing required TIFF GPS tag 0x001b GPSProcessingMethod";
+    const auto holds = [&](const char* tag) {
+        const auto value = source.values.find(tag);
+        return value != source.values.end() && !value->second.empty() && !value->second.starts_with("undef");
+    };
+    return warning == "Missing required TIFF GPS tag 0x001b GPSProcessingMethod" && holds("GPSLatitude")
+           && holds("GPSLongitude");
 }
 
 } // namespace
@@ -324,7 +330,7 @@ TEST(PhotoExport, NoExportOfATestPhotoHasAMetadataFaultItsSourceLacks)
         const Reading& output = readings->at(w.output.string());
         std::vector<std::string> added;
         for (const std::string& warning : output.warnings) {
-            if (!source.warnings.contains(warning) && !asksForAnUnknownMethod(warning)
+            if (!source.warnings.contains(warning) && !asksForAnUnknownMethod(warning, source)
                 && !copiedAsItWas(warning, source, output))
                 added.push_back(warning);
         }

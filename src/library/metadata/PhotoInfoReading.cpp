@@ -7,6 +7,7 @@
 #include "library/metadata/ExifLookup.h"
 #include "pipeline/io/CaptureFallbacks.h"
 #include "pipeline/io/Exiv2Setup.h"
+#include "pipeline/io/GpsPosition.h"
 #include "library/metadata/MetadataText.h"
 #include "library/metadata/PhotoInfoText.h"
 
@@ -144,22 +145,6 @@ std::optional<std::string> cleanMetadataString(const Exiv2::ExifData& exif, cons
     return trimmed.mid(start, end - start).toStdString();
 }
 
-std::optional<double> gpsDegrees(const Exiv2::ExifData& exif, const Exiv2::ExifKey& key)
-{
-    const Exiv2::Exifdatum* datum = findDatum(exif, key);
-    if (datum == nullptr || datum->count() < 1)
-        return std::nullopt;
-    double degrees = 0;
-    double unit = 1;
-    for (long index = 0; index < std::min<long>(datum->count(), 3); ++index, unit *= 60) {
-        const auto part = finite(numberAt(datum->value(), index));
-        if (!part)
-            return std::nullopt;
-        degrees += *part / unit;
-    }
-    return finite(degrees);
-}
-
 ImageProperties readImageProperties(const std::filesystem::path& file)
 {
     ImageProperties properties;
@@ -259,16 +244,11 @@ PhotoInfo photoInfoFrom(const core::Photo& photo, const ImageProperties& propert
             info.colour = parts.join(QStringLiteral(" \u00B7 "));
     }
 
-    auto latitude = gpsDegrees(exif, Key("Exif.GPSInfo.GPSLatitude"));
-    auto longitude = gpsDegrees(exif, Key("Exif.GPSInfo.GPSLongitude"));
-    if (latitude && longitude && std::abs(*latitude) <= 90 && std::abs(*longitude) <= 180
-        && !(*latitude == 0 && *longitude == 0)) {
-        if (text("Exif.GPSInfo.GPSLatitudeRef") == "S")
-            *latitude = -*latitude;
-        if (text("Exif.GPSInfo.GPSLongitudeRef") == "W")
-            *longitude = -*longitude;
-        info.latitude = latitude;
-        info.longitude = longitude;
+    if (const auto position = pipeline::io::gpsPosition(exif)) {
+        const bool south = text("Exif.GPSInfo.GPSLatitudeRef") == "S";
+        const bool west = text("Exif.GPSInfo.GPSLongitudeRef") == "W";
+        info.latitude = south ? -position->latitude : position->latitude;
+        info.longitude = west ? -position->longitude : position->longitude;
         if (auto altitude = wholeNumber(number("Exif.GPSInfo.GPSAltitude"))) {
             if (wholeNumber(number("Exif.GPSInfo.GPSAltitudeRef")) == 1)
                 *altitude = -*altitude;

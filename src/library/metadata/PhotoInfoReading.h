@@ -45,8 +45,4 @@ std::optional<double> finiteMetadataNumber(const Exiv2::ExifData& exif, const Ex
 /// text remains.
 std::optional<std::string> cleanMetadataString(const Exiv2::ExifData& exif, const Exiv2::ExifKey& key);
 
-/// A GPS coordinate in degrees from its degrees, minutes and seconds rationals (fewer elements
-/// are allowed: "48/1" alone is 48°). Nothing when missing, not numeric or not finite.
-std::optional<double> gpsDegrees(const Exiv2::ExifData& exif, const Exiv2::ExifKey& key);
-
 } // namespace library

@@ -17,6 +17,9 @@ struct ImageFileError {
     Kind kind = Kind::Corrupt;
     /// For the log: path, sizes and the library's own message.
     std::string detail;
+    /// The system's words when it refused to open or read the file ("Permission denied");
+    /// empty otherwise.
+    std::string systemText = {};
 
     /// A sentence for the user; the detail stays in the log.
     std::string userText() const
@@ -34,7 +37,7 @@ struct ImageFileError {
     std::string cause() const
     {
         switch (kind) {
-        case Kind::Unreadable: return "it can't be opened";
+        case Kind::Unreadable: return systemText.empty() ? "it can't be opened" : systemText;
         case Kind::Unsupported: return "not an image format this app opens";
         case Kind::TooLarge: return "too large to open";
         case Kind::Corrupt: break;

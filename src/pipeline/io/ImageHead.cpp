@@ -17,7 +17,8 @@ namespace {
 
 ImageFileError unreadable(const std::filesystem::path& file, const char* what)
 {
-    return {ImageFileError::Kind::Unreadable, file.string() + ": " + what + ": " + std::strerror(errno)};
+    const std::string system = std::strerror(errno);
+    return {ImageFileError::Kind::Unreadable, file.string() + ": " + what + ": " + system, system};
 }
 
 /// Appends bytes from offset `bytes.size()` until it holds `size` bytes or the file ends.

@@ -9,7 +9,7 @@ namespace {
 
 ImageFileError unreadable(const std::filesystem::path& file, const std::string& reason)
 {
-    return {ImageFileError::Kind::Unreadable, file.string() + ": cannot open: " + reason};
+    return {ImageFileError::Kind::Unreadable, file.string() + ": cannot open: " + reason, reason};
 }
 
 ImageFileError imageFileError(const std::filesystem::path& file, const core::RegularFileFailure& failure)

@@ -156,9 +156,13 @@ std::expected<std::unique_ptr<ImageSource>, std::string> ImageSource::openExplai
     const auto opened = options.isRaw ? source->openRaw(options) : source->openBitmap(options);
     if (!opened) {
         std::error_code error;
-        if (!std::filesystem::exists(url, error))
+        const auto status = std::filesystem::status(url, error);
+        // A folder that may not be entered hides whether the file is there: say so, not "no such file".
+        if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory)
+            return std::unexpected(error.message());
+        if (!std::filesystem::exists(status))
             return std::unexpected("no such file");
-        if (std::filesystem::is_directory(url, error))
+        if (std::filesystem::is_directory(status))
             return std::unexpected("a folder, not a file");
         return std::unexpected(opened.error());
     }

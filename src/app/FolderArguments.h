@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace app {
+
+/// What a start's arguments ask it to open.
+struct FolderArguments {
+    /// The folders to open or hand over, as absolute paths, each once. A photo file stands for
+    /// the folder that holds it (a file manager opens photos through the desktop entry).
+    std::vector<std::filesystem::path> folders;
+    /// One line for each path that is not opened, naming it as it was given and why
+    /// ("error: /no/such/folder: no such file or folder."); the other paths are still opened.
+    std::vector<std::string> refusals;
+};
+
+/// Reads the program's arguments after its name. Options (and the values of the toolkit's
+/// options that take one, as in "-style Fusion") are no paths. Never throws, whatever the
+/// arguments hold; a name that is not valid UTF-8 is kept as its bytes.
+FolderArguments readFolderArguments(int argc, const char* const* argv);
+
+} // namespace app
