@@ -98,7 +98,10 @@ TEST(CanvasDisplayState, AClosedCanvasReleasesAndKeepsNoSessionAlive)
     const std::weak_ptr<pipeline::PhotoSession> watched = z.session;
     z.session.reset();
     z.harness.advance(12.0);
-    EXPECT_TRUE(watched.expired()) << "nothing of the closed canvas holds the last zoomed session";
+    // The last references go on a releasing thread of their own, which a loaded machine may run
+    // late: wait for it, without moving the clock, rather than read the moment after.
+    EXPECT_TRUE(testing_support::drainUntil([&] { return watched.expired(); }))
+        << "nothing of the closed canvas holds the last zoomed session";
 }
 
 TEST(CanvasDisplayState, EveryKindOfCanvasInputHoldsBackgroundRenders)
