@@ -151,14 +151,14 @@ void RootView::buildLayout()
 void RootView::placeNotice()
 {
     // The pills span the width and centre themselves; the lowest one's bottom stays 16 pt above
-    // the view's, the notice 8 pt above the export's pill while that shows. They lie on the
-    // window, where the view starts below the toolbar.
+    // the view's, the notice 8 pt above the export's pill while that shows. The notice lies on
+    // the window, where the view starts below the toolbar.
     const QPoint origin = m_notice->parentWidget() == this ? QPoint() : mapTo(m_notice->parentWidget(), QPoint());
     int bottom = this->height() - qRound(controls::points(16));
     if (m_exportStatus && m_exportStatus->isVisible()) {
         const int drop = qRound(controls::points(export_views::ExportStatus::kEntryDropPoints));
         const int statusHeight = m_exportStatus->sizeHint().height();
-        m_exportStatus->setGeometry(QRect(0, bottom - statusHeight + drop, width(), statusHeight).translated(origin));
+        m_exportStatus->setGeometry(0, bottom - statusHeight + drop, width(), statusHeight);
         bottom -= statusHeight - drop + qRound(controls::points(8));
     }
     const int height = m_notice->sizeHint().height();
@@ -174,7 +174,7 @@ void RootView::showExports(exporting::Exporter& exporter)
     m_exportOverlay->setCancel([this] { m_library.setExportRequest(std::nullopt); });
     m_exportOverlay->setHangsBelow(this);
     m_exportOverlay->setPhotos(m_library.rootState().value().exportRequest);
-    m_exportStatus = new export_views::ExportStatus(exporter, m_notice->parentWidget());
+    m_exportStatus = new export_views::ExportStatus(exporter, this);
     connect(m_exportStatus, &export_views::ExportStatus::placeChanged, this, [this] { placeNotice(); });
     placeNotice();
 }

@@ -57,6 +57,8 @@ QWidget* keyHome(const QWidget& window)
     return takesKeys(home) ? home : nullptr;
 }
 
+bool hasKeyHome(const QWidget& window) { return ruleOf(window) != nullptr; }
+
 bool takesKeys(const QWidget* widget)
 {
     return widget && widget->isVisible() && widget->isEnabled() && isInView(*widget);

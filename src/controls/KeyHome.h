@@ -15,6 +15,8 @@ namespace controls {
 void setKeyHome(QWidget& window, std::function<QWidget*()> home);
 /// The window's home for the keys now, if its owner named one and it can take them.
 QWidget* keyHome(const QWidget& window);
+/// Whether the window's owner named a home for its keys.
+bool hasKeyHome(const QWidget& window);
 
 /// Whether `widget` can hold the keys the user types: shown, enabled, and with part of it in view
 /// (not scrolled or clipped out by a widget around it). Null takes nothing.

@@ -144,10 +144,10 @@ private:
             top->noteFocus(&widget);
             return;
         }
-        // Only the window's home for the keys becomes the place they return to (the program
-        // moving them to the editor's canvas); a focus that fell beneath on its own (a focused
-        // part hid, and Qt moved the focus along the window's chain) is no choice of anyone's.
-        if (&widget == keyHome(*widget.window()))
+        // Where the window names a home for its keys, only that becomes the place they return
+        // to (the program moving them to the editor's canvas); a focus that fell beneath on its
+        // own (a focused part hid, and Qt moved it along the window's chain) is no one's choice.
+        if (!hasKeyHome(*widget.window()) || &widget == keyHome(*widget.window()))
             ownerOf(widget, *top).returnTo(&widget);
         // Not from inside this focus change: the focus goes back in once it has settled.
         QMetaObject::invokeMethod(this, [this, window = QPointer<QWidget>(widget.window())] {

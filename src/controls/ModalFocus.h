@@ -14,8 +14,8 @@ namespace controls {
 /// - the keyboard focus stays inside the overlay: `begin` moves it in (onto the overlay itself
 ///   unless a part of it already has it), and a widget beneath that takes it meanwhile (a
 ///   program's `setFocus`) gives it back on the next turn of the main queue; the window's home
-///   for the keys (`keyHome`) taking it becomes the place the focus returns to when the overlay
-///   closes;
+///   for the keys (`keyHome`) taking it, or any widget in a window that names no home, becomes
+///   the place the focus returns to when the overlay closes;
 /// - Tab and Shift+Tab walk the overlay's parts that take the focus by Tab, in the window's tab
 ///   order, round from the last to the first; with none, they do nothing;
 /// - Escape that no part of the overlay takes for itself (a field may end its editing with it)

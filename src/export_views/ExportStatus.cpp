@@ -5,7 +5,6 @@
 #include "controls/EaseCurve.h"
 #include "controls/Effects.h"
 #include "controls/FlatButton.h"
-#include "controls/OverlayOrder.h"
 #include "controls/Palette.h"
 #include "controls/PlainText.h"
 #include "controls/Points.h"
@@ -278,7 +277,7 @@ void ExportStatus::refresh()
     m_result->setVisible(wanted == Shown::result);
     m_presence.set(0);
     show();
-    controls::bringToFront(*this);
+    raise();
     Q_EMIT placeChanged();
     m_presence.animateTo(1, motion);
 }
