@@ -1,5 +1,6 @@
 #include "app/ErrorAlert.h"
 
+#include "controls/ModalFocus.h"
 #include "library/LibrarySlice.h"
 #include "library/LibraryStore.h"
 
@@ -37,16 +38,16 @@ void ErrorAlert::follow()
     m_box->setWindowModality(Qt::WindowModal);
     m_box->setAttribute(Qt::WA_DeleteOnClose);
     // The keys and the next click belong to the window again once the alert is gone: they go
-    // where they went before it, not to a window the desktop has yet to activate.
-    QPointer<QWidget> focus = QApplication::focusWidget();
+    // where they went before it if that can still take them (else to the overlay open now, or
+    // the grid or editor), not to a window the desktop has yet to activate.
+    QPointer<QWidget> focus = m_window.focusWidget();
     connect(m_box, &QMessageBox::finished, this, [this, focus] {
         m_box = nullptr;
         m_library.setErrorMessage(std::nullopt);
         if (m_box)
             return; // the next error's alert took over
         m_window.activateWindow();
-        if (focus && focus->window() == &m_window && focus->isVisible())
-            focus->setFocus(Qt::OtherFocusReason);
+        controls::ModalFocus::giveKeysBack(m_window, focus);
     });
     m_box->open();
 }

@@ -13,6 +13,7 @@
 #include "browser/GridTools.h"
 #include "browser/SearchTool.h"
 #include "controls/FlatButton.h"
+#include "controls/KeyHome.h"
 #include "controls/Points.h"
 #include "controls/ToolbarButtons.h"
 #include "core/settings/RunMode.h"
@@ -27,6 +28,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPointer>
 #include <QToolBar>
 
 namespace app {
@@ -55,16 +57,18 @@ MainWindow::MainWindow(library::LibraryStore& library, core::SettingsStore& sett
     resize(1280, 800);
     m_root = new RootView(library, settings, this);
     setCentralWidget(m_root);
+    // Keys that an overlay or alert gives back, and cannot give to the widget that had them
+    // before, go to the grid or the editor.
+    controls::setKeyHome(*this, [root = QPointer<RootView>(m_root)] { return root ? root->keyHome() : nullptr; });
     const auto sendFeedback = actions.sendFeedback;
     m_commands = new MenuCommands(library, updates, std::move(actions), *menuBar(), this);
     buildToolbar();
     new ErrorAlert(library, *this);
     new TrashAlerts(library, *this);
-    // Over the whole window, toolbar included, the profile page and above it the welcome; each
-    // draws nothing until it is shown.
-    auto* profilePage = new profile::ProfileOverlay(profile::ProfilePage::shared(), profile::Profile::shared(), this);
+    // Over the whole window, toolbar included, the profile page and the welcome; each draws
+    // nothing until it is shown, and then lies above whatever opened before it.
+    new profile::ProfileOverlay(profile::ProfilePage::shared(), profile::Profile::shared(), this);
     auto* welcome = new profile::WelcomeOverlay(profile::Profile::shared(), this);
-    profilePage->setStaysBelow(welcome);
     if (sendFeedback)
         welcome->setSendFeedback(sendFeedback);
     // While the photo is zoomed the editor's header makes way, the window's own items with it.

@@ -5,6 +5,7 @@
 #include "app/SidebarSlide.h"
 #include "app/WindowSubtitle.h"
 #include "browser/GridScreen.h"
+#include "browser/PhotoGridView.h"
 #include "canvas/CanvasView.h"
 #include "controls/NoticePill.h"
 #include "controls/Palette.h"
@@ -142,15 +143,17 @@ void RootView::buildLayout()
     m_slide->setColumnsHidden([this](bool hidden) { setColumnsHidden(hidden); });
     connect(m_slide, &SidebarSlide::layoutWidthChanged, m_sidebar, &Sidebar::setLayoutWidth);
 
-    m_notice = new controls::NoticePill(m_library.notice(), this);
-    m_notice->raise();
+    // On the window, so that a notice posted while a card or popover is open shows above it.
+    m_notice = new controls::NoticePill(m_library.notice(), window());
     placeNotice();
 }
 
 void RootView::placeNotice()
 {
     // The pills span the width and centre themselves; the lowest one's bottom stays 16 pt above
-    // the window's, the notice 8 pt above the export's pill while that shows.
+    // the view's, the notice 8 pt above the export's pill while that shows. The notice lies on
+    // the window, where the view starts below the toolbar.
+    const QPoint origin = m_notice->parentWidget() == this ? QPoint() : mapTo(m_notice->parentWidget(), QPoint());
     int bottom = this->height() - qRound(controls::points(16));
     if (m_exportStatus && m_exportStatus->isVisible()) {
         const int drop = qRound(controls::points(export_views::ExportStatus::kEntryDropPoints));
@@ -159,7 +162,7 @@ void RootView::placeNotice()
         bottom -= statusHeight - drop + qRound(controls::points(8));
     }
     const int height = m_notice->sizeHint().height();
-    m_notice->setGeometry(0, bottom - height, width(), height);
+    m_notice->setGeometry(QRect(0, bottom - height, width(), height).translated(origin));
 }
 
 export_views::ExportOverlay* RootView::exportOverlay() const { return m_exportOverlay; }
@@ -173,7 +176,6 @@ void RootView::showExports(exporting::Exporter& exporter)
     m_exportOverlay->setPhotos(m_library.rootState().value().exportRequest);
     m_exportStatus = new export_views::ExportStatus(exporter, this);
     connect(m_exportStatus, &export_views::ExportStatus::placeChanged, this, [this] { placeNotice(); });
-    m_notice->raise();
     placeNotice();
 }
 
@@ -181,6 +183,19 @@ void RootView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     placeNotice();
+}
+
+void RootView::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    placeNotice();
+}
+
+QWidget* RootView::keyHome() const
+{
+    if (m_places->currentIndex() == 1 && m_editorScreen)
+        return &m_editorScreen->canvasView();
+    return &m_grid->grid();
 }
 
 void RootView::paintGridBackground()

@@ -57,6 +57,9 @@ class SidebarSlide;
 /// is built on the library's editor model the first time the editor is entered (the model is
 /// made at the first opening) and kept from then on.
 ///
+/// The notice pill lies on the window, over the view's bottom edge: it is an overlay too, drawn
+/// above whatever opened before it appears.
+///
 /// It owns the hand-over between library and editor: entering the editor collapses the sidebar
 /// one main-queue turn later and cross-fades to the editor on the turn after; leaving fades the
 /// editor out over the grid at once and restores the sidebar on the next turn as "sidebarHidden"
@@ -104,6 +107,9 @@ public:
     editor_views::EditorScreen* editorScreen() const { return m_editorScreen; }
     /// The cross-fade between grid and editor.
     const PlaceFade& placeFade() const { return *m_fade; }
+    /// Where the window's keys belong while no overlay holds them: the editor's canvas while the
+    /// editor is shown, else the grid.
+    QWidget* keyHome() const;
 
 Q_SIGNALS:
     void titleChanged();
@@ -111,6 +117,7 @@ Q_SIGNALS:
 protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void buildLayout();

@@ -103,6 +103,8 @@ void FilterPanel::rebuild()
     controls::setPlainText(*m_count, QStringLiteral("%1 matching photos").arg(state.matching));
     m_indexing->setVisible(state.indexing);
 
+    // The rows are built anew; the one that had the keys hands them to its successor.
+    const int focusedRow = m_groupColumn->indexOf(window()->focusWidget());
     while (QLayoutItem* item = m_groupColumn->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -142,6 +144,12 @@ void FilterPanel::rebuild()
             on ? void(f.formats.insert(format)) : void(f.formats.erase(format));
         });
     m_groupColumn->addStretch(1);
+    if (focusedRow < 0)
+        return;
+    QWidget* row = focusedRow < m_groupColumn->count() ? m_groupColumn->itemAt(focusedRow)->widget() : nullptr;
+    QWidget* target = row && row->focusPolicy() != Qt::NoFocus ? row : this;
+    target->show(); // the layout would show a new row a turn later; a hidden row takes no focus
+    target->setFocus(Qt::OtherFocusReason);
 }
 
 void FilterPanel::addGroup(const QString& title)

@@ -136,7 +136,6 @@ void FlatPopover::showAt(QWidget* anchor, PopoverEdge edge)
     m_opacity.set(m_opacity.value()); // a show during the fade-out continues from where it is
     updateFrame();
     show();
-    raise();
     m_modal.begin();
     m_content->setFocus(Qt::PopupFocusReason);
     m_opacity.animateTo(1, Motion::curve(easeOutTiming, kFadeInSeconds));

@@ -1,5 +1,7 @@
 #include "controls/FocusReturn.h"
 
+#include "controls/KeyHome.h"
+
 #include <utility>
 
 namespace controls {
@@ -22,10 +24,19 @@ void FocusReturn::giveBack(Qt::FocusReason reason)
 {
     const QPointer<QWidget> before = std::exchange(m_before, nullptr);
     QWidget* focused = focusOfWindow(*m_overlay);
-    if (focused && !isInside(focused))
+    if (focused && !isInside(focused) && takesKeys(focused))
         return;
-    if (before && before->isVisible() && before->isEnabled())
-        before->setFocus(reason);
+    giveKeysTo(*m_overlay->window(), before, reason);
+}
+
+QWidget* FocusReturn::forget() { return std::exchange(m_before, nullptr); }
+
+void giveKeysTo(QWidget& window, QWidget* preferred, Qt::FocusReason reason)
+{
+    QWidget* target = preferred && preferred->window() == &window && takesKeys(preferred) ? preferred
+                                                                                          : keyHome(window);
+    if (target)
+        target->setFocus(reason);
 }
 
 bool FocusReturn::isInside(const QWidget* widget) const

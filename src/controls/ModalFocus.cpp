@@ -1,7 +1,11 @@
 #include "controls/ModalFocus.h"
 
+#include "controls/KeyHome.h"
+#include "controls/OverlayOrder.h"
+
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScrollArea>
 #include <QPointer>
 
 #include <algorithm>
@@ -140,7 +144,11 @@ private:
             top->noteFocus(&widget);
             return;
         }
-        ownerOf(widget, *top).returnTo(&widget);
+        // Where the window names a home for its keys, only that becomes the place they return
+        // to (the program moving them to the editor's canvas); a focus that fell beneath on its
+        // own (a focused part hid, and Qt moved it along the window's chain) is no one's choice.
+        if (!hasKeyHome(*widget.window()) || &widget == keyHome(*widget.window()))
+            ownerOf(widget, *top).returnTo(&widget);
         // Not from inside this focus change: the focus goes back in once it has settled.
         QMetaObject::invokeMethod(this, [this, window = QPointer<QWidget>(widget.window())] {
             if (!window)
@@ -189,6 +197,7 @@ void ModalFocus::begin()
         m_lastInside = nullptr;
         m_active = true;
         ModalKeys::shared().open(this);
+        bringToFront(m_overlay);
     }
     if (!isInside(m_overlay.window()->focusWidget()))
         focusInside();
@@ -200,22 +209,61 @@ void ModalFocus::end(Qt::FocusReason reason)
         return;
     m_active = false;
     ModalKeys::shared().close(this);
+    // An overlay still open beneath holds the keys now, whatever this one noted before it.
+    if (ModalFocus* below = ModalKeys::shared().top(m_overlay.window())) {
+        below->takeKeysBack(m_return.forget(), reason);
+        return;
+    }
     m_return.giveBack(reason);
+}
+
+void ModalFocus::takeKeysBack(QWidget* preferred, Qt::FocusReason reason)
+{
+    QWidget* focused = m_overlay.window()->focusWidget();
+    if (isInside(focused) && takesKeys(focused))
+        return;
+    if (isInside(preferred) && takesKeys(preferred)) {
+        preferred->setFocus(reason);
+        return;
+    }
+    focusInside();
+}
+
+void ModalFocus::giveKeysBack(QWidget& window, QWidget* preferred, Qt::FocusReason reason)
+{
+    if (ModalFocus* top = ModalKeys::shared().top(&window)) {
+        top->takeKeysBack(preferred, reason);
+        return;
+    }
+    giveKeysTo(window, preferred, reason);
 }
 
 void ModalFocus::focusInside()
 {
-    QWidget* target = m_lastInside && isInside(m_lastInside) && m_lastInside->isVisible() && m_lastInside->isEnabled()
-                          ? m_lastInside.data()
-                          : &m_overlay;
+    QWidget* target = isInside(m_lastInside) && takesKeys(m_lastInside) ? m_lastInside.data() : &m_overlay;
     target->setFocus(Qt::OtherFocusReason);
 }
 
 bool ModalFocus::isTabStop(const QWidget* widget) const
 {
     return widget != &m_overlay && isInside(widget) && (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus
-           && widget->isVisible() && widget->isEnabled() && !widget->focusProxy() && !widget->size().isEmpty();
+           && widget->isVisible() && widget->isEnabled() && !widget->focusProxy() && !widget->size().isEmpty()
+           && !qobject_cast<const QScrollArea*>(widget);
 }
+
+namespace {
+
+/// Scrolls every scroll area of the overlay around `widget` so that it shows, as Tab does in a
+/// scroll area outside an overlay.
+void scrollIntoView(QWidget& widget, const ModalFocus& overlay)
+{
+    for (QWidget* around = widget.parentWidget(); around && overlay.isInside(around); around = around->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(around))
+            area->ensureWidgetVisible(&widget);
+    }
+}
+
+} // namespace
 
 void ModalFocus::walk(bool forward)
 {
@@ -227,6 +275,7 @@ void ModalFocus::walk(bool forward)
     do {
         widget = forward ? widget->nextInFocusChain() : widget->previousInFocusChain();
         if (isTabStop(widget)) {
+            scrollIntoView(*widget, *this);
             widget->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
             return;
         }

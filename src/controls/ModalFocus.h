@@ -13,8 +13,9 @@ namespace controls {
 /// it modal to the pointer. Between `begin` and `end`:
 /// - the keyboard focus stays inside the overlay: `begin` moves it in (onto the overlay itself
 ///   unless a part of it already has it), and a widget beneath that takes it meanwhile (a
-///   program's `setFocus`) gives it back on the next turn of the main queue, becoming the place
-///   the focus returns to when the overlay closes;
+///   program's `setFocus`) gives it back on the next turn of the main queue; the window's home
+///   for the keys (`keyHome`) taking it, or any widget in a window that names no home, becomes
+///   the place the focus returns to when the overlay closes;
 /// - Tab and Shift+Tab walk the overlay's parts that take the focus by Tab, in the window's tab
 ///   order, round from the last to the first; with none, they do nothing;
 /// - Escape that no part of the overlay takes for itself (a field may end its editing with it)
@@ -24,7 +25,13 @@ namespace controls {
 ///   modifiers still reach the window and its menus. A key sent to a widget beneath goes to the
 ///   overlay's focus instead.
 /// Overlays opened over one another nest: only the last one opened in a window holds its keys,
-/// and closing it hands them to the one below. `end` gives the focus back as `FocusReturn` does.
+/// and is drawn on top of the others (`begin` brings it to the front, `bringToFront`). Closing
+/// it hands the keys to the one below: to the part of it that had them, if that can still take
+/// them (`takesKeys`), else to that overlay's last focused part or to the overlay itself. With
+/// none below, `end` gives the focus back as `FocusReturn` does (to the widget that had it, or
+/// to the window's home for the keys). Tab never stops on a scroll area's own frame (it shows
+/// no focus; its arrows still scroll it from the part inside that has the focus), and a part
+/// Tab reaches inside a scroll area is scrolled into view.
 ///
 /// Main thread only. Owned by its overlay (the widget given), which it must not outlive.
 class ModalFocus {
@@ -59,9 +66,17 @@ public:
 
     /// Whether an overlay holds the keys of `window`, or of any window when it is null.
     static bool holdsKeys(const QWidget* window = nullptr);
+    /// Gives the keys of `window` back after something that held them went (an alert, a panel):
+    /// to the overlay that holds them now, preferring its part `preferred`; with none, to
+    /// `preferred` or the window's home for the keys (`giveKeysTo`).
+    static void giveKeysBack(QWidget& window, QWidget* preferred, Qt::FocusReason reason = Qt::OtherFocusReason);
 
 private:
     bool isTabStop(const QWidget* widget) const;
+    /// The keys come back to this overlay, which holds them now: `preferred` gets them if it is
+    /// a part that can take them, else the focus goes inside as `focusInside` puts it. A part
+    /// that has them already and can take them keeps them.
+    void takeKeysBack(QWidget* preferred, Qt::FocusReason reason);
 
     QWidget& m_overlay;
     QPointer<QWidget> m_overlayAlive{&m_overlay};

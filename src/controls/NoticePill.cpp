@@ -1,5 +1,6 @@
 #include "controls/NoticePill.h"
 
+#include "controls/OverlayOrder.h"
 #include "controls/Points.h"
 #include "controls/StatusPill.h"
 #include "controls/Symbols.h"
@@ -43,6 +44,8 @@ void NoticePill::onTextChanged()
     if (m_presenting) {
         m_text = *text;
         m_warning = m_notice->kind() == library::Notice::Kind::warning;
+        // Above whatever opened before it, a card or a popover included; it takes no keys.
+        bringToFront(*this);
     }
     // The short fade runs whatever reduce-motion says, as the design's state fades do.
     m_presence.animateTo(m_presenting ? 1 : 0, Motion::curve(standardEaseOut, kTransitionSeconds));

@@ -1,5 +1,7 @@
 #include "controls/QuietSlider.h"
 
+#include "controls/FocusRing.h"
+
 #include "controls/Palette.h"
 #include "controls/Points.h"
 #include "controls/ReduceMotion.h"
@@ -358,6 +360,9 @@ void QuietSlider::paintKnob(QPainter& painter, double knobX) const
     painter.drawRoundedRect(knob.adjusted(-halo, -halo, halo, halo), w / 2 + halo, w / 2 + halo);
     painter.setBrush(withOpacity(knobFill().resolve(this), isEnabled() ? 1.0 : 0.4));
     painter.drawRoundedRect(knob, w / 2, w / 2);
+    // Reached by Tab, the knob is ringed as the window's other controls are.
+    const double ring = points(3);
+    paintFocusRingIfShown(painter, *this, knob.adjusted(-ring, -ring, ring, ring), w / 2 + ring);
 }
 
 } // namespace controls

@@ -168,7 +168,6 @@ void WelcomeOverlay::followProfile()
                 return welcomeCard;
             },
             controls::cardPresenceMotion());
-        raise();
         setFocus(Qt::OtherFocusReason);
         platform::mainQueue().after(kFocusDelaySeconds, [self = QPointer<WelcomeOverlay>(this)] {
             if (self && self->isOpen() && self->nameField() && !self->m_profile.welcomeNote())

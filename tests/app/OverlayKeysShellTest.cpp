@@ -2,6 +2,7 @@
 // only, Escape closes it from wherever its focus is, and once it is closed the keys reach the grid
 // or the editor beneath again, without a click. The grid has the keys from the start.
 #include "EditorInWindow.h"
+#include "OverlayPlaces.h"
 #include "ShellWindow.h"
 #include "app/MainWindow.h"
 #include "app/RootView.h"
@@ -45,13 +46,12 @@ namespace {
 
 using app_testing::drawnSelected;
 using controls::testing::VirtualTime;
+using overlay_testing::chooserShown;
+using overlay_testing::isInside;
+using overlay_testing::Overlay;
+using overlay_testing::Place;
 
 const std::vector<std::string> kSamples{"pentax_ist_d.jpg", "sony_dsc_h9.jpg", "canon_eos_450d.jpg"};
-
-bool isInside(const QWidget* overlay, const QWidget* widget)
-{
-    return overlay && widget && (widget == overlay || overlay->isAncestorOf(widget));
-}
 
 /// The parts of `overlay` that Tab may reach.
 int tabStops(const QWidget& overlay)
@@ -64,200 +64,14 @@ int tabStops(const QWidget& overlay)
     return stops;
 }
 
-/// A folder chooser (or any file dialog) shown anywhere.
-bool chooserShown()
-{
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        for (auto* dialog : window->findChildren<QFileDialog*>()) {
-            if (dialog->isVisible())
-                return true;
-        }
-        if (qobject_cast<QFileDialog*>(window) && window->isVisible())
-            return true;
-    }
-    return false;
-}
-
-/// The shown flat popover whose content is a `Content`, else null.
-template <typename Content>
-QWidget* shownPopover(QWidget& window)
-{
-    for (auto* popover : window.findChildren<controls::FlatPopover*>()) {
-        if (popover->isShown() && popover->findChild<Content*>())
-            return popover;
-    }
-    return nullptr;
-}
-
-QWidget* shownPopoverOfAnyKind(QWidget& window)
-{
-    for (auto* popover : window.findChildren<controls::FlatPopover*>()) {
-        if (popover->isShown())
-            return popover;
-    }
-    return nullptr;
-}
-
-/// The program in the grid or in the editor, its window active, the first photo selected (and
-/// open, in the editor).
-struct Place {
-    explicit Place(bool editor) : editor(editor)
-    {
-        w.focusGrid();
-        EXPECT_TRUE(w.waitForGridPictures());
-        QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, grid().viewportFrame(0).center().toPoint());
-        settle();
-        if (editor) {
-            w.openInEditor(0);
-            EXPECT_TRUE(testing_support::drainUntil([&] { return photoName() == shownName(0); }));
-            settle();
-            EXPECT_EQ(QApplication::focusWidget(), &w.root().editorScreen()->canvasView()) << "the canvas has the keys";
-        }
-    }
-    ~Place()
-    {
-        auto& page = profile::ProfilePage::shared();
-        if (page.isOpen())
-            page.close();
-        if (profile.welcoming())
-            profile.endWelcome();
-        time.advance(1.0);
-        profile.setName(nameBefore);
-        profile.setIcon(iconBefore);
-    }
-
-    QWidget& window() { return w.shell().window(); }
-    browser::PhotoGridView& grid() { return w.gridView(); }
-    std::string photoName()
-    {
-        auto* model = editor::LibraryEditor::modelOf(w.shell().library());
-        const auto shown = model ? model->photo() : std::nullopt;
-        return shown ? shown->name : std::string();
-    }
-    /// The name of the photo the grid shows at `index`.
-    std::string shownName(std::size_t index) { return grid().photos().at(index).name; }
-    void settle()
-    {
-        platform::mainQueue().drain();
-        time.advance(0.6);
-        QCoreApplication::processEvents();
-        platform::mainQueue().drain();
-    }
-    /// A key as the user types it: to whatever has the keyboard focus (the window without one).
-    void type(int key, Qt::KeyboardModifiers modifiers = {})
-    {
-        QWidget* focus = QApplication::focusWidget();
-        if (!focus)
-            focus = QApplication::activeWindow();
-        if (!focus) {
-            ADD_FAILURE() << "no window is active for the key " << key;
-            return;
-        }
-        QTest::keyClick(focus, Qt::Key(key), modifiers);
-        platform::mainQueue().drain();
-    }
-    void click(QWidget& target)
-    {
-        QTest::mouseClick(&target, Qt::LeftButton);
-        settle();
-    }
-
-    VirtualTime time;
-    bool editor;
-    app_testing::ShellWindow w{kSamples};
-    profile::Profile& profile = profile::Profile::shared();
-    const QString nameBefore = profile.name();
-    const QString iconBefore = profile.icon();
-};
-
 profile::ProfileOverlay* profileOverlay(Place& p) { return p.window().findChild<profile::ProfileOverlay*>(); }
 
 void openProfilePage(Place& p)
 {
-    p.type(Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
-    auto& page = profile::ProfilePage::shared();
-    ASSERT_TRUE(testing_support::drainUntil([&] {
-        p.time.advance(0.1);
-        return page.isOpen() && page.stats() && profileOverlay(p)->profileCard()
-               && profileOverlay(p)->profileCard()->isVisible();
-    })) << "Ctrl+Shift+P opens the page";
-    p.settle();
-}
-
-void openWelcome(Place& p)
-{
-    p.profile.setName({});
-    p.profile.setWelcoming(true);
-    p.settle();
-}
-
-QWidget* shownWelcome(Place& p)
-{
-    auto* welcome = p.window().findChild<profile::WelcomeOverlay*>();
-    return p.profile.welcoming() ? welcome : nullptr;
-}
-
-QWidget* shownPage(Place& p) { return profile::ProfilePage::shared().isOpen() ? profileOverlay(p) : nullptr; }
-
-struct Overlay {
-    const char* name;
-    std::function<void(Place&)> open;
-    /// The overlay while it is open, else null.
-    std::function<QWidget*(Place&)> shown;
-    /// Overlays of the same window still open beneath it once it has closed (the card a popover
-    /// opened from), each closed by Escape in turn.
-    std::function<QWidget*(Place&)> beneath = [](Place&) -> QWidget* { return nullptr; };
-};
-
-const std::vector<Overlay>& commonOverlays()
-{
-    static const std::vector<Overlay> overlays{
-        {"export sheet", [](Place& p) { p.type(Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier); p.settle(); },
-         [](Place& p) -> QWidget* {
-             auto* overlay = p.w.root().exportOverlay();
-             return overlay && overlay->sheet() ? overlay : nullptr;
-         }},
-        {"profile page", openProfilePage, shownPage},
-        {"icon chooser on the profile page",
-         [](Place& p) {
-             openProfilePage(p);
-             p.click(*profileOverlay(p)->profileCard()->header().avatarButton());
-         },
-         [](Place& p) { return shownPopover<profile::IconChooser>(p.window()); }, shownPage},
-        {"photo information (Ctrl+I)", [](Place& p) { p.type(Qt::Key_I, Qt::ControlModifier); p.settle(); },
-         [](Place& p) { return shownPopoverOfAnyKind(p.window()); }},
-        {"trash confirmation", [](Place& p) { p.type(Qt::Key_Delete); p.settle(); },
-         [](Place& p) -> QWidget* { return p.w.shownBox(QStringLiteral("trashConfirmation")); }},
-    };
-    return overlays;
-}
-
-const std::vector<Overlay>& gridOverlays()
-{
-    static const std::vector<Overlay> overlays{
-        {"quick preview", [](Place& p) { p.type(Qt::Key_Space); p.settle(); },
-         [](Place& p) -> QWidget* {
-             if (!p.w.shell().quickPreview().isOpen())
-                 return nullptr;
-             return p.window().findChild<QWidget*>(QStringLiteral("quickPreview"));
-         }},
-        {"welcome", openWelcome, shownWelcome},
-        {"icon chooser on the welcome",
-         [](Place& p) {
-             openWelcome(p);
-             auto* more = shownWelcome(p)->findChild<QAbstractButton*>(QStringLiteral("more"));
-             ASSERT_NE(more, nullptr);
-             p.click(*more);
-         },
-         [](Place& p) { return shownPopover<profile::IconChooser>(p.window()); }, shownWelcome},
-        {"sort panel",
-         [](Place& p) { p.click(p.window().findChild<browser::GridTools*>()->sortButton()); },
-         [](Place& p) { return shownPopoverOfAnyKind(p.window()); }},
-        {"filter panel",
-         [](Place& p) { p.click(p.window().findChild<browser::GridTools*>()->filterButton()); },
-         [](Place& p) { return shownPopoverOfAnyKind(p.window()); }},
-    };
-    return overlays;
+    for (const Overlay& overlay : overlay_testing::commonOverlays()) {
+        if (std::string(overlay.name) == "profile page")
+            overlay.open(p);
+    }
 }
 
 /// Tab and Shift+Tab, each more often than the overlay has parts, keep the focus inside it.
@@ -286,8 +100,7 @@ void escapeAll(Place& p, const Overlay& overlay)
     ASSERT_EQ(overlay.shown(p), nullptr) << "Escape closes the overlay";
     // An alert is a window of its own: once it closes, the window manager activates the main
     // window again, which the offscreen platform leaves to the program.
-    if (!QApplication::activeWindow())
-        QApplication::setActiveWindow(&p.window());
+    p.reactivate();
     if (QWidget* beneath = overlay.beneath(p)) {
         EXPECT_TRUE(isInside(beneath, QApplication::focusWidget())) << "the focus goes back to what opened it";
         for (int escape = 0; escape < 2 && overlay.beneath(p); ++escape) {
@@ -330,15 +143,13 @@ void runOverlay(const Overlay& overlay, bool editor)
 
 TEST(OverlayKeysShell, TabStaysInEveryOverlayOfTheGridAndEscapeHandsTheKeysBack)
 {
-    for (const Overlay& overlay : gridOverlays())
-        runOverlay(overlay, false);
-    for (const Overlay& overlay : commonOverlays())
+    for (const Overlay& overlay : overlay_testing::overlaysOf(false))
         runOverlay(overlay, false);
 }
 
 TEST(OverlayKeysShell, TabStaysInEveryOverlayOfTheEditorAndEscapeHandsTheKeysBack)
 {
-    for (const Overlay& overlay : commonOverlays())
+    for (const Overlay& overlay : overlay_testing::overlaysOf(true))
         runOverlay(overlay, true);
 }
 

@@ -57,7 +57,6 @@ void LaunchIntro::begin()
     // its frames.
     m_view->setAttribute(Qt::WA_OpaquePaintEvent);
     m_view->show();
-    m_view->raise();
     m_modal = std::make_unique<controls::ModalFocus>(*m_view, [] {});
     m_modal->begin();
     m_parent.installEventFilter(this);

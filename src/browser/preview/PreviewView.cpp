@@ -85,7 +85,6 @@ void PreviewView::fadeIn()
 {
     setGeometry(parentWidget()->rect());
     show();
-    raise();
     m_modal.begin();
     setFocus(Qt::OtherFocusReason);
     m_presence.animateTo(1, controls::Motion::curve(controls::standardEaseOut, kFadeInSeconds));

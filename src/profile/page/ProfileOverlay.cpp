@@ -46,11 +46,6 @@ void ProfileOverlay::followPage()
                 return profileCard;
             },
             controls::cardPresenceMotion());
-        // Above whatever opened since (the export sheet), below the welcome. The key catcher
-        // takes the focus a turn after it shows and hands it back once the overlay hides.
-        raise();
-        if (m_staysBelow)
-            m_staysBelow->raise();
     } else if (!m_page.isOpen() && isOpen()) {
         closeCard(controls::cardPresenceMotion());
     }

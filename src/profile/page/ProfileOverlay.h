@@ -35,8 +35,6 @@ public:
 
     /// The card while one is shown (also while it fades out), else null.
     ProfileCard* profileCard() const;
-    /// An overlay of the same parent that stays above this one whenever the page opens.
-    void setStaysBelow(QWidget* above) { m_staysBelow = above; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -51,7 +49,6 @@ private:
     ProfilePage& m_page;
     Profile& m_profile;
     controls::PanelKeys* m_keys;
-    QPointer<QWidget> m_staysBelow;
 };
 
 } // namespace profile
