@@ -21,11 +21,15 @@ namespace {
 
 constexpr int kCannotMount = 77;
 
-/// In a forked child with its own mount namespace: mounts a tmpfs, then unmounts it, and exits
+/// In a forked child with its own private mount namespace: mounts a tmpfs, then unmounts it, and exits
 /// 0 once the watcher has reported both, 1 when it reports anything else or nothing in time.
 [[noreturn]] void runWatcherChild()
 {
     if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 && ::unshare(CLONE_NEWNS) != 0)
+        ::_exit(kCannotMount);
+    // Other tests mount drives of their own meanwhile; shared mounts would carry them in here,
+    // and the watcher would rightly report them. The test hears only its own.
+    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         ::_exit(kCannotMount);
     char pattern[] = "/tmp/vellomarine-mount-XXXXXX";
     if (::mkdtemp(pattern) == nullptr)
