@@ -2,12 +2,34 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QVariant>
 #include <QWidget>
 
+#include <set>
 #include <vector>
 
 namespace controls {
 namespace {
+
+class AppearanceBindings;
+
+/// Tells every binding of the application of a change of the application's palette. Widgets with
+/// a style sheet hear of that change from no event of their own.
+class ApplicationWatch final : public QObject {
+public:
+    static ApplicationWatch& shared()
+    {
+        static auto* watch = new ApplicationWatch;
+        return *watch;
+    }
+    void add(AppearanceBindings* bindings) { m_bindings.insert(bindings); }
+    void remove(AppearanceBindings* bindings) { m_bindings.erase(bindings); }
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    ApplicationWatch() { qApp->installEventFilter(this); }
+    std::set<AppearanceBindings*> m_bindings;
+};
 
 struct BoundRole {
     QPalette::ColorRole role;
@@ -22,7 +44,9 @@ public:
     {
         setObjectName(QStringLiteral("appearanceBindings"));
         widget.installEventFilter(this);
+        ApplicationWatch::shared().add(this);
     }
+    ~AppearanceBindings() override { ApplicationWatch::shared().remove(this); }
 
     static AppearanceBindings& of(QWidget& widget)
     {
@@ -58,7 +82,6 @@ public:
         return false;
     }
 
-private:
     void apply()
     {
         // Setting the palette or a style sheet below sends the widget changes of its own.
@@ -71,6 +94,7 @@ private:
         m_applying = false;
     }
 
+private:
     void setRoles()
     {
         if (m_roles.empty())
@@ -98,13 +122,36 @@ private:
     bool m_applying = false;
 };
 
+bool ApplicationWatch::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) {
+        // A copy: a binding's recolouring may create or end others.
+        const auto bindings = m_bindings;
+        for (AppearanceBindings* binding : bindings) {
+            if (m_bindings.contains(binding))
+                binding->apply();
+        }
+    }
+    return false;
+}
+
+constexpr const char* kHeldAppearance = "vellomarineHeldAppearance";
+
 } // namespace
+
+void holdAppearance(QWidget& widget, Appearance appearance)
+{
+    widget.setProperty(kHeldAppearance, int(appearance));
+}
 
 Appearance inheritedAppearance(const QWidget& widget)
 {
-    if (const QWidget* parent = widget.parentWidget(); parent && !widget.isWindow())
-        return appearanceOf(parent);
-    return appearanceOf(QApplication::palette(&widget));
+    for (const QWidget* outer = widget.parentWidget(); outer; outer = outer->parentWidget()) {
+        const QVariant held = outer->property(kHeldAppearance);
+        if (held.isValid())
+            return Appearance(held.toInt());
+    }
+    return appearanceOf(QGuiApplication::palette());
 }
 
 void bindPaletteColor(QWidget& widget, QPalette::ColorRole role, const DynamicColor& colour, double opacity)

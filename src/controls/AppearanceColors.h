@@ -16,10 +16,10 @@ namespace controls {
 /// parent. A colour is never taken once and kept, so a switch of appearance while a view is shown
 /// leaves it exactly as it looks opened afresh in the new appearance.
 ///
-/// The appearance is read from the widget's parent (the widget's own palette may hold a bound
-/// role that decides it, such as its window colour), or, for a window, from the application's
-/// palette for its class. A parent that is not yet up to date passes its change on to its children
-/// when it is, so the widget ends in the right colours whatever order the change arrives in.
+/// The appearance is the application's, read from its palette, which is up to date before any
+/// widget hears of a change; a view that stays in one appearance whatever the application's (the
+/// quick preview is dark in either) holds it for everything inside it (`holdAppearance`). So the
+/// order in which widgets hear of a switch never matters.
 ///
 /// The bindings live in a child object of the widget and end with it. Main thread only.
 
@@ -35,8 +35,12 @@ void bindSecondaryText(QWidget& widget, double opacity = 1);
 /// change the widget's palette or style: the changes that causes run nothing again.
 void followAppearance(QWidget& widget, std::function<void()> recolour);
 
-/// The appearance `widget` is drawn in as its bound colours resolve it: its parent's, or for a
-/// window the application palette's for its class.
+/// Makes the bound colours of everything inside `widget` resolve in `appearance`, whatever the
+/// application's. The widget sets its own palette to match.
+void holdAppearance(QWidget& widget, Appearance appearance);
+
+/// The appearance `widget`'s bound colours resolve in: the one held by its nearest ancestor that
+/// holds one, else the application's.
 Appearance inheritedAppearance(const QWidget& widget);
 
 } // namespace controls

@@ -101,7 +101,10 @@ void applyAppearance(AppearanceMode mode)
     const QPalette system = systemPalette();
     followDesktopOnce();
     g_mode = mode;
-    QApplication::setStyle(new FlatFusionStyle);
+    // The style once: a new style at every switch would polish every widget anew, and widgets
+    // with style sheets would hear of it before the palette changed.
+    if (!dynamic_cast<FlatFusionStyle*>(QApplication::style()))
+        QApplication::setStyle(new FlatFusionStyle);
     switch (mode) {
     case AppearanceMode::light: QApplication::setPalette(lightPalette()); return;
     case AppearanceMode::dark: QApplication::setPalette(darkPalette()); return;

@@ -23,7 +23,7 @@ void styleBar(QScrollBar& bar)
 {
     // Style sheets take no appearance-dependent colours: the sheet is rebuilt on every change.
     const QColor label = labelColor().resolve(inheritedAppearance(bar));
-    bar.setStyleSheet(QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }"
+    const QString sheet = QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }"
                                      "QScrollBar::handle:vertical { background: %1; border-radius: 3px;"
                                      " min-height: 28px; margin: 2px 2px 2px 2px; }"
                                      "QScrollBar::handle:vertical:hover { background: %2; }"
@@ -31,7 +31,10 @@ void styleBar(QScrollBar& bar)
                                      " { height: 0; border: none; background: none; }"
                                      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical"
                                      " { background: none; }")
-                          .arg(rgba(label, 0.22), rgba(label, 0.38)));
+                          .arg(rgba(label, 0.22), rgba(label, 0.38));
+    // Setting the same sheet again (on a change of style) would polish the bar anew for nothing.
+    if (bar.styleSheet() != sheet)
+        bar.setStyleSheet(sheet);
 }
 
 } // namespace
