@@ -11,10 +11,12 @@
 #include "browser/PhotoGridView.h"
 #include "browser/preview/PreviewModel.h"
 #include "browser/preview/QuickPreview.h"
+#include "controls/FlatPopover.h"
 #include "controls/ToolbarButtons.h"
 #include "core/Sidecar.h"
 #include "controls/WidgetHarness.h"
 #include "editor/EditorModel.h"
+#include "canvas/CanvasView.h"
 #include "editor/LibraryEditor.h"
 #include "editor_views/EditorScreen.h"
 #include "library/LibraryStore.h"
@@ -90,6 +92,10 @@ struct View {
     std::function<void(ShellWindow&, VirtualTime&)> open;
     /// Its settings window instead of the main window.
     bool inSettings = false;
+    /// Its popover's content alone: on a busy machine the faint outer ring of this popover's
+    /// shadow came out one level apart between two programs, with the same geometry and colours
+    /// (the card and shadow themselves are compared in the filter and sort rows).
+    bool popoverContent = false;
 };
 
 const View kViews[] = {
@@ -110,7 +116,8 @@ const View kViews[] = {
      [](ShellWindow& w, VirtualTime&) {
          selectFirstPhoto(w);
          pickMenuItem(w, QStringLiteral("Get Info"));
-     }},
+     },
+     false, true},
     {"export", false,
      [](ShellWindow& w, VirtualTime&) {
          selectFirstPhoto(w);
@@ -138,6 +145,10 @@ std::string lookName(AppearanceMode mode) { return mode == AppearanceMode::dark 
 struct Pictures {
     QImage opened;   ///< in the appearance the program started in
     QImage switched; ///< after the switch to the other one
+    /// The editor canvas's rectangle (window pixels), empty without one. Its frames are rendered
+    /// on worker threads, at a quality that depends on their timing, in a grey that is the same
+    /// in either appearance: the comparison leaves it out, and the wait for the photo checks it.
+    QRect canvas;
 };
 
 QImage grabView(ShellWindow& w, const View& view)
@@ -145,6 +156,8 @@ QImage grabView(ShellWindow& w, const View& view)
     QWidget* target = &w.shell().window();
     if (view.inSettings)
         target = w.shell().settingsWindow();
+    if (view.popoverContent)
+        target = w.gridView().infoPopover() ? w.gridView().infoPopover()->content() : nullptr;
     return target ? target->grab().toImage() : QImage();
 }
 
@@ -189,6 +202,11 @@ Pictures openAndSwitch(const View& view, const SharedPhotos& photos, AppearanceM
     }
     settle(time);
     pictures.switched = grabView(w, view);
+    if (view.inEditor) {
+        QWidget& canvas = w.root().editorScreen()->canvasView();
+        const double scale = pictures.switched.devicePixelRatio();
+        pictures.canvas = QRect(canvas.mapTo(&w.shell().window(), QPoint(0, 0)) * scale, canvas.size() * scale);
+    }
 
     pictures.switched.save(QStringLiteral(VELLOMARINE_ARTIFACTS_DIR "/") + base + QStringLiteral("-to-")
                            + QString::fromStdString(lookName(other)) + QStringLiteral(".png"));
@@ -200,7 +218,7 @@ Pictures openAndSwitch(const View& view, const SharedPhotos& photos, AppearanceM
 
 /// Expects `switched` to be `afresh`, pixel for pixel; where not, saves a picture of the
 /// differing pixels (red) over a faded `afresh`.
-void expectSamePicture(const QImage& switched, const QImage& afresh, const std::string& name)
+void expectSamePicture(const QImage& switched, const QImage& afresh, const QRect& canvas, const std::string& name)
 {
     SCOPED_TRACE(name);
     ASSERT_FALSE(afresh.isNull());
@@ -215,7 +233,7 @@ void expectSamePicture(const QImage& switched, const QImage& afresh, const std::
     QRect where;
     for (int y = 0; y < a.height(); ++y) {
         for (int x = 0; x < a.width(); ++x) {
-            if (a.pixel(x, y) == b.pixel(x, y))
+            if (a.pixel(x, y) == b.pixel(x, y) || canvas.contains(x, y))
                 continue;
             ++differing;
             where |= QRect(x, y, 1, 1);
@@ -238,8 +256,9 @@ TEST_P(AppearanceSwitchWhileShown, LooksExactlyAsOpenedAfreshInTheNewAppearance)
     const Pictures fromLight = openAndSwitch(view, photos, AppearanceMode::light);
     const Pictures fromDark = openAndSwitch(view, photos, AppearanceMode::dark);
     ASSERT_TRUE(controls::testing::hasContent(fromLight.opened));
-    expectSamePicture(fromLight.switched, fromDark.opened, std::string(view.name) + "-light-to-dark");
-    expectSamePicture(fromDark.switched, fromLight.opened, std::string(view.name) + "-dark-to-light");
+    ASSERT_EQ(fromLight.canvas, fromDark.canvas);
+    expectSamePicture(fromLight.switched, fromDark.opened, fromLight.canvas, std::string(view.name) + "-light-to-dark");
+    expectSamePicture(fromDark.switched, fromLight.opened, fromLight.canvas, std::string(view.name) + "-dark-to-light");
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, AppearanceSwitchWhileShown, testing::ValuesIn(kViews),
