@@ -4,6 +4,7 @@
 #include "app/Sidebar.h"
 #include "app/SidebarSlide.h"
 #include "app/WindowSubtitle.h"
+#include "controls/AppearanceColors.h"
 #include "browser/GridScreen.h"
 #include "browser/PhotoGridView.h"
 #include "canvas/CanvasView.h"
@@ -47,10 +48,8 @@ QWidget* makePlace(const QString& text)
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setAutoFillBackground(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::Window, windowBackground().resolve(label));
-    palette.setColor(QPalette::WindowText, controls::secondaryLabelColor().resolve(label));
-    label->setPalette(palette);
+    controls::bindPaletteColor(*label, QPalette::Window, windowBackground());
+    controls::bindSecondaryText(*label);
     return label;
 }
 
@@ -122,7 +121,9 @@ void RootView::buildLayout()
     });
     m_grid->setAutoFillBackground(true);
     m_places->addWidget(m_grid);
-    paintGridBackground();
+    // The grid fills with its palette's window colour; the detail column wants the lighter
+    // window background in either appearance.
+    controls::bindPaletteColor(*m_grid, QPalette::Window, windowBackground());
     // The editor's place stays empty until the editor is first entered.
     m_places->addWidget(makePlace({}));
     m_fade = new PlaceFade(*m_places, windowBackground());
@@ -196,22 +197,6 @@ QWidget* RootView::keyHome() const
     if (m_places->currentIndex() == 1 && m_editorScreen)
         return &m_editorScreen->canvasView();
     return &m_grid->grid();
-}
-
-void RootView::paintGridBackground()
-{
-    // The grid fills with its palette's window colour; the detail column wants the lighter
-    // window background in either appearance, so it follows the view's own appearance.
-    QPalette palette = m_grid->palette();
-    palette.setColor(QPalette::Window, windowBackground().resolve(this));
-    m_grid->setPalette(palette);
-}
-
-void RootView::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && m_grid)
-        paintGridBackground();
 }
 
 void RootView::setColumnsHidden(bool hidden)

@@ -115,14 +115,12 @@ Q_SIGNALS:
     void titleChanged();
 
 protected:
-    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 
 private:
     void buildLayout();
     void revealFolder(const std::filesystem::path& folder) const;
-    void paintGridBackground();
     void placeNotice();
     void onRootStateChanged();
     void enterEditor();

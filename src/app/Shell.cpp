@@ -120,6 +120,11 @@ Shell::Shell(core::SettingsStore& settings, ShellSetup setup, QObject* parent)
     auto librarySetup = library::LibraryStore::Setup::standard();
     librarySetup.settings = &m_settings;
     m_library = std::make_unique<library::LibraryStore>(std::move(librarySetup));
+    // The user's choice, from the first window on (nothing is built in another appearance first)
+    // and at every change in Settings.
+    controls::applyAppearance(styleMode(m_library->appearance()));
+    connect(m_library.get(), &library::LibraryStore::appearanceChanged, this,
+            [](library::AppearanceMode mode) { controls::applyAppearance(styleMode(mode)); });
     m_usage = std::make_shared<UsageSignalSender>(UsageSignalConfig::standard(), m_settings);
     m_exporter = std::make_unique<exporting::Exporter>(std::make_shared<profile::SettingsExportLog>(m_settings), m_usage);
     m_mailer = std::make_unique<FeedbackMailer>([this](const QString& text) { m_library->notice().show(text); });
@@ -148,11 +153,6 @@ Shell::Shell(core::SettingsStore& settings, ShellSetup setup, QObject* parent)
             || profile::ProfilePage::shared().holdsKeys() || m_preview->isOpen();
     });
     installEditor();
-
-    // The user's choice, from the first window on and at every change in Settings.
-    controls::applyAppearance(styleMode(m_library->appearance()));
-    connect(m_library.get(), &library::LibraryStore::appearanceChanged, this,
-            [](library::AppearanceMode mode) { controls::applyAppearance(styleMode(mode)); });
 }
 
 ShellActions Shell::makeActions(const ShellSetup& setup)

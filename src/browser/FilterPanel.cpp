@@ -1,6 +1,7 @@
 #include "browser/FilterPanel.h"
 
 #include "browser/FilterValues.h"
+#include "controls/AppearanceColors.h"
 #include "controls/FlatButton.h"
 #include "controls/NeutralToggles.h"
 #include "controls/Palette.h"
@@ -23,9 +24,7 @@ QLabel* secondaryLabel(QWidget* parent, double points)
     QFont font = label->font();
     font.setPointSizeF(points);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, controls::secondaryLabelColor().resolve(parent));
-    label->setPalette(palette);
+    controls::bindSecondaryText(*label);
     label->setWordWrap(true);
     return label;
 }

@@ -1,6 +1,7 @@
 #include "browser/SortPanel.h"
 
 #include "browser/GridTools.h"
+#include "controls/AppearanceColors.h"
 #include "controls/ChoiceRows.h"
 #include "controls/Palette.h"
 #include "controls/PlainText.h"
@@ -29,9 +30,7 @@ QLabel* sectionHeader(const QString& title, QWidget* parent)
     font.setPointSizeF(11);
     font.setWeight(QFont::DemiBold);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, controls::secondaryLabelColor().resolve(parent));
-    label->setPalette(palette);
+    controls::bindSecondaryText(*label);
     label->setContentsMargins(8, 3, 0, 3);
     controls::setPlainText(*label, title);
     return label;

@@ -3,14 +3,33 @@
 #include "platform/DesktopColorScheme.h"
 
 #include <QApplication>
+#include <QProxyStyle>
 #include <QStyleFactory>
 
 namespace controls {
 namespace {
 
+/// Fusion without its etched disabled text: the etch is a copy of the text one pixel down and
+/// right in the palette's light colour, which on a dark menu reads brighter than enabled text.
+/// A disabled item is drawn only in the dimmed text colour, in either appearance.
+class FlatFusionStyle final : public QProxyStyle {
+public:
+    FlatFusionStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_EtchDisabledText)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
 QPalette paletteFrom(Appearance appearance, QColor window, QColor base, QColor text)
 {
-    QPalette palette;
+    // Every role from our own colours (the bevel shades derived from the window's), none carried
+    // over from whatever palette the application had before.
+    QPalette palette(window, window);
     const QColor tint = neutralTint().resolve(appearance);
     palette.setColor(QPalette::Window, window);
     palette.setColor(QPalette::WindowText, text);
@@ -82,7 +101,10 @@ void applyAppearance(AppearanceMode mode)
     const QPalette system = systemPalette();
     followDesktopOnce();
     g_mode = mode;
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // The style once: a new style at every switch would polish every widget anew, and widgets
+    // with style sheets would hear of it before the palette changed.
+    if (!dynamic_cast<FlatFusionStyle*>(QApplication::style()))
+        QApplication::setStyle(new FlatFusionStyle);
     switch (mode) {
     case AppearanceMode::light: QApplication::setPalette(lightPalette()); return;
     case AppearanceMode::dark: QApplication::setPalette(darkPalette()); return;

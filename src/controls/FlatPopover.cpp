@@ -60,6 +60,9 @@ FlatPopover::FlatPopover(QWidget* parent)
     , m_opacityEffect(new QGraphicsOpacityEffect(this))
     , m_opacity(0, [this] {
         m_opacityEffect->setOpacity(m_opacity.value());
+        // Shown in full, the panel paints directly: the effect's offscreen copy would round its
+        // faint shadow differently from one drawing to the next.
+        m_opacityEffect->setEnabled(m_opacity.value() < 1);
         if (!m_opacity.isMoving() && m_fadingGeneration >= 0)
             finishClose(m_fadingGeneration);
     })

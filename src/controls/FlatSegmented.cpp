@@ -124,7 +124,7 @@ void FlatSegmented::updateTitles()
     const int selected = selectedIndex();
     for (std::size_t i = 0; i < m_segments.size(); ++i) {
         const auto& colour = int(i) == selected ? labelColor() : secondaryLabelColor();
-        m_segments[i]->setLabelColor(colour.resolve(this));
+        m_segments[i]->setLabelColor(&colour);
     }
 }
 
@@ -138,13 +138,6 @@ void FlatSegmented::layoutSegments()
 void FlatSegmented::resizeEvent(QResizeEvent*)
 {
     layoutSegments();
-}
-
-void FlatSegmented::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::PaletteChange)
-        updateTitles();
-    QWidget::changeEvent(event);
 }
 
 void FlatSegmented::paintEvent(QPaintEvent*)

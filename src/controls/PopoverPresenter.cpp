@@ -1,5 +1,6 @@
 #include "controls/PopoverPresenter.h"
 
+#include "controls/AppearanceColors.h"
 #include "controls/Palette.h"
 
 #include "platform/MainQueue.h"
@@ -14,11 +15,8 @@ namespace controls {
 
 void applyNeutralControlStyle(QWidget& content)
 {
-    QPalette palette = content.palette();
-    const QColor tint = neutralTint().resolve(&content);
-    palette.setColor(QPalette::Highlight, tint);
-    palette.setColor(QPalette::Link, tint);
-    content.setPalette(palette);
+    bindPaletteColor(content, QPalette::Highlight, neutralTint());
+    bindPaletteColor(content, QPalette::Link, neutralTint());
 }
 
 PopoverPresenter::PopoverPresenter(QWidget& anchor, PopoverEdge edge, std::function<QWidget*()> content)

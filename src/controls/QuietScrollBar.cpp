@@ -1,9 +1,9 @@
 #include "controls/QuietScrollBar.h"
 
+#include "controls/AppearanceColors.h"
 #include "controls/Palette.h"
 
 #include <QAbstractScrollArea>
-#include <QEvent>
 #include <QScrollBar>
 
 namespace controls {
@@ -21,10 +21,9 @@ QString rgba(const QColor& colour, double alpha)
 
 void styleBar(QScrollBar& bar)
 {
-    // Style sheets take no appearance-dependent colours, so the sheet is rebuilt whenever the
-    // palette changes.
-    const QColor label = labelColor().resolve(&bar);
-    bar.setStyleSheet(QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }"
+    // Style sheets take no appearance-dependent colours: the sheet is rebuilt on every change.
+    const QColor label = labelColor().resolve(inheritedAppearance(bar));
+    const QString sheet = QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }"
                                      "QScrollBar::handle:vertical { background: %1; border-radius: 3px;"
                                      " min-height: 28px; margin: 2px 2px 2px 2px; }"
                                      "QScrollBar::handle:vertical:hover { background: %2; }"
@@ -32,37 +31,18 @@ void styleBar(QScrollBar& bar)
                                      " { height: 0; border: none; background: none; }"
                                      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical"
                                      " { background: none; }")
-                          .arg(rgba(label, 0.22), rgba(label, 0.38)));
+                          .arg(rgba(label, 0.22), rgba(label, 0.38));
+    // Setting the same sheet again (on a change of style) would polish the bar anew for nothing.
+    if (bar.styleSheet() != sheet)
+        bar.setStyleSheet(sheet);
 }
-
-class PaletteFollower final : public QObject {
-public:
-    explicit PaletteFollower(QScrollBar& bar) : QObject(&bar) { bar.installEventFilter(this); }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) {
-            auto* bar = static_cast<QScrollBar*>(watched);
-            if (!m_restyling) {
-                m_restyling = true; // setting a sheet sends a palette change of its own
-                styleBar(*bar);
-                m_restyling = false;
-            }
-        }
-        return false;
-    }
-
-private:
-    bool m_restyling = false;
-};
 
 } // namespace
 
 void quietScrollBar(QAbstractScrollArea& area)
 {
     QScrollBar& bar = *area.verticalScrollBar();
-    styleBar(bar);
-    new PaletteFollower(bar);
+    followAppearance(bar, [&bar] { styleBar(bar); });
 }
 
 } // namespace controls

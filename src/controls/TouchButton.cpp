@@ -35,8 +35,10 @@ void TouchButton::setSymbol(const QString& symbol)
     update();
 }
 
-void TouchButton::setLabelColor(std::optional<QColor> color)
+void TouchButton::setLabelColor(const DynamicColor* color)
 {
+    if (color == m_labelColor)
+        return;
     m_labelColor = color;
     update();
 }
@@ -56,7 +58,7 @@ QFont TouchButton::labelFont() const
 
 QColor TouchButton::labelColor() const
 {
-    return m_labelColor.value_or(palette().color(QPalette::WindowText));
+    return m_labelColor ? m_labelColor->resolve(this) : palette().color(QPalette::WindowText);
 }
 
 QSizeF TouchButton::labelContentSize() const

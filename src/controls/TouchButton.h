@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/ControlTouch.h"
+#include "controls/Palette.h"
 
 #include <QAbstractButton>
 #include <QPainterPath>
@@ -19,8 +20,9 @@ public:
 
     void setSymbol(const QString& symbol);
     QString symbol() const { return m_symbol; }
-    /// The label colour; none uses the palette's text colour.
-    void setLabelColor(std::optional<QColor> color);
+    /// The label colour, resolved when drawn; null uses the palette's text colour. The colour
+    /// must outlive the button (a palette entry does).
+    void setLabelColor(const DynamicColor* color);
     /// Whether the button's shape spans its whole width (the label stays centred) instead of
     /// hugging the label; for buttons that stretch to fill a row.
     void setFillsWidth(bool fills);
@@ -62,7 +64,7 @@ protected:
 
 private:
     QString m_symbol;
-    std::optional<QColor> m_labelColor;
+    const DynamicColor* m_labelColor = nullptr;
     bool m_fillsWidth = false;
     bool m_hovered = false;
     ControlTouch m_touch;

@@ -1,5 +1,6 @@
 #include "editor_views/PhotoInfoParts.h"
 
+#include "controls/AppearanceColors.h"
 #include "controls/PlainText.h"
 #include "controls/Points.h"
 
@@ -50,35 +51,18 @@ QFont sizedFont(const QWidget* widget, double sizePoints, QFont::Weight weight)
 
 InfoText::InfoText(const QString& text, double sizePoints, QFont::Weight weight, const controls::DynamicColor& color,
                    QWidget* parent)
-    : QLabel(parent), m_color(color)
+    : QLabel(parent)
 {
     controls::setPlainText(*this, text);
     setFont(sizedFont(this, sizePoints, weight));
-    recolour();
+    controls::bindPaletteColor(*this, QPalette::WindowText, color);
+    controls::bindPaletteColor(*this, QPalette::Text, color);
 }
 
 void InfoText::makeSelectable()
 {
     setTextInteractionFlags(Qt::TextSelectableByMouse);
     setCursor(Qt::IBeamCursor);
-}
-
-void InfoText::changeEvent(QEvent* event)
-{
-    QLabel::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
-        recolour();
-}
-
-void InfoText::recolour()
-{
-    const QColor colour = m_color.resolve(this);
-    QPalette palette = this->palette();
-    if (palette.color(QPalette::WindowText) == colour)
-        return;
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::Text, colour);
-    setPalette(palette);
 }
 
 MiddleElidedText::MiddleElidedText(const QString& text, double sizePoints, QWidget* parent)

@@ -26,13 +26,6 @@ public:
              QWidget* parent = nullptr);
     /// Lets the user select the text with the mouse (and copy it).
     void makeSelectable();
-
-protected:
-    void changeEvent(QEvent* event) override;
-
-private:
-    void recolour();
-    const controls::DynamicColor& m_color;
 };
 
 /// One line of secondary text that elides in the middle when it does not fit; its tooltip is the

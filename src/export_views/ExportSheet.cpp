@@ -1,6 +1,7 @@
 #include "export_views/ExportSheet.h"
 
 #include "controls/AnimatedValue.h"
+#include "controls/AppearanceColors.h"
 #include "controls/EaseCurve.h"
 #include "controls/FlatButton.h"
 #include "controls/FlatSegmented.h"
@@ -89,9 +90,7 @@ QHBoxLayout* rowLayout(QWidget* row, double spacingPoints = 8)
 
 void useSecondaryColour(QLabel& label)
 {
-    QPalette palette = label.palette();
-    palette.setColor(QPalette::WindowText, controls::secondaryLabelColor().resolve(&label));
-    label.setPalette(palette);
+    controls::bindSecondaryText(label);
 }
 
 int wholePercent(double value)

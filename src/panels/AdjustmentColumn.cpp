@@ -341,23 +341,4 @@ bool Inspector::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void Inspector::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::PaletteChange)
-        tintNotes();
-    QWidget::changeEvent(event);
-}
-
-void Inspector::tintNotes()
-{
-    const QColor secondary = controls::secondaryLabelColor().resolve(controls::appearanceOf(palette()));
-    for (QLabel* note : {m_brightnessNote, m_detailNote, m_hint}) {
-        if (!note)
-            continue;
-        QPalette notePalette = note->palette();
-        notePalette.setColor(QPalette::WindowText, secondary);
-        note->setPalette(notePalette);
-    }
-}
-
 } // namespace panels

@@ -68,7 +68,6 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     QWidget* buildAdjustments();
@@ -80,7 +79,6 @@ private:
     void refreshRevert();
     void setValue(double core::Adjustments::* field, double value);
     void setBlackAndWhite(bool on);
-    void tintNotes();
 
     editor::EditorModel& m_editor;
     editor::EditGesture m_drag; ///< the slider press in progress

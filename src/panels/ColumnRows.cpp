@@ -1,5 +1,6 @@
 #include "panels/ColumnRows.h"
 
+#include "controls/AppearanceColors.h"
 #include "controls/Palette.h"
 #include "controls/Points.h"
 #include "controls/Symbols.h"
@@ -62,9 +63,7 @@ QLabel* makeNote(const QString& text, QWidget* parent, Qt::Alignment alignment)
     QFont font = note->font();
     font.setPixelSize(static_cast<int>(controls::points(10)));
     note->setFont(font);
-    QPalette palette = note->palette();
-    palette.setColor(QPalette::WindowText, controls::secondaryLabelColor().resolve(controls::appearanceOf(palette)));
-    note->setPalette(palette);
+    controls::bindSecondaryText(*note);
     return note;
 }
 

@@ -1,5 +1,6 @@
 #include "panels/MaskPanel.h"
 
+#include "controls/AppearanceColors.h"
 #include "controls/Palette.h"
 #include "controls/PlainText.h"
 #include "controls/Points.h"
@@ -100,6 +101,7 @@ QWidget* MaskPanel::buildMaskList(QWidget* parent)
     column->addWidget(m_list);
 
     m_caption = makeLabel({}, 10.5, QFont::Normal, part);
+    controls::bindSecondaryText(*m_caption);
     column->addWidget(m_caption);
 
     auto* tiles = new QHBoxLayout;
@@ -193,7 +195,6 @@ void MaskPanel::refresh()
     refreshBlocks(masks, selected);
     m_list->setVisible(!masks.empty());
     controls::setPlainText(*m_caption, masks.empty() ? tr("Adjust part of the photo. Start a mask:") : tr("New mask"));
-    tintCaption();
     for (std::size_t i = 0; i < m_newTiles.size(); ++i)
         m_newTiles[i]->setLabel(kindTileLabel(tileKinds()[i], masks.empty()));
 
@@ -201,21 +202,6 @@ void MaskPanel::refresh()
     m_adjust->setVisible(selected != nullptr);
     if (selected)
         m_adjust->setMask(*selected);
-}
-
-void MaskPanel::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::PaletteChange)
-        tintCaption();
-    QScrollArea::changeEvent(event);
-}
-
-void MaskPanel::tintCaption()
-{
-    QPalette captionPalette = m_caption->palette();
-    captionPalette.setColor(QPalette::WindowText,
-                            controls::secondaryLabelColor().resolve(controls::appearanceOf(palette())));
-    m_caption->setPalette(captionPalette);
 }
 
 MaskPanel::Block& MaskPanel::blockFor(const core::LocalMask& mask)

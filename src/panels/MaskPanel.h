@@ -64,9 +64,6 @@ public:
     MaskRow* maskRow(const core::Uuid& id) const;
     MaskAdjustPanel& adjustPanel() const { return *m_adjust; }
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     struct Block {
         QWidget* widget = nullptr;
@@ -81,7 +78,6 @@ private:
     void refreshDetail(const core::LocalMask* selected);
     Block& blockFor(const core::LocalMask& mask);
     void onSelectionChanged();
-    void tintCaption();
 
     editor::EditorModel& m_editor;
     std::optional<Mode> m_adding;

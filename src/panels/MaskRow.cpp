@@ -1,5 +1,6 @@
 #include "panels/MaskRow.h"
 
+#include "controls/AppearanceColors.h"
 #include "controls/AnimatedIcons.h"
 #include "controls/EaseCurve.h"
 #include "controls/MaskGlyph.h"
@@ -232,9 +233,7 @@ void MaskRow::showNameField(bool shown)
     m_nameField->setFrame(false);
     m_nameField->setFont(panelFont(*this, 11.5));
     m_nameField->setToolTip(tr("Return keeps the name (Esc to cancel)"));
-    QPalette palette = m_nameField->palette();
-    palette.setColor(QPalette::Base, controls::withOpacity(controls::labelColor().resolve(this), 0.06));
-    m_nameField->setPalette(palette);
+    controls::bindPaletteColor(*m_nameField, QPalette::Base, controls::labelColor(), 0.06);
     m_nameField->installEventFilter(new EscapeCatcher([this] { endRenaming(false); }, m_nameField));
     m_nameField->setGeometry(nameRect().toAlignedRect());
     connect(m_nameField, &QLineEdit::textEdited, this, &MaskRow::onNameEdited);

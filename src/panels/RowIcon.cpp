@@ -1,5 +1,6 @@
 #include "panels/RowIcon.h"
 
+#include "controls/AppearanceColors.h"
 #include "controls/EaseCurve.h"
 #include "controls/FocusRing.h"
 #include "controls/Points.h"
@@ -37,6 +38,8 @@ RowIcon::RowIcon(const QString& help, const QString& symbol, QWidget* parent)
     setGraphicsEffect(m_fade);
     setHelp(help);
     connect(this, &QAbstractButton::pressed, this, &RowIcon::refresh);
+    // The glyph widget holds a colour of this appearance: give it the new one.
+    controls::followAppearance(*this, [this] { refresh(); });
     connect(this, &QAbstractButton::released, this, &RowIcon::refresh);
 }
 
@@ -218,8 +221,7 @@ void RowIcon::resizeEvent(QResizeEvent* event)
 
 void RowIcon::changeEvent(QEvent* event)
 {
-    // The glyph widget holds a colour of this appearance: give it the new one.
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::EnabledChange)
+    if (event->type() == QEvent::EnabledChange)
         refresh();
     QAbstractButton::changeEvent(event);
 }

@@ -1,5 +1,6 @@
 #include "panels/SliderValueEntry.h"
 
+#include "controls/AppearanceColors.h"
 #include "controls/FlatButton.h"
 #include "controls/Palette.h"
 #include "controls/Points.h"
@@ -22,10 +23,7 @@ constexpr double kWidthPoints = 240;
 
 void makeSecondary(QLabel& label)
 {
-    QPalette palette = label.palette();
-    palette.setColor(QPalette::WindowText,
-                     controls::secondaryLabelColor().resolve(controls::appearanceOf(palette)));
-    label.setPalette(palette);
+    controls::bindSecondaryText(label);
 }
 
 QLabel* label(const QString& text, double pointSize, QWidget* parent, bool semibold = false)

@@ -53,6 +53,12 @@ ShellWindow::ShellWindow(const std::vector<std::string>& samples, app::ShellSetu
     start();
 }
 
+ShellWindow::ShellWindow(const std::filesystem::path& photos, library::AppearanceMode startsIn)
+    : m_photos(photos), m_startsIn(startsIn)
+{
+    start();
+}
+
 ShellWindow::ShellWindow(const std::vector<MadePhoto>& photos)
 {
     m_photos = m_temp / "Photos";
@@ -92,6 +98,8 @@ void ShellWindow::start()
     setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
 
     m_settings = core::SettingsStore::makeInMemory("shell-window");
+    if (m_startsIn)
+        m_settings->setString("appearance", std::string(library::rawValue(*m_startsIn)));
     m_shell = std::make_unique<app::Shell>(*m_settings, m_setup);
     StoreHarness::addAndLoad(m_shell->library(), m_photos);
     m_shell->window().resize(1280, 800);

@@ -2,6 +2,7 @@
 
 #include "app/Shell.h"
 #include "core/settings/SettingsStore.h"
+#include "library/LibraryTypes.h"
 #include "support/DngWriter.h"
 #include "support/DrainUntil.h"
 #include "support/TempFolder.h"
@@ -77,6 +78,10 @@ public:
     /// The samples, with a program built and installed as `setup` says (the information list's
     /// addresses, the system's crash-report folder).
     ShellWindow(const std::vector<std::string>& samples, app::ShellSetup setup);
+    /// The program over `photos`, a folder the caller made and keeps (so that two programs in turn
+    /// show the very same files), started in the dark or the light appearance chosen in an
+    /// earlier run: every part of it built in that appearance.
+    ShellWindow(const std::filesystem::path& photos, library::AppearanceMode startsIn);
     /// A RAW photo a test generates: a DNG written from `spec` into the folder as `name`.
     struct MadeRaw {
         std::string name;
@@ -152,6 +157,7 @@ private:
     std::shared_ptr<core::SettingsStore> m_settings;
     /// No crash-report folder unless a test gives one: the machine's own must not decide.
     app::ShellSetup m_setup{core::AppInfo::shared(), {}};
+    std::optional<library::AppearanceMode> m_startsIn;
     std::unique_ptr<app::Shell> m_shell;
 };
 

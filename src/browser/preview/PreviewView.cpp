@@ -1,5 +1,6 @@
 #include "browser/preview/PreviewView.h"
 
+#include "controls/AppearanceColors.h"
 #include "browser/preview/PreviewModel.h"
 #include "controls/Palette.h"
 #include "controls/Points.h"
@@ -68,6 +69,7 @@ PreviewView::PreviewView(PreviewModel* model, QWidget& window)
     palette.setColor(QPalette::Window, Qt::black);
     palette.setColor(QPalette::WindowText, Qt::white);
     setPalette(palette);
+    controls::holdAppearance(*this, controls::Appearance::dark);
     m_spinner = new controls::FlatSpinner(16, this);
     m_picture = m_model->image();
     connect(m_model, &PreviewModel::shownChanged, this, &PreviewView::onShownChanged);
