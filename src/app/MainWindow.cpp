@@ -13,6 +13,7 @@
 #include "browser/GridTools.h"
 #include "browser/SearchTool.h"
 #include "controls/FlatButton.h"
+#include "controls/KeyboardMenuBar.h"
 #include "controls/KeyHome.h"
 #include "controls/Points.h"
 #include "controls/ToolbarButtons.h"
@@ -60,6 +61,7 @@ MainWindow::MainWindow(library::LibraryStore& library, core::SettingsStore& sett
     // Keys that an overlay or alert gives back, and cannot give to the widget that had them
     // before, go to the grid or the editor.
     controls::setKeyHome(*this, [root = QPointer<RootView>(m_root)] { return root ? root->keyHome() : nullptr; });
+    setMenuBar(new controls::KeyboardMenuBar(this));
     const auto sendFeedback = actions.sendFeedback;
     m_commands = new MenuCommands(library, updates, std::move(actions), *menuBar(), this);
     buildToolbar();
