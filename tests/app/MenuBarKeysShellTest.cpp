@@ -26,7 +26,7 @@ QImage titleLook(QMenuBar& bar, QAction* title)
     return bar.grab(bar.actionGeometry(title)).toImage();
 }
 
-TEST(MenuBarKeysShellTest, escapeInAMenuOfTheBarGivesTheKeysBack)
+TEST(MenuBarKeysShell, EscapeInAMenuOfTheBarGivesTheKeysBack)
 {
     for (const bool editor : {false, true}) {
         Place p(editor);
@@ -51,7 +51,7 @@ TEST(MenuBarKeysShellTest, escapeInAMenuOfTheBarGivesTheKeysBack)
     }
 }
 
-TEST(MenuBarKeysShellTest, theBarShowsWhichTitleHoldsTheKeys)
+TEST(MenuBarKeysShell, TheBarShowsWhichTitleHoldsTheKeys)
 {
     Place p(false);
     QMenuBar& bar = menuBarOf(p);
