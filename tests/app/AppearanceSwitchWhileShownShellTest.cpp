@@ -36,6 +36,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -81,7 +82,12 @@ void openEditor(ShellWindow& w, VirtualTime& time)
 {
     w.openInEditor(0);
     editor::EditorModel& model = *editor::LibraryEditor::modelOf(w.shell().library());
-    ASSERT_TRUE(testing_support::drainUntil([&] { return model.status().imageSize()[0] > 0; }));
+    // The inspector's notes show once loading ends, which a loaded machine reaches late: the
+    // picture is of the editor with its photo loaded, as the user comes to see it.
+    ASSERT_TRUE(testing_support::drainUntil([&] {
+        time.advance(1.0 / 60);
+        return model.status().imageSize()[0] > 0 && !model.status().isLoading();
+    }));
     ASSERT_TRUE(w.waitForEditorPictures(time));
 }
 
@@ -139,6 +145,9 @@ const View kViews[] = {
     {"settings", false, [](ShellWindow& w, VirtualTime&) { w.shell().showSettings(); }, true},
     {"editor", true, [](ShellWindow&, VirtualTime&) {}},
 };
+
+/// Names a row in test output by its view rather than its bytes.
+void PrintTo(const View& view, std::ostream* out) { *out << view.name; }
 
 std::string lookName(AppearanceMode mode) { return mode == AppearanceMode::dark ? "dark" : "light"; }
 
