@@ -9,6 +9,7 @@
 #include "browser/PhotoGridView.h"
 #include "canvas/CanvasView.h"
 #include "controls/NoticePill.h"
+#include "controls/OverlayOrder.h"
 #include "controls/Palette.h"
 #include "controls/Points.h"
 #include "controls/TextFocus.h"
@@ -144,22 +145,23 @@ void RootView::buildLayout()
     m_slide->setColumnsHidden([this](bool hidden) { setColumnsHidden(hidden); });
     connect(m_slide, &SidebarSlide::layoutWidthChanged, m_sidebar, &Sidebar::setLayoutWidth);
 
-    // On the window, so that a notice posted while a card or popover is open shows above it.
+    // On the window, above every overlay of it, those opening later included.
     m_notice = new controls::NoticePill(m_library.notice(), window());
+    controls::keepAboveOverlays(*m_notice);
     placeNotice();
 }
 
 void RootView::placeNotice()
 {
     // The pills span the width and centre themselves; the lowest one's bottom stays 16 pt above
-    // the view's, the notice 8 pt above the export's pill while that shows. The notice lies on
-    // the window, where the view starts below the toolbar.
+    // the view's, the notice 8 pt above the export's pill while that shows. Both lie on the
+    // window, where the view starts below the toolbar.
     const QPoint origin = m_notice->parentWidget() == this ? QPoint() : mapTo(m_notice->parentWidget(), QPoint());
     int bottom = this->height() - qRound(controls::points(16));
     if (m_exportStatus && m_exportStatus->isVisible()) {
         const int drop = qRound(controls::points(export_views::ExportStatus::kEntryDropPoints));
         const int statusHeight = m_exportStatus->sizeHint().height();
-        m_exportStatus->setGeometry(0, bottom - statusHeight + drop, width(), statusHeight);
+        m_exportStatus->setGeometry(QRect(0, bottom - statusHeight + drop, width(), statusHeight).translated(origin));
         bottom -= statusHeight - drop + qRound(controls::points(8));
     }
     const int height = m_notice->sizeHint().height();
@@ -175,7 +177,9 @@ void RootView::showExports(exporting::Exporter& exporter)
     m_exportOverlay->setCancel([this] { m_library.setExportRequest(std::nullopt); });
     m_exportOverlay->setHangsBelow(this);
     m_exportOverlay->setPhotos(m_library.rootState().value().exportRequest);
-    m_exportStatus = new export_views::ExportStatus(exporter, this);
+    // Beside the notice, in the same layer above the overlays.
+    m_exportStatus = new export_views::ExportStatus(exporter, m_notice->parentWidget());
+    controls::keepAboveOverlays(*m_exportStatus);
     connect(m_exportStatus, &export_views::ExportStatus::placeChanged, this, [this] { placeNotice(); });
     placeNotice();
 }

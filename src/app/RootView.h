@@ -57,8 +57,8 @@ class SidebarSlide;
 /// is built on the library's editor model the first time the editor is entered (the model is
 /// made at the first opening) and kept from then on.
 ///
-/// The notice pill lies on the window, over the view's bottom edge: it is an overlay too, drawn
-/// above whatever opened before it appears.
+/// The notice pill and the export's pill lie on the window, over the view's bottom edge, in a
+/// layer above every overlay of the window, those opening after them included.
 ///
 /// It owns the hand-over between library and editor: entering the editor collapses the sidebar
 /// one main-queue turn later and cross-fades to the editor on the turn after; leaving fades the

@@ -27,7 +27,7 @@ const QColor kNoticeOrange = QColor::fromRgbF(1.0, 0.58, 0.0);
 NoticePill::NoticePill(library::Notice& notice, QWidget* parent)
     : QWidget(parent), m_notice(&notice), m_presence(0, [this] {
         if (!m_presenting && !m_presence.isMoving())
-            m_text.clear();
+            clearText();
         update();
     })
 {
@@ -44,15 +44,23 @@ void NoticePill::onTextChanged()
     if (m_presenting) {
         m_text = *text;
         m_warning = m_notice->kind() == library::Notice::Kind::warning;
-        // Above whatever opened before it, a card or a popover included; it takes no keys.
+        show();
+        // Among its window's overlays, as it appears; it takes no keys.
         bringToFront(*this);
     }
     // The short fade runs whatever reduce-motion says, as the design's state fades do.
     m_presence.animateTo(m_presenting ? 1 : 0, Motion::curve(standardEaseOut, kTransitionSeconds));
     if (m_presence.value() == 0 && !m_presenting)
-        m_text.clear();
+        clearText();
     updateGeometry();
     update();
+}
+
+void NoticePill::clearText()
+{
+    m_text.clear();
+    // Hidden, it covers nothing: it may lie above every overlay of its window.
+    hide();
 }
 
 QSize NoticePill::sizeHint() const

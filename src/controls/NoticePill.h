@@ -14,7 +14,7 @@ namespace controls {
 
 /// Shows the library's current notice ("Adjustments copied") as a status pill with a green
 /// check mark, or an orange warning triangle for something that could not be done; draws
-/// nothing while there is none. It comes in sliding up 6 pt while fading in
+/// nothing (and is hidden) while there is none. It comes in sliding up 6 pt while fading in
 /// over 0.18 s and leaves the same way; clicks pass through it. The text is outside input, drawn
 /// as plain text. Main thread only; observes the notice, which must outlive it or be a QObject
 /// that goes first (a destroyed notice reads as no text).
@@ -38,6 +38,7 @@ protected:
 
 private:
     void onTextChanged();
+    void clearText();
 
     QPointer<library::Notice> m_notice;
     QString m_text;

@@ -5,6 +5,7 @@
 #include "controls/EaseCurve.h"
 #include "controls/Effects.h"
 #include "controls/FlatButton.h"
+#include "controls/OverlayOrder.h"
 #include "controls/Palette.h"
 #include "controls/PlainText.h"
 #include "controls/Points.h"
@@ -277,7 +278,8 @@ void ExportStatus::refresh()
     m_result->setVisible(wanted == Shown::result);
     m_presence.set(0);
     show();
-    raise();
+    // Among its window's overlays, as the notice pill is.
+    controls::bringToFront(*this);
     Q_EMIT placeChanged();
     m_presence.animateTo(1, motion);
 }

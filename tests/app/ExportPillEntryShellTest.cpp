@@ -38,6 +38,9 @@ using export_views::ExportStatus;
 constexpr int kEntryFrames = 40;
 // Summed 8-bit difference over the channels below which two pixels count as the same.
 constexpr int kSameColour = 6;
+// Summed difference by which a pill's marks (text, symbols, bar, outline) stand out from
+// whatever lies beneath them; a backdrop's dim changes the window by far less.
+constexpr int kMarkContrast = 60;
 
 /// The window as the screen shows it, once the pending paints have reached it.
 QImage screenOf(QWidget& window)
@@ -143,15 +146,21 @@ protected:
         }
     }
 
-    /// How much of the pill shows: the pixels of `place` it changes.
-    static int ink(const Frame& frame, const QRect& place)
+    /// The pixels of `place` the pill changes by more than `threshold`.
+    static int ink(const Frame& frame, const QRect& place, int threshold = kSameColour)
     {
         int count = 0;
         for (int y = place.top(); y <= place.bottom(); ++y)
             for (int x = place.left(); x <= place.right(); ++x)
-                count += difference(frame.shot.pixel(x, y), frame.without.pixel(x, y)) > kSameColour ? 1 : 0;
+                count += difference(frame.shot.pixel(x, y), frame.without.pixel(x, y)) > threshold ? 1 : 0;
         return count;
     }
+
+    /// How much of the pill shows, whatever fades beneath it: the pixels where its marks stand
+    /// out. Its face is close to the window's colour, so the face stands out from the sheet's
+    /// backdrop while that fades away beneath the pill and hardly from the bare window after:
+    /// every changed pixel would measure the backdrop's fade, not the pill's.
+    static int marks(const Frame& frame, const QRect& place) { return ink(frame, place, kMarkContrast); }
 
     controls::testing::VirtualTime time;
     app_testing::HeldWriter held; // outlives the run's workers
@@ -176,11 +185,11 @@ TEST_F(ExportPillEntry, TheProgressAndResultPillsComeInWhereTheyBelong)
         const QRect place = frames.back().pill;
         std::vector<int> shown;
         for (const Frame& frame : frames)
-            shown.push_back(ink(frame, place));
+            shown.push_back(marks(frame, place));
         EXPECT_LT(shown.front(), shown.back() / 10);
         EXPECT_GT(shown[4], shown.front());
         EXPECT_GT(shown[8], shown[4]);
-        EXPECT_GT(shown.back(), place.width() * place.height() / 10);
+        EXPECT_GT(ink(frames.back(), place), place.width() * place.height() / 10);
     }
 
     // A notice above the result comes in the same way: from its first frame in its place,
