@@ -80,7 +80,12 @@ MainWindow::MainWindow(library::LibraryStore& library, core::SettingsStore& sett
     showTitle();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The children go after this body, the root view among them; an overlay closing meanwhile
+    // must not ask a root view that is half torn down where the keys belong.
+    controls::setKeyHome(*this, {});
+}
 
 void MainWindow::buildToolbar()
 {
