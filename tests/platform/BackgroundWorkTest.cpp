@@ -56,12 +56,20 @@ TEST_F(BackgroundWorkDeathTest, QueuedRunningAndFollowUpWorkEndsBeforeStaticsGo)
             // A queue destroyed by its own work finishes its queued work on a thread left to itself.
             auto* orphan = new std::shared_ptr<platform::SerialQueue>(
                 platform::SerialQueue::make("vellomarine.test-orphan", platform::QualityOfService::utility));
-            (*orphan)->async([orphan] { delete orphan; });
+            // The deleting work waits until the second item is posted: run at once, it would
+            // free the pointer the test still posts through.
+            static std::atomic<bool> posted{false};
+            (*orphan)->async([orphan] {
+                while (!posted)
+                    std::this_thread::sleep_for(1ms);
+                delete orphan;
+            });
             (*orphan)->async([] {
                 std::this_thread::sleep_for(200ms);
                 if (table().alive)
                     ++ran;
             });
+            posted = true;
             const bool finished = platform::finishBackgroundWork(kFinishWithin);
             std::fprintf(stderr, "finished %d, ran %d\n", int(finished), ran.load());
             std::exit(finished && ran == 3 ? 0 : 1);
