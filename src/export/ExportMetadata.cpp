@@ -195,11 +195,6 @@ void completeFor(Exiv2::ExifData& exif, ExportFormat format, bool hasExifFields)
         erase(exif, "Exif.Photo.ComponentsConfiguration");
         if (ycbcr)
             setBytes(exif, "Exif.Photo.ComponentsConfiguration", {1, 2, 3, 0}, Exiv2::undefined); // Y Cb Cr
-        if (format == ExportFormat::tiff) {
-            // Pixel dimensions are for compressed data; a TIFF's own directory has its size.
-            erase(exif, "Exif.Photo.PixelXDimension");
-            erase(exif, "Exif.Photo.PixelYDimension");
-        }
         if (!holds(exif, "Exif.Photo.FlashpixVersion"))
             setBytes(exif, "Exif.Photo.FlashpixVersion", {'0', '1', '0', '0'}, Exiv2::undefined);
         setExifVersion(exif);

@@ -36,17 +36,6 @@ ExportJob jobFor(const fs::path& output, ExportFormat format, const fs::path& so
     return job;
 }
 
-std::optional<export_test::FileFacts> readWritten(const fs::path& file, ExportFormat format)
-{
-    switch (format) {
-    case ExportFormat::jpeg: return export_test::readJpeg(file);
-    case ExportFormat::heic: return export_test::readHeic(file);
-    case ExportFormat::tiff: return export_test::readTiff(file);
-    case ExportFormat::png: return export_test::readPng(file);
-    }
-    return std::nullopt;
-}
-
 Exiv2::ExifData decodeExif(const std::vector<std::uint8_t>& block)
 {
     Exiv2::ExifData exif;
@@ -59,7 +48,7 @@ Exiv2::ExifData decodeExif(const std::vector<std::uint8_t>& block)
 Exiv2::ExifData writtenExif(const fs::path& file, ExportFormat format)
 {
     if (format != ExportFormat::tiff)
-        return decodeExif(readWritten(file, format)->exif);
+        return decodeExif(export_test::readWritten(file, format)->exif);
     auto image = Exiv2::ImageFactory::open(file.string());
     image->readMetadata();
     return image->exifData();
@@ -93,7 +82,7 @@ TEST(ExportWriter, EachFormatOpensWithItsLibrary)
         TempFolder temp;
         const ExportJob job = jobFor(temp / c.file, c.format);
         ASSERT_TRUE(exporting::writeExport(export_test::gradientPhoto(240, 160), job));
-        const auto facts = readWritten(job.output, c.format);
+        const auto facts = export_test::readWritten(job.output, c.format);
         ASSERT_TRUE(facts);
         EXPECT_EQ(facts->width, 240);
         EXPECT_EQ(facts->height, 160);
@@ -112,7 +101,7 @@ TEST(ExportWriter, DisplayP3FilesCarryTheirProfile)
         const ExportJob job = jobFor(temp / ("p3." + std::string(exporting::fileExtension(format))), format);
         auto photo = export_test::solidPhoto(64, 48, 30000, 20000, 10000, exporting::OutputSpace::displayP3);
         ASSERT_TRUE(exporting::writeExport(std::move(photo), job));
-        EXPECT_EQ(export_test::profileDescription(readWritten(job.output, format)->iccProfile), "Display P3");
+        EXPECT_EQ(export_test::profileDescription(export_test::readWritten(job.output, format)->iccProfile), "Display P3");
         // EXIF knows no Display P3; the source's "sRGB" would be false.
         const Exiv2::ExifData exif = writtenExif(job.output, format);
         EXPECT_EQ(exifText(exif, "Exif.Photo.ColorSpace"), "65535") << "uncalibrated";
@@ -128,7 +117,7 @@ TEST(ExportWriter, TheProfileCarriesAFixedDateNotTheMomentOfWriting)
         TempFolder temp;
         const ExportJob job = jobFor(temp / "dated.png", ExportFormat::png);
         ASSERT_TRUE(exporting::writeExport(export_test::solidPhoto(8, 8, 100, 200, 300, space), job));
-        const auto profile = readWritten(job.output, ExportFormat::png)->iccProfile;
+        const auto profile = export_test::readWritten(job.output, ExportFormat::png)->iccProfile;
         ASSERT_GE(profile.size(), 36u);
         EXPECT_EQ(std::vector<std::uint8_t>(profile.begin() + 24, profile.begin() + 36), fixedDate);
     }
@@ -163,9 +152,8 @@ TEST(ExportWriter, CopiesCameraLensExposureAndGps)
                             {"Exif.Photo.ISOSpeedRatings", "32"},
                             {"Exif.Photo.DateTimeOriginal", "2014:10:31 13:32:37"},
                             {"Exif.Image.Orientation", "1"},
-                            // A TIFF's own directory holds its size; EXIF's dimensions are for compressed data.
-                            {"Exif.Photo.PixelXDimension", format == ExportFormat::tiff ? "" : "120"},
-                            {"Exif.Photo.PixelYDimension", format == ExportFormat::tiff ? "" : "160"},
+                            {"Exif.Photo.PixelXDimension", "120"},
+                            {"Exif.Photo.PixelYDimension", "160"},
                             {"Exif.Photo.ColorSpace", "1"}, // sRGB
                             {"Exif.Photo.MakerNote", ""}});
         EXPECT_FALSE(exifText(exif, "Exif.GPSInfo.GPSLatitude").empty());
@@ -458,14 +446,30 @@ TEST(ExportWriter, FieldsAndBlocksWithNothingInThemAreLeftOut)
              exif.add(Exiv2::ExifKey("Exif.GPSInfo.GPSProcessingMethod"), &emptyComment);
          },
          {}, {"Exif.GPSInfo.GPSLatitudeRef", "Exif.GPSInfo.GPSLatitude", "Exif.GPSInfo.GPSVersionID"}},
-        {"a GPS time without a place",
+        {"references without their values and a position without a fix",
+         [&](Exiv2::ExifData& exif, Exiv2::IptcData&) {
+             exif.add(Exiv2::ExifKey("Exif.GPSInfo.GPSVersionID"), &version);
+             exif["Exif.GPSInfo.GPSLatitudeRef"] = std::string("N");
+             exif["Exif.GPSInfo.GPSLongitudeRef"] = std::string("E");
+             const auto nowhere = rationals("0/1 0/1 0/1");
+             exif.add(Exiv2::ExifKey("Exif.GPSInfo.GPSLatitude"), &nowhere);
+             exif.add(Exiv2::ExifKey("Exif.GPSInfo.GPSLongitude"), &nowhere);
+             const auto belowSeaLevel = bytes({1}, Exiv2::unsignedByte);
+             exif.add(Exiv2::ExifKey("Exif.GPSInfo.GPSAltitudeRef"), &belowSeaLevel);
+             exif["Exif.GPSInfo.GPSImgDirectionRef"] = std::string("T");
+         },
+         {}, {"Exif.GPSInfo.GPSLatitude", "Exif.GPSInfo.GPSAltitudeRef", "Exif.GPSInfo.GPSImgDirectionRef",
+              "Exif.GPSInfo.GPSVersionID"}},
+        {"a GPS time without a place keeps its block",
          [&](Exiv2::ExifData& exif, Exiv2::IptcData&) {
              exif.add(Exiv2::ExifKey("Exif.GPSInfo.GPSVersionID"), &version);
              const auto time = rationals("10/1 30/1 0/1");
              exif.add(Exiv2::ExifKey("Exif.GPSInfo.GPSTimeStamp"), &time);
              exif["Exif.GPSInfo.GPSDateStamp"] = std::string("2024:05:01");
+             exif["Exif.GPSInfo.GPSLatitudeRef"] = std::string("N"); // of no latitude
          },
-         {}, {"Exif.GPSInfo.GPSTimeStamp", "Exif.GPSInfo.GPSDateStamp", "Exif.GPSInfo.GPSVersionID"}},
+         {"Exif.GPSInfo.GPSTimeStamp", "Exif.GPSInfo.GPSDateStamp", "Exif.GPSInfo.GPSVersionID"},
+         {"Exif.GPSInfo.GPSLatitudeRef"}},
         {"a position keeps its block, without its void fields",
          [&](Exiv2::ExifData& exif, Exiv2::IptcData&) {
              exif["Exif.GPSInfo.GPSLatitudeRef"] = std::string("N");

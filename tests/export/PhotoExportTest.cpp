@@ -1,6 +1,8 @@
 #include "export/PhotoExport.h"
 
+#include "WrittenFiles.h"
 #include "support/HangLimit.h"
+#include "support/PositionlessGpsPhoto.h"
 #include "support/TempFolder.h"
 #include "support/TestData.h"
 
@@ -217,7 +219,9 @@ TEST(PhotoExport, TheGateAdmitsTheSizeActuallyDeveloped)
 // the written file finds no fault that it does not find in the source.
 namespace {
 
-/// What exiftool reads of one file: its validation warnings and every tag's value by name.
+/// What exiftool reads of one file: its validation warnings and every tag's value by its group
+/// and name ("GPS:GPSAltitude", "IFD0:Make", "ExifIFD:LensModel"), the group as exiftool names
+/// the directory it read the tag from.
 struct Reading {
     std::set<std::string> warnings;
     std::map<std::string, std::string> values;
@@ -230,7 +234,8 @@ std::optional<std::map<std::string, Reading>> exiftoolReadings(const std::vector
     QStringList arguments;
     for (const fs::path& file : files) {
         arguments << QStringLiteral("-echo") << QStringLiteral("==== ") + QString::fromStdString(file.string())
-                  << QStringLiteral("-a") << QStringLiteral("-s") << QStringLiteral("-All") << QStringLiteral("-validate")
+                  << QStringLiteral("-a") << QStringLiteral("-s") << QStringLiteral("-G1") << QStringLiteral("-All")
+                  << QStringLiteral("-validate")
                   << QString::fromStdString(file.string()) << QStringLiteral("-execute");
     }
     QProcess process;
@@ -248,14 +253,19 @@ std::optional<std::map<std::string, Reading>> exiftoolReadings(const std::vector
         const auto colon = line.find(':');
         if (current == nullptr || colon == std::string::npos)
             continue;
-        std::string tag = line.substr(0, colon);
-        tag.erase(tag.find_last_not_of(' ') + 1);
+        // "[GPS]           GPSAltitude                     : 1.6 m"
+        static const std::regex groupAndName(R"(\[([\w-]+)\]\s+(\w+)\s*)");
+        std::smatch found;
+        const std::string heading = line.substr(0, colon);
+        if (!std::regex_match(heading, found, groupAndName))
+            continue;
+        const std::string tag = found[2].str();
         const auto start = line.find_first_not_of(' ', colon + 1);
         const std::string value = start == std::string::npos ? std::string() : line.substr(start);
         if (tag == "Warning" || tag == "Error")
             current->warnings.insert(value);
         else
-            current->values.emplace(tag, value);
+            current->values.emplace(found[1].str() + ":" + tag, value);
     }
     return byFile;
 }
@@ -265,27 +275,96 @@ std::optional<std::map<std::string, Reading>> exiftoolReadings(const std::vector
 /// export's.
 bool copiedAsItWas(const std::string& warning, const Reading& source, const Reading& output)
 {
-    static const std::regex invalid(R"(Invalid value for \w+ tag 0x[0-9a-f]{4} (\w+))");
+    static const std::regex invalid(R"(Invalid value for (\w+) tag 0x[0-9a-f]{4} (\w+))");
     std::smatch found;
     if (!std::regex_match(warning, found, invalid))
         return false;
-    const auto theirs = source.values.find(found[1].str());
-    const auto ours = output.values.find(found[1].str());
+    const std::string key = found[1].str() + ":" + found[2].str();
+    const auto theirs = source.values.find(key);
+    const auto ours = output.values.find(key);
     return theirs != source.values.end() && ours != output.values.end() && theirs->second == ours->second;
 }
 
+/// A value exiftool shows for a field that holds none: nothing, an unknown code of nothing, or
+/// undefined numbers.
+bool isVoid(const std::string& value)
+{
+    return value.empty() || value == "Unknown ()" || value.starts_with("undef");
+}
+
+/// The GPS fields of a reading that hold something, by name; a block of its version alone holds
+/// nothing that an export keeps.
+std::map<std::string, std::string> meaningfulGps(const Reading& reading)
+{
+    std::map<std::string, std::string> fields;
+    for (const auto& [key, value] : reading.values) {
+        if (key.starts_with("GPS:") && !isVoid(value))
+            fields.emplace(key, value);
+    }
+    if (fields.size() == 1 && fields.contains("GPS:GPSVersionID"))
+        fields.clear();
+    return fields;
+}
+
 /// exiftool 12's check of a TIFF requires a GPS processing method, where EXIF makes it optional
-/// and exiftool's own check of a JPEG does not ask for it. A source that holds a position but
-/// does not say how it was found gives the export nothing true to write there. A GPS block
-/// without a position is left out, so it never asks.
+/// and exiftool's own check of a JPEG does not ask for it. A source whose GPS block says
+/// something (a position, a time, an altitude) but not how it was found gives the export nothing
+/// true to write there. A GPS block of its version alone is left out, so it never asks.
 bool asksForAnUnknownMethod(const std::string& warning, const Reading& source)
 {
-    const auto holds = [&](const char* tag) {
-        const auto value = source.values.find(tag);
-        return value != source.values.end() && !value->second.empty() && !value->second.starts_with("undef");
-    };
-    return warning == "Missing required TIFF GPS tag 0x001b GPSProcessingMethod" && holds("GPSLatitude")
-           && holds("GPSLongitude");
+    return warning == "Missing required TIFF GPS tag 0x001b GPSProcessingMethod" && !meaningfulGps(source).empty();
+}
+
+/// exiftool's check of a TIFF calls EXIF's pixel dimensions, which EXIF defines for compressed
+/// data, not allowed there; every export still says its written size in them.
+bool namesTheWrittenSize(const std::string& warning, const fs::path& output)
+{
+    return output.extension() == ".tif"
+           && (warning == "[minor] ExifIFD tag 0xa002 ExifImageWidth is not allowed in TIFF"
+               || warning == "[minor] ExifIFD tag 0xa003 ExifImageHeight is not allowed in TIFF");
+}
+
+struct Written {
+    fs::path source;
+    fs::path output;
+    ExportFormat format;
+};
+
+/// Each of `sources` exported into `folder` in every format with its metadata, through the
+/// export path a user's export takes, at a long edge of 256 (the metadata is the same at any
+/// size).
+std::vector<Written> exportedInEveryFormat(const std::vector<fs::path>& sources, const fs::path& folder)
+{
+    std::vector<Written> written;
+    for (const fs::path& source : sources) {
+        const auto photo = core::Photo::fromDirectoryEntry(source, source.parent_path());
+        EXPECT_TRUE(photo) << source;
+        if (!photo)
+            continue;
+        for (const ExportFormat format : exporting::kAllFormats) {
+            exporting::PhotoExport request;
+            request.photo = *photo;
+            request.job.output = folder / (source.stem().string() + "." + std::string(exporting::fileExtension(format)));
+            request.job.format = format;
+            request.job.longEdge = 256;
+            request.job.includeMetadata = true;
+            request.job.isCancelled = exporting::neverCancelled;
+            const auto result = exporting::admitAndExport(request);
+            EXPECT_TRUE(result) << request.job.output << ": " << (result ? std::string() : result.error().userText());
+            if (result)
+                written.push_back({source, request.job.output, format});
+        }
+    }
+    return written;
+}
+
+/// The sources and the exports, for one reading.
+std::vector<fs::path> sourcesAndOutputs(const std::vector<fs::path>& sources, const std::vector<Written>& written)
+{
+    std::vector<fs::path> files = sources;
+    for (const Written& w : written)
+        files.push_back(w.output);
+    return files;
 }
 
 } // namespace
@@ -294,32 +373,10 @@ TEST(PhotoExport, NoExportOfATestPhotoHasAMetadataFaultItsSourceLacks)
 {
     testing_support::TempFolder temp;
     const std::vector<fs::path> sources = testing_support::sharedPhotos();
-    struct Written {
-        fs::path source;
-        fs::path output;
-    };
-    std::vector<Written> written;
-    for (const fs::path& source : sources) {
-        const auto photo = core::Photo::fromDirectoryEntry(source, source.parent_path());
-        ASSERT_TRUE(photo) << source;
-        for (const ExportFormat format : exporting::kAllFormats) {
-            exporting::PhotoExport request;
-            request.photo = *photo;
-            request.job.output = temp / (source.stem().string() + "." + std::string(exporting::fileExtension(format)));
-            request.job.format = format;
-            request.job.longEdge = 256; // the metadata is the same at any size
-            request.job.includeMetadata = true;
-            request.job.isCancelled = exporting::neverCancelled;
-            const auto result = exporting::admitAndExport(request);
-            ASSERT_TRUE(result) << request.job.output << ": " << result.error().userText();
-            written.push_back({source, request.job.output});
-        }
-    }
+    const std::vector<Written> written = exportedInEveryFormat(sources, temp.path());
+    ASSERT_EQ(written.size(), sources.size() * exporting::kAllFormats.size());
 
-    std::vector<fs::path> files = sources;
-    for (const Written& w : written)
-        files.push_back(w.output);
-    const auto readings = exiftoolReadings(files);
+    const auto readings = exiftoolReadings(sourcesAndOutputs(sources, written));
     if (!readings)
         GTEST_SKIP() << "exiftool is not installed (Debian: libimage-exiftool-perl): exports not validated";
 
@@ -331,7 +388,7 @@ TEST(PhotoExport, NoExportOfATestPhotoHasAMetadataFaultItsSourceLacks)
         std::vector<std::string> added;
         for (const std::string& warning : output.warnings) {
             if (!source.warnings.contains(warning) && !asksForAnUnknownMethod(warning, source)
-                && !copiedAsItWas(warning, source, output))
+                && !namesTheWrittenSize(warning, w.output) && !copiedAsItWas(warning, source, output))
                 added.push_back(warning);
         }
         std::string shown;
@@ -340,6 +397,95 @@ TEST(PhotoExport, NoExportOfATestPhotoHasAMetadataFaultItsSourceLacks)
         std::cout << "| " << w.output.filename().string() << " | " << (shown.empty() ? "none" : shown) << " |\n";
         EXPECT_TRUE(added.empty()) << w.output.filename() << " from " << w.source.filename() << ": " << shown;
     }
+}
+
+namespace {
+
+/// The camera, lens and date fields of EXIF's directories, as exiftool names them by group.
+const std::set<std::string> kCameraLensAndDateFields = {
+    "IFD0:Make", "IFD0:Model", "IFD0:ModifyDate", "ExifIFD:DateTimeOriginal", "ExifIFD:CreateDate",
+    "ExifIFD:OffsetTime", "ExifIFD:OffsetTimeOriginal", "ExifIFD:OffsetTimeDigitized", "ExifIFD:SubSecTime",
+    "ExifIFD:SubSecTimeOriginal", "ExifIFD:SubSecTimeDigitized", "ExifIFD:SerialNumber", "ExifIFD:OwnerName",
+    "ExifIFD:LensInfo", "ExifIFD:LensMake", "ExifIFD:LensModel", "ExifIFD:LensSerialNumber", "ExifIFD:FocalLength",
+    "ExifIFD:FocalLengthIn35mmFormat", "ExifIFD:MaxApertureValue"};
+
+/// A CRW keeps its camera and capture date in its own directory; an export writes them to EXIF.
+const std::map<std::string, std::string> kRawDirectoryFields = {
+    {"CanonRaw:Make", "IFD0:Make"}, {"CanonRaw:Model", "IFD0:Model"},
+    {"CanonRaw:DateTimeOriginal", "ExifIFD:DateTimeOriginal"}};
+
+/// The fields of `source` an export must carry with the same value, under the key the export has
+/// them: every GPS field of a GPS block that says something, and the camera, lens and date
+/// fields.
+std::map<std::string, std::string> fieldsKept(const Reading& source)
+{
+    std::map<std::string, std::string> fields = meaningfulGps(source);
+    for (const auto& [key, value] : source.values) {
+        if (kCameraLensAndDateFields.contains(key) && !isVoid(value))
+            fields.emplace(key, value);
+        if (const auto raw = kRawDirectoryFields.find(key); raw != kRawDirectoryFields.end() && !isVoid(value))
+            fields.emplace(raw->second, value);
+    }
+    return fields;
+}
+
+} // namespace
+
+// Every format carries each GPS, EXIF date, camera and lens field of its source with the value
+// the source holds, read by another reader than the one that wrote it; a GPS block without a
+// position keeps its time, altitude and direction, and one of its version alone is left out.
+// Every export that has an EXIF block says its written size there.
+TEST(PhotoExport, EveryFormatKeepsTheGpsDateCameraAndLensFieldsOfItsSource)
+{
+    testing_support::TempFolder temp;
+    std::vector<fs::path> sources = testing_support::sharedPhotos();
+    const fs::path positionless = temp / "sources" / "positionless_gps.jpg";
+    fs::create_directories(positionless.parent_path());
+    ASSERT_TRUE(testing_support::writePositionlessGpsPhoto(positionless));
+    sources.push_back(positionless);
+    const std::vector<Written> written = exportedInEveryFormat(sources, temp.path());
+    ASSERT_EQ(written.size(), sources.size() * exporting::kAllFormats.size());
+    const auto readings = exiftoolReadings(sourcesAndOutputs(sources, written));
+    if (!readings)
+        GTEST_SKIP() << "exiftool is not installed (Debian: libimage-exiftool-perl): exports not compared";
+
+    const std::map<std::string, std::string> positionlessFields = {
+        {"GPS:GPSDateStamp", "2024:05:01"}, {"GPS:GPSTimeStamp", "10:30:15"},
+        {"GPS:GPSAltitude", "1.6 m"}, {"GPS:GPSAltitudeRef", "Below Sea Level"},
+        {"GPS:GPSImgDirection", "72"}, {"GPS:GPSImgDirectionRef", "True North"},
+        {"ExifIFD:LensModel", "smc PENTAX-FA 77mm F1.8 Limited"}, {"ExifIFD:SerialNumber", "4711023"}};
+    int sourcesWithVersionOnlyGps = 0;
+    for (const Written& w : written) {
+        SCOPED_TRACE(w.output.filename().string() + " from " + w.source.filename().string());
+        ASSERT_TRUE(readings->contains(w.output.string()));
+        const Reading& source = readings->at(w.source.string());
+        const Reading& output = readings->at(w.output.string());
+        const std::map<std::string, std::string> kept = fieldsKept(source);
+        for (const auto& [key, value] : kept) {
+            const auto found = output.values.find(key);
+            EXPECT_TRUE(found != output.values.end() && found->second == value)
+                << key << ": " << value << " became " << (found == output.values.end() ? "nothing" : found->second);
+        }
+        if (w.source == positionless) {
+            for (const auto& [key, value] : positionlessFields)
+                EXPECT_EQ(kept.contains(key) ? kept.at(key) : "", value) << "the source's " << key;
+        }
+        const bool sourceHasGps = std::ranges::any_of(source.values, [](const auto& entry) { return entry.first.starts_with("GPS:"); });
+        if (sourceHasGps && meaningfulGps(source).empty()) {
+            sourcesWithVersionOnlyGps += w.format == ExportFormat::jpeg;
+            EXPECT_FALSE(std::ranges::any_of(output.values, [](const auto& entry) { return entry.first.starts_with("GPS:"); }))
+                << "a GPS block that says nothing";
+        }
+        if (output.values.contains("ExifIFD:ExifVersion")) {
+            const auto facts = export_test::readWritten(w.output, w.format);
+            ASSERT_TRUE(facts);
+            EXPECT_EQ(output.values.contains("ExifIFD:ExifImageWidth") ? output.values.at("ExifIFD:ExifImageWidth") : "",
+                      std::to_string(facts->width));
+            EXPECT_EQ(output.values.contains("ExifIFD:ExifImageHeight") ? output.values.at("ExifIFD:ExifImageHeight") : "",
+                      std::to_string(facts->height));
+        }
+    }
+    EXPECT_GE(sourcesWithVersionOnlyGps, 1) << "no shared photo has a GPS block of its version alone";
 }
 
 // A reduced export reads the photo's own edge pixels past its edges, as the canvas does: a flat

@@ -215,4 +215,15 @@ std::vector<std::string> folderEntries(const std::filesystem::path& folder)
     return names;
 }
 
+std::optional<FileFacts> readWritten(const std::filesystem::path& file, exporting::ExportFormat format)
+{
+    switch (format) {
+    case exporting::ExportFormat::jpeg: return readJpeg(file);
+    case exporting::ExportFormat::heic: return readHeic(file);
+    case exporting::ExportFormat::tiff: return readTiff(file);
+    case exporting::ExportFormat::png: return readPng(file);
+    }
+    return std::nullopt;
+}
+
 } // namespace export_test

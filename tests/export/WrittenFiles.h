@@ -1,5 +1,7 @@
 #pragma once
 
+#include "export/ExportFormat.h"
+
 #include <QImage>
 
 #include <cstdint>
@@ -26,6 +28,8 @@ std::optional<FileFacts> readPng(const std::filesystem::path& file);
 std::optional<FileFacts> readTiff(const std::filesystem::path& file);
 /// The primary image of a HEIF file.
 std::optional<FileFacts> readHeic(const std::filesystem::path& file);
+/// The one of the four above that reads `format`.
+std::optional<FileFacts> readWritten(const std::filesystem::path& file, exporting::ExportFormat format);
 
 /// The pixels of a HEIF file's primary image as 8-bit RGB, decoded by libheif; null when it
 /// cannot be decoded.

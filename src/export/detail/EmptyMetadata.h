@@ -16,9 +16,12 @@ bool isVoid(const Exiv2::Exifdatum& datum);
 /// A dataset with no value: nothing stored, or text of only NULs and blanks.
 bool isVoid(const Exiv2::Iptcdatum& datum);
 
-/// Removes every void field and, unless the GPS fields that remain hold a position, every GPS
-/// field: a GPS block that says nowhere (only its version, or a time without a place) says
-/// nothing, and some readers require more of a GPS block than the source held.
+/// Removes every void field, and of the GPS fields also those that say nothing by themselves: a
+/// position of latitude and longitude 0 (a receiver without a fix) and a reference (hemisphere,
+/// sea-level side, north) without its value. When the GPS block is then left with nothing but its
+/// version, the whole block goes: it says nothing, and some readers require more of a GPS block
+/// than the source held. A GPS block that holds anything more (a date and time, an altitude, a
+/// direction, with or without a position) keeps every field it has.
 void dropEmptyExif(Exiv2::ExifData& exif);
 
 /// The source's IPTC records without void datasets; empty when none of the application record
