@@ -1,6 +1,8 @@
 #include "app/RenderCommand.h"
 #include "support/BindMount.h"
 #include "support/DngWriter.h"
+#include "support/ExiftoolValues.h"
+#include "support/PositionlessGpsPhoto.h"
 #include "support/SmallDrive.h"
 #include "support/TempFolder.h"
 
@@ -466,4 +468,47 @@ TEST(RenderCommand, PrintsItsOneLineAndNothingElse)
                                        "QT_LOGGING_RULES='vellomarine.*=true'");
     EXPECT_EQ(loud.status, 0);
     EXPECT_NE(loud.errors, "");
+}
+
+// What a script gets from --render: the GPS block of a photo taken without a fix keeps its date,
+// time, altitude and direction; a GPS block of its version alone adds nothing to a TIFF; and the
+// EXIF block says the written size, TIFF included.
+TEST(RenderCommand, KeepsWhatTheGpsBlockSaysAndTheWrittenSize)
+{
+    using testing_support::exiftoolValues;
+    using testing_support::valueOf;
+    if (exiftoolValues(kJpeg).empty())
+        GTEST_SKIP() << "exiftool is not installed (Debian: libimage-exiftool-perl)";
+    TempFolder temp;
+    const fs::path positionless = temp / "positionless.jpg";
+    ASSERT_TRUE(testing_support::writePositionlessGpsPhoto(positionless)); // 1536 × 1024
+    for (const char* extension : {"jpg", "tif"}) {
+        SCOPED_TRACE(extension);
+        const fs::path output = temp / (std::string("kept.") + extension);
+        const ProgramRun run = runProgram({"--render", positionless.string(), output.string(), "{}", "600"});
+        ASSERT_EQ(run.status, 0) << run.output;
+        const auto values = exiftoolValues(output);
+        for (const auto& [key, value] : std::initializer_list<std::pair<const char*, const char*>>{
+                 {"GPS:GPSDateStamp", "2024:05:01"}, {"GPS:GPSTimeStamp", "10:30:15"}, {"GPS:GPSAltitude", "1.6"},
+                 {"GPS:GPSAltitudeRef", "1"}, {"GPS:GPSImgDirection", "72"}, {"GPS:GPSImgDirectionRef", "T"},
+                 {"ExifIFD:ExifImageWidth", "600"}, {"ExifIFD:ExifImageHeight", "400"}})
+            EXPECT_EQ(valueOf(values, key), value) << key;
+    }
+
+    // The camera wrote a GPS block of its version alone: the TIFF has none, and no warning about
+    // one that its source lacks.
+    const fs::path versionOnly = "../shared/testdata/jpeg/canon_eos_1300d.jpg";
+    const auto source = exiftoolValues(versionOnly);
+    ASSERT_EQ(valueOf(source, "GPS:GPSVersionID"), "2 3 0 0");
+    const fs::path output = temp / "version-only.tif";
+    const ProgramRun run = runProgram({"--render", versionOnly.string(), output.string(), "{}", "600"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const auto values = exiftoolValues(output);
+    EXPECT_EQ(valueOf(values, "ExifIFD:ExifImageWidth"), "600");
+    for (const auto& [key, value] : values) {
+        EXPECT_FALSE(key.starts_with("GPS:")) << key;
+        if (key == "Warning") {
+            EXPECT_EQ(value.find("GPS"), std::string::npos) << value;
+        }
+    }
 }
