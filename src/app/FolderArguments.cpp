@@ -39,6 +39,12 @@ fs::path folderNamed(const fs::path& absolute)
     return folder;
 }
 
+void addOnce(std::vector<fs::path>& paths, fs::path path)
+{
+    if (std::find(paths.begin(), paths.end(), path) == paths.end())
+        paths.push_back(std::move(path));
+}
+
 std::string refusal(std::string_view argument, const std::string& why)
 {
     return "error: " + std::string(argument) + ": " + why + ".";
@@ -63,10 +69,12 @@ FolderArguments readFolderArguments(int argc, const char* const* argv)
         std::error_code error;
         const fs::file_status status = fs::status(argument, error);
         fs::path folder;
+        fs::path photo;
         if (fs::is_directory(status)) {
             folder = fs::absolute(argument, error);
         } else if (fs::is_regular_file(status) && core::isPhotoFileName(fs::path(argument).filename())) {
-            folder = fs::absolute(argument, error).parent_path();
+            photo = fs::absolute(argument, error);
+            folder = photo.parent_path();
         } else if (fs::exists(status)) {
             read.refusals.push_back(refusal(argument, "neither a folder nor a photo"));
             continue;
@@ -79,8 +87,9 @@ FolderArguments readFolderArguments(int argc, const char* const* argv)
             continue;
         }
         folder = folderNamed(folder);
-        if (std::find(read.folders.begin(), read.folders.end(), folder) == read.folders.end())
-            read.folders.push_back(std::move(folder));
+        if (!photo.empty())
+            addOnce(read.opened.photos, folder / photo.filename());
+        addOnce(read.opened.folders, std::move(folder));
     }
     return read;
 }

@@ -6,11 +6,21 @@
 
 namespace app {
 
+/// What a start opens, or hands to the running copy.
+struct OpenedPaths {
+    /// The folders to open, as absolute paths, each once. A photo file stands for the folder
+    /// that holds it (a file manager opens photos through the desktop entry).
+    std::vector<std::filesystem::path> folders;
+    /// The photo files named, as absolute paths in their folder's form, each once, in the order
+    /// given: the grid selects those of the folder it shows.
+    std::vector<std::filesystem::path> photos;
+
+    friend bool operator==(const OpenedPaths&, const OpenedPaths&) = default;
+};
+
 /// What a start's arguments ask it to open.
 struct FolderArguments {
-    /// The folders to open or hand over, as absolute paths, each once. A photo file stands for
-    /// the folder that holds it (a file manager opens photos through the desktop entry).
-    std::vector<std::filesystem::path> folders;
+    OpenedPaths opened;
     /// One line for each path that is not opened, naming it as it was given and why
     /// ("error: /no/such/folder: no such file or folder."); the other paths are still opened.
     std::vector<std::string> refusals;

@@ -236,10 +236,16 @@ void Shell::launch()
     m_usage->sendUsageSignal("Vellomarine.launched", std::nullopt, {});
 }
 
-void Shell::takeHandOver(const std::vector<std::filesystem::path>& folders)
+void Shell::takeHandOver(const OpenedPaths& opened)
 {
-    for (const auto& folder : folders)
-        m_library->addFolder(folder);
+    if (!opened.folders.empty()) {
+        // The preview's photos and the page belong to what was shown before; the export sheet,
+        // Settings and any question stay, each with what it was opened for.
+        m_preview->close(true);
+        if (profile::ProfilePage::shared().holdsKeys())
+            profile::ProfilePage::shared().close();
+        m_library->openFolders(opened.folders, opened.photos);
+    }
     if (m_window->isMinimized())
         m_window->showNormal();
     m_window->show();

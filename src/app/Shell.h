@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CrashReports.h"
+#include "app/FolderArguments.h"
 #include "core/AppInfo.h"
 
 #include <QObject>
@@ -62,9 +63,12 @@ public:
     ~Shell() override;
 
     void launch();
-    /// Another start of the program handed over: its folders join the library (the last one
-    /// becomes the scope) and the main window comes to the front.
-    void takeHandOver(const std::vector<std::filesystem::path>& folders);
+    /// This start's arguments, or another start's handed over: the main window comes to the
+    /// front and, when folders were named, shows them as a user who opened a folder or photo from
+    /// the file manager expects: what covers the grid (the editor, its edit saved; the quick
+    /// preview; the profile page) closes, the folders join the library, the last one is shown and
+    /// the photos named in it are selected.
+    void takeHandOver(const app::OpenedPaths& opened);
 
     library::LibraryStore& library() { return *m_library; }
     exporting::Exporter& exporter() { return *m_exporter; }

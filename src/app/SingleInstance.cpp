@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLoggingCategory>
@@ -41,24 +42,42 @@ int millisecondsUntil(Deadline deadline)
     return static_cast<int>(std::max<std::int64_t>(0, left.count()));
 }
 
-/// One line: a JSON array of the folders, each percent-encoded so that its bytes survive
-/// whatever they are (JSON text must be UTF-8; a folder's name need not be).
-QByteArray handOverMessage(const std::vector<std::filesystem::path>& folders)
+const QString kPhotoKey = QStringLiteral("photo");
+
+/// Percent-encoded, so that its bytes survive whatever they are (JSON text must be UTF-8; a
+/// file's name need not be).
+QString encoded(const std::filesystem::path& path)
+{
+    return QString::fromLatin1(QByteArray::fromStdString(path.native()).toPercentEncoding("/"));
+}
+
+std::filesystem::path decoded(const QJsonValue& value)
+{
+    return QByteArray::fromPercentEncoding(value.toString().toLatin1()).toStdString();
+}
+
+/// One line: a JSON array of the folders as strings, then the photos as objects {"photo": …}.
+/// A copy that knows only folders skips the objects and still takes the folders.
+QByteArray handOverMessage(const OpenedPaths& opened)
 {
     QJsonArray array;
-    for (const auto& folder : folders)
-        array.push_back(QString::fromLatin1(QByteArray::fromStdString(folder.native()).toPercentEncoding("/")));
+    for (const auto& folder : opened.folders)
+        array.push_back(encoded(folder));
+    for (const auto& photo : opened.photos)
+        array.push_back(QJsonObject{{kPhotoKey, encoded(photo)}});
     return QJsonDocument(array).toJson(QJsonDocument::Compact) + '\n';
 }
 
-std::vector<std::filesystem::path> foldersOfMessage(const QByteArray& line)
+OpenedPaths pathsOfMessage(const QByteArray& line)
 {
-    std::vector<std::filesystem::path> folders;
+    OpenedPaths opened;
     for (const auto& value : QJsonDocument::fromJson(line).array()) {
         if (value.isString())
-            folders.emplace_back(QByteArray::fromPercentEncoding(value.toString().toLatin1()).toStdString());
+            opened.folders.push_back(decoded(value));
+        else if (const QJsonValue photo = value.toObject().value(kPhotoKey); photo.isString())
+            opened.photos.push_back(decoded(photo));
     }
-    return folders;
+    return opened;
 }
 
 /// A socket connected to the running copy's server, or -1 while none answers.
@@ -172,7 +191,7 @@ SingleInstance::~SingleInstance()
         ::close(m_lockDescriptor); // releases the lock
 }
 
-SingleInstance::Role SingleInstance::claim(const std::vector<std::filesystem::path>& folders)
+SingleInstance::Role SingleInstance::claim(const OpenedPaths& opened)
 {
     if (m_socketPath.isEmpty())
         return Role::alone;
@@ -186,7 +205,7 @@ SingleInstance::Role SingleInstance::claim(const std::vector<std::filesystem::pa
         return Role::first;
     ::close(m_lockDescriptor);
     m_lockDescriptor = -1;
-    if (handOver(m_socketPath, handOverMessage(folders)))
+    if (handOver(m_socketPath, handOverMessage(opened)))
         return Role::handedOver;
     qCWarning(lcInstance) << "the running copy did not answer; starting anyway";
     return Role::alone;
@@ -226,10 +245,10 @@ void SingleInstance::readMessage(QLocalSocket* socket)
             socket->abort();
         return;
     }
-    const auto folders = foldersOfMessage(socket->readLine(kMaxMessageBytes));
+    const OpenedPaths opened = pathsOfMessage(socket->readLine(kMaxMessageBytes));
     socket->write(kAnswer);
     socket->flush();
-    Q_EMIT foldersReceived(folders);
+    Q_EMIT pathsReceived(opened);
 }
 
 } // namespace app

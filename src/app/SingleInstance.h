@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/FolderArguments.h"
+
 #include <QObject>
 #include <QString>
 
@@ -13,8 +15,8 @@ class QLocalSocket;
 namespace app {
 
 /// One running copy of the program per user: two copies over one folder would each write the
-/// edit and favourites files from their own memory. A later start hands its folders to the
-/// running copy, which raises its window, and ends.
+/// edit and favourites files from their own memory. A later start hands its folders and photos
+/// to the running copy, which raises its window and shows them, and ends.
 ///
 /// The first copy holds a lock file and listens on a local socket, both in the user's runtime
 /// folder, which only the user can enter (it is refused when it is anyone else's or open to
@@ -22,7 +24,7 @@ namespace app {
 /// is the sandbox's own, so that runs in different sandboxes never meet.
 ///
 /// `claim` needs no application object and no display: a later start hands over before it would
-/// open a window, so it works where no window could open (a terminal without a display). Folders
+/// open a window, so it works where no window could open (a terminal without a display). Paths
 /// travel as their bytes, so a name that is not valid UTF-8 arrives as it was given.
 ///
 /// Main thread only; kept for the life of the process.
@@ -31,11 +33,11 @@ class SingleInstance final : public QObject {
 public:
     enum class Role {
         first,      ///< this copy runs and receives later starts' folders
-        handedOver, ///< a running copy took the folders: this one ends
+        handedOver, ///< a running copy took the paths: this one ends
         alone,      ///< no guard could be set up (no private runtime folder): this copy runs
     };
 
-    /// How long a later start waits for the running copy to take its folders.
+    /// How long a later start waits for the running copy to take its paths.
     static constexpr int kHandOverMilliseconds = 5000;
 
     /// The socket's path for a run with `sandboxRoot` in `runtimeFolder`.
@@ -46,18 +48,18 @@ public:
     explicit SingleInstance(QString socketPath, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    /// Becomes the running copy, or hands `folders` to the one running. Blocks for at most
+    /// Becomes the running copy, or hands `opened` to the one running. Blocks for at most
     /// `kHandOverMilliseconds` while handing over. Needs no application object.
-    Role claim(const std::vector<std::filesystem::path>& folders);
-    /// Starts taking later starts' folders; after `claim` answered `first`, once an application
+    Role claim(const OpenedPaths& opened);
+    /// Starts taking later starts' paths; after `claim` answered `first`, once an application
     /// object exists.
     void listen();
-    /// Stops taking folders; before the application object goes.
+    /// Stops taking paths; before the application object goes.
     void stopListening();
 
 Q_SIGNALS:
-    /// A later start handed over its folders (possibly none): show the window and take them.
-    void foldersReceived(const std::vector<std::filesystem::path>& folders);
+    /// A later start handed over its paths (possibly none): show the window and take them.
+    void pathsReceived(const app::OpenedPaths& opened);
 
 private:
     void onConnection();

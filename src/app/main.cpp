@@ -19,10 +19,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <thread>
-#include <vector>
 
 namespace {
 
@@ -52,9 +50,8 @@ constexpr std::chrono::milliseconds kBackgroundWorkBound{5000};
 
 /// The windowed program, from the application's set-up to the end of its event loop; the
 /// shell and everything it owns are gone when it returns. `instance` is this copy's claim as
-/// the running one; `folders` are those of its own arguments.
-int runWindowed(QApplication& application, app::SingleInstance& instance,
-                const std::vector<std::filesystem::path>& folders)
+/// the running one; `opened` is what its own arguments name.
+int runWindowed(QApplication& application, app::SingleInstance& instance, const app::OpenedPaths& opened)
 {
     QApplication::setApplicationName(QStringLiteral("Vellomarine"));
     QApplication::setOrganizationName(QStringLiteral("Vellomarine"));
@@ -78,9 +75,9 @@ int runWindowed(QApplication& application, app::SingleInstance& instance,
     app::Shell shell(core::appDefaults());
     shell.safeExit().watchSignals();
     shell.launch();
-    QObject::connect(&instance, &app::SingleInstance::foldersReceived, &shell, &app::Shell::takeHandOver);
-    if (!folders.empty())
-        shell.takeHandOver(folders);
+    QObject::connect(&instance, &app::SingleInstance::pathsReceived, &shell, &app::Shell::takeHandOver);
+    if (!opened.folders.empty())
+        shell.takeHandOver(opened);
     app::startSandboxPendingEdit(shell.library());
     const int status = QApplication::exec();
     instance.stopListening(); // its socket notifier must not outlive the event loop's dispatcher
@@ -106,11 +103,11 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "%s\n", refusal.c_str());
     app::SingleInstance instance(
         app::SingleInstance::socketPath(app::SingleInstance::privateRuntimeFolder(), core::sandboxRoot()));
-    if (instance.claim(arguments.folders) == app::SingleInstance::Role::handedOver)
+    if (instance.claim(arguments.opened) == app::SingleInstance::Role::handedOver)
         return arguments.refusals.empty() ? 0 : 1;
 
     const auto application = app::openWindowSystem(argc, argv);
-    const int status = runWindowed(*application, instance, arguments.folders);
+    const int status = runWindowed(*application, instance, arguments.opened);
     // Workers still decoding or rendering would otherwise run on while static objects, the
     // application and Qt's thread pool are torn down under them.
     return platform::endAfterBackgroundWork(status, kBackgroundWorkBound);

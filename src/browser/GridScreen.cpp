@@ -163,8 +163,13 @@ void GridScreen::refresh()
         focusGridSoon();
         // The editor's own closing motion runs first; the grid's relayout follows once.
         platform::mainQueue().after(kThawSeconds, [self = QPointer<GridScreen>(this), token = ++m_thaw] {
-            if (self && self->m_thaw == token && self->m_active)
-                self->m_grid->setFrozen(false);
+            if (!self || self->m_thaw != token || !self->m_active)
+                return;
+            self->m_grid->setFrozen(false);
+            // The photo scrolled to at the editor's width may have moved out of view at the
+            // grid's own (the sidebar came back): it is brought in again.
+            if (self->m_lastScrollTarget)
+                self->m_grid->scrollToPhoto(*self->m_lastScrollTarget);
         });
     }
     const EmptyState state = emptyState(m_store);

@@ -104,7 +104,15 @@ void PhotoGridView::setContent(GridContent content, bool crossFade)
         m_fade.set(1);
         m_fade.animateTo(0, controls::Motion::curve(controls::easeOutTiming, kCrossFadeSeconds));
     }
+    std::optional<library::Path> described;
+    if (const auto item = m_info->item(); item && *item < photos().size())
+        described = photos()[*item].url;
     m_content = std::move(content);
+    // The information popover tells of the photo whose cell it points at: when another photo
+    // takes that cell (another folder shown, a photo gone), it closes.
+    if (const auto item = m_info->item();
+        item && (!described || *item >= photos().size() || photos()[*item].url != *described))
+        closeInfo();
     // Requests were made for the old list; pictures stay with the cells whose photo is unchanged
     // (most new content is a favourite, a caption or the same list merged again). A cell whose
     // recipe changed keeps the old picture until the new one replaces it. The owner pushes the

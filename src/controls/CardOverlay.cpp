@@ -1,6 +1,7 @@
 #include "controls/CardOverlay.h"
 
 #include "controls/Points.h"
+#include "controls/PopoverPresenter.h"
 #include "controls/ReduceMotion.h"
 #include "controls/StatusViews.h"
 
@@ -53,6 +54,10 @@ void CardOverlay::closeCard(const Motion& motion)
     // it in the window.
     m_modal.end();
     if (m_card) {
+        // A popover opened from the card lies over the window, not in the card: it goes with
+        // the card, however the card is closed.
+        for (auto* presenter : m_card->findChildren<PopoverPresenter*>())
+            presenter->setPresented(false);
         m_snapshot = m_card->grab();
         m_card->hide();
     }

@@ -82,9 +82,67 @@ void LibraryStore::addFolder(const Path& url)
     setScope(Scope::ofFolder(folder));
 }
 
+void LibraryStore::openFolders(const std::vector<Path>& folders, const std::vector<Path>& photos)
+{
+    if (folders.empty())
+        return;
+    std::optional<Path> edited;
+    if (hasEditor()) {
+        if (const auto shown = m_editor->shownPhoto())
+            edited = shown->url;
+        closeEditor();
+    }
+    m_handedPhotos.reset();
+    for (const Path& folder : folders)
+        addFolder(folder);
+    const Path shown = folderForm(folders.back());
+    std::vector<Path> wanted;
+    for (const Path& photo : photos) {
+        Path named = folderForm(folderOf(photo)) / photo.filename();
+        if (isInFolder(named, shown))
+            wanted.push_back(std::move(named));
+    }
+    if (wanted.empty() && edited && isInFolder(*edited, shown))
+        wanted.push_back(*edited);
+    if (wanted.empty())
+        return;
+    m_handedPhotos = HandedPhotos{shown, std::move(wanted), m_selection};
+    revealHandedPhotos();
+}
+
+void LibraryStore::revealHandedPhotos()
+{
+    if (!m_handedPhotos)
+        return;
+    HandedPhotos& handed = *m_handedPhotos;
+    if (m_scope != Scope::ofFolder(handed.folder) || m_selection != handed.selected || hasEditor()) {
+        m_handedPhotos.reset();
+        return;
+    }
+    PathSet found;
+    std::optional<std::size_t> first;
+    for (const Path& photo : handed.photos) {
+        if (const auto position = visibleIndex().find(photo)) {
+            found.insert(photo);
+            first = std::min(first.value_or(*position), *position);
+        }
+    }
+    if (!first)
+        return;
+    const Path anchor = visible()[*first].url;
+    select(std::move(found), anchor);
+    handed.selected = m_selection;
+    // Cleared first: the grid scrolls to a target it took before and has scrolled away from since.
+    m_scrollTarget.reset();
+    publish();
+    m_scrollTarget = anchor;
+    publish();
+}
+
 void LibraryStore::removeFolder(const Path& url)
 {
     const Path folder = folderForm(url);
+    closeEditorLosing([&](const Path& shown) { return isInFolder(shown, folder); });
     std::vector<Path> folders = m_folders;
     std::erase(folders, folder);
     setFoldersList(std::move(folders));
@@ -163,6 +221,12 @@ void LibraryStore::applyFolderLoad(FolderLoadResult&& result)
     if (result.cancellation->isCancelled())
         return;
     const Path& folder = result.folder;
+    // A folder gone (its drive unmounted) or listed without the photo the editor shows.
+    closeEditorLosing([&](const Path& shown) {
+        return isInFolder(shown, folder)
+               && (!result.photos || std::none_of(result.photos->begin(), result.photos->end(),
+                                                  [&](const core::Photo& photo) { return photo.url == shown; }));
+    });
     eraseInFolder(m_searchIndex, folder);
     if (result.photos) {
         m_missingFolders.erase(folder);
@@ -219,6 +283,10 @@ void LibraryStore::applyFolderLoad(FolderLoadResult&& result)
     // After the records: what was read of a former file is gone before the editor asks.
     if (result.photos)
         reshowChangedEditorPhoto(result.photos);
+    if (m_handedPhotos && m_handedPhotos->folder == folder) {
+        revealHandedPhotos();
+        m_handedPhotos.reset();
+    }
 }
 
 void LibraryStore::reshowChangedEditorPhoto(const FolderPhotos& listed)

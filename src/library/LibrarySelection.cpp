@@ -80,6 +80,15 @@ void LibraryStore::closeEditor()
     publish();
 }
 
+void LibraryStore::closeEditorLosing(const std::function<bool(const Path& shown)>& leaves)
+{
+    if (!hasEditor())
+        return;
+    const auto shown = m_editor->shownPhoto();
+    if (shown && leaves(shown->url))
+        closeEditor();
+}
+
 void LibraryStore::setEditing(bool editing)
 {
     const bool previous = std::exchange(m_isEditing, editing);

@@ -208,6 +208,9 @@ void LibraryStore::setErrorMessage(std::optional<std::string> message)
 
 void LibraryStore::setScope(const Scope& scope)
 {
+    // The photo bar is the scope's photos: another scope is another grid to look at.
+    if (scope != m_scope && hasEditor())
+        closeEditor();
     const Scope previous = m_scope;
     m_scope = scope;
     publish();

@@ -311,6 +311,14 @@ public:
     /// Adds `folder` to the list (once), loads it and shows it. An empty path names no folder (a
     /// chooser that gave nothing): it changes nothing.
     void addFolder(const Path& folder);
+    /// Folders and photos opened from outside (the program's arguments, a later start handing
+    /// them over, a file manager): the editor closes as its back button closes it (its edit
+    /// saved), each folder is added and loaded, and the last one is shown. The photos named in it
+    /// are selected, the first of them scrolled to, as soon as its listing holds them; with none
+    /// named, the photo the editor showed stays selected when it lies there. A choice the user
+    /// makes before the listing arrives (another selection or scope) wins. No folders: nothing.
+    void openFolders(const std::vector<Path>& folders, const std::vector<Path>& photos);
+    /// Removes the folder from the library; an editor showing one of its photos closes first.
     void removeFolder(const Path& folder);
     /// Starts loading `folder` in the background; a running load of it is cancelled.
     void reloadFolder(const Path& folder);
@@ -480,6 +488,12 @@ private:
     void pruneSelection();
     core::Date currentDate() const;
     bool hasEditor() const { return m_isEditing && m_editor != nullptr; }
+    /// The editor never shows a photo its photo bar (the visible list) does not hold: before a
+    /// change takes the shown photo away, the editor closes as its back button closes it, its
+    /// edit saved. `leaves` tells whether the change takes that photo away.
+    void closeEditorLosing(const std::function<bool(const Path& shown)>& leaves);
+    /// Selects the photos `openFolders` was handed once they are visible, and scrolls to them.
+    void revealHandedPhotos();
     void selectionChanged(const PathSet& previous);
     void schedulePrewarm(const core::Photo& photo);
     void cancelPrewarm();
@@ -579,6 +593,13 @@ private:
     std::unique_ptr<EditorAccess> m_editor;
     EditorFactory m_editorFactory;
     std::optional<Path> m_scrollTarget;
+    /// Photos handed to `openFolders`, waiting for their folder's listing.
+    struct HandedPhotos {
+        Path folder;
+        std::vector<Path> photos;
+        PathSet selected; ///< the selection the hand-over left; another one is the user's
+    };
+    std::optional<HandedPhotos> m_handedPhotos;
     std::function<bool()> m_keysHeldElsewhere;
     /// The original shows because the backslash is down.
     bool m_compareKeyHeld = false;

@@ -4,6 +4,8 @@
 #include "support/HangLimit.h"
 #include "support/TempFolder.h"
 
+#include <QCoreApplication>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -12,7 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -262,4 +266,44 @@ TEST(SingleInstance, APathThatLeadsNowhereIsNamedAndTheOthersStillOpen)
         for (const std::string& folder : c.notOpened)
             EXPECT_EQ(settings.find((work / folder).string()), std::string::npos) << folder << " opened: " << settings;
     }
+}
+
+// The hand-over carries the photos named beside the folders, whatever bytes their names hold;
+// a message of folders alone (a start of an earlier version) is still taken.
+TEST(SingleInstance, FoldersAndPhotosArriveAsTheyWereGiven)
+{
+    testing_support::TempFolder temp;
+    fs::create_directories(temp / "run");
+    fs::permissions(temp / "run", fs::perms::owner_all, fs::perm_options::replace);
+    const QString socket = app::SingleInstance::socketPath(text(temp / "run"), temp / "sandbox");
+    app::SingleInstance running(socket);
+    ASSERT_EQ(running.claim({}), app::SingleInstance::Role::first);
+    running.listen();
+    std::vector<app::OpenedPaths> received;
+    QObject::connect(&running, &app::SingleInstance::pathsReceived,
+                     [&](const app::OpenedPaths& opened) { received.push_back(opened); });
+    const auto arrives = [&](std::size_t count) {
+        return testing_support::drainUntil([&] {
+            QCoreApplication::processEvents();
+            return received.size() >= count;
+        });
+    };
+
+    const fs::path strange = temp / "caf\xE9 \xFF";
+    const app::OpenedPaths sent{{temp / "trip", strange}, {strange / "IMG_0001.jpg", strange / "100%.jpg"}};
+    std::atomic<int> role{-1};
+    std::thread later([&] { role = int(app::SingleInstance(socket).claim(sent)); });
+    const bool arrived = arrives(1);
+    later.join();
+    ASSERT_TRUE(arrived);
+    EXPECT_EQ(role, int(app::SingleInstance::Role::handedOver));
+    EXPECT_EQ(received.at(0), sent);
+
+    QLocalSocket earlier;
+    earlier.connectToServer(socket);
+    ASSERT_TRUE(earlier.waitForConnected(testing_support::kHangLimitMilliseconds));
+    earlier.write("[\"" + QByteArray::fromStdString((temp / "trip").string()) + "\"]\n");
+    earlier.flush();
+    ASSERT_TRUE(arrives(2));
+    EXPECT_EQ(received.at(1), (app::OpenedPaths{{temp / "trip"}, {}}));
 }
