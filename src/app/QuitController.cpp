@@ -33,7 +33,6 @@ bool QuitController::requestQuit()
         return true;
     }
     m_pending = true;
-    m_saved.reset();
     m_waitingForExport = m_exporter && m_exporter->running();
     if (m_waitingForExport) {
         // The run finishes as a cancelled run (progress and result included), at its own pace;
