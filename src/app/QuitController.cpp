@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <utility>
 
 namespace app {
 
@@ -70,6 +71,10 @@ void QuitController::saveBeforeQuit()
 void QuitController::saved(std::optional<library::UnsavedReport> unsaved)
 {
     m_saving = false;
+    if (std::exchange(m_saveAgain, false)) {
+        saveBeforeQuit();
+        return;
+    }
     m_saved = std::move(unsaved);
     if (!m_waitingForExport)
         confirmQuit(*m_saved);
@@ -78,10 +83,12 @@ void QuitController::saved(std::optional<library::UnsavedReport> unsaved)
 void QuitController::exportStopped()
 {
     m_waitingForExport = false;
-    // A save still running answers for what changed meanwhile too: it repeats its passes until
-    // nothing did. One that has answered already is followed by another for what changed while
-    // the run stopped (quick: it writes only that, or retries what failed).
-    if (!m_saving)
+    // What changed while the run stopped (an edit still in the editor included) is written by
+    // one more save, after the one running if any: quick, as it writes only that or retries
+    // what failed.
+    if (m_saving)
+        m_saveAgain = true;
+    else
         saveBeforeQuit();
 }
 

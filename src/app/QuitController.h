@@ -110,6 +110,8 @@ private:
     bool m_unattended = false;
     bool m_waitingForExport = false;
     bool m_saving = false;
+    /// The export stopped while a save ran: another follows it before the answer.
+    bool m_saveAgain = false;
     /// The pending request's last save answer (itself empty when everything was written); empty
     /// while no save of the request has answered, or one runs again.
     std::optional<std::optional<library::UnsavedReport>> m_saved;
