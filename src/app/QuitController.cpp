@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <utility>
 
 namespace app {
 
@@ -27,21 +28,21 @@ bool QuitController::requestQuit()
     if (m_pending)
         return false;
     if (!m_library) {
-        m_quitting = true;
+        decide(0);
         if (m_terminate)
-            m_terminate();
+            m_terminate(0);
         return true;
     }
     m_pending = true;
-    if (m_exporter && m_exporter->running()) {
-        // The run finishes as a cancelled run (progress and result included) before anything
-        // is saved; photos already written stay.
+    m_waitingForExport = m_exporter && m_exporter->running();
+    if (m_waitingForExport) {
+        // The run finishes as a cancelled run (progress and result included), at its own pace;
+        // photos already written stay.
         m_exporter->addStopCompletion([self = QPointer<QuitController>(this)] {
             if (self)
-                self->saveBeforeQuit();
+                self->exportStopped();
         });
         m_exporter->cancel();
-        return false;
     }
     saveBeforeQuit();
     return false;
@@ -55,14 +56,40 @@ bool QuitController::requestUnattendedQuit()
 
 void QuitController::saveBeforeQuit()
 {
+    m_saving = true;
+    m_saved.reset();
     if (!m_library) {
-        confirmQuit(std::nullopt);
+        saved(std::nullopt);
         return;
     }
     m_library->saveBeforeQuit([self = QPointer<QuitController>(this)](std::optional<library::UnsavedReport> unsaved) {
         if (self)
-            self->confirmQuit(unsaved);
+            self->saved(std::move(unsaved));
     });
+}
+
+void QuitController::saved(std::optional<library::UnsavedReport> unsaved)
+{
+    m_saving = false;
+    if (std::exchange(m_saveAgain, false)) {
+        saveBeforeQuit();
+        return;
+    }
+    m_saved = std::move(unsaved);
+    if (!m_waitingForExport)
+        confirmQuit(*m_saved);
+}
+
+void QuitController::exportStopped()
+{
+    m_waitingForExport = false;
+    // What changed while the run stopped (an edit still in the editor included) is written by
+    // one more save, after the one running if any: quick, as it writes only that or retries
+    // what failed.
+    if (m_saving)
+        m_saveAgain = true;
+    else
+        saveBeforeQuit();
 }
 
 QString QuitController::alertText(const library::UnsavedReport& unsaved)
@@ -92,16 +119,53 @@ QString QuitController::alertText(const library::UnsavedReport& unsaved)
     return text;
 }
 
+namespace {
+
+void reportUnsaved(const library::UnsavedReport& unsaved)
+{
+    std::fprintf(stderr, "Vellomarine: quitting with changes not saved:\n%s\n", unsaved.lines.c_str());
+    std::fflush(stderr);
+}
+
+} // namespace
+
 void QuitController::confirmQuit(const std::optional<library::UnsavedReport>& unsaved)
 {
-    if (unsaved && m_unattended)
-        std::fprintf(stderr, "Vellomarine: quitting with changes not saved:\n%s\n", unsaved->lines.c_str());
-    const bool quitting = !unsaved || m_unattended || (m_ask && m_ask(alertText(*unsaved)));
+    const bool givenUp = unsaved && !m_unattended && m_ask && m_ask(alertText(*unsaved));
+    // A signal or the session's end may have come while the question was open: then nobody may
+    // be there to answer it, and the quit goes ahead anyway.
+    const bool quitting = !unsaved || givenUp || m_unattended;
     m_pending = false;
-    m_quitting = quitting;
-    Q_EMIT answered(quitting);
-    if (quitting && m_terminate)
-        m_terminate();
+    if (!quitting) {
+        Q_EMIT answered(false);
+        return;
+    }
+    // Only the user's choice makes lost changes a clean end.
+    if (unsaved && !givenUp)
+        reportUnsaved(*unsaved);
+    decide(unsaved && !givenUp ? kUnsavedStatus : 0);
+    Q_EMIT answered(true);
+    if (m_terminate)
+        m_terminate(m_status);
+}
+
+std::optional<int> QuitController::decideWithoutWaiting()
+{
+    if (m_quitting)
+        return m_status;
+    if (!m_pending || !m_saved)
+        return std::nullopt;
+    if (*m_saved)
+        reportUnsaved(**m_saved);
+    m_pending = false;
+    decide(*m_saved ? kUnsavedStatus : 0);
+    return m_status;
+}
+
+void QuitController::decide(int status)
+{
+    m_quitting = true;
+    m_status = status;
 }
 
 } // namespace app

@@ -94,12 +94,23 @@ void SafeExit::saveAndExit()
         // Returns at once when the event loop is already told to end.
         wait.exec();
     }
-    if (!m_quit.isQuitting()) {
-        std::fprintf(stderr, "Vellomarine: the save before quitting did not finish within %lld s; quitting without it\n",
-                     static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kBound).count()));
-        std::fflush(stderr);
-        std::_Exit(1);
+    if (m_quit.isQuitting())
+        return;
+    const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(kBound).count();
+    // The edits are written (or known lost) and only the export is still stopping: the process
+    // ends on the save's answer.
+    const bool exportStopping = m_quit.isWaitingForExport();
+    if (const auto status = m_quit.decideWithoutWaiting()) {
+        if (exportStopping)
+            std::fprintf(stderr, "Vellomarine: the export did not stop within %lld s; quitting without waiting for it\n",
+                         seconds);
+        std::fflush(nullptr);
+        std::_Exit(*status);
     }
+    std::fprintf(stderr, "Vellomarine: the save before quitting did not finish within %lld s; quitting without it\n",
+                 seconds);
+    std::fflush(nullptr);
+    std::_Exit(QuitController::kUnsavedStatus);
 }
 
 } // namespace app

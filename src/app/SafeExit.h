@@ -12,14 +12,17 @@ namespace app {
 class QuitController;
 
 /// Quitting when nobody asked through the window: SIGTERM, SIGINT or SIGHUP, and the desktop
-/// session ending. Each runs the same save as Ctrl+Q (the open edit, then every edit and
-/// favourites file not yet written) synchronously, bounded by `kBound`, then ends the event loop.
-/// Failures go to stderr, never to a question.
+/// session ending. Each runs the same quit as Ctrl+Q (the open edit and every edit and favourites
+/// file not yet written are written, a running export is stopped) synchronously, bounded by
+/// `kBound`, then ends the event loop. Failures go to stderr, never to a question, and the exit
+/// status is then `QuitController::kUnsavedStatus`: a service or session manager must not read a
+/// loss as a clean end.
 ///
 /// A second signal, or a signal arriving while the session's save runs, ends the process at once
 /// from the signal handler itself (`_exit(128 + signal)`), so a stuck save never holds it.
-/// When the bound passes, the process ends with status 1 without waiting further: a drive that
-/// hangs must not keep it alive.
+/// When the bound passes, the process ends without waiting further: a drive that hangs must not
+/// keep it alive. Its status is then the save's (0 when only the export was still stopping), or
+/// `kUnsavedStatus` when the save had not answered.
 ///
 /// Main thread only. One per process may watch the signals.
 class SafeExit final : public QObject {

@@ -129,7 +129,7 @@ Shell::Shell(core::SettingsStore& settings, ShellSetup setup, QObject* parent)
     m_exporter = std::make_unique<exporting::Exporter>(std::make_shared<profile::SettingsExportLog>(m_settings), m_usage);
     m_mailer = std::make_unique<FeedbackMailer>([this](const QString& text) { m_library->notice().show(text); });
     // Ends the loop without closing the windows first: a close would ask to quit again.
-    m_quit = new QuitController(askToQuitAnyway, [] { QCoreApplication::exit(0); }, this);
+    m_quit = new QuitController(askToQuitAnyway, [](int status) { QCoreApplication::exit(status); }, this);
     m_quit->setLibrary(m_library.get());
     m_quit->setExporter(m_exporter.get());
     m_safeExit = new SafeExit(*m_quit, this);

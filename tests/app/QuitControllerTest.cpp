@@ -35,6 +35,7 @@ struct QuitFixture {
     std::unique_ptr<library::LibraryStore> store = harness.makeStore();
     fs::path folder;
     int terminations = 0;
+    int exitStatus = -1;
     int alerts = 0;
     QString alertLines;
     bool quitAnyway = false;
@@ -43,7 +44,10 @@ struct QuitFixture {
                                  alertLines = lines;
                                  return quitAnyway;
                              },
-                             [this] { ++terminations; }};
+                             [this](int status) {
+                                 ++terminations;
+                                 exitStatus = status;
+                             }};
 };
 
 TEST(QuitController, WithoutALibraryQuitsAtOnce)
@@ -92,6 +96,7 @@ TEST(QuitController, AFailedWriteAsksWithTheFailureLinesAndKeepsTheProgramOpen)
     f.quit.requestQuit();
     app_testing::drainUntil([&] { return !f.quit.isPending(); });
     EXPECT_EQ(f.terminations, 1) << "Quit Without Saving";
+    EXPECT_EQ(f.exitStatus, 0) << "the user chose to give the changes up";
 }
 
 TEST(QuitController, TheAlertSaysWhatHelpsForEachCauseItLists)
