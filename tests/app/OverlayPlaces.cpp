@@ -13,6 +13,7 @@
 #include "export_views/ExportOverlay.h"
 #include "library/LibraryStore.h"
 #include "platform/MainQueue.h"
+#include "profile/Avatar.h"
 #include "profile/IconChooser.h"
 #include "profile/WelcomeOverlay.h"
 #include "profile/page/ProfileCard.h"
