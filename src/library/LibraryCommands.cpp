@@ -186,13 +186,12 @@ std::vector<LibraryMenuItem> LibraryStore::contextMenu(const core::Photo& clicke
     items.push_back({Action::info, QStringLiteral("Get Info")});
     items.push_back({Action::favorite, allFavorites ? QStringLiteral("Remove from Favorites")
                                                     : countedTitle(QStringLiteral("Favorite"), QStringLiteral("Favorite "),
-                                                                   count, QString())});
+                                                                   count)});
     items.push_back({});
     if (count == 1)
         items.push_back({Action::copy, QStringLiteral("Copy Adjustments")});
     items.push_back({Action::paste,
-                     countedTitle(QStringLiteral("Paste Adjustments"), QStringLiteral("Paste Adjustments to "), count,
-                                  QString()),
+                     countedTitle(QStringLiteral("Paste Adjustments"), QStringLiteral("Paste Adjustments to "), count),
                      m_clipboard.has_value()});
     items.push_back({Action::revert,
                      countedTitle(QStringLiteral("Revert to Original"), QStringLiteral("Revert "), count,

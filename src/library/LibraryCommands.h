@@ -37,7 +37,7 @@ struct TrashFailure {
 
 /// A menu title with a count: `single` below 2, else `prefix`, the count of photos ("3 Photos")
 /// and `suffix`.
-QString countedTitle(const QString& single, const QString& prefix, std::size_t count, const QString& suffix);
+QString countedTitle(const QString& single, const QString& prefix, std::size_t count, const QString& suffix = {});
 
 /// Whether the recipe differs from the default edit (any row, crop included, or a mask).
 bool isEdited(const core::Adjustments& recipe);
