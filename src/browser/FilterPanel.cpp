@@ -1,6 +1,7 @@
 #include "browser/FilterPanel.h"
 
 #include "browser/FilterValues.h"
+#include "core/CountPhrase.h"
 #include "controls/AppearanceColors.h"
 #include "controls/FlatButton.h"
 #include "controls/NeutralToggles.h"
@@ -99,7 +100,7 @@ void FilterPanel::rebuild()
 {
     const library::FilterState& state = m_store.filterState().value();
     m_clearAll->setEnabled(state.filter.isActive());
-    controls::setPlainText(*m_count, QStringLiteral("%1 matching photos").arg(state.matching));
+    controls::setPlainText(*m_count, core::countPhrase(state.matching, u"matching photo", u"matching photos"));
     m_indexing->setVisible(state.indexing);
 
     // The rows are built anew; the one that had the keys hands them to its successor.

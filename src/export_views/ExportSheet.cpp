@@ -11,6 +11,7 @@
 #include "controls/Points.h"
 #include "controls/QuietSlider.h"
 #include "controls/StatusViews.h"
+#include "core/CountPhrase.h"
 #include "core/TypedNumber.h"
 #include "export/ExportNames.h"
 #include "export/Exporter.h"
@@ -155,7 +156,7 @@ QString ExportSheet::title() const
 {
     if (m_photos.size() == 1)
         return tr("Export \u201C%1\u201D").arg(QString::fromStdString(m_photos.front().name));
-    return tr("Export %1 Photos").arg(m_photos.size());
+    return QStringLiteral("Export ") + core::countPhrase(std::int64_t(m_photos.size()), u"Photo", u"Photos");
 }
 
 void ExportSheet::buildLayout()

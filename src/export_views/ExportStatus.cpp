@@ -13,6 +13,7 @@
 #include "controls/StatusPill.h"
 #include "controls/Symbols.h"
 #include "controls/TouchButton.h"
+#include "core/CountPhrase.h"
 #include "export/Exporter.h"
 #include "export_views/ExportDone.h"
 #include "platform/MainQueue.h"
@@ -307,13 +308,12 @@ void ExportStatus::refreshResult()
 
     QString summary;
     if (cancelled)
-        summary = tr("Stopped after %1 of %2 photos").arg(m_exporter.done()).arg(m_exporter.total());
+        summary = QStringLiteral("Stopped after %1 of ").arg(m_exporter.done())
+                  + core::countPhrase(m_exporter.total(), u"photo", u"photos");
     else if (!failures.isEmpty())
         summary = tr("%1 of %2 failed").arg(failures.size()).arg(std::max(m_exporter.total(), 1));
-    else if (m_exporter.done() == 1)
-        summary = tr("1 photo exported");
     else
-        summary = tr("%1 photos exported").arg(m_exporter.done());
+        summary = core::countPhrase(m_exporter.done(), u"photo", u"photos") + QStringLiteral(" exported");
     m_summary->setText(summary);
     m_summary->setToolTip(controls::plainToolTip(failures.join(QLatin1Char('\n'))));
     updateGeometry();

@@ -3,6 +3,7 @@
 #include "library/LibraryCommands.h"
 
 #include "core/AdjustmentTable.h"
+#include "core/CountPhrase.h"
 #include "library/LibraryPaths.h"
 #include "library/LibraryStore.h"
 #include "platform/Clock.h"
@@ -13,7 +14,7 @@ QString countedTitle(const QString& single, const QString& prefix, std::size_t c
 {
     if (count < 2)
         return single;
-    return prefix + QString::number(count) + suffix;
+    return prefix + core::countPhrase(static_cast<std::int64_t>(count), u"Photo", u"Photos") + suffix;
 }
 
 bool isEdited(const core::Adjustments& recipe) { return !recipe.isDefaultEdit(); }
@@ -97,7 +98,8 @@ void LibraryStore::pasteAdjustments(const std::vector<Path>& targets)
     if (m_isEditing && m_editor != nullptr)
         return;
     m_notice->show(targets.size() == 1 ? QStringLiteral("Adjustments pasted")
-                                       : QStringLiteral("Adjustments pasted to %1 photos").arg(targets.size()));
+                                       : QStringLiteral("Adjustments pasted to ")
+                                             + core::countPhrase(std::int64_t(targets.size()), u"photo", u"photos"));
 }
 
 void LibraryStore::pasteToTargets()
@@ -184,25 +186,24 @@ std::vector<LibraryMenuItem> LibraryStore::contextMenu(const core::Photo& clicke
     items.push_back({Action::info, QStringLiteral("Get Info")});
     items.push_back({Action::favorite, allFavorites ? QStringLiteral("Remove from Favorites")
                                                     : countedTitle(QStringLiteral("Favorite"), QStringLiteral("Favorite "),
-                                                                   count, QStringLiteral(" Photos"))});
+                                                                   count)});
     items.push_back({});
     if (count == 1)
         items.push_back({Action::copy, QStringLiteral("Copy Adjustments")});
     items.push_back({Action::paste,
-                     countedTitle(QStringLiteral("Paste Adjustments"), QStringLiteral("Paste Adjustments to "), count,
-                                  QStringLiteral(" Photos")),
+                     countedTitle(QStringLiteral("Paste Adjustments"), QStringLiteral("Paste Adjustments to "), count),
                      m_clipboard.has_value()});
     items.push_back({Action::revert,
                      countedTitle(QStringLiteral("Revert to Original"), QStringLiteral("Revert "), count,
-                                  QStringLiteral(" Photos to Original")),
+                                  QStringLiteral(" to Original")),
                      anyEdited});
     items.push_back({});
     items.push_back({Action::exportPhotos, countedTitle(QStringLiteral("Export…"), QStringLiteral("Export "), count,
-                                                        QStringLiteral(" Photos…"))});
+                                                        QStringLiteral("…"))});
     items.push_back({Action::reveal, QStringLiteral("Show in File Manager")});
     items.push_back({});
     items.push_back({Action::trash, countedTitle(QStringLiteral("Move to Trash…"), QStringLiteral("Move "), count,
-                                                 QStringLiteral(" Photos to Trash…"))});
+                                                 QStringLiteral(" to Trash…"))});
     (void)clicked;
     return items;
 }
@@ -218,7 +219,7 @@ void LibraryStore::revealInFileManager(const std::vector<core::Photo>& photos) c
 QString LibraryStore::gridSubtitleText() const
 {
     const std::size_t count = visible().size();
-    QString text = QString::number(count) + QStringLiteral(" Photo") + (count == 1 ? QString() : QStringLiteral("s"));
+    QString text = core::countPhrase(static_cast<std::int64_t>(count), u"Photo", u"Photos");
     if (m_selection.size() >= 2)
         text += QStringLiteral(" · %1 selected").arg(m_selection.size());
     if (!m_indexingFolders.empty())

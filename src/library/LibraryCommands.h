@@ -35,8 +35,9 @@ struct TrashFailure {
     QString informativeText;         ///< the first failure's text and the deletion question
 };
 
-/// A menu title with a count: `single` below 2, else `prefix` + count + `suffix`.
-QString countedTitle(const QString& single, const QString& prefix, std::size_t count, const QString& suffix);
+/// A menu title with a count: `single` below 2, else `prefix`, the count of photos ("3 Photos")
+/// and `suffix`.
+QString countedTitle(const QString& single, const QString& prefix, std::size_t count, const QString& suffix = {});
 
 /// Whether the recipe differs from the default edit (any row, crop included, or a mask).
 bool isEdited(const core::Adjustments& recipe);

@@ -9,6 +9,7 @@
 
 #include "library/LibraryStore.h"
 
+#include "core/CountPhrase.h"
 #include "library/LibraryPaths.h"
 
 #include <QString>
@@ -23,9 +24,9 @@ QString setAsideNotice(const Path& folder, const platform::VolumeIdentity& volum
 {
     const QString drive = quoted(volume.name.empty() ? std::string("its drive") : volume.name);
     const QString what = photos == 0 ? QStringLiteral("Unsaved favorites wait")
-                         : photos == 1
-                             ? QStringLiteral("Unsaved changes to 1 photo wait")
-                             : QStringLiteral("Unsaved changes to %1 photos wait").arg(photos);
+                                     : QStringLiteral("Unsaved changes to ")
+                                           + core::countPhrase(std::int64_t(photos), u"photo", u"photos")
+                                           + QStringLiteral(" wait");
     return QStringLiteral("%1 is on another drive now. %2 for %3.")
         .arg(quoted(folder.filename().string()), what, drive);
 }

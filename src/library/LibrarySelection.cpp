@@ -2,6 +2,7 @@
 
 #include "library/LibraryStore.h"
 
+#include "core/CountPhrase.h"
 #include "core/settings/CanvasSizeSetting.h"
 #include "core/settings/SettingsStore.h"
 #include "pipeline/admission/RenderWork.h"
@@ -203,7 +204,8 @@ void LibraryStore::confirmTrash(const std::vector<core::Photo>& photos)
                                .arg(QString::fromStdString(photos.front().url.filename().string()));
         question.informativeText = QStringLiteral("You can put it back from the Trash. Its edits are kept and return with it.");
     } else {
-        question.message = QStringLiteral("Move %1 photos to the Trash?").arg(photos.size());
+        question.message = QStringLiteral("Move ") + core::countPhrase(std::int64_t(photos.size()), u"photo", u"photos")
+                           + QStringLiteral(" to the Trash?");
         question.informativeText =
             QStringLiteral("You can put them back from the Trash. Their edits are kept and return with them.");
     }

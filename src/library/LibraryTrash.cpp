@@ -2,6 +2,7 @@
 
 #include "library/LibraryStore.h"
 
+#include "core/CountPhrase.h"
 #include "library/detail/ReportLimits.h"
 #include "platform/GlobalQueues.h"
 #include "platform/MainQueue.h"
@@ -58,7 +59,8 @@ TrashFailure moveFailure(const TrashFailures& failures)
     }
     failure.message = failures.size() == 1
                           ? QStringLiteral("“%1” can't be moved to the Trash.").arg(fileNameOf(failures.front().first))
-                          : QStringLiteral("%1 photos can't be moved to the Trash.").arg(failures.size());
+                          : core::countPhrase(std::int64_t(failures.size()), u"photo", u"photos")
+                                + QStringLiteral(" can't be moved to the Trash.");
     failure.informativeText = QString::fromStdString(failures.front().second);
     if (!failure.photos.empty())
         failure.informativeText += QStringLiteral("\n\nDelete immediately instead? This can't be undone.");

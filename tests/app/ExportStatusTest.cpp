@@ -125,26 +125,37 @@ TEST(ExportStatus, FailuresAreSummarisedAndStayUntilClosed)
 
 TEST(ExportStatus, StopEndsTheRunAndSaysHowFarItGot)
 {
-    HeldWriter held; // outlives the run's workers
-    ExportViewsFixture f;
-    f.exporter.setPhotoWriter(held.writer());
-    exportFromSheet(f, f.photos(), f.harness.temp / "Exports");
-    ASSERT_TRUE(app_testing::drainUntil([&] { return held.entered == 2; }));
-    f.time.advance(0.1);
-    ExportStatus& status = *f.root->exportStatus();
-    EXPECT_EQ(status.text(), QStringLiteral("Exporting 0 of 2"));
+    struct Case {
+        std::size_t photos;
+        const char* progress;
+        const char* stopped;
+    };
+    for (const Case& c : {Case{1, "Exporting 0 of 1", "Stopped after 0 of 1 photo"},
+                          Case{2, "Exporting 0 of 2", "Stopped after 0 of 2 photos"}}) {
+        SCOPED_TRACE(c.photos);
+        HeldWriter held; // outlives the run's workers
+        ExportViewsFixture f;
+        f.exporter.setPhotoWriter(held.writer());
+        auto photos = f.photos();
+        photos.resize(c.photos);
+        exportFromSheet(f, photos, f.harness.temp / "Exports");
+        ASSERT_TRUE(app_testing::drainUntil([&] { return held.entered == int(c.photos); }));
+        f.time.advance(0.1);
+        ExportStatus& status = *f.root->exportStatus();
+        EXPECT_EQ(status.text().toStdString(), c.progress);
 
-    QTest::mouseClick(&status.stopButton(), Qt::LeftButton);
-    EXPECT_TRUE(f.exporter.cancellation()->isCancelled());
-    EXPECT_EQ(status.shown(), ExportStatus::Shown::progress) << "the pill stays until the run has ended";
-    held.release();
-    ASSERT_TRUE(f.runToEnd());
-    f.time.advance(0.5);
-    EXPECT_TRUE(f.exporter.wasCancelled());
-    EXPECT_EQ(status.text(), QStringLiteral("Stopped after 0 of 2 photos"));
-    EXPECT_EQ(status.markSymbol(), QStringLiteral("stop.circle"));
-    f.time.advance(ExportStatus::kAutoDismissSeconds);
-    EXPECT_EQ(f.exporter.finishedFolder(), QString()) << "a stopped run's summary goes away by itself";
+        QTest::mouseClick(&status.stopButton(), Qt::LeftButton);
+        EXPECT_TRUE(f.exporter.cancellation()->isCancelled());
+        EXPECT_EQ(status.shown(), ExportStatus::Shown::progress) << "the pill stays until the run has ended";
+        held.release();
+        ASSERT_TRUE(f.runToEnd());
+        f.time.advance(0.5);
+        EXPECT_TRUE(f.exporter.wasCancelled());
+        EXPECT_EQ(status.text().toStdString(), c.stopped);
+        EXPECT_EQ(status.markSymbol(), QStringLiteral("stop.circle"));
+        f.time.advance(ExportStatus::kAutoDismissSeconds);
+        EXPECT_EQ(f.exporter.finishedFolder(), QString()) << "a stopped run's summary goes away by itself";
+    }
 }
 
 TEST(ExportStatus, ScreenshotsOfProgressAndResultInLightAndDark)

@@ -259,10 +259,10 @@ TEST(GridToolPanels, AFilterTickedInThePanelNarrowsTheGridAndTheButtonClosesIt)
     EXPECT_EQ(filter.text(), QStringLiteral("Filters Active"));
     QLabel* count = nullptr;
     for (auto* label : panel->findChildren<QLabel*>())
-        if (label->text().endsWith(QStringLiteral("matching photos")))
+        if (label->text().contains(QStringLiteral(" matching photo")))
             count = label;
     ASSERT_NE(count, nullptr);
-    EXPECT_EQ(count->text(), QStringLiteral("1 matching photos"));
+    EXPECT_EQ(count->text(), QStringLiteral("1 matching photo"));
     ASSERT_NE(shownContent<browser::FilterPanel>(ToolbarPopover::filter()), nullptr) << "stays open while ticking";
 
     for (const bool dark : {false, true}) {

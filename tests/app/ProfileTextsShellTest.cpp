@@ -1,6 +1,6 @@
 // The profile page's counted texts as the window shows them over a real library: the favourites
-// milestone keeps its label for one favourite, and the lens sentence agrees with the share beside
-// the lens's bar.
+// milestone's label is singular for one favourite, and the lens sentence agrees with the share
+// beside the lens's bar.
 #include "ShellHarness.h"
 #include "ShellWindow.h"
 #include "app/MainWindow.h"
@@ -53,7 +53,7 @@ void writeSevenLenses(const fs::path& folder)
     }
 }
 
-TEST(ProfileTextsShell, OneFavouriteKeepsItsLabelAndTheLensSentenceMatchesItsBar)
+TEST(ProfileTextsShell, OneFavouriteIsSingularAndTheLensSentenceMatchesItsBar)
 {
     controls::testing::VirtualTime time;
     ShellWindow w({}, writeSevenLenses);
@@ -98,7 +98,7 @@ TEST(ProfileTextsShell, OneFavouriteKeepsItsLabelAndTheLensSentenceMatchesItsBar
     const auto favourite = std::ranges::find(items, QStringLiteral("heart.fill"), &profile::MilestoneItem::symbol);
     ASSERT_NE(favourite, items.end());
     EXPECT_EQ(favourite->value, QStringLiteral("1"));
-    EXPECT_EQ(favourite->label.toStdString(), "favourites") << "the label names the count, not one favourite";
+    EXPECT_EQ(favourite->label.toStdString(), "favourite") << "\"1\" above \"favourites\" reads wrong";
     controls::testing::saveScreenshot(w.shell().window(), QStringLiteral("profile-texts"));
     page.close();
 }

@@ -122,16 +122,19 @@ TEST(MilestoneItems, ThresholdsAndLargeCounts)
               QStringLiteral("2,345 photos on 4 August 2024"));
 }
 
-TEST(MilestoneItems, LabelsNameWhatIsCountedWhateverTheCount)
+// A label under a bare count agrees with it in number, as the biggest day's value does: "1" above
+// "favourite", "2" above "favourites"; counts group their thousands.
+TEST(MilestoneItems, CountedWordsAgreeWithTheirCounts)
 {
     struct Case {
         std::int64_t count;
-        QString photos, favourites, busiestDay;
+        QString photos, favourites, busiestDay, value;
     };
     const Case cases[] = {
-        {0, "photos in your library", "favourites", "0 photos on 4 August 2024"},
-        {1, "photos in your library", "favourites", "1 photo on 4 August 2024"},
-        {2, "photos in your library", "favourites", "2 photos on 4 August 2024"},
+        {0, "photos in your library", "favourites", "0 photos on 4 August 2024", "0"},
+        {1, "photo in your library", "favourite", "1 photo on 4 August 2024", "1"},
+        {2, "photos in your library", "favourites", "2 photos on 4 August 2024", "2"},
+        {1234, "photos in your library", "favourites", "1,234 photos on 4 August 2024", "1,234"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
@@ -142,7 +145,9 @@ TEST(MilestoneItems, LabelsNameWhatIsCountedWhateverTheCount)
         ASSERT_EQ(items.size(), 4u);
         EXPECT_EQ(items[0].value, c.busiestDay);
         EXPECT_EQ(items[1].label, c.photos);
+        EXPECT_EQ(items[1].value, c.value);
         EXPECT_EQ(items[3].label, c.favourites);
+        EXPECT_EQ(items[3].value, c.value);
     }
 }
 

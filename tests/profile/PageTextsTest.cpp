@@ -26,6 +26,10 @@ TEST(PeriodSummary, ReadsThePeriodsCountsAsOneSentence)
     library.folders = 1;
     ProfileStats threeFolders = library;
     threeFolders.folders = 3;
+    ProfileStats oneOfEach;
+    oneOfEach.libraryPhotos = 1;
+    oneOfEach.folders = 1;
+    const ProfileStats noneOfEach;
     const std::vector<PeriodStats::Count> oneCamera{{"X", 12}};
     struct Case {
         const char* name;
@@ -43,6 +47,8 @@ TEST(PeriodSummary, ReadsThePeriodsCountsAsOneSentence)
         {"all time, one folder", library, period(0, 0, 0), StatsPeriod::allTime, "12,480 photos across 1 folder."},
         {"all time, three folders", threeFolders, period(0, 0, 0), StatsPeriod::allTime,
          "12,480 photos across 3 folders."},
+        {"all time, one photo", oneOfEach, period(0, 0, 0), StatsPeriod::allTime, "1 photo across 1 folder."},
+        {"all time, none", noneOfEach, period(0, 0, 0), StatsPeriod::allTime, "0 photos across 0 folders."},
         {"three shots without a camera", library, period(3, 0, 0), StatsPeriod::thisMonth,
          "3 photos taken this month."},
         {"two shots from one camera", library, period(2, 0, 0, {{"X", 2}}), StatsPeriod::yearToDate,

@@ -229,7 +229,7 @@ TEST(StyleTags, ShutterAndIso)
              fill(shots, &ShotRecord::shutter,
                   repeated<std::optional<double>>({{0.001, 2}, {0.0005, 2}, {1.0 / 60, 5}, {1.0, 1}}));
          },
-         {{"Long-exposure artist", "1 photos exposed for a second or longer.", 0.6},
+         {{"Long-exposure artist", "1 photo exposed for a second or longer.", 0.6},
           {"Motion freezer", "40% of your photos at 1/1000 s or faster.", 0.4}}},
         {"dark",
          [](auto& shots) {
@@ -290,6 +290,12 @@ TEST(StyleTags, Rhythm)
                  shots[i].taken = at(berlin, 2024, 5, 13 + static_cast<int>(i % 5), 10);
          },
          {{"Deliberate shooter", "About 2 carefully chosen frames per day out shooting.", 0.55}}},
+        {"one a day",
+         [](auto& shots) {
+             for (std::size_t i = 0; i < shots.size(); ++i)
+                 shots[i].taken = at(berlin, 2024, 5, 13 + static_cast<int>(i), 10);
+         },
+         {{"Deliberate shooter", "About 1 carefully chosen frame per day out shooting.", 0.55}}},
         {"seven a day is not deliberate",
          [](auto& shots) {
              for (std::size_t i = 0; i < shots.size(); ++i)

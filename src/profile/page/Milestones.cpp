@@ -6,6 +6,7 @@
 #include "profile/page/PageLook.h"
 #include "controls/WrappedText.h"
 #include "profile/stats/ProfileFormats.h"
+#include "core/CountPhrase.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -34,7 +35,19 @@ QFont milestoneLabelFont()
 
 QString days(std::int64_t count)
 {
-    return QString::number(count) + QStringLiteral(" days");
+    return core::countPhrase(count, u"day", u"days");
+}
+
+QString photosOfDay(std::int64_t count)
+{
+    return core::countPhrase(count, u"photo", u"photos", core::Digits::grouped);
+}
+
+/// A label under a bare count names what is counted in the number the count asks for:
+/// "1" above "favourite", "2" above "favourites".
+QString milestoneLabel(std::int64_t count, QStringView one, QStringView many)
+{
+    return core::nounForCount(count, one, many).toString();
 }
 
 } // namespace
@@ -49,10 +62,8 @@ std::vector<MilestoneItem> milestoneItems(const ProfileStats& stats, const Perio
         items.push_back({"longest editing streak", days(stats.longestStreak), "trophy.fill"});
     if (const auto& busiest = period.busiestDay) {
         items.push_back({"biggest day of shooting",
-                         formatCount(busiest->count) + u' '
-                             + nounFor(busiest->count, QStringLiteral("photo"), QStringLiteral("photos"))
-                             + QStringLiteral(" on ") +
-                             formatProfileDate(busiest->day, QStringLiteral("d MMMM yyyy"), calendar.zone()),
+                         photosOfDay(busiest->count) + QStringLiteral(" on ")
+                             + formatProfileDate(busiest->day, QStringLiteral("d MMMM yyyy"), calendar.zone()),
                          "sparkles"});
     }
     if (stats.shootingSince) {
@@ -60,12 +71,12 @@ std::vector<MilestoneItem> milestoneItems(const ProfileStats& stats, const Perio
                          QStringLiteral("Shooting since ") + QString::number(calendar.year(*stats.shootingSince)),
                          "hourglass"});
     }
-    // The labels name what is counted, whatever the count: "1" above "favourites".
-    items.push_back({"photos in your library", formatCount(stats.libraryPhotos), "photo.stack"});
+    items.push_back({milestoneLabel(stats.libraryPhotos, u"photo in your library", u"photos in your library"),
+                     formatCount(stats.libraryPhotos), "photo.stack"});
     items.push_back({"edited, all time", formatCount(stats.editedEver), "slider.horizontal.3"});
     if (stats.exportedEver > 0)
         items.push_back({"exported with Vellomarine", formatCount(stats.exportedEver), "bolt.fill"});
-    items.push_back({"favourites", formatCount(stats.favorites), "heart.fill"});
+    items.push_back({milestoneLabel(stats.favorites, u"favourite", u"favourites"), formatCount(stats.favorites), "heart.fill"});
     return items;
 }
 

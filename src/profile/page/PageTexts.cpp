@@ -1,5 +1,6 @@
 #include "profile/page/PageTexts.h"
 
+#include "core/CountPhrase.h"
 #include "profile/stats/ProfileFormats.h"
 
 #include <QStringList>
@@ -10,10 +11,9 @@ namespace profile {
 
 namespace {
 
-/// `count` + `noun`, with "s" unless the count is 1.
-QString counted(const QString& count, std::int64_t value, const char* noun)
+QString photosPhrase(std::int64_t count)
 {
-    return count + QLatin1Char(' ') + QLatin1String(noun) + (value == 1 ? QString() : QStringLiteral("s"));
+    return core::countPhrase(count, u"photo", u"photos", core::Digits::grouped);
 }
 
 /// The picker label with a lower-case first letter: "this week".
@@ -44,10 +44,10 @@ QString periodSummary(const ProfileStats& stats, const PeriodStats& shown, Stats
 {
     QStringList parts;
     if (period == StatsPeriod::allTime)
-        parts << counted(formatCount(stats.libraryPhotos), stats.libraryPhotos, "photo") + QStringLiteral(" across ")
-                     + counted(QString::number(stats.folders), stats.folders, "folder");
+        parts << photosPhrase(stats.libraryPhotos) + QStringLiteral(" across ")
+                     + core::countPhrase(stats.folders, u"folder", u"folders");
     else if (shown.taken >= 1)
-        parts << counted(formatCount(shown.taken), shown.taken, "photo") + QStringLiteral(" taken ")
+        parts << photosPhrase(shown.taken) + QStringLiteral(" taken ")
                      + periodPhrase(period);
     else
         parts << QStringLiteral("No photos taken ") + periodPhrase(period) + QStringLiteral(" yet");
@@ -65,7 +65,7 @@ std::optional<QString> exportNote(std::int64_t exportSessions)
 {
     if (exportSessions < 1)
         return std::nullopt;
-    return counted(QStringLiteral("in ") + QString::number(exportSessions), exportSessions, "export");
+    return QStringLiteral("in ") + core::countPhrase(exportSessions, u"export", u"exports");
 }
 
 std::optional<QString> keeperNote(std::int64_t favorites, std::int64_t taken)

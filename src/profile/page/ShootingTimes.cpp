@@ -1,6 +1,6 @@
 #include "profile/page/ShootingTimes.h"
 
-#include "profile/stats/ProfileFormats.h"
+#include "core/CountPhrase.h"
 
 #include <algorithm>
 #include <optional>
@@ -71,8 +71,7 @@ QString busiestWeekdaySentence(const WeekdayCounts& weekdays)
 
 QString hourBarToolTip(int hour, std::int64_t count)
 {
-    const QString noun = nounFor(count, QStringLiteral("photo"), QStringLiteral("photos"));
-    return QStringLiteral("%1:00 · %2 %3").arg(hour).arg(static_cast<long long>(count)).arg(noun);
+    return QStringLiteral("%1:00 · ").arg(hour) + core::countPhrase(count, u"photo", u"photos");
 }
 
 HourTint hourTint(const HourCounts& hours, int hour)

@@ -1,5 +1,7 @@
 #include "profile/stats/Insights.h"
 
+#include "core/CountPhrase.h"
+
 #include <QStringList>
 
 #include <cmath>
@@ -105,7 +107,7 @@ std::optional<QString> lensInsight(const PeriodStats& stats)
     // Under 15 % "1 of every 10" would read beside the lens's own share of, say, 14 % or 3 %: the
     // sentence names the ratio that share is instead.
     const std::int64_t every = std::llround(double(total) / double(std::max<std::int64_t>(lenses[0].count, 1)));
-    return lead + QStringLiteral("1 of every ") + number(every) + QStringLiteral(" photos.");
+    return lead + QStringLiteral("1 of every ") + core::countPhrase(every, u"photo", u"photos") + QLatin1Char('.');
 }
 
 std::optional<QString> focalInsight(std::optional<std::int64_t> favoriteFocal)

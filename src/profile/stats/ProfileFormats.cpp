@@ -1,5 +1,7 @@
 #include "profile/stats/ProfileFormats.h"
 
+#include "core/CountPhrase.h"
+
 #include <QDateTime>
 #include <QLocale>
 
@@ -9,8 +11,7 @@ namespace profile {
 
 QString formatCount(std::int64_t count)
 {
-    static const QLocale english(QLocale::English, QLocale::UnitedStates);
-    return english.toString(static_cast<qlonglong>(count));
+    return core::countDigits(count, core::Digits::grouped);
 }
 
 namespace {
@@ -72,11 +73,6 @@ QString compactNumber(double value)
     if (whole == value)
         return QString::number(static_cast<long long>(whole));
     return QString::number(value, 'f', 1);
-}
-
-QString nounFor(std::int64_t count, const QString& one, const QString& many)
-{
-    return count == 1 ? one : many;
 }
 
 } // namespace profile

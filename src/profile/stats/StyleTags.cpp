@@ -1,5 +1,6 @@
 #include "profile/stats/StyleTags.h"
 
+#include "core/CountPhrase.h"
 #include "profile/stats/ProfileFormats.h"
 
 #include <QRegularExpression>
@@ -19,10 +20,10 @@ constexpr std::size_t kMinimumShots = 10;
 constexpr std::size_t kMinimumValues = 10;
 constexpr std::size_t kMostTags = 8;
 
-/// A plain decimal integer, no grouping.
-QString whole(double value)
+/// `value` rounded to a whole count, with the noun that fits it: "1 photo", "12 photos".
+QString counted(double value, QStringView one, QStringView many)
 {
-    return QString::number(static_cast<long long>(std::round(value)));
+    return core::countPhrase(std::llround(value), one, many);
 }
 
 template <typename Value, typename Predicate>
@@ -140,7 +141,8 @@ void cameraTags(const std::vector<ShotRecord>& shots, const PeriodStats& stats, 
         return static_cast<double>(camera.count) / static_cast<double>(n) >= 0.1;
     });
     if (regulars >= 3)
-        tags.add("Multi-camera shooter", whole(static_cast<double>(regulars)) + " cameras each took at least 10% of your photos.",
+        tags.add("Multi-camera shooter",
+                 counted(static_cast<double>(regulars), u"camera", u"cameras") + " each took at least 10% of your photos.",
                  0.5);
 }
 
@@ -175,7 +177,8 @@ void shutterTags(const std::vector<ShotRecord>& shots, TagList& tags)
         tags.add("Motion freezer", percentText(fast) + " of your photos at 1/1000 s or faster.", fast);
     const std::size_t longOnes = countIf(times, [](double t) { return t >= 1; });
     if (share(longOnes, n) >= 0.05)
-        tags.add("Long-exposure artist", whole(static_cast<double>(longOnes)) + " photos exposed for a second or longer.",
+        tags.add("Long-exposure artist",
+                 counted(static_cast<double>(longOnes), u"photo", u"photos") + " exposed for a second or longer.",
                  0.6);
 }
 
@@ -252,12 +255,15 @@ void rhythmTags(const std::vector<ShotRecord>& shots, const PeriodStats& stats, 
     if (days.size() >= 5) {
         const double perDay = static_cast<double>(shots.size()) / static_cast<double>(days.size());
         if (perDay <= 6)
-            tags.add("Deliberate shooter", "About " + whole(perDay) + " carefully chosen frames per day out shooting.",
+            tags.add("Deliberate shooter",
+                     "About " + counted(perDay, u"carefully chosen frame", u"carefully chosen frames")
+                         + " per day out shooting.",
                      0.55);
     }
 
     if (stats.busiestDay && stats.busiestDay->count >= 200)
-        tags.add("Big-day shooter", whole(static_cast<double>(stats.busiestDay->count)) + " photos in a single day.", 0.5);
+        tags.add("Big-day shooter",
+                 counted(static_cast<double>(stats.busiestDay->count), u"photo", u"photos") + " in a single day.", 0.5);
 }
 
 void curationTags(std::size_t shotCount, const PeriodStats& stats, TagList& tags)
@@ -272,7 +278,8 @@ void curationTags(std::size_t shotCount, const PeriodStats& stats, TagList& tags
     const double e = static_cast<double>(stats.edited) / s;
     if (e >= 0.5)
         tags.add("Thoughtful editor",
-                 whole(static_cast<double>(stats.edited)) + " edits for " + whole(s) + " photos taken.",
+                 counted(static_cast<double>(stats.edited), u"edit", u"edits") + " for "
+                     + counted(s, u"photo", u"photos") + " taken.",
                  std::min(e, 1.0));
     if (const auto r = stats.rawShare) {
         if (*r >= 0.9)
