@@ -10,6 +10,7 @@
 #include "library/LibraryStore.h"
 #include "platform/MainQueue.h"
 #include "support/HangLimit.h"
+#include "support/ProgramEnvironment.h"
 #include "support/SmallDrive.h"
 #include "support/TempFolder.h"
 
@@ -44,16 +45,7 @@ struct ProgramWithAPendingEdit {
         if (prepare)
             prepare(*this);
 
-        const auto text = [](const fs::path& path) { return QString::fromStdString(path.string()); };
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove("VELLOMARINE_SCRIPT");
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.insert("XDG_CONFIG_HOME", text(temp / "config"));
-        environment.insert("XDG_CACHE_HOME", text(temp / "cache"));
-        environment.insert("XDG_DATA_HOME", text(temp / "data"));
-        environment.insert("XDG_RUNTIME_DIR", text(temp / "run"));
-        environment.insert("VELLOMARINE_SANDBOX", text(sandbox));
-        environment.insert("VELLOMARINE_TEST_FOLDER", text(photos));
+        QProcessEnvironment environment = testing_support::programEnvironment(temp.path(), sandbox, photos);
         environment.insert("VELLOMARINE_TEST_PENDING_EDIT", "0.8");
         program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::SeparateChannels);

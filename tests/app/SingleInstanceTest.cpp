@@ -2,6 +2,7 @@
 #include "core/settings/RunMode.h"
 #include "support/DrainUntil.h"
 #include "support/HangLimit.h"
+#include "support/ProgramEnvironment.h"
 #include "support/TempFolder.h"
 
 #include <QCoreApplication>
@@ -27,16 +28,7 @@ QString text(const fs::path& path) { return QString::fromStdString(path.string()
 /// The program in a sandbox of its own, with its own private runtime folder.
 QProcessEnvironment programEnvironment(const testing_support::TempFolder& temp, const fs::path& sandbox)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove("VELLOMARINE_SCRIPT");
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("XDG_CONFIG_HOME", text(temp / "config"));
-    environment.insert("XDG_CACHE_HOME", text(temp / "cache"));
-    environment.insert("XDG_DATA_HOME", text(temp / "data"));
-    environment.insert("XDG_RUNTIME_DIR", text(temp / "run"));
-    environment.insert("VELLOMARINE_SANDBOX", text(sandbox));
-    environment.insert("VELLOMARINE_TEST_FOLDER", "");
-    return environment;
+    return testing_support::programEnvironment(temp.path(), sandbox, {});
 }
 
 /// Starts the first copy of the program in `temp`'s sandbox, with `arguments` from
