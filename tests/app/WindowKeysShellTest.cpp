@@ -12,6 +12,7 @@
 #include "app/MenuCommands.h"
 #include "app/RootView.h"
 #include "app/SettingsWindow.h"
+#include "app/intro/LaunchIntro.h"
 #include "browser/preview/QuickPreview.h"
 #include "library/EditorAccess.h"
 #include "library/LibraryStore.h"
@@ -419,12 +420,67 @@ void runTable(const Secondary& secondary, bool editor)
     EXPECT_EQ(place->rightMovesOn(), "");
 }
 
+/// Lets queued work run without moving the clock, which would end the intro by itself.
+void drain()
+{
+    platform::mainQueue().drain();
+    QCoreApplication::processEvents();
+    platform::mainQueue().drain();
+}
+
+/// While the launch intro plays over the main window, keys typed in another window (the settings
+/// window, an alert shown meanwhile) are that window's: they neither end the intro nor vanish.
+void runIntroCase(bool alert)
+{
+    SCOPED_TRACE(alert ? "an alert" : "the settings window");
+    Place p(false);
+    QWidget& main = p.window();
+    app::LaunchIntro& intro = app::LaunchIntro::start(main, [] {});
+    drain();
+    QWidget* other = nullptr;
+    if (alert) {
+        p.w.shell().library().setErrorMessage("The folder went away.");
+        drain();
+        other = p.w.shownBox(QStringLiteral("errorAlert"));
+    } else {
+        p.w.shell().window().commands().action(QStringLiteral("Preferences…"))->trigger();
+        drain();
+        other = shownSettings(p);
+    }
+    ASSERT_NE(other, nullptr);
+    other->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(other));
+    const QPointer<QWidget> shown(other);
+    for (const Qt::Key key : {Qt::Key_Right, Qt::Key_C, Qt::Key_Escape}) {
+        QTest::keyClick(QGuiApplication::focusWindow(), key);
+        drain();
+        ASSERT_EQ(app::LaunchIntro::current(), &intro);
+        EXPECT_FALSE(intro.clock().fadeStart) << "a key of another window ends the intro";
+        if (!shown || !shown->isVisible())
+            break;
+    }
+    EXPECT_TRUE(!shown || !shown->isVisible()) << "Escape reaches the window it was typed in and closes it";
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Right);
+    drain();
+    EXPECT_TRUE(intro.clock().fadeStart) << "a key of its own window ends it";
+    EXPECT_EQ(app_testing::drawnSelected(p.grid()), (std::set<std::size_t>{0})) << "and goes no further";
+    p.settle();
+}
+
 } // namespace window_keys_detail
 
 namespace {
 
 using window_keys_detail::runTable;
 using window_keys_detail::secondaries;
+
+TEST(WindowKeysIntro, KeysTypedInAnotherWindowNeitherEndTheIntroNorVanish)
+{
+    window_keys_detail::runIntroCase(false);
+    window_keys_detail::runIntroCase(true);
+}
 
 class WindowKeysShell : public testing::TestWithParam<std::size_t> {};
 
