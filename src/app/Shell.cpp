@@ -149,7 +149,7 @@ Shell::Shell(core::SettingsStore& settings, ShellSetup setup, QObject* parent)
     // sheet, popovers) takes the keys while it is shown, and the page also during the moment
     // before it appears: "." or Delete there must not reach the photos.
     m_library->setKeysHeldElsewhere([this] {
-        return controls::ModalFocus::holdsKeys() || profile::Profile::shared().welcoming()
+        return controls::ModalFocus::holdsKeys(m_window.get()) || profile::Profile::shared().welcoming()
             || profile::ProfilePage::shared().holdsKeys() || m_preview->isOpen();
     });
     installEditor();
@@ -210,8 +210,9 @@ void Shell::installEditor()
         return screen ? screen->infoAnchor() : nullptr;
     });
     m_window->commands().setEditorCommands(m_editorCommands.get());
-    // Escape, Return, the arrows and the editor's letter keys reach the library's key handling.
-    qApp->installEventFilter(new library::LibraryKeyMonitor(*m_library, this));
+    // Escape, Return, the arrows and the editor's letter keys typed in this window reach the
+    // library's key handling; those of the settings window, an alert or a chooser stay there.
+    qApp->installEventFilter(new library::LibraryKeyMonitor(*m_library, *m_window, this));
 }
 
 void Shell::installQuickPreview()
@@ -265,6 +266,9 @@ void Shell::showSettings()
     }
     m_settingsWindow->show();
     m_settingsWindow->raise();
+    // Brought forward, it also takes the keys: typed into the window in front, they must not
+    // go on to the one behind it.
+    m_settingsWindow->activateWindow();
 }
 
 void Shell::showAbout()

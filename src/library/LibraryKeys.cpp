@@ -41,7 +41,7 @@ bool LibraryStore::claimsKeyDown(const KeyPress& key) { return static_cast<bool>
 
 LibraryStore::KeyAction LibraryStore::keyDownAction(const KeyPress& key)
 {
-    if (m_exportRequest || key.inModalWindow || (m_keysHeldElsewhere && m_keysHeldElsewhere()))
+    if (m_exportRequest || (m_keysHeldElsewhere && m_keysHeldElsewhere()))
         return {};
     if (key.focus == KeyFocus::text || (key.focus == KeyFocus::slider && isArrow(key.key)))
         return {};

@@ -30,8 +30,6 @@ struct KeyPress {
     Qt::KeyboardModifiers modifiers;
     bool isAutoRepeat = false;
     KeyFocus focus = KeyFocus::other;
-    /// The event's window is a sheet, dialog or popup, which keeps its keys.
-    bool inModalWindow = false;
 };
 
 } // namespace library

@@ -307,7 +307,7 @@ TEST(GridScreen, TheLibrarysKeysActWhileTheGridHasTheFocus)
     store->addFolder(harness.makePhotoFolder("Trip", 3));
     ASSERT_TRUE(library_testing::StoreHarness::waitForLoads(*store));
     PhotoGridView& grid = screen.grid();
-    library::LibraryKeyMonitor monitor(*store);
+    library::LibraryKeyMonitor monitor(*store, screen);
     qApp->installEventFilter(&monitor);
     int previews = 0;
     QObject::connect(store.get(), &library::LibraryStore::quickPreviewRequested, [&] { ++previews; });

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -53,7 +54,7 @@ struct KeyHarness {
         window.show();
         window.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-        monitor = std::make_unique<library::LibraryKeyMonitor>(*store);
+        monitor = std::make_unique<library::LibraryKeyMonitor>(*store, window);
         qApp->installEventFilter(monitor.get());
         grid->setFocus();
     }
@@ -229,6 +230,40 @@ TEST(LibraryKeys, LettersOfANonLatinLayoutAreNamedByTheirPlace)
     EXPECT_TRUE(h.editor->erasing);
     press(0xC9, QStringLiteral("é"), 58); // a Latin letter is its own key wherever it sits
     EXPECT_TRUE(h.editor->masking);
+}
+
+TEST(LibraryKeys, KeysTypedInAnotherWindowAreThatWindows)
+{
+    KeyHarness h;
+    h.store->openInEditor(h.store->visible()[0]);
+    // A window of its own, neither modal nor a dialog, as the settings window is.
+    QWidget other;
+    auto* button = new QPushButton(QStringLiteral("Button"), &other);
+    auto* field = new QLineEdit(&other);
+    field->move(0, 40);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    for (QWidget* focus : std::initializer_list<QWidget*>{nullptr, button, field}) {
+        SCOPED_TRACE(focus ? focus->metaObject()->className() : "nothing focused");
+        if (focus)
+            focus->setFocus();
+        else if (QWidget* focused = other.focusWidget())
+            focused->clearFocus();
+        for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Left, Qt::Key_M, Qt::Key_C, Qt::Key_Delete, Qt::Key_Escape,
+                                  Qt::Key_Return, Qt::Key_Backslash}) {
+            QTest::keyClick(other.windowHandle(), key);
+            EXPECT_TRUE(h.store->isEditing());
+            EXPECT_EQ(h.editor->shown->url, h.store->visible()[0].url);
+            EXPECT_FALSE(h.editor->masking);
+            EXPECT_FALSE(h.editor->cropping);
+        }
+    }
+    h.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&h.window));
+    h.grid->setFocus();
+    QTest::keyClick(h.window.windowHandle(), Qt::Key_Right);
+    EXPECT_EQ(h.editor->shown->url, h.store->visible()[1].url) << "the library's own window still has its keys";
 }
 
 TEST(LibraryKeys, ExportSheetKeepsEveryKey)

@@ -10,12 +10,22 @@
 #include <QApplication>
 #include <QEvent>
 #include <QWidget>
+#include <QWindow>
 
 namespace app {
 
 namespace {
 
 QPointer<LaunchIntro> s_current;
+
+/// Whether a key on its way to `receiver` was typed in `window`: the receiver is one of its
+/// widgets or its native window.
+bool isTypedIn(const QObject* receiver, const QWidget& window)
+{
+    if (receiver->isWidgetType())
+        return static_cast<const QWidget*>(receiver)->window() == &window;
+    return receiver->isWindowType() && receiver == window.windowHandle();
+}
 
 } // namespace
 
@@ -60,7 +70,7 @@ void LaunchIntro::begin()
     m_modal = std::make_unique<controls::ModalFocus>(*m_view, [] {});
     m_modal->begin();
     m_parent.installEventFilter(this);
-    // While it plays, every key ends it and reaches no window.
+    // While it plays, every key typed in its window ends it and reaches nothing there.
     qApp->installEventFilter(this);
     m_keysTaken = true;
     controls::FrameScheduler::shared().request(m_frameId, [self = QPointer<LaunchIntro>(this)] {
@@ -121,7 +131,12 @@ bool LaunchIntro::eventFilter(QObject* watched, QEvent* event)
     }
     if (!m_keysTaken)
         return false;
-    switch (event->type()) {
+    const auto type = event->type();
+    // Only the keys of the window it covers: an alert or the settings window keeps its own.
+    if ((type == QEvent::ShortcutOverride || type == QEvent::KeyPress || type == QEvent::KeyRelease)
+        && !isTypedIn(watched, *m_parent.window()))
+        return false;
+    switch (type) {
     case QEvent::ShortcutOverride:
         // Claimed, so that no shortcut fires; the key press that follows ends the intro.
         event->accept();

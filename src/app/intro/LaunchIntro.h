@@ -24,10 +24,11 @@ class IntroView;
 ///
 /// It covers its parent exactly, as an overlay inside the window (Linux compositors do not let an
 /// application place a child window), follows the parent's size, and ends by itself after 7.2 s
-/// (1.8 s with reduce-motion) or at a click or any key, which it consumes while it plays. Then it
-/// fades out over 0.6 s, during which keys reach the window as usual and clicks do nothing, and
-/// runs `finished` exactly once. While it plays it holds the keyboard focus (`ModalFocus`); as
-/// the fade begins the focus goes back, to whatever took it meanwhile (the grid, once loaded).
+/// (1.8 s with reduce-motion) or at a click or any key typed in its window, which it consumes while
+/// it plays (a key typed in another window, an alert, stays that window's). Then it fades out
+/// over 0.6 s, during which keys reach the window as usual and clicks do nothing, and runs
+/// `finished` exactly once. While it plays it holds the keyboard focus (`ModalFocus`); as the
+/// fade begins the focus goes back, to whatever took it meanwhile (the grid, once loaded).
 ///
 /// Main thread only. At most one runs (`current()`); it is a child of the parent, so closing the
 /// window ends it without calling `finished`. Every deferred step finds it through a weak

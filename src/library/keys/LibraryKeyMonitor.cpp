@@ -31,14 +31,6 @@ KeyFocus focusOf(const QWidget* focus)
     return KeyFocus::other;
 }
 
-bool isModalWindow(const QWidget* window)
-{
-    if (window == nullptr)
-        return false;
-    const Qt::WindowType type = window->windowType();
-    return type == Qt::Sheet || type == Qt::Dialog || type == Qt::Popup || window->isModal();
-}
-
 /// The key of the US layout at an xkb keycode (the scan code Linux platforms report: the evdev
 /// code plus 8), for the letter keys of the library's table; 0 for any other place.
 int usKeyAt(quint32 keycode)
@@ -69,23 +61,24 @@ int keyOf(const QKeyEvent& event)
     return key;
 }
 
-KeyPress keyPressOf(const QKeyEvent& event, const QObject* watched)
+KeyPress keyPressOf(const QKeyEvent& event)
 {
     const QWidget* focus = QApplication::focusWidget();
-    const QWidget* target = focus ? focus : qobject_cast<const QWidget*>(watched);
     KeyPress key;
     key.key = keyOf(event);
     key.text = event.text();
     key.modifiers = event.modifiers();
     key.isAutoRepeat = event.isAutoRepeat();
     key.focus = focusOf(focus);
-    key.inModalWindow = target != nullptr && isModalWindow(target->window());
     return key;
 }
 
 } // namespace
 
-LibraryKeyMonitor::LibraryKeyMonitor(LibraryStore& store, QObject* parent) : QObject(parent), m_store(&store) {}
+LibraryKeyMonitor::LibraryKeyMonitor(LibraryStore& store, QWidget& window, QObject* parent)
+    : QObject(parent), m_store(&store), m_window(&window)
+{
+}
 
 bool LibraryKeyMonitor::eventFilter(QObject* watched, QEvent* event)
 {
@@ -103,13 +96,17 @@ bool LibraryKeyMonitor::eventFilter(QObject* watched, QEvent* event)
         return false;
     // The application sees a key once for every widget it travels through (and for the native
     // window first); only its first widget stop, the focus widget, is the key's arrival.
-    if (!watched->isWidgetType() || !m_store)
+    if (!watched->isWidgetType() || !m_store || !m_window)
         return false;
     const QWidget* focus = QApplication::focusWidget();
     const auto* widget = static_cast<const QWidget*>(watched);
     if (focus ? widget != focus : !widget->isWindow())
         return false;
-    const KeyPress key = keyPressOf(*static_cast<QKeyEvent*>(event), watched);
+    // Another window's keys are its own, also when nothing there has the focus and the key
+    // arrives at that window itself: the grid and the editor never see them.
+    if (widget->window() != m_window)
+        return false;
+    const KeyPress key = keyPressOf(*static_cast<QKeyEvent*>(event));
     if (type == QEvent::ShortcutOverride) {
         // Qt offers a key to the focus widget before any shortcut bound to it (Delete is also
         // the menu's "Move to Trash…"); accepting the offer keeps the key a key press, which

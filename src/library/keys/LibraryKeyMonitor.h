@@ -4,26 +4,33 @@
 #include <QPointer>
 
 class QKeyEvent;
+class QWidget;
 
 namespace library {
 
 class LibraryStore;
 
 /// The application-wide key monitor: sees every key press and release before the focused widget
-/// and hands them to the store's key handling, consuming the keys it acts on. A key the store
-/// would act on also wins over a menu shortcut bound to it (its shortcut override is accepted),
-/// as the library's keys come before the window's own. Install it on the application object.
-/// Holds the store weakly: once the store is gone, keys pass untouched. Main thread only.
+/// and hands those of the library's window to the store's key handling, consuming the keys it
+/// acts on. A key the store would act on also wins over a menu shortcut bound to it (its
+/// shortcut override is accepted), as the library's keys come before the window's own.
+///
+/// A key acts only in the window that holds it: a key typed in any other window (the settings
+/// window, the About box, an alert, a file dialog, a chooser, a menu) passes untouched, whatever
+/// has the focus there, even nothing. Install it on the application object. Holds the store and
+/// the window weakly: once either is gone, keys pass untouched. Main thread only.
 class LibraryKeyMonitor final : public QObject {
     Q_OBJECT
 public:
-    explicit LibraryKeyMonitor(LibraryStore& store, QObject* parent = nullptr);
+    /// `window` is the window whose keys are the library's: the one showing the grid and the editor.
+    LibraryKeyMonitor(LibraryStore& store, QWidget& window, QObject* parent = nullptr);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QPointer<LibraryStore> m_store;
+    QPointer<QWidget> m_window;
 };
 
 } // namespace library
