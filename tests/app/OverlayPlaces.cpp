@@ -197,8 +197,12 @@ std::string Place::rightMovesOn()
         return {};
     }
     const auto selected = app_testing::drawnSelected(grid());
-    if (selected == selectedBefore || selected.size() != 1)
-        return "Right does not move the grid's selection";
+    if (selected == selectedBefore || selected.size() != 1) {
+        std::string from;
+        for (const std::size_t index : selectedBefore)
+            from += " " + std::to_string(index);
+        return "Right does not move the grid's selection (from" + from + ")";
+    }
     const std::size_t from = selectedBefore.empty() ? std::size_t(-1) : *selectedBefore.begin();
     if (*selected.begin() != from + 1)
         return "Right selects photo " + std::to_string(*selected.begin());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ShellWindow.h"
+#include "app/MainWindow.h"
 #include "controls/WidgetHarness.h"
 #include "core/SortOrder.h"
 #include "profile/Profile.h"

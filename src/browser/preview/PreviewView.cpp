@@ -1,5 +1,6 @@
 #include "browser/preview/PreviewView.h"
 
+#include "controls/FocusRing.h"
 #include "controls/AppearanceColors.h"
 #include "browser/preview/PreviewModel.h"
 #include "controls/Palette.h"
@@ -63,6 +64,8 @@ PreviewView::PreviewView(PreviewModel* model, QWidget& window)
     m_model->setParent(this);
     setObjectName(QStringLiteral("quickPreview"));
     setFocusPolicy(Qt::StrongFocus);
+    // It covers the window: that it is on top says where the keys go.
+    setProperty(controls::kOwnFocusLookProperty, true);
     setMouseTracking(true);
     // The preview is dark in either appearance: children (the spinner) resolve their colours so.
     QPalette palette = this->palette();
