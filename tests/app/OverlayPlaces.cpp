@@ -88,7 +88,10 @@ QWidget* shownPage(Place& p) { return profile::ProfilePage::shared().isOpen() ? 
 
 using namespace places_detail;
 
-Place::Place(bool editor) : editor(editor), w{kSamples}
+Place::Place(bool editor) : Place(editor, [](const std::filesystem::path&) {}) {}
+
+Place::Place(bool editor, const std::function<void(const std::filesystem::path& folder)>& addPhotos)
+    : editor(editor), w{kSamples, addPhotos}
 {
     sortBefore = w.shell().library().sortOrder();
     w.focusGrid();

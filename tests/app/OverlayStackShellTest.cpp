@@ -261,7 +261,11 @@ Walk typedWalk(const std::string& name, const std::string& written)
 // the grid's Right dead: it exports, goes through the result pill and ends in the grid.
 TEST(OverlayStackShell, AUsersKeysFromTheExportSheetEndOnAShownStopAndRightMovesTheGrid)
 {
-    Place p(false);
+    // More photos than its Page Down and arrows cross, so that the last Right has one to move to.
+    Place p(false, [](const std::filesystem::path& folder) {
+        for (int copy = 0; copy < 40; ++copy)
+            std::filesystem::copy_file(folder / "pentax_ist_d.jpg", folder / ("copy_" + std::to_string(copy) + ".jpg"));
+    });
     const Overlay& sheet = overlay_testing::commonOverlays().front();
     ASSERT_EQ(std::string(sheet.name), "export sheet");
     walk(p, sheet,
