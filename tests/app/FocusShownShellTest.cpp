@@ -3,8 +3,10 @@
 // panel and in crop mode, in both appearances. At every stop the window differs from the same
 // window with no focus at all, the stop lies in view, and a last key reaches what the ring showed.
 #include "EditorInWindow.h"
+#include "ExportViewsFixture.h"
 #include "OverlayPlaces.h"
 #include "app/MainWindow.h"
+#include "app/MenuCommands.h"
 #include "app/RootView.h"
 #include "browser/PhotoGridView.h"
 #include "canvas/CanvasView.h"
@@ -12,9 +14,15 @@
 #include "controls/WidgetHarness.h"
 #include "editor/EditorModel.h"
 #include "editor_views/EditorScreen.h"
+#include "export/Exporter.h"
+#include "export_views/BoltExportButton.h"
+#include "export_views/ExportOverlay.h"
+#include "export_views/ExportSheet.h"
+#include "export_views/ExportStatus.h"
 #include "panels/SliderRow.h"
 #include "platform/MainQueue.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QImage>
 #include <QTest>
@@ -127,6 +135,8 @@ struct Walk {
 struct Screen {
     const char* name;
     std::function<void(Walk&)> open;
+    /// A part of the window whose controls the walk must pass through; none when null.
+    std::function<QWidget*(Walk&)> passesThrough = [](Walk&) -> QWidget* { return nullptr; };
 };
 
 void openGrid(Walk& walk, std::vector<std::string> samples)
@@ -146,6 +156,26 @@ void openEditor(Walk& walk)
     walk.settle();
 }
 
+/// The grid with the export's result pill up: an export into a folder that cannot be made (under
+/// a file) fails, and a pill with a failure stays until it is closed, however long the walk.
+void openGridWithThePill(Walk& w)
+{
+    openGrid(w, {"pentax_ist_d.jpg", "sony_dsc_h9.jpg"});
+    w.grid->shell().window().commands().action(QStringLiteral("Export…"))->trigger();
+    export_views::ExportOverlay& overlay = *w.grid->root().exportOverlay();
+    ASSERT_TRUE(testing_support::drainUntil([&] { return overlay.sheet() != nullptr; }));
+    w.settle();
+    app_testing::ExportViewsFixture::chooseFolder(*overlay.sheet(), w.grid->photos() / "pentax_ist_d.jpg" / "Exports");
+    QTest::mouseClick(&overlay.sheet()->exportButton(), Qt::LeftButton);
+    ASSERT_TRUE(testing_support::drainUntil([&] {
+        w.time.advance(0.05);
+        return !w.grid->shell().exporter().running() && overlay.sheet() == nullptr;
+    }));
+    w.settle();
+    ASSERT_EQ(w.grid->root().exportStatus()->shown(), export_views::ExportStatus::Shown::result);
+    w.grid->gridView().setFocus(Qt::OtherFocusReason);
+}
+
 testing_support::DngSpec smallRaw()
 {
     return testing_support::DngSpec{.width = 600, .height = 400, .illuminantKelvin = 5500};
@@ -155,6 +185,8 @@ const std::vector<Screen>& screens()
 {
     static const std::vector<Screen> all{
         {"the grid with its toolbar and sidebar", [](Walk& w) { openGrid(w, {"pentax_ist_d.jpg", "sony_dsc_h9.jpg"}); }},
+        {"the grid with the export's result pill", openGridWithThePill,
+         [](Walk& w) -> QWidget* { return w.grid->root().exportStatus(); }},
         {"the editor with its inspector, a JPEG", openEditor},
         {"the editor with its inspector, a RAW",
          [](Walk& w) {
@@ -253,6 +285,10 @@ TEST(FocusShownShell, EveryStopOfTabAndShiftTabShowsWhereTheKeysAreInEveryScreen
             EXPECT_EQ(std::set<QWidget*>(forwards.begin(), forwards.end()),
                       std::set<QWidget*>(backwards.begin(), backwards.end()))
                 << "Shift+Tab goes round the same stops";
+            if (QWidget* part = screen.passesThrough(w)) {
+                EXPECT_TRUE(std::ranges::any_of(forwards, [part](QWidget* stop) { return isInside(part, stop); }))
+                    << "Tab reaches " << describe(part);
+            }
             lastKeyReachesItsTarget(w, forwards);
             w.shell().useAppearance(false);
         }

@@ -306,16 +306,16 @@ std::string hiddenPart(Place& p, QWidget& widget)
     return {};
 }
 
-void checkTabStops(Place& p, const Overlay& overlay)
+void checkTabStops(Place& p, const Overlay& overlay, bool backwards)
 {
-    SCOPED_TRACE(overlay.name);
+    SCOPED_TRACE(std::string(overlay.name) + (backwards ? ", Shift+Tab" : ", Tab"));
     overlay.open(p);
     QWidget* shown = overlay.shown(p);
     ASSERT_NE(shown, nullptr) << overlay.name << " opens";
     std::set<QWidget*> seen;
     std::string path;
     for (int step = 0; step < 80; ++step) {
-        p.type(Qt::Key_Tab);
+        p.type(backwards ? Qt::Key_Backtab : Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
         p.settle();
         QWidget* focus = QApplication::focusWidget();
         ASSERT_TRUE(isInside(shown, focus)) << "Tab leaves the overlay for " << describe(focus);
@@ -338,13 +338,22 @@ void checkTabStops(Place& p, const Overlay& overlay)
 
 TEST(OverlayStackShell, EveryTabStopOfEveryOverlayShowsThatItHasTheFocus)
 {
-    Place p(false);
-    for (const Overlay& overlay : overlay_testing::overlaysOf(false)) {
-        if (overlay.isWindow)
-            continue; // the platform's own alerts
-        checkTabStops(p, overlay);
-        closeEverything(p);
-        p.backToFirstPhoto();
+    for (const bool editor : {false, true}) {
+        Place p(editor);
+        for (const bool dark : {false, true}) {
+            SCOPED_TRACE(placeName(editor) + (dark ? ", dark" : ", light"));
+            p.w.useAppearance(dark);
+            for (const Overlay& overlay : overlay_testing::overlaysOf(editor)) {
+                if (overlay.isWindow)
+                    continue; // the platform's own alerts
+                for (const bool backwards : {false, true}) {
+                    checkTabStops(p, overlay, backwards);
+                    closeEverything(p);
+                    p.backToFirstPhoto();
+                }
+            }
+        }
+        p.w.useAppearance(false);
     }
 }
 
