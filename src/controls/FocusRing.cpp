@@ -8,6 +8,8 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPalette>
 #include <QPointer>
@@ -111,13 +113,14 @@ private:
             m_canvas->update();
         }
         m_focus = focus;
-        m_canvas = focus ? canvasOf(*focus) : nullptr;
-        if (focus)
-            scrollIntoView(*focus);
-        if (m_canvas) {
-            m_canvas->installEventFilter(this);
-            m_canvas->update();
-        }
+        m_canvas = nullptr;
+        // A widget with a look of its own is left alone.
+        if (!focus || hasOwnFocusLook(*focus))
+            return;
+        m_canvas = canvasOf(*focus);
+        scrollIntoView(*focus);
+        m_canvas->installEventFilter(this);
+        m_canvas->update();
     }
 
     QPointer<QWidget> m_focus;
@@ -135,6 +138,9 @@ bool hasOwnFocusLook(const QWidget& widget)
         return true;
     // The grid and the editor's canvas: their keys move the photo they show selected.
     if (widget.property(library::kPhotoGridProperty).toBool())
+        return true;
+    // A menu and the menu bar highlight the item the keys are on.
+    if (qobject_cast<const QMenu*>(&widget) || qobject_cast<const QMenuBar*>(&widget))
         return true;
     // The style frames a focused field in the highlight colour; a frameless one shows nothing.
     if (const auto* field = qobject_cast<const QLineEdit*>(&widget))

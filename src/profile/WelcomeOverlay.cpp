@@ -1,8 +1,8 @@
 #include "profile/WelcomeOverlay.h"
 
-#include "controls/FocusRing.h"
 #include "controls/CardBackground.h"
 #include "controls/EaseCurve.h"
+#include "controls/FocusRing.h"
 #include "controls/Palette.h"
 #include "controls/Points.h"
 #include "controls/ReduceMotion.h"

@@ -1,8 +1,8 @@
 #include "app/intro/IntroView.h"
 
 #include "app/intro/IntroScene.h"
-#include "controls/FocusRing.h"
 #include "controls/EaseCurve.h"
+#include "controls/FocusRing.h"
 #include "controls/PaintedOffThread.h"
 #include "controls/Palette.h"
 #include "core/AppInfo.h"

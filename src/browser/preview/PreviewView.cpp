@@ -1,8 +1,8 @@
 #include "browser/preview/PreviewView.h"
 
-#include "controls/FocusRing.h"
-#include "controls/AppearanceColors.h"
 #include "browser/preview/PreviewModel.h"
+#include "controls/AppearanceColors.h"
+#include "controls/FocusRing.h"
 #include "controls/Palette.h"
 #include "controls/Points.h"
 #include "controls/ReduceMotion.h"
