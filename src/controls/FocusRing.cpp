@@ -112,11 +112,12 @@ private:
             m_canvas->removeEventFilter(this);
             m_canvas->update();
         }
-        m_focus = focus;
+        m_focus = nullptr;
         m_canvas = nullptr;
         // A widget with a look of its own is left alone.
         if (!focus || hasOwnFocusLook(*focus))
             return;
+        m_focus = focus;
         m_canvas = canvasOf(*focus);
         scrollIntoView(*focus);
         m_canvas->installEventFilter(this);
