@@ -137,7 +137,7 @@ bool hasOwnFocusLook(const QWidget& widget)
 {
     if (widget.property(kOwnFocusLookProperty).toBool())
         return true;
-    // The grid and the editor's canvas: their keys move the photo they show selected.
+    // The grid: its keys move the photo it shows selected.
     if (widget.property(library::kPhotoGridProperty).toBool())
         return true;
     // A menu and the menu bar highlight the item the keys are on.

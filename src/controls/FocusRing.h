@@ -25,9 +25,9 @@ public:
 };
 
 /// Set to true on a widget whose own look already says that it holds the keys (an overlay that
-/// covers the window and takes its Escape): the focus service draws no ring over it. Framed text
-/// fields (their highlighted frame), menus and the menu bar (their highlighted item) and the photo
-/// grid and canvas (the photo they show selected) need no mark.
+/// covers the window and takes its Escape, the editor's canvas): the focus service draws no ring
+/// over it. Framed text fields (their highlighted frame), menus and the menu bar (their
+/// highlighted item) and the photo grid (the photo it shows selected) need no mark.
 inline constexpr const char* kOwnFocusLookProperty = "ownFocusLook";
 
 /// The application's one way of showing where the keys are. Whatever widget holds the keyboard
