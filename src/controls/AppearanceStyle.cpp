@@ -1,5 +1,6 @@
 #include "controls/AppearanceStyle.h"
 
+#include "controls/FocusRing.h"
 #include "platform/DesktopColorScheme.h"
 
 #include <QApplication>
@@ -105,6 +106,7 @@ void applyAppearance(AppearanceMode mode)
     // with style sheets would hear of it before the palette changed.
     if (!dynamic_cast<FlatFusionStyle*>(QApplication::style()))
         QApplication::setStyle(new FlatFusionStyle);
+    installFocusRings();
     switch (mode) {
     case AppearanceMode::light: QApplication::setPalette(lightPalette()); return;
     case AppearanceMode::dark: QApplication::setPalette(darkPalette()); return;

@@ -1,13 +1,23 @@
 #include "controls/FocusRing.h"
 
 #include "controls/Points.h"
+#include "library/LibraryKeys.h"
 
+#include <QAbstractScrollArea>
+#include <QScrollArea>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPalette>
+#include <QPointer>
 #include <QWidget>
 
 namespace controls {
+
+FocusShaped::~FocusShaped() = default;
 
 QColor focusRingColor(const QPalette& palette)
 {
@@ -16,11 +26,6 @@ QColor focusRingColor(const QPalette& palette)
     if (ring.value() > 160)
         ring.setHsl(ring.hue(), ring.saturation(), 160);
     return ring;
-}
-
-bool showsFocusRing(const QWidget& widget)
-{
-    return widget.hasFocus() && widget.window()->testAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 void paintFocusRing(QPainter& painter, const QPainterPath& outline, const QPalette& palette)
@@ -34,13 +39,130 @@ void paintFocusRing(QPainter& painter, const QPainterPath& outline, const QPalet
     painter.restore();
 }
 
-void paintFocusRingIfShown(QPainter& painter, const QWidget& widget, const QRectF& rect, double radius)
+QPainterPath roundedOutline(const QRectF& rect, double radius)
 {
-    if (!showsFocusRing(widget))
-        return;
     QPainterPath outline;
     outline.addRoundedRect(rect, radius, radius);
-    paintFocusRing(painter, outline, widget.palette());
+    return outline;
 }
+
+namespace {
+
+/// Where the ring of `focus` is painted: a scroll area's viewport covers the area, so the ring
+/// goes there; any other widget rings itself.
+QWidget* canvasOf(QWidget& focus)
+{
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(&focus))
+        return area->viewport();
+    return &focus;
+}
+
+QPainterPath outlineOf(const QWidget& focus, const QWidget& canvas)
+{
+    if (const auto* shaped = dynamic_cast<const FocusShaped*>(&focus); shaped && &canvas == &focus)
+        return shaped->focusRingOutline();
+    // Half the pen inside the edge, so that the whole ring shows on the widget.
+    const double inset = points(1);
+    const QRectF ring = QRectF(canvas.rect()).adjusted(inset, inset, -inset, -inset);
+    return roundedOutline(ring, std::min(ring.height() / 2, points(6)));
+}
+
+/// Scrolls every scroll area around `focus` so that it shows: Qt does so only for a Tab that
+/// starts inside the area, not for one arriving from outside or for a click or the program.
+void scrollIntoView(QWidget& focus)
+{
+    for (QWidget* around = focus.parentWidget(); around; around = around->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(around); area && area->widget()
+            && area->widget()->isAncestorOf(&focus))
+            area->ensureWidgetVisible(&focus, 0, qRound(points(8)));
+    }
+}
+
+/// Follows the application's focus widget and paints the ring over it after it has painted
+/// itself, through an event filter on that one widget (no widget pays for it while it has not
+/// the keys).
+class FocusRings final : public QObject {
+public:
+    explicit FocusRings(QApplication& application) : QObject(&application)
+    {
+        connect(&application, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { follow(now); });
+        follow(QApplication::focusWidget());
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint || watched != m_canvas || m_painting)
+            return false;
+        // The widget paints itself first (through the other filters on it: a scroll area's
+        // viewport is painted by its area's filter), then the ring goes over it.
+        m_painting = true;
+        QCoreApplication::sendEvent(watched, event);
+        m_painting = false;
+        if (m_focus && m_canvas && showsFocusRing(*m_focus)) {
+            QPainter painter(m_canvas);
+            paintFocusRing(painter, outlineOf(*m_focus, *m_canvas), m_focus->palette());
+        }
+        return true;
+    }
+
+private:
+    void follow(QWidget* focus)
+    {
+        if (m_canvas) {
+            m_canvas->removeEventFilter(this);
+            m_canvas->update();
+        }
+        m_focus = nullptr;
+        m_canvas = nullptr;
+        // A widget with a look of its own is left alone.
+        if (!focus || hasOwnFocusLook(*focus))
+            return;
+        m_focus = focus;
+        m_canvas = canvasOf(*focus);
+        scrollIntoView(*focus);
+        m_canvas->installEventFilter(this);
+        m_canvas->update();
+    }
+
+    QPointer<QWidget> m_focus;
+    QPointer<QWidget> m_canvas;
+    bool m_painting = false;
+};
+
+void installFocusRingsAtStart() { installFocusRings(); }
+
+} // namespace
+
+bool hasOwnFocusLook(const QWidget& widget)
+{
+    if (widget.property(kOwnFocusLookProperty).toBool())
+        return true;
+    // The grid: its keys move the photo it shows selected.
+    if (widget.property(library::kPhotoGridProperty).toBool())
+        return true;
+    // A menu and the menu bar highlight the item the keys are on.
+    if (qobject_cast<const QMenu*>(&widget) || qobject_cast<const QMenuBar*>(&widget))
+        return true;
+    // The style frames a focused field in the highlight colour; a frameless one shows nothing.
+    if (const auto* field = qobject_cast<const QLineEdit*>(&widget))
+        return field->hasFrame();
+    if (const auto* spinBox = qobject_cast<const QAbstractSpinBox*>(&widget))
+        return spinBox->hasFrame();
+    return false;
+}
+
+void installFocusRings()
+{
+    static QPointer<FocusRings> installed;
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!application || installed)
+        return;
+    installed = new FocusRings(*application);
+}
+
+bool showsFocusRing(const QWidget& widget) { return widget.hasFocus() && !hasOwnFocusLook(widget); }
+
+// Every program and test with a QApplication gets the rings, whether or not it sets a style.
+Q_COREAPP_STARTUP_FUNCTION(installFocusRingsAtStart)
 
 } // namespace controls

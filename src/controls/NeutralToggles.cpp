@@ -1,6 +1,5 @@
 #include "controls/NeutralToggles.h"
 
-#include "controls/FocusRing.h"
 #include "controls/Palette.h"
 #include "controls/Points.h"
 #include "controls/ReduceMotion.h"
@@ -20,6 +19,7 @@ constexpr double kTrackWidthPoints = 26;
 constexpr double kTrackHeightPoints = 15;
 constexpr double kKnobPoints = 11;
 constexpr double kBoxPoints = 15;
+constexpr double kBoxRadiusPoints = 4;
 
 QColor mix(const QColor& from, const QColor& to, double t)
 {
@@ -94,8 +94,7 @@ void NeutralSwitch::paintEvent(QPaintEvent*)
     if (!isEnabled())
         painter.setOpacity(0.45);
     const QColor label = labelColor().resolve(this);
-    const QRectF track(width() - 1 - points(kTrackWidthPoints), (height() - points(kTrackHeightPoints)) / 2,
-                       points(kTrackWidthPoints), points(kTrackHeightPoints));
+    const QRectF track = trackRect();
     painter.setFont(toggleFont(*this));
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(QRectF(0, 0, track.left() - points(kLabelGapPoints), height()), Qt::AlignVCenter | Qt::AlignLeft,
@@ -110,7 +109,18 @@ void NeutralSwitch::paintEvent(QPaintEvent*)
     painter.drawEllipse(knobCenter + QPointF(0, points(0.5)), r + points(0.5), r + points(0.5));
     painter.setBrush(cardFill().resolve(this));
     painter.drawEllipse(knobCenter, r, r);
-    paintFocusRingIfShown(painter, *this, track, track.height() / 2);
+}
+
+QRectF NeutralSwitch::trackRect() const
+{
+    return {width() - 1 - points(kTrackWidthPoints), (height() - points(kTrackHeightPoints)) / 2,
+            points(kTrackWidthPoints), points(kTrackHeightPoints)};
+}
+
+QPainterPath NeutralSwitch::focusRingOutline() const
+{
+    const QRectF track = trackRect();
+    return roundedOutline(track, track.height() / 2);
 }
 
 NeutralCheckbox::NeutralCheckbox(const QString& label, QWidget* parent)
@@ -181,8 +191,8 @@ void NeutralCheckbox::paintEvent(QPaintEvent*)
     if (!isEnabled())
         painter.setOpacity(0.45);
     const QColor label = labelColor().resolve(this);
-    const QRectF box(1, (height() - points(kBoxPoints)) / 2, points(kBoxPoints), points(kBoxPoints));
-    const double radius = points(4);
+    const QRectF box = boxRect();
+    const double radius = points(kBoxRadiusPoints);
     const double on = std::clamp(m_fill.value(), 0.0, 1.0);
     painter.setPen(Qt::NoPen);
     painter.setBrush(withOpacity(label, 0.04));
@@ -208,7 +218,13 @@ void NeutralCheckbox::paintEvent(QPaintEvent*)
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(QRectF(box.right() + points(kLabelGapPoints), 0, width(), height()),
                      Qt::AlignVCenter | Qt::AlignLeft, shownLabel());
-    paintFocusRingIfShown(painter, *this, box, radius);
 }
+
+QRectF NeutralCheckbox::boxRect() const
+{
+    return {1, (height() - points(kBoxPoints)) / 2, points(kBoxPoints), points(kBoxPoints)};
+}
+
+QPainterPath NeutralCheckbox::focusRingOutline() const { return roundedOutline(boxRect(), points(kBoxRadiusPoints)); }
 
 } // namespace controls

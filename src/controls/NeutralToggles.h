@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/AnimatedValue.h"
+#include "controls/FocusRing.h"
 
 #include <QAbstractButton>
 
@@ -10,7 +11,7 @@ namespace controls {
 /// capsule track, `accent` when on, the label colour at 12 % (16 % under the pointer) when off,
 /// with an 11 pt `cardFill` knob sliding on a spring. A click anywhere on the row toggles it.
 /// Main thread only.
-class NeutralSwitch : public QAbstractButton {
+class NeutralSwitch : public QAbstractButton, public FocusShaped {
     Q_OBJECT
 public:
     explicit NeutralSwitch(const QString& label, QWidget* parent = nullptr);
@@ -19,6 +20,7 @@ public:
     double knobCenterPoints() const;
     double offTrackOpacity() const { return m_hoverOpacity.value(); }
     QSize sizeHint() const override;
+    QPainterPath focusRingOutline() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -30,6 +32,7 @@ protected:
 
 private:
     void follow(bool animated);
+    QRectF trackRect() const;
 
     AnimatedValue m_position; ///< 0 off … 1 on
     AnimatedValue m_hoverOpacity;
@@ -40,7 +43,7 @@ private:
 /// mark when on. The box cross-fades over 0.32 s always; the check mark springs in from 30 %
 /// unless motion is reduced. A label wider than the box's room is cut with an ellipsis and
 /// shown whole in the tooltip. Main thread only.
-class NeutralCheckbox : public QAbstractButton {
+class NeutralCheckbox : public QAbstractButton, public FocusShaped {
     Q_OBJECT
 public:
     explicit NeutralCheckbox(const QString& label, QWidget* parent = nullptr);
@@ -48,6 +51,7 @@ public:
     double fillOpacity() const { return m_fill.value(); }
     double checkScale() const { return m_checkScale.value(); }
     QSize sizeHint() const override;
+    QPainterPath focusRingOutline() const override;
     /// The box and the start of the label: narrower rows elide it.
     QSize minimumSizeHint() const override;
     /// The label as drawn at the present width.
@@ -62,6 +66,7 @@ protected:
 
 private:
     void follow(bool animated);
+    QRectF boxRect() const;
 
     AnimatedValue m_fill;       ///< 0 off … 1 on: fill shown, border hidden
     AnimatedValue m_checkScale; ///< 0.3 off … 1 on

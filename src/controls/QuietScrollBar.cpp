@@ -41,6 +41,9 @@ void styleBar(QScrollBar& bar)
 
 void quietScrollBar(QAbstractScrollArea& area)
 {
+    // Its content covers the whole area, so no focus ring could show on the area itself: the keys
+    // go to the controls inside, which the focus service scrolls into view.
+    area.setFocusPolicy(Qt::NoFocus);
     QScrollBar& bar = *area.verticalScrollBar();
     followAppearance(bar, [&bar] { styleBar(bar); });
 }

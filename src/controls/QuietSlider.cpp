@@ -348,21 +348,32 @@ void QuietSlider::paintBar(QPainter& painter, double knobX) const
     painter.drawRoundedRect(fill, points(1), points(1));
 }
 
-void QuietSlider::paintKnob(QPainter& painter, double knobX) const
+QRectF QuietSlider::knobRect(double knobX) const
 {
     const double p = isEnabled() ? phase() : 0;
     const double w = points(std::max(2 * p + 5, 3.0));
     const double t = points(p <= 1 ? 16 + 2 * p : 18 - 2 * (p - 1));
-    const QRectF knob(knobX - w / 2, height() / 2.0 - t / 2, w, t);
+    return {knobX - w / 2, height() / 2.0 - t / 2, w, t};
+}
+
+QPainterPath QuietSlider::focusRingOutline() const
+{
+    // Around the knob, which the arrow keys move.
+    const QRectF knob = knobRect(knobCenter().x());
+    const double ring = points(3);
+    return roundedOutline(knob.adjusted(-ring, -ring, ring, ring), knob.width() / 2 + ring);
+}
+
+void QuietSlider::paintKnob(QPainter& painter, double knobX) const
+{
+    const QRectF knob = knobRect(knobX);
+    const double w = knob.width();
     const double halo = points(1.5);
     // The halo cuts the bar and the fill around the knob.
     painter.setBrush(cardFill().resolve(this));
     painter.drawRoundedRect(knob.adjusted(-halo, -halo, halo, halo), w / 2 + halo, w / 2 + halo);
     painter.setBrush(withOpacity(knobFill().resolve(this), isEnabled() ? 1.0 : 0.4));
     painter.drawRoundedRect(knob, w / 2, w / 2);
-    // Reached by Tab, the knob is ringed as the window's other controls are.
-    const double ring = points(3);
-    paintFocusRingIfShown(painter, *this, knob.adjusted(-ring, -ring, ring, ring), w / 2 + ring);
 }
 
 } // namespace controls

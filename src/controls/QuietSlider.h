@@ -2,6 +2,7 @@
 
 #include "controls/AccessibleControl.h"
 #include "controls/AnimatedValue.h"
+#include "controls/FocusRing.h"
 
 #include <QWidget>
 
@@ -21,7 +22,7 @@ namespace controls {
 ///
 /// Assistive technologies see a slider with the value interface and increase and decrease
 /// actions that step as the arrow keys do; a disabled slider offers no steps. Main thread only.
-class QuietSlider : public QWidget, public AccessibleControl {
+class QuietSlider : public QWidget, public AccessibleControl, public FocusShaped {
     Q_OBJECT
 public:
     explicit QuietSlider(QWidget* parent = nullptr);
@@ -51,6 +52,7 @@ public:
     void glideToValue(double target);
 
     QSize sizeHint() const override;
+    QPainterPath focusRingOutline() const override;
 
     QAccessible::Role accessibleRole() const override { return QAccessible::Slider; }
     QString accessibleValueText() const override;
@@ -98,6 +100,7 @@ private:
     double xForValue(double value) const;
     void paintBar(QPainter& painter, double knobX) const;
     void paintKnob(QPainter& painter, double knobX) const;
+    QRectF knobRect(double knobX) const;
 
     double m_minimum = 0;
     double m_maximum = 1;

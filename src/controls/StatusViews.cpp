@@ -1,5 +1,6 @@
 #include "controls/StatusViews.h"
 
+#include "controls/FocusRing.h"
 #include "controls/FrameScheduler.h"
 #include "controls/Palette.h"
 #include "controls/Points.h"
@@ -87,7 +88,10 @@ void ClickShield::wheelEvent(QWheelEvent* event)
 
 PanelKeys::PanelKeys(QWidget* parent) : QWidget(parent), m_focusReturn(parent ? *parent : *this)
 {
-    setFocusPolicy(Qt::StrongFocus);
+    // Not a Tab stop: it has no size to show a ring on; the card it serves shows where its
+    // Return and Escape go.
+    setFocusPolicy(Qt::ClickFocus);
+    setProperty(kOwnFocusLookProperty, true);
     setFixedSize(0, 0);
 }
 

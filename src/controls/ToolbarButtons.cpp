@@ -37,6 +37,8 @@ void IconToolbarButton::paintEvent(QPaintEvent*)
     paintBackground(painter, QRectF(rect()).adjusted(1, 1, -1, -1));
 }
 
+QPainterPath IconToolbarButton::focusRingOutline() const { return ringAround(QRectF(rect()).adjusted(1, 1, -1, -1)); }
+
 ExportToolbarButton::ExportToolbarButton(library::LibrarySlice<library::PathSet>& targets,
                                          std::function<void()> action, QWidget* parent)
     : IconToolbarButton(tr("Export"), parent), m_icon(new BoltIcon(0, 0, true, exportTint()))

@@ -23,6 +23,8 @@ class IconToolbarButton : public ToolbarQuietButton {
     Q_OBJECT
 public:
     QSize sizeHint() const override;
+    /// Around the whole button, as its wash: it has no label of its own to ring.
+    QPainterPath focusRingOutline() const override;
 
 protected:
     IconToolbarButton(const QString& title, QWidget* parent);

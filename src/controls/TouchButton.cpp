@@ -1,6 +1,5 @@
 #include "controls/TouchButton.h"
 
-#include "controls/FocusRing.h"
 #include "controls/Palette.h"
 #include "controls/Points.h"
 #include "controls/Symbols.h"
@@ -102,23 +101,28 @@ void TouchButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     if (!isEnabled())
         painter.setOpacity(disabledOpacity());
+    const QRectF shape = shapeRect();
+    if (usesTouch())
+        m_touch.apply(painter, shape.center());
+    paintBackground(painter, shape);
+    paintLabel(painter, shape.marginsRemoved(labelPadding()));
+    paintOverlay(painter, shape);
+}
+
+QRectF TouchButton::shapeRect() const
+{
     const QSizeF content = labelContentSize();
     const QMarginsF padding = labelPadding();
     // Two points of room for the hover growth, as the size hint keeps.
     const double hugging = content.width() + padding.left() + padding.right();
     const QSizeF shapeSize(m_fillsWidth ? std::max(hugging, width() - 2.0) : hugging,
                            content.height() + padding.top() + padding.bottom());
-    const QRectF shape(QPointF((width() - shapeSize.width()) / 2, (height() - shapeSize.height()) / 2), shapeSize);
-    if (usesTouch())
-        m_touch.apply(painter, shape.center());
-    paintBackground(painter, shape);
-    paintLabel(painter, shape.marginsRemoved(padding));
-    paintOverlay(painter, shape);
-    if (showsFocusRing(*this))
-        paintFocusRing(painter, focusRingOutline(shape), palette());
+    return {QPointF((width() - shapeSize.width()) / 2, (height() - shapeSize.height()) / 2), shapeSize};
 }
 
-QPainterPath TouchButton::focusRingOutline(const QRectF& shape) const
+QPainterPath TouchButton::focusRingOutline() const { return ringAround(shapeRect()); }
+
+QPainterPath TouchButton::ringAround(const QRectF& shape) const
 {
     const double inset = points(1);
     const QRectF inside = QRectF(rect()).adjusted(inset, inset, -inset, -inset);

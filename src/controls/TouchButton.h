@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/ControlTouch.h"
+#include "controls/FocusRing.h"
 #include "controls/Palette.h"
 
 #include <QAbstractButton>
@@ -12,8 +13,8 @@ namespace controls {
 /// hover tracking, and the shared touch feedback (`ControlTouch`). Used as is, it is the
 /// `TouchButtonStyle` button: the label alone, lifting on hover and sinking when pressed.
 /// Subclasses paint their own backgrounds around `paintLabel`. Titles are shown as plain text.
-/// Reached by Tab, it shows the application's focus ring. Main thread only.
-class TouchButton : public QAbstractButton {
+/// Holding the keys, it is ringed by the focus service along `ringAround`. Main thread only.
+class TouchButton : public QAbstractButton, public FocusShaped {
     Q_OBJECT
 public:
     explicit TouchButton(const QString& title = {}, const QString& symbol = {}, QWidget* parent = nullptr);
@@ -32,6 +33,7 @@ public:
     ControlTouch::Pose touchPose() const { return m_touch.pose(); }
 
     QSize sizeHint() const override;
+    QPainterPath focusRingOutline() const override;
 
 protected:
     /// Font of the label; subclasses choose size and weight.
@@ -45,9 +47,9 @@ protected:
     virtual void paintBackground(QPainter&, const QRectF&) {}
     /// Paints over the label (press darkening, borders).
     virtual void paintOverlay(QPainter&, const QRectF&) {}
-    /// The focus ring's line around `shape` while the keyboard focus is here: by default the
+    /// The focus ring's line around `shape`, the padded label's rectangle: by default the
     /// shape's rounded rectangle, kept inside the button.
-    virtual QPainterPath focusRingOutline(const QRectF& shape) const;
+    virtual QPainterPath ringAround(const QRectF& shape) const;
     virtual void onStateChanged() {}
 
     void paintEvent(QPaintEvent* event) override;
@@ -59,6 +61,8 @@ protected:
     virtual double disabledOpacity() const { return 1.0; }
 
     QSizeF labelContentSize() const;
+    /// The padded label's rectangle, where the background goes.
+    QRectF shapeRect() const;
     void paintLabel(QPainter& painter, const QRectF& rect) const;
     void refresh();
 

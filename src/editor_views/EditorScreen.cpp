@@ -4,6 +4,7 @@
 #include "canvas/CanvasView.h"
 #include "controls/AnimatedValue.h"
 #include "controls/EaseCurve.h"
+#include "controls/FocusRing.h"
 #include "controls/Palette.h"
 #include "controls/Points.h"
 #include "controls/PopoverPresenter.h"
@@ -13,8 +14,8 @@
 #include "editor_views/EditorTools.h"
 #include "editor_views/HeaderFade.h"
 #include "editor_views/LeadingTools.h"
-#include "editor_views/ShotInfoView.h"
 #include "editor_views/MaskOverlayView.h"
+#include "editor_views/ShotInfoView.h"
 #include "editor_views/StatusOverlay.h"
 #include "editor_views/WhiteBalanceLoupe.h"
 #include "editor_views/ZoomControl.h"
@@ -109,6 +110,8 @@ void EditorScreen::buildLayout(EditorActions actions, PhotoBar::ThumbnailMaker t
     row->addWidget(m_column, 1);
 
     m_canvasView = new canvas::CanvasView(m_canvas, m_column);
+    // The editor's home for the keys: they move the photo it shows, which is its focus.
+    m_canvasView->setProperty(controls::kOwnFocusLookProperty, true);
     m_canvasView->attach(&m_editor);
     m_loupe = new WhiteBalanceLoupe;
     m_canvasView->setLoupe(m_loupe);

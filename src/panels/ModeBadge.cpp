@@ -1,7 +1,6 @@
 #include "panels/ModeBadge.h"
 
 #include "controls/EaseCurve.h"
-#include "controls/FocusRing.h"
 #include "controls/Palette.h"
 #include "controls/Points.h"
 #include "controls/Symbols.h"
@@ -89,18 +88,11 @@ void ModeBadge::paintEvent(QPaintEvent*)
     painter.translate(centre);
     painter.scale(m_pop.scale(), m_pop.scale());
     painter.translate(-centre);
-    // Over the disc: it fills the whole badge.
-    const auto paintRing = [&] {
-        const double ringInset = points(1);
-        controls::paintFocusRingIfShown(painter, *this, disc.adjusted(ringInset, ringInset, -ringInset, -ringInset),
-                                        disc.width() / 2 - ringInset);
-    };
     if (m_first) {
         const QColor colour = (m_selected ? controls::labelColor() : controls::secondaryLabelColor()).resolve(this);
         const double side = points(kSymbolPoints);
         controls::paintSymbol(painter, kindSymbol(m_kind),
                               QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side), colour);
-        paintRing();
         return;
     }
     painter.setPen(Qt::NoPen);
@@ -109,7 +101,15 @@ void ModeBadge::paintEvent(QPaintEvent*)
     painter.setPen(Qt::white);
     painter.setFont(panelFont(*this, 12, QFont::Bold));
     painter.drawText(disc.translated(0, -points(0.5)), Qt::AlignCenter, sign());
-    paintRing();
+}
+
+QPainterPath ModeBadge::focusRingOutline() const
+{
+    // Over the disc's rim: the disc fills the whole badge.
+    const double inset = points(1);
+    QPainterPath ring;
+    ring.addEllipse(QRectF(rect()).adjusted(inset, inset, -inset, -inset));
+    return ring;
 }
 
 } // namespace panels

@@ -2,6 +2,7 @@
 
 #include "controls/AnimatedValue.h"
 #include "controls/Effects.h"
+#include "controls/FocusRing.h"
 #include "core/LocalMask.h"
 
 #include <QAbstractButton>
@@ -13,7 +14,7 @@ namespace panels {
 /// the others the mode's sign in white on the mode's colour. A change of mode pops the badge
 /// to 1.25 and eases the colour over 0.18 s. It only shows: the row decides what a click does.
 /// Main thread only.
-class ModeBadge : public QAbstractButton {
+class ModeBadge : public QAbstractButton, public controls::FocusShaped {
     Q_OBJECT
 public:
     static constexpr double kSidePoints = 18;
@@ -30,6 +31,7 @@ public:
     double popScale() const { return m_pop.scale(); }
 
     QSize sizeHint() const override;
+    QPainterPath focusRingOutline() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -2,7 +2,6 @@
 
 #include "controls/AppearanceColors.h"
 #include "controls/EaseCurve.h"
-#include "controls/FocusRing.h"
 #include "controls/Points.h"
 #include "controls/Symbols.h"
 
@@ -182,8 +181,6 @@ void RowIcon::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF frame(rect());
-    const double ringInset = points(1);
-    controls::paintFocusRingIfShown(painter, *this, frame.adjusted(ringInset, ringInset, -ringInset, -ringInset), points(4));
     if (washOpacity() > 0) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(controls::withOpacity(controls::labelColor().resolve(this), washOpacity()));

@@ -1,7 +1,6 @@
 #include "panels/TileStyle.h"
 
 #include "controls/EaseCurve.h"
-#include "controls/FocusRing.h"
 #include "controls/Points.h"
 #include "controls/Symbols.h"
 #include "panels/PanelFont.h"
@@ -143,8 +142,7 @@ void Tile::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     if (!isEnabled())
         painter.setOpacity(0.45);
-    // Half a point of room on every side for the hover growth.
-    const QRectF shape = QRectF(rect()).adjusted(points(0.5), points(0.5), -points(0.5), -points(0.5));
+    const QRectF shape = shapeRect();
     m_touch.apply(painter, shape.center());
     const QColor primary = controls::labelColor().resolve(this);
     const double corner = points(m_style.cornerPoints);
@@ -156,9 +154,19 @@ void Tile::paintEvent(QPaintEvent*)
     painter.setPen(QPen(controls::withOpacity(primary, m_stroke.value()), points(0.5)));
     painter.drawRoundedRect(shape.adjusted(inset, inset, -inset, -inset), corner - inset, corner - inset);
     paintLabel(painter, shape);
-    const double ringInset = points(1);
-    controls::paintFocusRingIfShown(painter, *this, shape.adjusted(ringInset, ringInset, -ringInset, -ringInset),
-                                    corner - ringInset);
+}
+
+QRectF Tile::shapeRect() const
+{
+    // Half a point of room on every side for the hover growth.
+    return QRectF(rect()).adjusted(points(0.5), points(0.5), -points(0.5), -points(0.5));
+}
+
+QPainterPath Tile::focusRingOutline() const
+{
+    const double inset = points(1);
+    return controls::roundedOutline(shapeRect().adjusted(inset, inset, -inset, -inset),
+                                    points(m_style.cornerPoints) - inset);
 }
 
 void Tile::paintLabel(QPainter& painter, const QRectF& shape) const

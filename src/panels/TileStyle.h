@@ -3,6 +3,7 @@
 #include "controls/AccessibleControl.h"
 #include "controls/AnimatedValue.h"
 #include "controls/ControlTouch.h"
+#include "controls/FocusRing.h"
 #include "controls/Palette.h"
 
 #include <QAbstractButton>
@@ -43,7 +44,7 @@ struct TileLabel {
 ///
 /// Assistive technologies see a button (selected when on) whose press action clicks it at once
 /// (Qt's own press action would hold the button down on a timer first). Main thread only.
-class Tile : public QAbstractButton, public controls::AccessibleControl {
+class Tile : public QAbstractButton, public controls::AccessibleControl, public controls::FocusShaped {
     Q_OBJECT
 public:
     explicit Tile(TileLabel label, TileStyle style = {}, QWidget* parent = nullptr);
@@ -65,9 +66,12 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    QPainterPath focusRingOutline() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    /// The tile's rounded shape, as drawn at rest.
+    QRectF shapeRect() const;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;

@@ -185,7 +185,7 @@ void AvatarButton::paintBackground(QPainter& painter, const QRectF& shape)
     paintAvatar(painter, centredSquare(shape, controls::points(m_size)), m_icon, controls::appearanceOf(this));
 }
 
-QPainterPath AvatarButton::focusRingOutline(const QRectF& shape) const
+QPainterPath AvatarButton::ringAround(const QRectF& shape) const
 {
     // A circle just clear of the disc's rim, inside the room kept for its shadow.
     const double gap = controls::points(3);

@@ -71,7 +71,7 @@ public:
 protected:
     QMarginsF labelPadding() const override;
     void paintBackground(QPainter& painter, const QRectF& shape) override;
-    QPainterPath focusRingOutline(const QRectF& shape) const override;
+    QPainterPath ringAround(const QRectF& shape) const override;
 
 private:
     QString m_icon;

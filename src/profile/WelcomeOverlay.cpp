@@ -2,6 +2,7 @@
 
 #include "controls/CardBackground.h"
 #include "controls/EaseCurve.h"
+#include "controls/FocusRing.h"
 #include "controls/Palette.h"
 #include "controls/Points.h"
 #include "controls/ReduceMotion.h"
@@ -145,6 +146,8 @@ WelcomeOverlay::WelcomeOverlay(Profile& profile, QWidget* parent)
 {
     setObjectName(QStringLiteral("welcome"));
     setFocusPolicy(Qt::StrongFocus);
+    // It covers the window: that it is on top says where the keys go.
+    setProperty(controls::kOwnFocusLookProperty, true);
     connect(&profile, &Profile::welcomeChanged, this, &WelcomeOverlay::followProfile);
     followProfile();
 }

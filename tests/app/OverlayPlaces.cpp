@@ -89,7 +89,10 @@ QWidget* shownPage(Place& p) { return profile::ProfilePage::shared().isOpen() ? 
 
 using namespace places_detail;
 
-Place::Place(bool editor) : editor(editor), w{kSamples}
+Place::Place(bool editor) : Place(editor, [](const std::filesystem::path&) {}) {}
+
+Place::Place(bool editor, const std::function<void(const std::filesystem::path& folder)>& addPhotos)
+    : editor(editor), w{kSamples, addPhotos}
 {
     sortBefore = w.shell().library().sortOrder();
     w.focusGrid();
@@ -198,8 +201,12 @@ std::string Place::rightMovesOn()
         return {};
     }
     const auto selected = app_testing::drawnSelected(grid());
-    if (selected == selectedBefore || selected.size() != 1)
-        return "Right does not move the grid's selection";
+    if (selected == selectedBefore || selected.size() != 1) {
+        std::string from;
+        for (const std::size_t index : selectedBefore)
+            from += " " + std::to_string(index);
+        return "Right does not move the grid's selection (from" + from + ")";
+    }
     const std::size_t from = selectedBefore.empty() ? std::size_t(-1) : *selectedBefore.begin();
     if (*selected.begin() != from + 1)
         return "Right selects photo " + std::to_string(*selected.begin());

@@ -25,6 +25,8 @@ namespace overlay_testing {
 /// shared profile (name, icon, welcome, page) when it goes.
 struct Place {
     explicit Place(bool editor);
+    /// The same over more photos: the samples' folder as `addPhotos` leaves it.
+    Place(bool editor, const std::function<void(const std::filesystem::path& folder)>& addPhotos);
     ~Place();
     Place(const Place&) = delete;
     Place& operator=(const Place&) = delete;

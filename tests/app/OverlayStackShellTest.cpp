@@ -6,6 +6,7 @@
 #include "app/MainWindow.h"
 #include "app/RootView.h"
 #include "browser/PhotoGridView.h"
+#include "controls/FocusRing.h"
 #include "controls/ModalFocus.h"
 #include "library/LibraryStore.h"
 #include "platform/MainQueue.h"
@@ -18,8 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 
 namespace overlay_stack_test {
@@ -155,34 +158,68 @@ bool spaceActs(QWidget* focus, const Overlay& overlay)
     return button && !button->isCheckable();
 }
 
-void walk(Place& p, const Overlay& overlay, unsigned seed)
+/// Empty when the keys are where the window shows them: at home (the grid's selection, the
+/// editor's photo) or on a control the focus ring is drawn on.
+std::string keysShown(Place& p)
 {
-    SCOPED_TRACE(std::string(overlay.name) + placeName(p.editor) + ", seed " + std::to_string(seed));
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return "the keys are nowhere";
+    if (focus == &p.home() || controls::hasOwnFocusLook(*focus))
+        return {};
+    if (controls::showsFocusRing(*focus) && focus->isVisible() && focus->width() >= 4 && focus->height() >= 4)
+        return {};
+    return "the keys are on " + describe(focus) + ", which shows nothing";
+}
+
+/// How the keys of a walk come: `keys` in turn, `pause` seconds apart. A random walk stops when
+/// the overlay closes and leaves out Space where it would act (a user's walk types every key).
+struct Walk {
+    std::string name;
+    std::vector<WalkKey> keys;
+    double pause;
+    bool random;
+};
+
+void walk(Place& p, const Overlay& overlay, const Walk& keys)
+{
+    SCOPED_TRACE(std::string(overlay.name) + placeName(p.editor) + ", " + keys.name);
     overlay.open(p);
     ASSERT_NE(overlay.shown(p), nullptr) << overlay.name << " opens";
-    std::mt19937 random(seed);
     std::string typed;
-    constexpr int kKeys = 30;
-    for (int step = 0; step < kKeys && overlay.shown(p); ++step) {
-        WalkKey key = drawKey(random);
-        if (key.key == Qt::Key_Space && spaceActs(QApplication::focusWidget(), overlay))
+    for (WalkKey key : keys.keys) {
+        if (keys.random && !overlay.shown(p))
+            break;
+        if (keys.random && key.key == Qt::Key_Space && spaceActs(QApplication::focusWidget(), overlay))
             key = {Qt::Key_Tab, {}};
         typed += QKeySequence(key.key | key.modifiers).toString().toStdString() + " ";
         p.type(key.key, key.modifiers);
         // The event loop turns before the user's next key.
-        p.time.advance(0.05);
+        p.time.advance(keys.pause);
         QCoreApplication::processEvents();
         platform::mainQueue().drain();
         if (overlay.shown(p)) {
             ASSERT_TRUE(keysAreInAnOverlay(p)) << "after " << typed << "the keys are on "
                                                << describe(QApplication::focusWidget()) << " beneath the overlay";
         }
+        EXPECT_EQ(keysShown(p), "") << "after " << typed;
     }
     p.settle();
     escapeOut(p, overlay);
     EXPECT_EQ(overlay.shown(p), nullptr) << "after " << typed << "Escape closes it";
+    EXPECT_EQ(keysShown(p), "") << "after " << typed << "Escape";
     p.undoGridChoices();
     EXPECT_EQ(p.rightMovesOn(), "") << "after " << typed << "Escape";
+}
+
+Walk randomWalk(unsigned seed)
+{
+    std::mt19937 random(seed);
+    Walk walk{"seed " + std::to_string(seed), {}, 0.05, true};
+    constexpr int kKeys = 30;
+    for (int step = 0; step < kKeys; ++step)
+        walk.keys.push_back(drawKey(random));
+    return walk;
 }
 
 void runWalks(bool editor)
@@ -194,11 +231,48 @@ void runWalks(bool editor)
         if (std::string(overlay.name) == "trash confirmation")
             continue; // its one choice moves the photo away; its keys are the platform's
         for (int walkIndex = 0; walkIndex < kWalksPerOverlay; ++walkIndex) {
-            walk(p, overlay, seed++);
+            walk(p, overlay, randomWalk(seed++));
             closeEverything(p);
             p.backToFirstPhoto();
         }
     }
+}
+
+/// Keys as written in a report: names separated by spaces, "shift+" before a shifted one.
+Walk typedWalk(const std::string& name, const std::string& written)
+{
+    static const std::map<std::string, int> names{
+        {"Return", Qt::Key_Return}, {"Tab", Qt::Key_Tab},     {"Down", Qt::Key_Down},     {"Up", Qt::Key_Up},
+        {"Left", Qt::Key_Left},     {"Right", Qt::Key_Right}, {"space", Qt::Key_Space},   {"Next", Qt::Key_PageDown},
+        {"Prior", Qt::Key_PageUp},  {"Escape", Qt::Key_Escape},
+    };
+    Walk walk{name, {}, 0.15, false};
+    std::istringstream words(written);
+    for (std::string word; words >> word;) {
+        const bool shifted = word.starts_with("shift+");
+        const int key = names.at(shifted ? word.substr(6) : word);
+        walk.keys.push_back({shifted && key == Qt::Key_Tab ? int(Qt::Key_Backtab) : key,
+                             shifted ? Qt::ShiftModifier : Qt::NoModifier});
+    }
+    return walk;
+}
+
+// A user's walk from the export sheet that once left the keys on a stop drawing nothing, with
+// the grid's Right dead: it exports, goes through the result pill and ends in the grid.
+TEST(OverlayStackShell, AUsersKeysFromTheExportSheetEndOnAShownStopAndRightMovesTheGrid)
+{
+    // More photos than its Page Down and arrows cross, so that the last Right has one to move to.
+    Place p(false, [](const std::filesystem::path& folder) {
+        for (int copy = 0; copy < 40; ++copy)
+            std::filesystem::copy_file(folder / "pentax_ist_d.jpg", folder / ("copy_" + std::to_string(copy) + ".jpg"));
+    });
+    const Overlay& sheet = overlay_testing::commonOverlays().front();
+    ASSERT_EQ(std::string(sheet.name), "export sheet");
+    walk(p, sheet,
+         typedWalk("the walk of the report",
+                   "Return Return Tab Down Tab shift+Tab space Left Tab Right Up shift+Tab shift+Tab Return Next "
+                   "space Down Up Right Right Right Right shift+Tab shift+Tab shift+Tab Left Down Left Return Right "
+                   "Escape Escape Escape Escape"));
 }
 
 TEST(OverlayStackShell, RandomKeysInEveryOverlayOfTheGridLeaveTheGridItsKeys) { runWalks(false); }
@@ -232,16 +306,16 @@ std::string hiddenPart(Place& p, QWidget& widget)
     return {};
 }
 
-void checkTabStops(Place& p, const Overlay& overlay)
+void checkTabStops(Place& p, const Overlay& overlay, bool backwards)
 {
-    SCOPED_TRACE(overlay.name);
+    SCOPED_TRACE(std::string(overlay.name) + (backwards ? ", Shift+Tab" : ", Tab"));
     overlay.open(p);
     QWidget* shown = overlay.shown(p);
     ASSERT_NE(shown, nullptr) << overlay.name << " opens";
     std::set<QWidget*> seen;
     std::string path;
     for (int step = 0; step < 80; ++step) {
-        p.type(Qt::Key_Tab);
+        p.type(backwards ? Qt::Key_Backtab : Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
         p.settle();
         QWidget* focus = QApplication::focusWidget();
         ASSERT_TRUE(isInside(shown, focus)) << "Tab leaves the overlay for " << describe(focus);
@@ -264,13 +338,22 @@ void checkTabStops(Place& p, const Overlay& overlay)
 
 TEST(OverlayStackShell, EveryTabStopOfEveryOverlayShowsThatItHasTheFocus)
 {
-    Place p(false);
-    for (const Overlay& overlay : overlay_testing::overlaysOf(false)) {
-        if (overlay.isWindow)
-            continue; // the platform's own alerts
-        checkTabStops(p, overlay);
-        closeEverything(p);
-        p.backToFirstPhoto();
+    for (const bool editor : {false, true}) {
+        Place p(editor);
+        for (const bool dark : {false, true}) {
+            SCOPED_TRACE(placeName(editor) + (dark ? ", dark" : ", light"));
+            p.w.useAppearance(dark);
+            for (const Overlay& overlay : overlay_testing::overlaysOf(editor)) {
+                if (overlay.isWindow)
+                    continue; // the platform's own alerts
+                for (const bool backwards : {false, true}) {
+                    checkTabStops(p, overlay, backwards);
+                    closeEverything(p);
+                    p.backToFirstPhoto();
+                }
+            }
+        }
+        p.w.useAppearance(false);
     }
 }
 

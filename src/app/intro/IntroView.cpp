@@ -2,6 +2,7 @@
 
 #include "app/intro/IntroScene.h"
 #include "controls/EaseCurve.h"
+#include "controls/FocusRing.h"
 #include "controls/PaintedOffThread.h"
 #include "controls/Palette.h"
 #include "core/AppInfo.h"
@@ -37,6 +38,8 @@ IntroView::IntroView(const LaunchIntro::Clock& clock, bool reduceMotion, std::fu
     : QWidget(parent), m_clock(clock), m_reduceMotion(reduceMotion), m_skip(std::move(skip))
 {
     setFocusPolicy(Qt::StrongFocus);
+    // It covers the window: that it is on top says where the keys go.
+    setProperty(controls::kOwnFocusLookProperty, true);
 }
 
 double IntroView::introTime() const

@@ -1,7 +1,8 @@
 #include "browser/preview/PreviewView.h"
 
-#include "controls/AppearanceColors.h"
 #include "browser/preview/PreviewModel.h"
+#include "controls/AppearanceColors.h"
+#include "controls/FocusRing.h"
 #include "controls/Palette.h"
 #include "controls/Points.h"
 #include "controls/ReduceMotion.h"
@@ -63,6 +64,8 @@ PreviewView::PreviewView(PreviewModel* model, QWidget& window)
     m_model->setParent(this);
     setObjectName(QStringLiteral("quickPreview"));
     setFocusPolicy(Qt::StrongFocus);
+    // It covers the window: that it is on top says where the keys go.
+    setProperty(controls::kOwnFocusLookProperty, true);
     setMouseTracking(true);
     // The preview is dark in either appearance: children (the spinner) resolve their colours so.
     QPalette palette = this->palette();

@@ -1,5 +1,6 @@
 #include "profile/page/ProfileHeader.h"
 
+#include "controls/FocusRing.h"
 #include "controls/Points.h"
 #include "core/Date.h"
 #include "platform/Clock.h"
@@ -64,6 +65,7 @@ ProfileHeader::ProfileHeader(Profile& profile, std::function<void()> close, QWid
 {
     // Takes the focus back from the name field, so that keys still reach the page.
     setFocusPolicy(Qt::ClickFocus);
+    setProperty(controls::kOwnFocusLookProperty, true);
     buildLayout();
     connect(&profile, &Profile::nameChanged, this, &ProfileHeader::showName);
     connect(&profile, &Profile::iconChanged, m_avatar, [this] { m_avatar->setIcon(m_profile.icon()); });

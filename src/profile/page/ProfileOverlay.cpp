@@ -1,5 +1,6 @@
 #include "profile/page/ProfileOverlay.h"
 
+#include "controls/FocusRing.h"
 #include "controls/Points.h"
 #include "controls/StatusViews.h"
 #include "profile/page/ProfileCard.h"
@@ -22,6 +23,8 @@ ProfileOverlay::ProfileOverlay(ProfilePage& page, Profile& profile, QWidget* par
 {
     setObjectName(QStringLiteral("profile-page"));
     setFocusPolicy(Qt::StrongFocus);
+    // It covers the window: that it is on top says where the keys go.
+    setProperty(controls::kOwnFocusLookProperty, true);
     backdrop().action = [this] { m_page.close(); };
     m_keys->onEscape = [this] { m_page.close(); };
     connect(&page, &ProfilePage::isOpenChanged, this, &ProfileOverlay::followPage);
