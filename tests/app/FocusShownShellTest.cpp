@@ -38,6 +38,7 @@ namespace focus_shown_test {
 
 using overlay_testing::describe;
 using overlay_testing::isInside;
+using overlay_testing::outOfSight;
 
 /// Pixels that timing draws, not the focus: a spinner turns with the clock, and a text field's
 /// caret blinks on a timer of its own, so either may differ between two pictures of one state.
@@ -72,22 +73,6 @@ int differingPixels(const QImage& a, const QImage& b, const QRegion& ignored)
     return count;
 }
 
-/// Why `focus`, which holds the keys, is not visibly where it lies; empty when it is.
-std::string outOfSight(QWidget& window, QWidget& focus)
-{
-    if (!focus.isVisible())
-        return "it is hidden";
-    QPoint middle = focus.rect().center();
-    for (QWidget* part = &focus; !part->isWindow(); part = part->parentWidget()) {
-        middle = part->mapToParent(middle);
-        if (!part->parentWidget()->rect().contains(middle))
-            return "its middle is scrolled or clipped out of " + describe(part->parentWidget());
-    }
-    QWidget* drawn = window.childAt(focus.mapTo(&window, focus.rect().center()));
-    if (!isInside(&focus, drawn) && !isInside(drawn, &focus))
-        return describe(drawn) + " is drawn where it lies";
-    return {};
-}
 
 /// Empty when the window shows that `focus` holds the keys: it lies in view, and the window
 /// with it differs from the same window with the keys nowhere by more than a stray pixel.

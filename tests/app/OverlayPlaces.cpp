@@ -313,6 +313,22 @@ std::string describe(const QWidget* widget)
     return text;
 }
 
+std::string outOfSight(QWidget& window, QWidget& focus)
+{
+    if (!focus.isVisible())
+        return "it is hidden";
+    QPoint middle = focus.rect().center();
+    for (QWidget* part = &focus; !part->isWindow(); part = part->parentWidget()) {
+        middle = part->mapToParent(middle);
+        if (!part->parentWidget()->rect().contains(middle))
+            return "its middle is scrolled or clipped out of " + describe(part->parentWidget());
+    }
+    QWidget* drawn = window.childAt(focus.mapTo(&window, focus.rect().center()));
+    if (!isInside(&focus, drawn) && !isInside(drawn, &focus))
+        return describe(drawn) + " is drawn where it lies";
+    return {};
+}
+
 bool chooserShown()
 {
     for (QWidget* window : QApplication::topLevelWidgets()) {

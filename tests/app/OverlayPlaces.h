@@ -91,6 +91,10 @@ std::vector<Overlay> overlaysOf(bool editor);
 bool isInside(const QWidget* overlay, const QWidget* widget);
 /// The name of the widget's class and object, for messages.
 std::string describe(const QWidget* widget);
+/// Why `focus`, which holds the keys, is not visibly where it lies in `window`: hidden, its
+/// middle scrolled or clipped out of a widget around it, or something else drawn there. Empty
+/// when it is in sight.
+std::string outOfSight(QWidget& window, QWidget& focus);
 /// Whether a folder chooser (or any file dialog) is shown anywhere.
 bool chooserShown();
 /// Whether `overlay` is drawn on top: an alert is the active window; an overlay of the main

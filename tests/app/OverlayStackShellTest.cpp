@@ -30,6 +30,7 @@ namespace overlay_stack_test {
 using overlay_testing::coverOf;
 using overlay_testing::describe;
 using overlay_testing::isInside;
+using overlay_testing::outOfSight;
 using overlay_testing::Overlay;
 using overlay_testing::Place;
 
@@ -288,23 +289,6 @@ QImage pixelsAround(Place& p, QWidget& widget)
     return p.window().grab(area).toImage();
 }
 
-/// Why `widget`, which has the focus, is not visibly where it lies; empty when it is.
-std::string hiddenPart(Place& p, QWidget& widget)
-{
-    if (!widget.isVisible())
-        return "it is hidden";
-    // Its middle lies inside every widget around it, and the window draws it there.
-    QPoint middle = widget.rect().center();
-    for (QWidget* part = &widget; !part->isWindow(); part = part->parentWidget()) {
-        middle = part->mapToParent(middle);
-        if (!part->parentWidget()->rect().contains(middle))
-            return "its middle is scrolled or clipped out of " + describe(part->parentWidget());
-    }
-    QWidget* drawn = p.window().childAt(widget.mapTo(&p.window(), widget.rect().center()));
-    if (!isInside(&widget, drawn) && !isInside(drawn, &widget))
-        return describe(drawn) + " is drawn where it lies";
-    return {};
-}
 
 void checkTabStops(Place& p, const Overlay& overlay, bool backwards)
 {
@@ -324,7 +308,7 @@ void checkTabStops(Place& p, const Overlay& overlay, bool backwards)
             break;
         path += describe(focus) + " → ";
         SCOPED_TRACE("Tab stop " + std::to_string(seen.size()) + ": " + path);
-        EXPECT_EQ(hiddenPart(p, *focus), "") << describe(focus) << " has the focus out of sight";
+        EXPECT_EQ(outOfSight(p.window(), *focus), "") << describe(focus) << " has the focus out of sight";
         const QImage focused = pixelsAround(p, *focus);
         shown->setFocus(Qt::OtherFocusReason);
         p.settle();
