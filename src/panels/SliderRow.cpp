@@ -418,6 +418,15 @@ void SliderRow::resizeEvent(QResizeEvent* event)
 
 // ---- Drawing -------------------------------------------------------------------------------
 
+QPainterPath SliderRow::focusRingOutline() const
+{
+    // Half the ring's pen inside the row, so that all of it shows.
+    const double inset = points(1);
+    const QRectF lowerLine(inset, points(kUpperLinePoints + 2) + inset, width() - 2 * inset,
+                           points(kLowerLinePoints) - 2 * inset);
+    return controls::roundedOutline(lowerLine, lowerLine.height() / 2);
+}
+
 void SliderRow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

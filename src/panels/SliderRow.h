@@ -2,6 +2,7 @@
 
 #include "controls/AccessibleControl.h"
 #include "controls/AnimatedValue.h"
+#include "controls/FocusRing.h"
 #include "core/AdjustmentTable.h"
 #include "panels/SliderValueEntry.h"
 
@@ -32,7 +33,7 @@ namespace panels {
 /// Assistive technologies see one slider named by the title, whose value text is the label,
 /// with the value interface and increase and decrease actions (`stepBy`); its one child, the
 /// button that opens typed entry, is exposed only while the row has an entry. Main thread only.
-class SliderRow : public QWidget, public controls::AccessibleControl {
+class SliderRow : public QWidget, public controls::AccessibleControl, public controls::FocusShaped {
     Q_OBJECT
 public:
     static constexpr double kUpperLinePoints = 15;
@@ -99,6 +100,9 @@ public:
     QStringList accessibleActionNames() const override;
     void doAccessibleAction(const QString& name) override;
     std::optional<QList<QWidget*>> accessibleChildren() const override;
+
+    /// Around the track the arrow keys move, clear of the title and value above it.
+    QPainterPath focusRingOutline() const override;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
