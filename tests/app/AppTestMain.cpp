@@ -5,7 +5,8 @@
 // Each run of this program gets a sandbox of its own, made empty here and removed at the end, and
 // starts with no folders: neither the user's folder list nor what an earlier run left in a shared
 // sandbox reaches a test. Every shell a test builds keeps its settings in a store of its own too
-// (see ShellWindow), so tests never see each other's folders, whatever their order.
+// (see ShellWindow), so tests never see each other's folders, whatever their order. Its home
+// folder lies in the sandbox as well, so nothing a test does reaches the user's own.
 #include "core/settings/RunMode.h"
 #include "platform/Clock.h"
 #include "support/TempFolder.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 int main(int argc, char** argv)
 {
@@ -22,6 +24,12 @@ int main(int argc, char** argv)
     const testing_support::TempFolder sandbox;
     setenv("VELLOMARINE_SANDBOX", sandbox.path().c_str(), 1);
     setenv("VELLOMARINE_TEST_FOLDER", "", 1);
+    // The user's own folders are out of reach too: an export a test's keys start with the
+    // default settings goes to the Pictures folder of a home inside the sandbox.
+    const std::filesystem::path home = sandbox.path() / "home";
+    std::filesystem::create_directories(home);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
     platform::ManualClock standingClock(0.0);

@@ -8,8 +8,10 @@
 #include "browser/PhotoGridView.h"
 #include "controls/FocusRing.h"
 #include "controls/ModalFocus.h"
+#include "export/Exporter.h"
 #include "library/LibraryStore.h"
 #include "platform/MainQueue.h"
+#include "support/DrainUntil.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -195,10 +197,14 @@ void walk(Place& p, const Overlay& overlay, const Walk& keys)
             key = {Qt::Key_Tab, {}};
         typed += QKeySequence(key.key | key.modifiers).toString().toStdString() + " ";
         p.type(key.key, key.modifiers);
-        // The event loop turns before the user's next key.
+        // The event loop turns before the user's next key, and an export a key started ends
+        // before it, as a one-photo export does between a user's keys: the result pill then
+        // joins the Tab stops at the same key on a loaded machine as on an idle one.
         p.time.advance(keys.pause);
         QCoreApplication::processEvents();
         platform::mainQueue().drain();
+        EXPECT_TRUE(testing_support::drainUntil([&] { return !p.w.shell().exporter().running(); }))
+            << "after " << typed << "the export never ended";
         if (overlay.shown(p)) {
             ASSERT_TRUE(keysAreInAnOverlay(p)) << "after " << typed << "the keys are on "
                                                << describe(QApplication::focusWidget()) << " beneath the overlay";
