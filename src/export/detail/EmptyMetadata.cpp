@@ -112,8 +112,10 @@ void dropEmptyExif(Exiv2::ExifData& exif)
         it = isVoid(*it) ? exif.erase(it) : std::next(it);
     if (isPositionWithoutFix(exif))
         eraseGpsTags(exif, [](std::uint16_t tag) { return tag >= 0x0001 && tag <= 0x0004; });
-    for (const auto& [reference, value] : kGpsReferences) {
-        if (!holdsGpsTag(exif, value))
+    for (const auto& pair : kGpsReferences) {
+        // Not a structured binding: clang cannot capture one where OpenMP is on (the fuzz build).
+        const std::uint16_t reference = pair.first;
+        if (!holdsGpsTag(exif, pair.second))
             eraseGpsTags(exif, [reference](std::uint16_t tag) { return tag == reference; });
     }
     // Anything else the block holds (a time, an altitude, a direction…) is kept as it is.
