@@ -797,6 +797,15 @@ void PhotoGridView::focusInEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusInEvent(event);
     viewport()->update(); // the selection takes the accent colour, or the current photo its ring
+    // Tabbed to with its whole selection scrolled away, the grid would show nothing of the keys:
+    // it brings the photo they act from into view. (With nothing selected that one is in view.)
+    const bool tabbed = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    const auto [lo, hi] = visibleRange();
+    bool selectionInView = false;
+    for (std::size_t item = lo; item < hi && !selectionInView; ++item)
+        selectionInView = m_selection.items.contains(item);
+    if (const auto current = currentItem(); tabbed && current && !selectionInView)
+        revealItem(*current);
 }
 
 void PhotoGridView::focusOutEvent(QFocusEvent* event)

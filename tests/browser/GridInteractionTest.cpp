@@ -279,6 +279,38 @@ TEST(GridKeys, TheItemReachedIsLeftWhereItIsWhenInViewWithRoomElseCentred)
               grid.view.viewport()->height() - grid.view.layout().itemSize().height());
 }
 
+// Tabbed to, the grid shows where the keys act: a selection scrolled wholly away comes back into
+// view; one partly in view, or a click, leaves the scroll alone.
+TEST(GridKeys, TabbingToTheGridBringsASelectionScrolledAwayIntoView)
+{
+    struct Case {
+        const char* name;
+        std::initializer_list<int> selected;
+        Qt::FocusReason reason;
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {"a photo out of view, by Tab", {38}, Qt::TabFocusReason, true},
+        {"a photo out of view, by Shift+Tab", {38}, Qt::BacktabFocusReason, true},
+        {"a photo out of view, by a click", {38}, Qt::MouseFocusReason, false},
+        {"one of two in view", {1, 38}, Qt::TabFocusReason, false},
+        {"none", {}, Qt::TabFocusReason, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GridFixture grid;
+        grid.view.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&grid.view));
+        grid.view.setSelectedPhotos(grid.urls(c.selected));
+        grid.view.clearFocus();
+        grid.view.setFocus(c.reason);
+        EXPECT_EQ(grid.view.verticalScrollBar()->value() != 0, c.scrolls);
+        if (c.scrolls) {
+            EXPECT_TRUE(QRectF(grid.view.viewport()->rect()).contains(grid.view.viewportFrame(38)));
+        }
+    }
+}
+
 TEST(GridInteraction, ReturnOpensTheFirstSelectedPhotoOrWithNoneTheCurrentOne)
 {
     GridFixture grid;
