@@ -240,6 +240,9 @@ TEST(GridInputShell, ACtrlClickInTheStripExtendsTheSelectionAndKeepsTheOpenPhoto
     ASSERT_NE(screen, nullptr);
     editor_views::Filmstrip* strip = screen->photoBar().strip();
     ASSERT_NE(strip, nullptr);
+    // The strip never takes the keys (the editor's arrows step its photos), so it needs no look
+    // for holding them: its rings mark the open and the selected photos.
+    EXPECT_EQ(strip->focusPolicy(), Qt::NoFocus);
     const core::Photo open = store.visible()[0];
 
     QTest::mouseClick(strip, Qt::LeftButton, Qt::ControlModifier, strip->itemFrame(2).center().toPoint());
