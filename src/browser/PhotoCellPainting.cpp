@@ -114,8 +114,35 @@ void paintBadges(QPainter& painter, const CellGeometry& g, const CellLook& look,
     }
 }
 
+/// The colour of the selection's ring and pill: the accent while the keys are here, else a grey
+/// that reads on both appearances' backgrounds.
+QColor selectionColor(const CellLook& look, const QWidget& appearance)
+{
+    return (look.holdsKeys ? controls::accent() : controls::neutralTint()).resolve(&appearance);
+}
+
+QColor onSelectionColor(const CellLook& look, const QWidget& appearance)
+{
+    return (look.holdsKeys ? controls::onAccent() : controls::onNeutralTint()).resolve(&appearance);
+}
+
+/// A ring `width` wide just inside `ring`, which the selection's pop scales.
+void strokeRing(QPainter& painter, const QRectF& ring, double width, const QColor& colour)
+{
+    painter.setPen(QPen(colour, width));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(ring.adjusted(width / 2, width / 2, -width / 2, -width / 2), 6, 6);
+}
+
 void paintSelection(QPainter& painter, const CellGeometry& g, const CellLook& look, const QWidget& appearance)
 {
+    // The current photo's ring gives way to the selection's as that fades in.
+    if (look.current && look.selection < 1) {
+        painter.save();
+        painter.setOpacity(painter.opacity() * (1 - std::max(look.selection, 0.0)));
+        strokeRing(painter, g.ring, 2, controls::accent().resolve(&appearance));
+        painter.restore();
+    }
     if (look.selection <= 0)
         return;
     painter.save();
@@ -125,9 +152,7 @@ void paintSelection(QPainter& painter, const CellGeometry& g, const CellLook& lo
         painter.setBrush(controls::withOpacity(controls::labelColor().resolve(&appearance), 0.07));
         painter.drawRoundedRect(g.card, 10, 10);
     }
-    painter.setPen(QPen(controls::accent().resolve(&appearance), 2.5));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(scaledAboutCentre(g.ring, look.ringScale).adjusted(1.25, 1.25, -1.25, -1.25), 6, 6);
+    strokeRing(painter, scaledAboutCentre(g.ring, look.ringScale), 2.5, selectionColor(look, appearance));
     painter.restore();
 }
 
@@ -137,12 +162,11 @@ void paintTitleAndCaption(QPainter& painter, const CellGeometry& g, const CellLo
     const QFont captionFont = sizedFont(appearance, 10, QFont::Normal);
     if (look.selected) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(controls::accent().resolve(&appearance));
+        painter.setBrush(selectionColor(look, appearance));
         painter.drawRoundedRect(g.pill, 4, 4);
     }
     painter.setFont(titleFont);
-    painter.setPen(look.selected ? controls::onAccent().resolve(&appearance)
-                                 : controls::labelColor().resolve(&appearance));
+    painter.setPen(look.selected ? onSelectionColor(look, appearance) : controls::labelColor().resolve(&appearance));
     painter.drawText(g.title, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip,
                      QFontMetricsF(titleFont).elidedText(look.title, Qt::ElideMiddle, g.title.width()));
     painter.setFont(captionFont);

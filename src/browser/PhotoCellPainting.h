@@ -29,6 +29,11 @@ struct CellLook {
     bool isEdited = false;
     bool selected = false;       ///< the pill and the title's colour, which change at once
     double selection = 0;        ///< opacity of the ring and the card, 0 … 1
+    /// The collection holds the keys: its selection shows in the accent colour, else in a muted
+    /// grey, as a desktop list's does.
+    bool holdsKeys = true;
+    /// The photo the keys act on, ringed in the accent colour while it is not (yet) selected.
+    bool current = false;
     double ringScale = 1;        ///< the ring's pop when selected, about its centre
     double heart = 0;            ///< the heart's opacity; 0 hides it
     double heartScale = 1;       ///< the heart's pop, about its centre

@@ -118,6 +118,8 @@ CellLook PhotoGridView::cellLook(std::size_t item)
     look.isRaw = photo.isRaw;
     look.isEdited = edit.has_value();
     look.selected = m_selection.items.contains(item);
+    look.holdsKeys = hasFocus();
+    look.current = look.holdsKeys && currentItem() == item;
     const CellMotions::Looks moving = m_motions.follow(photo.url, look.selected, isFavorite(photo), look.style);
     look.selection = moving.selection;
     look.ringScale = moving.ringScale;

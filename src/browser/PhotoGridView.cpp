@@ -125,6 +125,8 @@ void PhotoGridView::setContent(GridContent content, bool crossFade)
     std::erase_if(m_selection.items, [this](std::size_t item) { return item >= photos().size(); });
     if (m_selection.anchor && *m_selection.anchor >= photos().size())
         m_selection.anchor.reset();
+    if (m_current && *m_current >= photos().size())
+        m_current.reset();
     m_layout.setGroups(m_content.groups);
     relayout();
     handOverWarmQueue();
@@ -174,6 +176,9 @@ void PhotoGridView::setSelectedPhotos(const library::PathSet& urls)
                 items.insert(*position);
     if (items == m_selection.items)
         return;
+    // A cleared selection leaves the keys where they were: on the photo they last acted from.
+    if (items.empty())
+        m_current = currentItem();
     m_selection.items = std::move(items);
     viewport()->update();
 }
@@ -493,10 +498,10 @@ void PhotoGridView::mousePressEvent(QMouseEvent* event)
     const QPointF start = toContent(event->position());
     // A press that turns into a drag covers from the selection as it was before this press.
     m_marquee = Marquee{start, start, event->position(), m_selection.items, modifier, false, false};
-    m_lead.reset();
     if (const auto item = itemAtViewport(event->position())) {
         m_marquee->onItem = true;
         m_selection.click(*item, modifier);
+        m_current = item;
         viewport()->update();
         publishSelection(item); // the library's anchor is the clicked photo, even when ours stays
     }
@@ -562,10 +567,13 @@ void PhotoGridView::mouseReleaseEvent(QMouseEvent* event)
     viewport()->update();
     if (marquee.dragging) {
         const auto highest = m_selection.items.empty() ? std::nullopt : std::optional(*m_selection.items.rbegin());
-        if (highest)
+        if (highest) {
             m_selection.anchor = highest;
+            m_current = highest;
+        }
         publishSelection(highest);
     } else if (!marquee.onItem && marquee.modifier == GridSelection::Modifier::none && !m_selection.items.empty()) {
+        m_current = currentItem();
         m_selection.items.clear();
         publishSelection(std::nullopt);
     }
@@ -582,10 +590,11 @@ void PhotoGridView::mouseDoubleClickEvent(QMouseEvent* event)
 void PhotoGridView::contextMenuEvent(QContextMenuEvent* event)
 {
     if (event->reason() == QContextMenuEvent::Keyboard) {
-        if (!m_selection.items.empty() && *m_selection.items.begin() < photos().size()) {
-            const std::size_t item = *m_selection.items.begin();
-            showMenu(item, viewport()->mapToGlobal(viewportFrame(item).center().toPoint()));
-        }
+        // The selection's menu; with none, the current photo's (which it then selects).
+        const std::optional<std::size_t> item = m_selection.items.empty() ? currentItem()
+                                                                            : std::optional(*m_selection.items.begin());
+        if (item && *item < photos().size())
+            showMenu(*item, viewport()->mapToGlobal(viewportFrame(*item).center().toPoint()));
         return;
     }
     if (const auto item = itemAtViewport(viewport()->mapFromGlobal(event->globalPos())))
@@ -597,6 +606,7 @@ void PhotoGridView::showMenu(std::size_t item, QPoint globalPos)
     if (!m_selection.items.contains(item)) {
         m_selection.items = {item};
         m_selection.anchor = item;
+        m_current = item;
         viewport()->update();
         publishSelection(item);
     }
@@ -609,9 +619,12 @@ void PhotoGridView::keyPressEvent(QKeyEvent* event)
     const bool open = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     const auto blocking = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
     if (open && !(event->modifiers() & blocking)) {
-        openSelection(); // consumed even with nothing selected
+        openSelection(); // consumed even with nothing to open
         return;
     }
+    // With a selection, Space is the library's (the quick preview).
+    if (event->key() == Qt::Key_Space && !(event->modifiers() & blocking) && selectCurrent())
+        return;
     const Qt::KeyboardModifiers others = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
     if (!others && navigate(event->key(), event->modifiers() & Qt::ShiftModifier))
         return;
@@ -627,23 +640,22 @@ bool PhotoGridView::navigate(int key, bool extend)
     const std::size_t count = std::min(photos().size(), m_layout.count());
     if (count == 0)
         return true;
-    // The keys move from where they last went while that is still selected, else from the anchor,
-    // else from the first selected item; with nothing to move from they start at an end.
-    std::optional<std::size_t> from;
-    if (m_lead && *m_lead < count && m_selection.items.contains(*m_lead))
-        from = m_lead;
-    else if (m_selection.anchor && *m_selection.anchor < count && m_selection.items.contains(*m_selection.anchor))
-        from = m_selection.anchor;
-    else if (!m_selection.items.empty() && *m_selection.items.begin() < count)
-        from = *m_selection.items.begin();
-    const std::optional<std::size_t> target = from ? keyTarget(key, *from)
-                                                   : std::optional<std::size_t>(key == Qt::Key_End ? count - 1 : 0);
+    // With nothing to move from (a selection the list no longer shows) the keys start at an end.
+    const std::optional<std::size_t> from = currentItem();
+    std::optional<std::size_t> target = from ? keyTarget(key, *from)
+                                             : std::optional<std::size_t>(key == Qt::Key_End ? count - 1 : 0);
+    // The arrows select: at an edge, with nothing selected, the current photo itself.
+    const bool noneSelected = m_selection.items.empty();
+    if (!target && noneSelected)
+        target = from;
     if (!target)
         return true;
     std::set<std::size_t> items{*target};
     if (extend) {
-        const std::size_t rangeStart = m_selection.anchor && *m_selection.anchor < count ? *m_selection.anchor
-                                                                                         : from.value_or(*target);
+        // With nothing selected the range grows from the current photo, which the grid shows.
+        const std::size_t rangeStart = !noneSelected && m_selection.anchor && *m_selection.anchor < count
+                                           ? *m_selection.anchor
+                                           : from.value_or(*target);
         items.clear();
         for (std::size_t p = std::min(rangeStart, *target); p <= std::max(rangeStart, *target); ++p)
             items.insert(p);
@@ -651,7 +663,7 @@ bool PhotoGridView::navigate(int key, bool extend)
     } else {
         m_selection.anchor = *target;
     }
-    m_lead = *target;
+    m_current = *target;
     revealItem(*target);
     if (items == m_selection.items)
         return true;
@@ -730,9 +742,76 @@ void PhotoGridView::revealItem(std::size_t item)
 
 void PhotoGridView::openSelection()
 {
-    if (m_selection.items.empty() || *m_selection.items.begin() >= photos().size() || !onOpen)
+    const std::optional<std::size_t> item = m_selection.items.empty() ? currentItem()
+                                                                        : std::optional(*m_selection.items.begin());
+    if (!item || *item >= photos().size() || !onOpen)
         return;
-    onOpen(photos()[*m_selection.items.begin()]);
+    onOpen(photos()[*item]);
+}
+
+bool PhotoGridView::selectCurrent()
+{
+    const std::optional<std::size_t> current = m_selection.items.empty() ? currentItem() : std::nullopt;
+    if (!current)
+        return false;
+    m_selection.items = {*current};
+    m_selection.anchor = current;
+    m_current = current;
+    viewport()->update();
+    publishSelection(current);
+    return true;
+}
+
+std::optional<std::size_t> PhotoGridView::currentItem() const
+{
+    const std::size_t count = std::min(photos().size(), m_layout.count());
+    if (count == 0)
+        return std::nullopt;
+    const std::set<std::size_t>& selected = m_selection.items;
+    if (!selected.empty()) {
+        for (const auto& candidate : {m_current, m_selection.anchor})
+            if (candidate && *candidate < count && selected.contains(*candidate))
+                return candidate;
+        return *selected.begin() < count ? std::optional(*selected.begin()) : std::nullopt;
+    }
+    // Nothing selected: the keys act on a photo the grid can show.
+    const QRectF view(viewport()->rect());
+    if (m_current && *m_current < count && view.contains(viewportFrame(*m_current)))
+        return m_current;
+    return firstItemInView();
+}
+
+std::optional<std::size_t> PhotoGridView::firstItemInView() const
+{
+    const auto [lo, hi] = visibleRange();
+    const QRectF view(viewport()->rect());
+    for (std::size_t item = lo; item < hi; ++item)
+        if (view.contains(viewportFrame(item)))
+            return item;
+    if (lo < hi)
+        return lo;
+    return photos().empty() ? std::nullopt : std::optional<std::size_t>(0);
+}
+
+void PhotoGridView::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update(); // the selection takes the accent colour, or the current photo its ring
+    // Tabbed to with its whole selection scrolled away, the grid would show nothing of the keys:
+    // it brings the photo they act from into view. (With nothing selected that one is in view.)
+    const bool tabbed = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    const auto [lo, hi] = visibleRange();
+    bool selectionInView = false;
+    for (std::size_t item = lo; item < hi && !selectionInView; ++item)
+        selectionInView = m_selection.items.contains(item);
+    if (const auto current = currentItem(); tabbed && current && !selectionInView)
+        revealItem(*current);
+}
+
+void PhotoGridView::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update(); // the selection mutes
 }
 
 bool PhotoGridView::showInfo(const library::Path& url, QWidget* content)

@@ -68,8 +68,14 @@ struct GridRecords {
 /// that moves 4 pt or more, on a cell or not, drags a marquee from the selection at the press
 /// that reports once, at release; the right button or the Menu key asks for the context menu,
 /// first selecting an unselected item under it. The arrows, Home, End, Page Up and Page Down
-/// select the item they lead to (with Shift: the range from the anchor to it), bring it into view
-/// and report once, that item being the reported anchor.
+/// select the item they lead to from the current one (with Shift: the range from the anchor to
+/// it), bring it into view and report once, that item being the reported anchor.
+///
+/// The grid shows whether it holds the keys, as desktop lists do: its selection is drawn in the
+/// accent colour while it has the keyboard focus and in a muted grey otherwise (another control
+/// has the keys, or the window is not active). With nothing selected it rings its current photo
+/// in the accent colour while it has the keys: the photo the arrows move from, that Space
+/// selects, that Return opens and the Menu key asks the context menu for.
 ///
 /// Main thread only.
 class PhotoGridView final : public QAbstractScrollArea {
@@ -89,6 +95,11 @@ public:
     void setSelectedPhotos(const library::PathSet& urls);
     const std::set<std::size_t>& selectedItems() const { return m_selection.items; }
     std::optional<std::size_t> anchorItem() const { return m_selection.anchor; }
+    /// The photo the keys act from; none when the list is empty. While photos are selected: the
+    /// one the keys or a click last reached when it is still selected, else the anchor when
+    /// selected, else the lowest selected. With none selected it is always in view: the photo last
+    /// reached when it lies wholly in view, else the first that does (else the first in view).
+    std::optional<std::size_t> currentItem() const;
     void setItemSize(double points);
     /// Size holds. The grid's container offers it its size through `offerSize`, taken at once
     /// unless the grid is `frozen` (the editor covers it) or `held` (a sidebar slide runs): then
@@ -147,6 +158,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     struct Marquee {
@@ -206,7 +219,12 @@ private:
     /// How far the dragging marquee's pointer is above (negative) or below the viewport.
     double autoscrollStep() const;
     bool autoscroll();
+    /// Opens the lowest selected photo; with none selected, the current one.
     void openSelection();
+    /// The first photo lying wholly in view, else the first partly in view.
+    std::optional<std::size_t> firstItemInView() const;
+    /// Selects the current photo alone, when nothing is selected (Space).
+    bool selectCurrent();
     /// Selects (or with `extend`, selects up to) the item a navigation key leads to, brings it
     /// into view and reports once. False when the key is not a navigation key.
     bool navigate(int key, bool extend);
@@ -236,7 +254,8 @@ private:
     std::map<std::size_t, HeldPicture> m_pictures;
     /// The photos of cells drawn while they still waited for their first own picture, by item.
     std::map<std::size_t, library::Path> m_shownWaiting;
-    std::optional<std::size_t> m_lead; ///< where the keys last moved to: the moving end of a range
+    /// Where the keys or a click last went: the moving end of a range (see `currentItem`).
+    std::optional<std::size_t> m_current;
     CellMotions m_motions{[this] { viewport()->update(); }};
     std::optional<double> m_glideNextResize;
     bool m_painted = false;

@@ -216,11 +216,9 @@ std::vector<QWidget*> walkRound(Walk& w, bool backwards)
         path += describe(focus) + " → ";
         SCOPED_TRACE("stop " + std::to_string(stops.size()) + ": " + path);
         EXPECT_EQ(focus->window(), &w.window()) << "Tab leaves the window for " << describe(focus);
-        // The grid's keys move the photo it shows selected: its selection is its focus.
-        if (focus == &w.shell().gridView())
-            EXPECT_FALSE(app_testing::drawnSelected(w.shell().gridView()).empty()) << "the grid shows no selection";
-        else
-            EXPECT_EQ(focusNotShown(w.window(), *focus), "") << describe(focus);
+        // The grid, which draws no ring, shows the keys by its selection's colour (or, with none,
+        // its current photo's ring).
+        EXPECT_EQ(focusNotShown(w.window(), *focus), "") << describe(focus);
     }
     return stops;
 }

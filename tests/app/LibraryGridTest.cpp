@@ -159,6 +159,12 @@ TEST(LibraryGrid, ScreenshotInLightAndDark)
         w.store->select({w.store->visible()[1].url, w.store->visible()[2].url}, w.store->visible()[1].url);
         w.showAndLoadThumbnails();
         app_testing::drainUntil([&] { return w.window.root().subtitle().contains(QStringLiteral("selected")); });
+        // As a user sees it: the window active and the keys in the grid, which shows its
+        // selection in the accent colour.
+        w.window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+        w.grid().setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(w.grid().hasFocus());
 
         const QString name = mode == AppearanceMode::dark ? QStringLiteral("app-main-window-grid-dark")
                                                                    : QStringLiteral("app-main-window-grid");

@@ -205,7 +205,7 @@ TEST(OverlayKeysShell, AClickAnywhereOnTheDimmedAreaRoundTheProfileCardClosesThe
 
 namespace {
 
-TEST(OverlayKeysShell, FromTheStartRightSelectsTheFirstPhotoWithoutAClick)
+TEST(OverlayKeysShell, FromTheStartRightMovesOnFromTheCurrentPhotoWithoutAClick)
 {
     for (const bool intro : {false, true}) {
         SCOPED_TRACE(intro ? "after the intro and the welcome" : "in the sandbox");
@@ -235,10 +235,11 @@ TEST(OverlayKeysShell, FromTheStartRightSelectsTheFirstPhotoWithoutAClick)
         ASSERT_TRUE(w.waitForGridPictures());
         platform::mainQueue().drain();
         ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(w.gridView().currentItem(), 0u) << "the grid shows the first photo current";
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
         platform::mainQueue().drain();
         time.advance(0.5);
-        EXPECT_EQ(drawnSelected(w.gridView()), (std::set<std::size_t>{0})) << "Right selects the first photo";
+        EXPECT_EQ(drawnSelected(w.gridView()), (std::set<std::size_t>{1})) << "Right selects the photo after it";
         EXPECT_EQ(QApplication::focusWidget(), &w.gridView());
         profile.setName(nameBefore);
     }

@@ -191,6 +191,7 @@ std::string Place::rightMovesOn()
 {
     const std::string before = editor ? photoName() : std::string();
     const auto selectedBefore = app_testing::drawnSelected(grid());
+    const std::optional<std::size_t> current = grid().currentItem();
     type(Qt::Key_Right);
     settle();
     if (QApplication::focusWidget() != &home())
@@ -207,7 +208,8 @@ std::string Place::rightMovesOn()
             from += " " + std::to_string(index);
         return "Right does not move the grid's selection (from" + from + ")";
     }
-    const std::size_t from = selectedBefore.empty() ? std::size_t(-1) : *selectedBefore.begin();
+    // With nothing selected, Right moves on from the photo the grid shows current.
+    const std::size_t from = selectedBefore.empty() ? current.value_or(std::size_t(-1)) : *selectedBefore.begin();
     if (*selected.begin() != from + 1)
         return "Right selects photo " + std::to_string(*selected.begin());
     return {};

@@ -223,13 +223,22 @@ TEST(GridKeys, ShiftArrowsGrowAndShrinkTheRangeFromTheAnchor)
     EXPECT_TRUE(grid.reports.empty());
     EXPECT_EQ(grid.view.selectedItems(), (std::set<std::size_t>{2}));
 
-    // With nothing selected an arrow starts at the first photo, End at the last.
+    // With nothing selected the keys stay on the photo they last reached, the current one: an
+    // arrow moves on from it, or at an edge selects it; End goes to the last.
     grid.view.setSelectedPhotos({});
+    EXPECT_EQ(grid.view.currentItem(), 2u);
     QTest::keyClick(&grid.view, Qt::Key_Down);
-    EXPECT_EQ(grid.view.selectedItems(), (std::set<std::size_t>{0}));
+    EXPECT_EQ(grid.view.selectedItems(), (std::set<std::size_t>{6}));
     grid.view.setSelectedPhotos({});
     QTest::keyClick(&grid.view, Qt::Key_End);
     EXPECT_EQ(grid.view.selectedItems(), (std::set<std::size_t>{39}));
+    QTest::keyClick(&grid.view, Qt::Key_Home);
+    grid.view.setSelectedPhotos({});
+    QTest::keyClick(&grid.view, Qt::Key_Up);
+    EXPECT_EQ(grid.view.selectedItems(), (std::set<std::size_t>{0}));
+    grid.view.setSelectedPhotos({});
+    QTest::keyClick(&grid.view, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(grid.view.selectedItems(), (std::set<std::size_t>{0, 1})) << "the range grows from the current photo";
 }
 
 TEST(GridKeys, TheItemReachedIsLeftWhereItIsWhenInViewWithRoomElseCentred)
@@ -270,12 +279,45 @@ TEST(GridKeys, TheItemReachedIsLeftWhereItIsWhenInViewWithRoomElseCentred)
               grid.view.viewport()->height() - grid.view.layout().itemSize().height());
 }
 
-TEST(GridInteraction, ReturnOpensTheFirstSelectedPhoto)
+// Tabbed to, the grid shows where the keys act: a selection scrolled wholly away comes back into
+// view; one partly in view, or a click, leaves the scroll alone.
+TEST(GridKeys, TabbingToTheGridBringsASelectionScrolledAwayIntoView)
+{
+    struct Case {
+        const char* name;
+        std::initializer_list<int> selected;
+        Qt::FocusReason reason;
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {"a photo out of view, by Tab", {38}, Qt::TabFocusReason, true},
+        {"a photo out of view, by Shift+Tab", {38}, Qt::BacktabFocusReason, true},
+        {"a photo out of view, by a click", {38}, Qt::MouseFocusReason, false},
+        {"one of two in view", {1, 38}, Qt::TabFocusReason, false},
+        {"none", {}, Qt::TabFocusReason, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GridFixture grid;
+        grid.view.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&grid.view));
+        grid.view.setSelectedPhotos(grid.urls(c.selected));
+        grid.view.clearFocus();
+        grid.view.setFocus(c.reason);
+        EXPECT_EQ(grid.view.verticalScrollBar()->value() != 0, c.scrolls);
+        if (c.scrolls) {
+            EXPECT_TRUE(QRectF(grid.view.viewport()->rect()).contains(grid.view.viewportFrame(38)));
+        }
+    }
+}
+
+TEST(GridInteraction, ReturnOpensTheFirstSelectedPhotoOrWithNoneTheCurrentOne)
 {
     GridFixture grid;
     grid.view.setFocus();
     QTest::keyClick(&grid.view, Qt::Key_Return);
-    EXPECT_TRUE(grid.opened.empty());
+    EXPECT_EQ(grid.opened, (std::vector<library::Path>{photoNumber(0).url})) << "the first photo in view";
+    grid.opened.clear();
     grid.view.setSelectedPhotos(grid.urls({7, 3, 12}));
     QTest::keyClick(&grid.view, Qt::Key_Return, Qt::ControlModifier);
     EXPECT_TRUE(grid.opened.empty());
@@ -303,10 +345,15 @@ TEST(GridInteraction, TheContextMenuActsOnTheSelectionOrSelectsTheClickedPhoto)
     rightClick(QPoint(6, 6)); // empty space: no menu, selection untouched
     EXPECT_EQ(grid.menus.size(), 2u);
     EXPECT_EQ(grid.reports.size(), 1u);
-    // The Menu key opens it for the selection.
+    // The Menu key opens it for the selection; with none, for the current photo, selecting it.
     QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(), QPoint());
     QApplication::sendEvent(grid.view.viewport(), &key);
     EXPECT_EQ(grid.menus.back(), photoNumber(4).url);
+    grid.view.setSelectedPhotos(grid.urls({2}));
+    grid.view.setSelectedPhotos({});
+    QApplication::sendEvent(grid.view.viewport(), &key);
+    EXPECT_EQ(grid.menus.back(), photoNumber(2).url);
+    EXPECT_EQ(grid.reports.back().first, grid.urls({2}));
 }
 
 TEST(GridInteraction, OnlyVisibleCellsAskForThumbnailsAndScrollingPrefetchesAhead)

@@ -74,6 +74,8 @@ struct PhotoWall {
     std::map<fs::path, QImage> images;
 };
 
+/// The selection with the keys in the grid and elsewhere, and the current photo the grid rings
+/// when it holds the keys with nothing selected.
 TEST(GridScreenshot, TheTestPhotosWithBadgesADayHeaderAndASelection)
 {
     for (const auto appearance : {controls::Appearance::light, controls::Appearance::dark}) {
@@ -84,10 +86,24 @@ TEST(GridScreenshot, TheTestPhotosWithBadgesADayHeaderAndASelection)
         view.setContent(wall.records.content());
         view.resize(1000, 760);
         view.setSelectedPhotos({wall.records.photos[1].url, wall.records.photos[2].url});
-        const QImage shot = saveScreenshot(
-            view, appearance == controls::Appearance::dark ? "browser-grid-dark" : "browser-grid-light");
+        view.show();
+        view.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+        view.setFocus();
+        const std::string name = appearance == controls::Appearance::dark ? "browser-grid-dark" : "browser-grid-light";
+        const QImage shot = saveScreenshot(view, QString::fromStdString(name));
         EXPECT_TRUE(hasContent(shot));
         EXPECT_EQ(shot.width(), 1000);
+        view.clearFocus();
+        const QImage muted = saveScreenshot(view, QString::fromStdString(name + "-keys-elsewhere"));
+        EXPECT_NE(muted, shot) << "the selection mutes without the keys";
+        view.setFocus();
+        view.setSelectedPhotos({});
+        EXPECT_EQ(view.currentItem(), 1u) << "the photo the keys last acted from";
+        view.viewport()->repaint(); // the deselection fades from here
+        controls::testing::VirtualTime time;
+        time.advance(0.5);
+        EXPECT_TRUE(hasContent(saveScreenshot(view, QString::fromStdString(name + "-current"))));
     }
 }
 
