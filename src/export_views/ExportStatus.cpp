@@ -37,7 +37,7 @@ constexpr double kSpacingPoints = 10;
 constexpr double kBarWidthPoints = 140;
 constexpr double kMarkPoints = 20;
 // The widest a reason is shown on the pill; a longer one loses the middle of its path.
-constexpr double kReasonPoints = 320;
+constexpr double kReasonPoints = 420;
 constexpr double kBreathLow = 0.45;
 constexpr double kBreathSeconds = 0.8;
 constexpr controls::EaseCurve kEaseInOut{0.42, 0.0, 0.58, 1.0};
