@@ -53,8 +53,8 @@ struct ExportRunReports {
 /// dispatched and given back by its worker only after the worker has posted its result. Stops
 /// dispatching once the cancellation is set; items in flight finish or stop at their own checks.
 /// Returns after every dispatched worker has posted, and then posts `finished`, so the main
-/// thread sees every result before the finish. Blocks while it waits for slots and workers, and
-/// reads the file system (the destination's own state) only here, never on the main thread.
+/// thread sees every result before the finish, which tells whether the destination is then a
+/// folder (looked up here, off the main thread). Blocks while it waits for slots and workers.
 void runExport(ExportRunRequest request, ExportRunReports reports);
 
 /// Exports one item to `target` through the request's writer and turns the outcome into a result:

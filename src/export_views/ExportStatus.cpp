@@ -246,7 +246,8 @@ void ExportStatus::showFinishedFolder()
         m_openFolder(folder);
         return;
     }
-    // Gone since the run ended: the button offers nothing any more. The keys stay on the pill.
+    // Gone since the run ended (one look, at a click, as opening it would take): the button
+    // offers nothing any more. The keys stay on the pill.
     if (m_showFolder->hasFocus())
         m_close->setFocus(Qt::OtherFocusReason);
     m_showFolder->hide();
