@@ -23,6 +23,8 @@ namespace fs = std::filesystem;
 
 // Names the process that owns the folder, for the processes it starts.
 constexpr const char* kOwnerVariable = "VELLOMARINE_TEST_TEMP_OWNER";
+// Short: a socket's path must fit in about a hundred bytes, and the tests' paths grow by this.
+constexpr const char* kFolderPattern = "vmt-XXXXXX";
 constexpr const char* kRuntimeFolder = "runtime";
 constexpr std::size_t kNamesShown = 12;
 
@@ -72,7 +74,7 @@ void checkNothingLeft()
         return false;
     std::error_code error;
     const fs::path base = fs::temp_directory_path(error);
-    std::string pattern = ((error ? fs::path("/tmp") : base) / "vellomarine-XXXXXX").string();
+    std::string pattern = ((error ? fs::path("/tmp") : base) / kFolderPattern).string();
     if (pattern.size() >= sizeof g_folder || ::mkdtemp(pattern.data()) == nullptr) {
         std::fprintf(stderr, "no temporary folder of its own for this test program: %s\n", pattern.c_str());
         return false;
