@@ -47,6 +47,14 @@ std::optional<std::string> createFolder(const std::filesystem::path& folder)
     return "Couldn't create " + folder.string() + ": " + error.message() + ".";
 }
 
+/// Posts the finish, with whether `destination` is a folder now.
+void postFinished(const ExportRunReports& reports, const std::filesystem::path& destination)
+{
+    std::error_code error;
+    const bool exists = std::filesystem::is_directory(destination, error);
+    postToMainRunLoop([finished = reports.finished, exists] { finished(exists); });
+}
+
 /// `protectedPaths` plus every item's own file, so that no export replaces one of its sources.
 std::set<std::string> withSourcesProtected(std::set<std::string> protectedPaths, const std::vector<ExportItem>& items)
 {
@@ -126,13 +134,13 @@ ExportPhotoResult exportPhoto(const ExportItem& item, const ExportTarget& target
 void runExport(ExportRunRequest request, ExportRunReports reports)
 {
     if (request.cancellation->isCancelled()) {
-        postToMainRunLoop(reports.finished);
+        postFinished(reports, request.destination);
         return;
     }
     if (auto message = createFolder(request.destination)) {
         qCWarning(lcExport, "%s", message->c_str());
         postToMainRunLoop([report = reports.folderFailed, message = std::move(*message)] { report(message); });
-        postToMainRunLoop(reports.finished);
+        postToMainRunLoop([finished = reports.finished] { finished(false); });
         return;
     }
     if (const int removed = removeStaleTempFiles(request.destination); removed > 0)
@@ -158,7 +166,7 @@ void runExport(ExportRunRequest request, ExportRunReports reports)
     }
     gate->workers.count_down(static_cast<std::ptrdiff_t>(items.size() - started));
     gate->workers.wait();
-    postToMainRunLoop(reports.finished);
+    postFinished(reports, shared->destination);
 }
 
 } // namespace exporting

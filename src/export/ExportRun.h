@@ -40,7 +40,9 @@ struct ExportRunRequest {
 struct ExportRunReports {
     std::function<void(ExportPhotoResult)> photoFinished; ///< once per item that was started
     std::function<void(std::string)> folderFailed;        ///< the destination could not be created
-    std::function<void()> finished;                       ///< exactly once, after every other report
+    /// Exactly once, after every other report; with whether the destination was a folder when the
+    /// run ended (it may never have been made, or vanished while the photos were written).
+    std::function<void(bool destinationExists)> finished;
 };
 
 /// Runs one export on the calling thread, a task of the global user-initiated queue.
@@ -51,7 +53,8 @@ struct ExportRunReports {
 /// dispatched and given back by its worker only after the worker has posted its result. Stops
 /// dispatching once the cancellation is set; items in flight finish or stop at their own checks.
 /// Returns after every dispatched worker has posted, and then posts `finished`, so the main
-/// thread sees every result before the finish. Blocks while it waits for slots and workers.
+/// thread sees every result before the finish, which tells whether the destination is then a
+/// folder (looked up here, off the main thread). Blocks while it waits for slots and workers.
 void runExport(ExportRunRequest request, ExportRunReports reports);
 
 /// Exports one item to `target` through the request's writer and turns the outcome into a result:

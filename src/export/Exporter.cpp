@@ -4,7 +4,6 @@
 #include "platform/Clock.h"
 #include "platform/GlobalQueues.h"
 
-#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -35,7 +34,9 @@ void Exporter::start(std::vector<ExportItem> items, const ExportSettings& settin
     if (m_running || items.empty())
         return;
     setDone(0);
+    m_written = 0;
     setTotal(static_cast<int>(items.size()));
+    m_runFailure.clear();
     setFailures({});
     setFinishedFolder({});
     setWasCancelled(false);
@@ -77,9 +78,9 @@ ExportRunReports Exporter::reportsFor(const std::shared_ptr<core::Cancellation>&
             if (isCurrent())
                 onFolderFailed(message);
         },
-        .finished = [this, isCurrent, run, destination = std::move(destination)] {
+        .finished = [this, isCurrent, run, destination = std::move(destination)](bool destinationExists) {
             if (isCurrent())
-                finishExport(run, destination);
+                finishExport(run, destination, destinationExists);
         },
     };
 }
@@ -113,6 +114,8 @@ void Exporter::setPhotoWriter(PhotoWriter writer)
 
 void Exporter::onPhotoFinished(const ExportPhotoResult& result)
 {
+    if (result.counted && !result.failure)
+        ++m_written;
     if (result.counted)
         setDone(m_done + 1);
     if (result.failure)
@@ -121,23 +124,26 @@ void Exporter::onPhotoFinished(const ExportPhotoResult& result)
 
 void Exporter::onFolderFailed(const std::string& message)
 {
-    setFailures({QString::fromStdString(message)});
+    // No photo could be tried: each one failed, for the one reason told once.
+    m_runFailure = QString::fromStdString(message);
+    setFailures({m_runFailure});
+    setDone(m_total);
 }
 
-void Exporter::finishExport(const std::shared_ptr<core::Cancellation>& run, const std::filesystem::path& destination)
+void Exporter::finishExport(const std::shared_ptr<core::Cancellation>& run, const std::filesystem::path& destination,
+                            bool destinationExists)
 {
     const bool cancelled = run->isCancelled();
     setWasCancelled(cancelled && m_done < m_total);
     m_elapsed = platform::processClock().now() - m_startedAt;
     setRunning(false);
 
-    // A destination that could not be created leaves one message and nothing done.
-    const int written = std::max(0, m_done - static_cast<int>(m_failures.size()));
-    if (written >= 1) {
-        m_usage->sendUsageSignal(kExportedSignal, static_cast<double>(written),
-                                 {{kPhotosParameter, std::to_string(written)}});
+    if (m_written >= 1) {
+        m_usage->sendUsageSignal(kExportedSignal, static_cast<double>(m_written),
+                                 {{kPhotosParameter, std::to_string(m_written)}});
     }
-    m_log->appendExportLog(written, core::Date{platform::wallSeconds()});
+    m_log->appendExportLog(m_written, core::Date{platform::wallSeconds()});
+    m_finishedFolderExists = destinationExists;
     setFinishedFolder(QString::fromStdString(destination.string()));
 
     // Taken first: a completion may start the next run, which must begin with an empty list.

@@ -26,8 +26,13 @@ namespace exporting {
 /// One run at a time: a start while running is ignored. A run always ends in exactly one finish
 /// (after its last photo, after a cancellation found before it began, or after a destination
 /// folder that cannot be created), which sets `running` to false, fills in the result and then
-/// calls the stop completions. `done`, `total`, `failures`, `wasCancelled`, `finishedFolder` and
-/// `elapsed` describe the last run until the next start resets them.
+/// calls the stop completions. `done`, `written`, `total`, `failures`, `runFailure`,
+/// `wasCancelled`, `finishedFolder`, `finishedFolderExists` and `elapsed` describe the last run
+/// until the next start resets them.
+///
+/// A destination folder that cannot be created fails the whole run: no photo is tried, every one
+/// counts as done and failed, and the one message saying why is both `runFailure` and the only
+/// entry of `failures`. Only written photos reach the usage signal and the export log.
 ///
 /// Cancelling sets the current run's `cancellation`; photos not yet started are skipped, photos in
 /// flight stop at their next check (they count neither as done nor as failed) or complete.
@@ -48,13 +53,22 @@ public:
     bool running() const { return m_running; }
     /// Photos finished so far in the run, written or failed.
     int done() const { return m_done; }
+    /// Photos written so far in the run.
+    int written() const { return m_written; }
     int total() const { return m_total; }
-    /// One message per failed photo, in the order they finished.
+    /// One message per failed photo, in the order they finished; the one `runFailure` when the
+    /// run failed as a whole.
     const QStringList& failures() const { return m_failures; }
+    /// Why no photo of the run could be tried ("Couldn't create …: Not a directory."); empty when
+    /// the photos were tried. Changes only while running, before `failures`.
+    const QString& runFailure() const { return m_runFailure; }
     /// The last run was cancelled before every photo was done.
     bool wasCancelled() const { return m_wasCancelled; }
     /// The destination folder of the last finished run as an absolute path; empty for none.
     const QString& finishedFolder() const { return m_finishedFolder; }
+    /// The finished folder was a folder when its run ended: false when it could not be created or
+    /// went away meanwhile. Set before `finishedFolder`, so its observers read the new value.
+    bool finishedFolderExists() const { return m_finishedFolderExists; }
     /// Process-clock seconds at which the current or last run started.
     double startedAt() const { return m_startedAt; }
     /// Duration in seconds of the last finished run; 0 while running.
@@ -91,7 +105,8 @@ private:
     ExportRunReports reportsFor(const std::shared_ptr<core::Cancellation>& run, std::filesystem::path destination);
     void onPhotoFinished(const ExportPhotoResult& result);
     void onFolderFailed(const std::string& message);
-    void finishExport(const std::shared_ptr<core::Cancellation>& run, const std::filesystem::path& destination);
+    void finishExport(const std::shared_ptr<core::Cancellation>& run, const std::filesystem::path& destination,
+                      bool destinationExists);
 
     void setRunning(bool running);
     void setDone(int done);
@@ -106,10 +121,13 @@ private:
 
     bool m_running = false;
     int m_done = 0;
+    int m_written = 0;
     int m_total = 0;
     QStringList m_failures;
+    QString m_runFailure;
     bool m_wasCancelled = false;
     QString m_finishedFolder;
+    bool m_finishedFolderExists = false;
     double m_startedAt = 0;
     double m_elapsed = 0;
     std::shared_ptr<core::Cancellation> m_cancellation = core::Cancellation::make();

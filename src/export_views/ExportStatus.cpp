@@ -10,6 +10,7 @@
 #include "controls/PlainText.h"
 #include "controls/Points.h"
 #include "controls/ReduceMotion.h"
+#include "controls/SecondaryLabel.h"
 #include "controls/StatusPill.h"
 #include "controls/Symbols.h"
 #include "controls/TouchButton.h"
@@ -19,6 +20,7 @@
 #include "platform/MainQueue.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,6 +36,8 @@ namespace {
 constexpr double kSpacingPoints = 10;
 constexpr double kBarWidthPoints = 140;
 constexpr double kMarkPoints = 20;
+// The widest a reason is shown on the pill; a longer one loses the middle of its path.
+constexpr double kReasonPoints = 420;
 constexpr double kBreathLow = 0.45;
 constexpr double kBreathSeconds = 0.8;
 constexpr controls::EaseCurve kEaseInOut{0.42, 0.0, 0.58, 1.0};
@@ -70,13 +74,17 @@ const controls::DynamicColor& warningOrange()
     return colour;
 }
 
-QLabel* plainLabel()
+/// `label` made to show plain text in the pill's font.
+QLabel* asPillText(QLabel* label)
 {
-    auto* label = new QLabel;
     label->setTextFormat(Qt::PlainText);
     label->setFont(controls::StatusPill::font());
     return label;
 }
+
+QLabel* plainLabel() { return asPillText(new QLabel); }
+
+bool isFolder(const QString& path) { return QFileInfo(path).isDir(); }
 
 } // namespace
 
@@ -215,18 +223,37 @@ void ExportStatus::buildResultPill()
 {
     m_result = new StatusPillRow(this);
     m_summary = plainLabel();
+    m_reason = asPillText(new controls::SecondaryLabel);
+    m_reason->hide();
     m_showFolder = new controls::FlatButton(tr("Show in File Manager"), false, 10);
     m_close = new controls::TouchButton({}, QStringLiteral("xmark"));
     m_close->setAccessibleName(tr("Close"));
     m_result->row().addWidget(m_summary);
+    m_result->row().addWidget(m_reason);
     m_result->row().addWidget(m_showFolder);
     m_result->row().addWidget(m_close);
-    connect(m_showFolder, &QAbstractButton::clicked, this, [this] {
-        if (!m_exporter.finishedFolder().isEmpty())
-            m_openFolder(m_exporter.finishedFolder());
-    });
+    connect(m_showFolder, &QAbstractButton::clicked, this, [this] { showFinishedFolder(); });
     connect(m_close, &QAbstractButton::clicked, this, [this] { dismiss(); });
     m_result->hide();
+}
+
+void ExportStatus::showFinishedFolder()
+{
+    const QString& folder = m_exporter.finishedFolder();
+    if (folder.isEmpty())
+        return;
+    if (isFolder(folder)) {
+        m_openFolder(folder);
+        return;
+    }
+    // Gone since the run ended (one look, at a click, as opening it would take): the button
+    // offers nothing any more. The keys stay on the pill.
+    if (m_showFolder->hasFocus())
+        m_close->setFocus(Qt::OtherFocusReason);
+    m_showFolder->hide();
+    updateGeometry();
+    placePill();
+    Q_EMIT placeChanged();
 }
 
 void ExportStatus::stop() { m_exporter.cancellation()->cancel(); }
@@ -306,18 +333,34 @@ void ExportStatus::refreshResult()
     }
     m_result->row().insertWidget(0, m_mark);
 
+    const QString& runFailure = m_exporter.runFailure();
     QString summary;
-    if (cancelled)
+    if (!runFailure.isEmpty())
+        summary = QStringLiteral("None of ") + core::countPhrase(m_exporter.total(), u"photo", u"photos")
+                  + QStringLiteral(" exported");
+    else if (cancelled)
         summary = QStringLiteral("Stopped after %1 of ").arg(m_exporter.done())
-                  + core::countPhrase(m_exporter.total(), u"photo", u"photos");
+                  + core::countPhrase(m_exporter.total(), u"photo", u"photos")
+                  // The photos it got through need not be written ones.
+                  + (failures.isEmpty() ? QString() : QStringLiteral(", %1 failed").arg(failures.size()));
     else if (!failures.isEmpty())
         summary = tr("%1 of %2 failed").arg(failures.size()).arg(std::max(m_exporter.total(), 1));
     else
         summary = core::countPhrase(m_exporter.done(), u"photo", u"photos") + QStringLiteral(" exported");
     m_summary->setText(summary);
     m_summary->setToolTip(controls::plainToolTip(failures.join(QLatin1Char('\n'))));
+    showReason(runFailure);
+    m_showFolder->setVisible(m_exporter.finishedFolderExists());
     updateGeometry();
     placePill();
+}
+
+void ExportStatus::showReason(const QString& reason)
+{
+    m_reason->setVisible(!reason.isEmpty());
+    const int widest = qRound(controls::points(kReasonPoints));
+    m_reason->setText(m_reason->fontMetrics().elidedText(reason, Qt::ElideMiddle, widest));
+    m_reason->setToolTip(controls::plainToolTip(reason));
 }
 
 void ExportStatus::scheduleAutoDismiss()

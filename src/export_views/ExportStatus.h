@@ -27,9 +27,12 @@ class StatusPillRow;
 /// The export's pill at the bottom of the main window. While a run goes on: a breathing bolt,
 /// the charge bar, "Exporting 3 of 5" and Stop. After it: a mark (the landing bolt on success,
 /// a stop mark when stopped, an orange warning on failures), a one-line summary whose tooltip
-/// lists every failure, "Show in File Manager" and a close button. A summary without failures
-/// goes away by itself 12 s after it appeared; one with failures stays until closed. Its holder
-/// lays it over the window's whole width; it takes clicks only on its pill.
+/// lists every failure, "Show in File Manager" and a close button. A run that could try no photo
+/// at all says so ("None of 5 photos exported") with its reason on the pill itself. The folder
+/// is offered only while it is there: never for one that could not be made or went away. A
+/// summary without failures goes away by itself 12 s after it appeared; one with failures stays
+/// until closed. Its holder lays it over the window's whole width; it takes clicks only on its
+/// pill.
 ///
 /// It only observes the exporter, and writes two things into it: Stop cancels the current run,
 /// closing forgets the finished folder. Main thread only; the exporter must outlive it.
@@ -51,6 +54,9 @@ public:
     /// The progress or summary line shown now.
     QString text() const;
     QString textToolTip() const;
+    /// Why the run could try no photo, as the pill shows it beside the summary (trimmed in the
+    /// middle when long, whole in its tooltip); hidden otherwise.
+    const QLabel& reasonLabel() const { return *m_reason; }
     /// The symbol of the result's mark ("stop.circle", "exclamationmark.triangle.fill"), empty
     /// for the success mark.
     QString markSymbol() const { return m_markSymbol; }
@@ -80,6 +86,8 @@ private:
     void refreshResult();
     /// The result pill's text again, when it is the pill on show.
     void refreshShownResult();
+    void showReason(const QString& reason);
+    void showFinishedFolder();
     void scheduleAutoDismiss();
     void placePill();
 
@@ -95,6 +103,7 @@ private:
     QPointer<QWidget> m_mark;
     QString m_markSymbol;
     QLabel* m_summary = nullptr;
+    QLabel* m_reason = nullptr;
     controls::FlatButton* m_showFolder = nullptr;
     controls::TouchButton* m_close = nullptr;
     controls::AnimatedValue m_presence;

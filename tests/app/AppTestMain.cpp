@@ -12,6 +12,7 @@
 #include "support/TempFolder.h"
 
 #include <QApplication>
+#include <QSettings>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,11 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(home);
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+    // Qt's own settings (the file dialog's, saved when a dialog goes) stay here too. Qt fixes
+    // their folder when first asked for it; a test that points HOME at a folder of its own for
+    // a while would otherwise take them there, and a dialog closing after that folder was
+    // removed would make it again.
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString((home / ".config").string()));
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
     platform::ManualClock standingClock(0.0);

@@ -3,6 +3,7 @@
 #include "controls/AppearanceStyle.h"
 #include "controls/FlatButton.h"
 #include "controls/NoticePill.h"
+#include "controls/PlainText.h"
 #include "controls/Points.h"
 #include "controls/ReduceMotion.h"
 #include "controls/StatusPill.h"
@@ -37,6 +38,16 @@ std::vector<fs::path> filesIn(const fs::path& folder)
     return files;
 }
 
+/// `shown` is `full`, or `full` with some of its middle replaced by an ellipsis.
+bool isTrimmedFrom(const QString& shown, const QString& full)
+{
+    if (shown == full)
+        return true;
+    const QStringList ends = shown.split(QChar(0x2026));
+    return ends.size() == 2 && !ends[0].isEmpty() && !ends[1].isEmpty() && full.startsWith(ends[0])
+           && full.endsWith(ends[1]) && shown.size() < full.size();
+}
+
 /// Starts an export of `photos` from the sheet into `destination`, as a user would.
 void exportFromSheet(ExportViewsFixture& f, const std::vector<core::Photo>& photos, const fs::path& destination)
 {
@@ -67,6 +78,19 @@ TEST(ExportStatus, AnExportWritesTheFilesAndReportsDone)
     EXPECT_EQ(status.markSymbol(), QString()) << "the success mark";
     EXPECT_EQ(status.textToolTip(), QString());
     EXPECT_TRUE(status.isVisible());
+    EXPECT_FALSE(status.reasonLabel().isVisible());
+
+    // Show opens the folder while it is there; once it has gone, the button goes instead.
+    QStringList opened;
+    status.setFolderOpener([&opened](const QString& folder) { opened << folder; });
+    ASSERT_TRUE(status.showFolderButton().isVisible());
+    QTest::mouseClick(&status.showFolderButton(), Qt::LeftButton);
+    EXPECT_EQ(opened, QStringList{QString::fromStdString(out.string())});
+    fs::rename(out, f.harness.temp / "Moved");
+    QTest::mouseClick(&status.showFolderButton(), Qt::LeftButton);
+    EXPECT_EQ(opened.size(), 1) << "a folder that is gone is not opened";
+    EXPECT_FALSE(status.showFolderButton().isVisible());
+    EXPECT_TRUE(status.closeButton().isVisible());
 
     // A successful result clears itself after 12 s.
     f.time.advance(ExportStatus::kAutoDismissSeconds);
@@ -84,10 +108,13 @@ TEST(ExportStatus, FailuresAreSummarisedAndStayUntilClosed)
         bool unwritableFolder;  // the destination lies under a regular file
         const char* summary;
         const char* tooltipPart;
+        bool offersFolder;      // "Show in File Manager" is there
     };
     const Case cases[] = {
-        {"a corrupt photo", true, false, "1 of 3 failed", "broken.jpg: The file couldn't be read."},
-        {"a folder that cannot be created", false, true, "1 of 2 failed", "Exports"},
+        {"a corrupt photo", true, false, "1 of 3 failed", "broken.jpg: The file couldn't be read.", true},
+        // Nothing could be tried: every photo failed, for the reason the pill shows.
+        {"a folder that cannot be created", false, true, "None of 2 photos exported", "Exports: Not a directory.",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,6 +137,13 @@ TEST(ExportStatus, FailuresAreSummarisedAndStayUntilClosed)
         EXPECT_EQ(status.text(), QString::fromUtf8(c.summary));
         EXPECT_EQ(status.markSymbol(), QStringLiteral("exclamationmark.triangle.fill"));
         EXPECT_TRUE(status.textToolTip().contains(QString::fromUtf8(c.tooltipPart))) << status.textToolTip().toStdString();
+        EXPECT_EQ(status.showFolderButton().isVisible(), c.offersFolder);
+        EXPECT_EQ(status.reasonLabel().isVisible(), c.unwritableFolder);
+        if (c.unwritableFolder) {
+            const QString reason = QStringLiteral("Couldn't create %1: Not a directory.").arg(QString::fromStdString(out.string()));
+            EXPECT_EQ(status.reasonLabel().toolTip(), controls::plainToolTip(reason)) << "the whole reason";
+            EXPECT_TRUE(isTrimmedFrom(status.reasonLabel().text(), reason)) << status.reasonLabel().text().toStdString();
+        }
         if (c.corruptPhoto) {
             EXPECT_EQ(filesIn(out).size(), 2u) << "the readable photos are still written";
         }
@@ -156,6 +190,32 @@ TEST(ExportStatus, StopEndsTheRunAndSaysHowFarItGot)
         f.time.advance(ExportStatus::kAutoDismissSeconds);
         EXPECT_EQ(f.exporter.finishedFolder(), QString()) << "a stopped run's summary goes away by itself";
     }
+}
+
+// A stopped run tells its failures too: "Stopped after 1 of 2 photos" alone reads as one
+// written when that one failed.
+TEST(ExportStatus, AStoppedRunSaysHowManyOfThePhotosItGotThroughFailed)
+{
+    HeldWriter held; // outlives the run's workers
+    ExportViewsFixture f;
+    const std::string failing = f.photos().front().name;
+    f.exporter.setPhotoWriter([failing, writer = held.writer()](const exporting::PhotoExport& request)
+                                  -> std::expected<void, exporting::ExportFailure> {
+        if (request.photo.name == failing)
+            return std::unexpected(exporting::ExportFailure::of(core::ExportError::unreadable, "cut off"));
+        return writer(request);
+    });
+    exportFromSheet(f, f.photos(), f.harness.temp / "Exports");
+    ASSERT_TRUE(app_testing::drainUntil([&] { return f.exporter.done() == 1 && held.entered == 1; }));
+    ExportStatus& status = *f.root->exportStatus();
+    QTest::mouseClick(&status.stopButton(), Qt::LeftButton);
+    held.release();
+    ASSERT_TRUE(f.runToEnd());
+    f.time.advance(0.5);
+    EXPECT_EQ(status.text(), QStringLiteral("Stopped after 1 of 2 photos, 1 failed"));
+    EXPECT_EQ(status.markSymbol(), QStringLiteral("stop.circle"));
+    EXPECT_TRUE(status.textToolTip().contains(QStringLiteral("The file couldn't be read.")));
+    EXPECT_EQ(f.exporter.written(), 0);
 }
 
 TEST(ExportStatus, ScreenshotsOfProgressAndResultInLightAndDark)

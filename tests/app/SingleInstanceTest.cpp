@@ -112,8 +112,14 @@ TEST(SingleInstance, TheGuardLivesOnlyInAFolderPrivateToTheUser)
     fs::permissions(foreign, fs::perms::owner_all, fs::perm_options::replace);
     if (::geteuid() == 0 && ::chown(foreign.c_str(), 54321, 54321) == 0) {
         qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(foreign.string()));
-        // Qt falls back to a folder of the user's own, or there is none.
+        // Qt falls back to a folder of the user's own, or there is none. It makes that one in
+        // the temporary folder: this test's, so that it goes with the test.
+        const QByteArray savedTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QByteArray::fromStdString(temp.path().string()));
         EXPECT_NE(app::SingleInstance::privateRuntimeFolder(), text(foreign)) << "another user's folder was taken";
+        qputenv("TMPDIR", savedTemp);
+        if (savedTemp.isNull())
+            qunsetenv("TMPDIR");
     }
     const fs::path own = temp / "own";
     fs::create_directories(own);

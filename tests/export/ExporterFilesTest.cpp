@@ -160,6 +160,7 @@ TEST(ExporterFiles, ThreePhotosOneUnreadableWritesTwoAndReportsOne)
     ASSERT_TRUE(runToEnd(exporter));
 
     EXPECT_EQ(exporter.done(), 3);
+    EXPECT_EQ(exporter.written(), 2);
     // The sentence, then the file and what was wrong with it.
     EXPECT_EQ(exporter.failures(),
               QStringList{"broken.jpg: The file couldn't be read. broken.jpg: not an image format this app opens."});

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <expected>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -215,7 +217,9 @@ TEST_F(ExporterTest, StartWhileRunningIsIgnored)
     EXPECT_FALSE(fs::exists(m_temp / "elsewhere"));
 }
 
-TEST_F(ExporterTest, DestinationThatCannotBeCreatedEndsWithOneMessage)
+// A folder that cannot be made fails the whole run: every photo counts as failed, for the one
+// reason told once, and none as written.
+TEST_F(ExporterTest, DestinationThatCannotBeCreatedFailsEveryPhotoForOneReason)
 {
     testing_support::writeText(m_temp / "file.txt", "not a folder");
     for (const fs::path& destination : {m_temp / "file.txt", m_temp / "file.txt" / "out"}) {
@@ -225,15 +229,73 @@ TEST_F(ExporterTest, DestinationThatCannotBeCreatedEndsWithOneMessage)
         ASSERT_TRUE(awaitFinish());
 
         ASSERT_EQ(m_exporter->failures().size(), 1);
-        const std::string message = m_exporter->failures()[0].toStdString();
-        EXPECT_TRUE(message.starts_with("Couldn't create " + destination.string() + ": ")) << message;
-        EXPECT_EQ(m_exporter->done(), 0);
+        const QString message = m_exporter->failures()[0];
+        EXPECT_EQ(message, QString::fromStdString("Couldn't create " + destination.string() + ": Not a directory."));
+        EXPECT_EQ(m_exporter->runFailure(), message);
+        EXPECT_EQ(m_exporter->done(), 3);
+        EXPECT_EQ(m_exporter->written(), 0);
         EXPECT_EQ(m_exporter->total(), 3);
         EXPECT_FALSE(m_exporter->wasCancelled());
         EXPECT_EQ(m_exporter->finishedFolder(), QString::fromStdString(destination.string()));
+        EXPECT_FALSE(m_exporter->finishedFolderExists());
     }
     EXPECT_EQ(m_writer.calls(), 0);
     EXPECT_TRUE(m_usage->sent.empty());
+    EXPECT_EQ(m_log->counts, (std::vector<int>{0, 0}));
+
+    // The next run that can write starts without the old reason.
+    m_settings.destination = (m_temp / "out").string();
+    m_exporter->start(itemsIn(m_temp.path(), 1), m_settings, {});
+    m_writer.open();
+    ASSERT_TRUE(awaitFinish());
+    EXPECT_EQ(m_exporter->runFailure(), QString());
+    EXPECT_TRUE(m_exporter->failures().isEmpty());
+    EXPECT_EQ(m_exporter->written(), 1);
+    EXPECT_TRUE(m_exporter->finishedFolderExists());
+}
+
+// Photos that fail one by one count as done, never as written: the usage signal and the export
+// log hear only of the written ones.
+TEST_F(ExporterTest, OnlyWrittenPhotosAreCountedAsExported)
+{
+    m_exporter->setPhotoWriter([](const exporting::PhotoExport& request) -> std::expected<void, exporting::ExportFailure> {
+        if (request.photo.name == "p1" || request.photo.name == "p3")
+            return std::unexpected(exporting::ExportFailure::of(core::ExportError::unreadable, "cut off"));
+        return {};
+    });
+    m_exporter->start(itemsIn(m_temp.path(), 5), m_settings, {});
+    ASSERT_TRUE(awaitFinish());
+
+    EXPECT_EQ(m_exporter->done(), 5);
+    EXPECT_EQ(m_exporter->written(), 3);
+    EXPECT_EQ(m_exporter->failures().size(), 2);
+    EXPECT_EQ(m_exporter->runFailure(), QString()) << "the run itself could try every photo";
+    ASSERT_EQ(m_usage->sent.size(), 1u);
+    EXPECT_EQ(m_usage->sent[0].value, 3.0);
+    EXPECT_EQ(m_log->counts, std::vector<int>{3});
+}
+
+// The folder is offered after a run only when it is there when the run ends.
+TEST_F(ExporterTest, TheFinishedFolderIsTheOneThereWhenTheRunEnded)
+{
+    // Gone while the photos were written (a card pulled out, the folder deleted).
+    const fs::path gone = m_temp / "gone";
+    m_settings.destination = gone.string();
+    m_exporter->start(itemsIn(m_temp.path(), 3), m_settings, {});
+    ASSERT_TRUE(pumpUntil([this] { return m_writer.inFlight() == 2; }));
+    fs::remove_all(gone);
+    m_writer.open();
+    ASSERT_TRUE(awaitFinish());
+    EXPECT_EQ(m_exporter->finishedFolder(), QString::fromStdString(gone.string()));
+    EXPECT_FALSE(m_exporter->finishedFolderExists());
+
+    // There at the end.
+    const fs::path kept = m_temp / "kept";
+    m_settings.destination = kept.string();
+    m_exporter->start(itemsIn(m_temp.path(), 3), m_settings, {});
+    ASSERT_TRUE(awaitFinish());
+    EXPECT_EQ(m_exporter->finishedFolder(), QString::fromStdString(kept.string()));
+    EXPECT_TRUE(m_exporter->finishedFolderExists());
 }
 
 // Destinations come from the settings file and the chooser: each either takes the photos or ends
@@ -259,8 +321,10 @@ TEST_F(ExporterTest, AnyDestinationEndsTheRunWithPhotosOrOneMessage)
         m_writer.open();
         ASSERT_TRUE(awaitFinish());
         EXPECT_EQ(fs::is_directory(c.destination), c.created);
-        EXPECT_EQ(m_exporter->done(), c.created ? 1 : 0);
+        EXPECT_EQ(m_exporter->done(), 1) << "written, or failed with the folder";
+        EXPECT_EQ(m_exporter->written(), c.created ? 1 : 0);
         EXPECT_EQ(m_exporter->failures().size(), c.created ? 0 : 1);
+        EXPECT_EQ(m_exporter->finishedFolderExists(), c.created);
     }
 }
 

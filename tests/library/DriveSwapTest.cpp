@@ -204,6 +204,12 @@ void runLoopMountedCards()
     if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         ::_exit(kCannotMount);
     StoreHarness harness;
+    // Ends the child at once, its temporary folder gone with it as at the end of a test.
+    const auto cannotMount = [&harness] {
+        std::error_code ignored;
+        fs::remove_all(harness.temp.path(), ignored);
+        ::_exit(kCannotMount);
+    };
     const fs::path tree = harness.temp / "tree";
     fs::create_directories(tree / "DCIM");
     fs::rename(harness.makePhotoFolder("100CANON", 2), tree / "DCIM" / "100CANON");
@@ -211,13 +217,13 @@ void runLoopMountedCards()
     const fs::path imageB = harness.temp / "b.img";
     if (!makeCardImage(imageA, "aaaaaaaa-1111-2222-3333-444444444444", "EOS_DIGITAL", tree)
         || !makeCardImage(imageB, "bbbbbbbb-1111-2222-3333-444444444444", "EOS_DIGITAL", tree))
-        ::_exit(kCannotMount);
+        cannotMount();
     const fs::path point = harness.temp / "media" / "EOS_DIGITAL";
     fs::create_directories(point);
     const auto mountCard = [&](const fs::path& image) { return run("mount -o loop " + image.string() + " " + point.string()); };
     const auto unmountCard = [&] { return ::umount2(point.c_str(), MNT_DETACH) == 0; };
     if (!mountCard(imageA))
-        ::_exit(kCannotMount);
+        cannotMount();
 
     const fs::path folder = point / "DCIM" / "100CANON";
     const fs::path photo = folder / "IMG_0001.jpg";

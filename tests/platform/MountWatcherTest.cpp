@@ -16,10 +16,22 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 namespace {
 
 constexpr int kCannotMount = 77;
+
+// The child's mount point.
+std::filesystem::path g_point;
+
+/// Ends the child with `status`, taking its mount point along: a test leaves nothing behind.
+[[noreturn]] void leave(int status)
+{
+    ::umount2(g_point.c_str(), MNT_DETACH);
+    ::rmdir(g_point.c_str());
+    ::_exit(status);
+}
 
 /// In a forked child with its own private mount namespace: mounts a tmpfs, then unmounts it, and exits
 /// 0 once the watcher has reported both, 1 when it reports anything else or nothing in time.
@@ -31,10 +43,11 @@ constexpr int kCannotMount = 77;
     // and the watcher would rightly report them. The test hears only its own.
     if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         ::_exit(kCannotMount);
-    char pattern[] = "/tmp/vellomarine-mount-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr)
+    std::string pattern = (std::filesystem::temp_directory_path() / "vellomarine-mount-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
         ::_exit(kCannotMount);
-    const std::filesystem::path point = pattern;
+    g_point = pattern;
+    const std::filesystem::path& point = g_point;
 
     int argc = 1;
     char name[] = "mount-watcher-child";
@@ -47,19 +60,18 @@ constexpr int kCannotMount = 77;
             step = 1;
             ::umount2(point.c_str(), MNT_DETACH);
         } else if (step == 1 && unmounted.contains(point) && mounted.empty()) {
-            ::rmdir(point.c_str());
-            ::_exit(0);
+            leave(0);
         } else {
-            ::_exit(1);
+            leave(1);
         }
     });
     QTimer::singleShot(50, [&] {
         if (::mount("none", point.c_str(), "tmpfs", 0, nullptr) != 0)
-            ::_exit(kCannotMount);
+            leave(kCannotMount);
     });
-    QTimer::singleShot(testing_support::kHangLimitMilliseconds, [] { ::_exit(1); });
+    QTimer::singleShot(testing_support::kHangLimitMilliseconds, [] { leave(1); });
     application.exec();
-    ::_exit(1);
+    leave(1);
 }
 
 } // namespace
