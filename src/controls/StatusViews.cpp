@@ -95,7 +95,8 @@ PanelKeys::PanelKeys(QWidget* parent) : QWidget(parent), m_focusReturn(parent ? 
     setFocusPolicy(Qt::ClickFocus);
     setProperty(kOwnFocusLookProperty, true);
     setFixedSize(0, 0);
-    if (parent && !parent->isWindow())
+    // A window names its own home (the main window's grid); a card or panel takes this one.
+    if (parent && !hasKeyHome(*parent))
         setKeyHome(*parent, [self = QPointer<PanelKeys>(this)] { return self.data(); });
 }
 

@@ -12,6 +12,7 @@
 #include "controls/StatusPill.h"
 #include "controls/WidgetHarness.h"
 #include "export/Exporter.h"
+#include "export_views/BoltExportButton.h"
 #include "export_views/ExportOverlay.h"
 #include "export_views/ExportSheet.h"
 #include "export_views/ExportStatus.h"
