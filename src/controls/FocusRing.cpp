@@ -166,6 +166,12 @@ void installFocusRings()
     installed = new FocusRings(*application);
 }
 
+FocusRingPlace focusRingPlace(QWidget& focus)
+{
+    QWidget* canvas = canvasOf(focus);
+    return {canvas, outlineOf(focus, *canvas)};
+}
+
 bool showsFocusRing(const QWidget& widget) { return widget.hasFocus() && !hasOwnFocusLook(widget); }
 
 // Every program and test with a QApplication gets the rings and the click rule, whether or not it
