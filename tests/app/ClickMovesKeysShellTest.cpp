@@ -21,6 +21,7 @@
 #include "controls/QuietSlider.h"
 #include "controls/StatusViews.h"
 #include "controls/TouchButton.h"
+#include "controls/WidgetHarness.h"
 #include "editor/EditorModel.h"
 #include "editor/EditorStatus.h"
 #include "editor/ViewportModel.h"
@@ -174,6 +175,7 @@ void runClicks(QWidget& window, const std::function<bool(QWidget*)>& start, cons
             ASSERT_EQ(focus, target) << "the keys are on " << describe(focus) << " after a click on " << describe(target)
                                      << " (they were on " << describe(stop) << ")";
             EXPECT_TRUE(controls::showsFocusRing(*target)) << "the ring shows where the keys went";
+            EXPECT_EQ(controls::testing::ringCrossesText(*target), "") << "rings keep clear of text";
             break;
         case Keys::atHome:
             ASSERT_EQ(focus, home()) << "the keys are on " << describe(focus) << ", not at home";

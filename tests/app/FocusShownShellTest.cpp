@@ -10,6 +10,7 @@
 #include "app/RootView.h"
 #include "browser/PhotoGridView.h"
 #include "canvas/CanvasView.h"
+#include "controls/FocusRing.h"
 #include "controls/StatusViews.h"
 #include "controls/WidgetHarness.h"
 #include "editor/EditorModel.h"
@@ -221,6 +222,9 @@ std::vector<QWidget*> walkRound(Walk& w, bool backwards)
             EXPECT_FALSE(app_testing::drawnSelected(w.shell().gridView()).empty()) << "the grid shows no selection";
         else
             EXPECT_EQ(focusNotShown(w.window(), *focus), "") << describe(focus);
+        // Rings keep clear of text.
+        if (controls::showsFocusRing(*focus))
+            EXPECT_EQ(controls::testing::ringCrossesText(*focus), "") << describe(focus);
     }
     return stops;
 }
