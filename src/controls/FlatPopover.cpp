@@ -1,6 +1,7 @@
 #include "controls/FlatPopover.h"
 
 #include "controls/CardBackground.h"
+#include "controls/KeyHome.h"
 #include "controls/Palette.h"
 #include "controls/Points.h"
 #include "controls/ReduceMotion.h"
@@ -71,6 +72,8 @@ FlatPopover::FlatPopover(QWidget* parent)
     setGraphicsEffect(m_opacityEffect);
     m_opacityEffect->setOpacity(0);
     setAttribute(Qt::WA_TranslucentBackground);
+    // A click on a part of the content that takes no keys gives them back to the content.
+    setKeyHome(*this, [this] { return m_content.data(); });
     hide();
 }
 

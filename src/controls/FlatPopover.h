@@ -25,7 +25,8 @@ QRectF popoverArea(const QWidget& window);
 ///
 /// While shown it closes on a press outside it (the press still reaches its target), on Escape
 /// (swallowed) and when the application goes inactive (without the fade). The content takes the
-/// keyboard focus while the panel is up, and the panel is modal to the keyboard (`ModalFocus`:
+/// keyboard focus while the panel is up (it is the panel's home for the keys, `setKeyHome`), and
+/// the panel is modal to the keyboard (`ModalFocus`:
 /// Tab stays inside, no key reaches the window beneath); closing gives the focus back to the
 /// widget that had it before.
 /// `consumeDismissingClick` lets a button acting on release ignore the click whose press just

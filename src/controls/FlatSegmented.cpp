@@ -1,5 +1,6 @@
 #include "controls/FlatSegmented.h"
 
+#include "controls/FocusRing.h"
 #include "controls/Palette.h"
 #include "controls/Points.h"
 #include "controls/ReduceMotion.h"
@@ -15,12 +16,19 @@ constexpr double kWellPaddingPoints = 2;
 constexpr double kSpacingPoints = 2;
 constexpr double kSegmentPaddingPoints = 10;
 
-/// A segment's label: 11 pt medium.
+/// A segment's label: 11 pt medium. Its ring goes round the segment's frame, where the highlight
+/// lies, with the segment's padding between it and the title.
 class SegmentButton : public TouchButton {
 public:
     using TouchButton::TouchButton;
 
 protected:
+    QPainterPath ringAround(const QRectF&) const override
+    {
+        const double inset = points(1);
+        return roundedOutline(QRectF(rect()).adjusted(inset, inset, -inset, -inset), points(5));
+    }
+
     QFont labelFont() const override
     {
         QFont font = this->font();

@@ -1,5 +1,6 @@
 #include "controls/FocusRing.h"
 
+#include "controls/ClickFocus.h"
 #include "controls/Points.h"
 #include "library/LibraryKeys.h"
 
@@ -129,7 +130,12 @@ private:
     bool m_painting = false;
 };
 
-void installFocusRingsAtStart() { installFocusRings(); }
+/// The rings show where the keys are, and clicks move them by one rule: both from the start.
+void installKeyServicesAtStart()
+{
+    installFocusRings();
+    installClickFocus();
+}
 
 } // namespace
 
@@ -160,9 +166,16 @@ void installFocusRings()
     installed = new FocusRings(*application);
 }
 
+FocusRingPlace focusRingPlace(QWidget& focus)
+{
+    QWidget* canvas = canvasOf(focus);
+    return {canvas, outlineOf(focus, *canvas)};
+}
+
 bool showsFocusRing(const QWidget& widget) { return widget.hasFocus() && !hasOwnFocusLook(widget); }
 
-// Every program and test with a QApplication gets the rings, whether or not it sets a style.
-Q_COREAPP_STARTUP_FUNCTION(installFocusRingsAtStart)
+// Every program and test with a QApplication gets the rings and the click rule, whether or not it
+// sets a style.
+Q_COREAPP_STARTUP_FUNCTION(installKeyServicesAtStart)
 
 } // namespace controls

@@ -47,6 +47,15 @@ bool hasOwnFocusLook(const QWidget& widget);
 /// Whether the focus service rings `widget` now: it holds the keys and shows no look of its own.
 bool showsFocusRing(const QWidget& widget);
 
+/// Where the focus service draws the ring of `focus`: the widget it is painted on (a scroll
+/// area's viewport, else `focus` itself) and the ring's outline in that widget's coordinates.
+/// Rings keep clear of text: the 2 pt stroke along the outline touches no text the control draws.
+struct FocusRingPlace {
+    QWidget* canvas;
+    QPainterPath outline;
+};
+FocusRingPlace focusRingPlace(QWidget& focus);
+
 /// Strokes `outline` as a focus ring in `focusRingColor`, 2 pt wide.
 void paintFocusRing(QPainter& painter, const QPainterPath& outline, const QPalette& palette);
 

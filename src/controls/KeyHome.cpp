@@ -24,10 +24,11 @@ KeyHomeRule* ruleOf(const QWidget& window)
     return nullptr;
 }
 
-/// Whether some of `widget` lies inside every widget around it up to its window.
+/// Whether some of `widget` lies inside every widget around it up to its window. A widget of no
+/// size (a key catcher that draws nothing) counts by the point where it lies.
 bool isInView(const QWidget& widget)
 {
-    QRect area = widget.rect();
+    QRect area(QPoint(), widget.size().expandedTo(QSize(1, 1)));
     for (const QWidget* part = &widget; !part->isWindow(); part = part->parentWidget()) {
         const QWidget* around = part->parentWidget();
         if (!around)

@@ -8,7 +8,9 @@ namespace controls {
 
 /// Where a window's keys belong while no overlay holds them: the widget its owner names (the
 /// grid, or the editor's canvas while the editor is shown). Focus that would otherwise go back
-/// to a widget that can no longer take the keys goes there instead. Main thread only.
+/// to a widget that can no longer take the keys goes there instead. A part of a window (an
+/// overlay's card) may name a home of its own: a click inside it on nothing that takes the keys
+/// gives them there (see `installClickFocus`). Main thread only.
 ///
 /// `home` is asked each time; it may answer null (no such widget now). Setting again replaces it.
 /// The rule lives as long as `window`.
@@ -19,7 +21,8 @@ QWidget* keyHome(const QWidget& window);
 bool hasKeyHome(const QWidget& window);
 
 /// Whether `widget` can hold the keys the user types: shown, enabled, and with part of it in view
-/// (not scrolled or clipped out by a widget around it). Null takes nothing.
+/// (not scrolled or clipped out by a widget around it; one of no size by the point where it lies).
+/// Null takes nothing.
 bool takesKeys(const QWidget* widget);
 
 } // namespace controls

@@ -290,4 +290,6 @@ void ModalFocus::escape()
 
 bool ModalFocus::holdsKeys(const QWidget* window) { return ModalKeys::shared().holds(window); }
 
+ModalFocus* ModalFocus::holderOf(const QWidget& window) { return ModalKeys::shared().top(&window); }
+
 } // namespace controls

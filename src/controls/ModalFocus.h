@@ -66,6 +66,8 @@ public:
 
     /// Whether an overlay holds the keys of `window`, or of any window when it is null.
     static bool holdsKeys(const QWidget* window = nullptr);
+    /// The overlay that holds the keys of `window` now (the last opened there), else null.
+    static ModalFocus* holderOf(const QWidget& window);
     /// Gives the keys of `window` back after something that held them went (an alert, a panel):
     /// to the overlay that holds them now, preferring its part `preferred`; with none, to
     /// `preferred` or the window's home for the keys (`giveKeysTo`).

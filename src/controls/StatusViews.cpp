@@ -2,6 +2,7 @@
 
 #include "controls/FocusRing.h"
 #include "controls/FrameScheduler.h"
+#include "controls/KeyHome.h"
 #include "controls/Palette.h"
 #include "controls/Points.h"
 
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include <cmath>
 
@@ -93,6 +95,9 @@ PanelKeys::PanelKeys(QWidget* parent) : QWidget(parent), m_focusReturn(parent ? 
     setFocusPolicy(Qt::ClickFocus);
     setProperty(kOwnFocusLookProperty, true);
     setFixedSize(0, 0);
+    // A window names its own home (the main window's grid); a card or panel takes this one.
+    if (parent && !hasKeyHome(*parent))
+        setKeyHome(*parent, [self = QPointer<PanelKeys>(this)] { return self.data(); });
 }
 
 void PanelKeys::showEvent(QShowEvent*)

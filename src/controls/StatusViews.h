@@ -55,7 +55,8 @@ protected:
 /// Return and keypad Enter into `onReturn` and Escape into `onEscape`, and passes other keys on.
 /// When hidden it hands the focus back to the holder from before it was shown, whether the
 /// catcher or any other part of its overlay (its parent) has the focus then; a focus moved out
-/// of the overlay stays where it is. Main thread.
+/// of the overlay stays where it is. It is its overlay's home for the keys (`setKeyHome`): a
+/// click inside the overlay on nothing that takes them gives them back to it. Main thread.
 class PanelKeys : public QWidget {
     Q_OBJECT
 public:

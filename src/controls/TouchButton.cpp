@@ -14,6 +14,12 @@ namespace controls {
 namespace {
 
 constexpr double kSymbolGapPoints = 5;
+/// Room between a title and the inner edge of its ring, above and below it.
+constexpr double kRingClearancePoints = 1;
+/// Room between a title and a ring that hugs it, at its sides: the ring's corners bend round it.
+constexpr double kRingSidePoints = 4;
+/// The ring's width: 2 pt, half of it each side of its outline.
+constexpr double kRingWidthPoints = 2;
 
 } // namespace
 
@@ -72,9 +78,13 @@ QSize TouchButton::sizeHint() const
 {
     const QSizeF content = labelContentSize();
     const QMarginsF padding = labelPadding();
-    // Two points of room for the hover growth.
-    return QSizeF(content.width() + padding.left() + padding.right() + 2,
-                  content.height() + padding.top() + padding.bottom() + 2).toSize();
+    // Two points of room for the hover growth; a title also needs room for a ring clear of it.
+    const bool titled = !text().isEmpty();
+    const double sideRoom = titled ? 2 * points(kRingSidePoints + kRingWidthPoints) : 0;
+    const double lineRoom = titled ? 2 * points(kRingClearancePoints + kRingWidthPoints) : 0;
+    return QSizeF(std::max(content.width() + padding.left() + padding.right() + 2, content.width() + sideRoom),
+                  std::max(content.height() + padding.top() + padding.bottom() + 2, content.height() + lineRoom))
+        .toSize();
 }
 
 void TouchButton::paintLabel(QPainter& painter, const QRectF& rect) const
@@ -122,17 +132,31 @@ QRectF TouchButton::shapeRect() const
 
 QPainterPath TouchButton::focusRingOutline() const { return ringAround(shapeRect()); }
 
-QPainterPath TouchButton::ringAround(const QRectF& shape) const
+QRectF TouchButton::labelRect() const
 {
-    const double inset = points(1);
-    const QRectF inside = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-    const QRectF ring = shape.adjusted(-inset, -inset, inset, inset).intersected(inside);
-    const double radius = std::min(ring.height() / 2, points(7));
-    QPainterPath path;
-    path.addRoundedRect(ring, radius, radius);
-    return path;
+    const QSizeF content = labelContentSize();
+    const QPointF centre = shapeRect().marginsRemoved(labelPadding()).center();
+    return {centre - QPointF(content.width() / 2, content.height() / 2), content};
 }
 
+QPainterPath TouchButton::ringAround(const QRectF& shape) const
+{
+    const double inset = points(kRingWidthPoints / 2);
+    const QRectF inside = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    if (text().isEmpty()) {
+        const QRectF ring = shape.adjusted(-inset, -inset, inset, inset).intersected(inside);
+        return roundedOutline(ring, std::min(ring.height() / 2, points(7)));
+    }
+    // Rings keep clear of text: where the shape hugs the title, the ring goes round the title,
+    // and its corners bend no nearer the title than its sides.
+    const QRectF title = labelRect();
+    const double side = points(kRingSidePoints);
+    const double line = points(kRingClearancePoints);
+    const QRectF around = shape.united(title.adjusted(-side, -line, side, line));
+    const QRectF ring = around.adjusted(-inset, -inset, inset, inset).intersected(inside);
+    const double room = std::min(title.left() - ring.left(), ring.right() - title.right());
+    return roundedOutline(ring, std::max(0.0, std::min({ring.height() / 2, points(7), room})));
+}
 
 bool TouchButton::hitButton(const QPoint& pos) const
 {

@@ -48,7 +48,8 @@ protected:
     /// Paints over the label (press darkening, borders).
     virtual void paintOverlay(QPainter&, const QRectF&) {}
     /// The focus ring's line around `shape`, the padded label's rectangle: by default the
-    /// shape's rounded rectangle, kept inside the button.
+    /// shape's rounded rectangle, widened where needed so that the ring keeps clear of the title,
+    /// kept inside the button (whose size hint leaves room for it).
     virtual QPainterPath ringAround(const QRectF& shape) const;
     virtual void onStateChanged() {}
 
@@ -61,6 +62,8 @@ protected:
     virtual double disabledOpacity() const { return 1.0; }
 
     QSizeF labelContentSize() const;
+    /// Where the label (symbol and title) is drawn.
+    QRectF labelRect() const;
     /// The padded label's rectangle, where the background goes.
     QRectF shapeRect() const;
     void paintLabel(QPainter& painter, const QRectF& rect) const;

@@ -10,6 +10,7 @@
 #include "app/RootView.h"
 #include "browser/PhotoGridView.h"
 #include "canvas/CanvasView.h"
+#include "controls/FocusRing.h"
 #include "controls/StatusViews.h"
 #include "controls/WidgetHarness.h"
 #include "editor/EditorModel.h"
@@ -219,6 +220,9 @@ std::vector<QWidget*> walkRound(Walk& w, bool backwards)
         // The grid, which draws no ring, shows the keys by its selection's colour (or, with none,
         // its current photo's ring).
         EXPECT_EQ(focusNotShown(w.window(), *focus), "") << describe(focus);
+        // Rings keep clear of text.
+        if (controls::showsFocusRing(*focus))
+            EXPECT_EQ(controls::testing::ringCrossesText(*focus), "") << describe(focus);
     }
     return stops;
 }

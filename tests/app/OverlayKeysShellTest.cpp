@@ -1,6 +1,7 @@
 // Every overlay of the real window is modal to the keyboard: Tab and Shift+Tab walk its own parts
 // only, Escape closes it from wherever its focus is, and once it is closed the keys reach the grid
-// or the editor beneath again, without a click. The grid has the keys from the start.
+// or the editor beneath again, without a click (or the control whose click opened it, which took
+// them with the click). The grid has the keys from the start.
 #include "EditorInWindow.h"
 #include "OverlayPlaces.h"
 #include "ShellWindow.h"
@@ -125,6 +126,12 @@ void runOverlay(const Overlay& overlay, bool editor)
     if (testing::Test::HasFatalFailure())
         return;
 
+    if (overlay.openedBy(p)) {
+        // A click opened it: the keys are back on the control clicked, then at home.
+        EXPECT_EQ(p.keysAreBackAfter(overlay), "");
+        EXPECT_FALSE(chooserShown());
+        return;
+    }
     p.type(Qt::Key_Right);
     p.settle();
     if (editor) {

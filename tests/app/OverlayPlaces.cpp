@@ -6,7 +6,9 @@
 #include "browser/PhotoGridView.h"
 #include "browser/preview/QuickPreview.h"
 #include "canvas/CanvasView.h"
+#include "controls/FlatButton.h"
 #include "controls/FlatPopover.h"
+#include "controls/FocusRing.h"
 #include "editor/EditorModel.h"
 #include "editor/LibraryEditor.h"
 #include "editor_views/EditorScreen.h"
@@ -215,6 +217,20 @@ std::string Place::rightMovesOn()
     return {};
 }
 
+std::string Place::keysAreBackAfter(const Overlay& overlay)
+{
+    QWidget* opener = overlay.openedBy(*this);
+    if (!opener || QApplication::focusWidget() == &home())
+        return rightMovesOn();
+    if (QApplication::focusWidget() != opener)
+        return "the keys are on " + describe(QApplication::focusWidget()) + ", not on " + describe(opener)
+               + ", whose click opened " + overlay.name;
+    if (!controls::showsFocusRing(*opener))
+        return describe(opener) + " has the keys but shows no ring";
+    backToFirstPhoto();
+    return rightMovesOn();
+}
+
 const std::vector<Overlay>& commonOverlays()
 {
     static const std::vector<Overlay> overlays{
@@ -232,7 +248,11 @@ const std::vector<Overlay>& commonOverlays()
              p.click(*profileOverlay(p)->profileCard()->header().avatarButton());
          },
          .shown = [](Place& p) { return shownPopover<profile::IconChooser>(p.window()); },
-         .beneath = shownPage},
+         .beneath = shownPage,
+         .openedBy = [](Place& p) -> QWidget* {
+             auto* overlay = profileOverlay(p);
+             return overlay && overlay->profileCard() ? overlay->profileCard()->header().avatarButton() : nullptr;
+         }},
         {.name = "photo information (Ctrl+I)",
          .open = [](Place& p) { p.type(Qt::Key_I, Qt::ControlModifier); p.settle(); },
          .shown = [](Place& p) { return shownPopoverOfAnyKind(p.window()); },
@@ -279,13 +299,20 @@ const std::vector<Overlay>& gridOnlyOverlays()
              p.click(*more);
          },
          .shown = [](Place& p) { return shownPopover<profile::IconChooser>(p.window()); },
-         .beneath = shownWelcome},
+         .beneath = shownWelcome,
+         .openedBy = [](Place& p) -> QWidget* {
+             auto* welcome = static_cast<profile::WelcomeOverlay*>(shownWelcome(p));
+             return welcome && welcome->card() ? welcome->card()->findChild<QAbstractButton*>(QStringLiteral("more"))
+                                               : nullptr;
+         }},
         {.name = "sort panel",
          .open = [](Place& p) { p.click(p.window().findChild<browser::GridTools*>()->sortButton()); },
-         .shown = [](Place& p) { return shownPopoverOfAnyKind(p.window()); }},
+         .shown = [](Place& p) { return shownPopoverOfAnyKind(p.window()); },
+         .openedBy = [](Place& p) -> QWidget* { return &p.window().findChild<browser::GridTools*>()->sortButton(); }},
         {.name = "filter panel",
          .open = [](Place& p) { p.click(p.window().findChild<browser::GridTools*>()->filterButton()); },
-         .shown = [](Place& p) { return shownPopoverOfAnyKind(p.window()); }},
+         .shown = [](Place& p) { return shownPopoverOfAnyKind(p.window()); },
+         .openedBy = [](Place& p) -> QWidget* { return &p.window().findChild<browser::GridTools*>()->filterButton(); }},
     };
     return overlays;
 }

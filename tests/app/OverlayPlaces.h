@@ -20,6 +20,8 @@ class PhotoGridView;
 
 namespace overlay_testing {
 
+struct Overlay;
+
 /// The program in the grid or in the editor, its window active, the first photo selected (and
 /// open, in the editor): the place every overlay of the window opens from. It restores the
 /// shared profile (name, icon, welcome, page) when it goes.
@@ -55,6 +57,13 @@ struct Place {
     /// Right, then whether it moved the selection (in the editor: the photo) one on, the keys
     /// still at home; a message says what went wrong, empty when nothing did.
     std::string rightMovesOn();
+    /// Once `overlay` has closed, whether the keys are back where they were before it opened and
+    /// reach what is there: on the control whose click opened it (a click leaves the keys on the
+    /// control clicked), ringed; then, the grid clicked (or the first photo shown), Right moves
+    /// on as `rightMovesOn` says. Or at home, where the program may send them meanwhile (the grid
+    /// whose photos a filter brought back takes them), as `rightMovesOn` says; with
+    /// no such control, at home as `rightMovesOn` says. Empty when nothing went wrong.
+    std::string keysAreBackAfter(const Overlay& overlay);
 
     controls::testing::VirtualTime time;
     bool editor;
@@ -74,6 +83,9 @@ struct Overlay {
     /// Overlays of the same window still open beneath it once it has closed (the card a popover
     /// opened from), each closed by Escape in turn.
     std::function<QWidget*(Place&)> beneath = [](Place&) -> QWidget* { return nullptr; };
+    /// The control a click on which opens it (and so holds the keys once it closes); null when a
+    /// key, a command or the program opens it from the keys' home.
+    std::function<QWidget*(Place&)> openedBy = [](Place&) -> QWidget* { return nullptr; };
     /// Whether a command or the program opens it while another overlay is shown (a shortcut
     /// with Ctrl, which overlays leave to the window, or the program itself), rather than only
     /// a click or a plain key, which the overlay on top takes.

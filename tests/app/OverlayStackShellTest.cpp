@@ -106,8 +106,7 @@ void runPair(Place& p, const Overlay& first, const Overlay& second)
 
     escapeOut(p, first);
     EXPECT_EQ(first.shown(p), nullptr) << "Escape closes " << first.name;
-    EXPECT_EQ(QApplication::focusWidget(), &p.home()) << "the keys went to " << describe(QApplication::focusWidget());
-    EXPECT_EQ(p.rightMovesOn(), "");
+    EXPECT_EQ(p.keysAreBackAfter(first), "");
 }
 
 void runPairs(bool editor)
@@ -216,7 +215,12 @@ void walk(Place& p, const Overlay& overlay, const Walk& keys)
     EXPECT_EQ(overlay.shown(p), nullptr) << "after " << typed << "Escape closes it";
     EXPECT_EQ(keysShown(p), "") << "after " << typed << "Escape";
     p.undoGridChoices();
-    EXPECT_EQ(p.rightMovesOn(), "") << "after " << typed << "Escape";
+    if (!keys.random && QApplication::focusWidget() != &p.home()) {
+        // Typed on after the overlay closed, the keys may end on any control of the window (shown
+        // there, as checked above): a click on the grid brings them home.
+        p.backToFirstPhoto();
+    }
+    EXPECT_EQ(p.keysAreBackAfter(overlay), "") << "after " << typed << "Escape";
 }
 
 Walk randomWalk(unsigned seed)

@@ -1,6 +1,8 @@
-// Controls reached with Tab show the focus ring in the focus colour; once the focus moves on,
-// they show none.
+// Controls reached with Tab show the focus ring in the focus colour, clear of their text; once
+// the focus moves on, they show none.
+#include "controls/ExportButton.h"
 #include "controls/FlatButton.h"
+#include "controls/FlatSegmented.h"
 #include "controls/FocusRing.h"
 #include "controls/NeutralToggles.h"
 #include "controls/TouchButton.h"
@@ -61,6 +63,56 @@ TEST(FocusRing, EveryTabbableControlRingsItselfWhileTabHasBroughtTheFocus)
         QTest::mouseClick(before, Qt::LeftButton);
         ASSERT_EQ(QApplication::focusWidget(), before);
         EXPECT_EQ(control->grab().toImage(), bare);
+    }
+}
+
+TEST(FocusRing, EveryKindOfControlRingsItselfClearOfItsText)
+{
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> make;
+        /// The part that takes the keys: the control, or one of its segments.
+        std::function<QWidget*(QWidget&)> stop = [](QWidget& control) { return &control; };
+    };
+    const auto segment = [](int index) {
+        return [index](QWidget& control) {
+            auto& segmented = static_cast<FlatSegmented&>(control);
+            return segmented.childAt(segmented.segmentRect(index).center().toPoint());
+        };
+    };
+    const auto appearance = [] {
+        return new FlatSegmented({{0, {}, QStringLiteral("System")}, {1, {}, QStringLiteral("Light")},
+                                  {2, {}, QStringLiteral("Dark")}});
+    };
+    const Case cases[] = {
+        {"touch button with a title", [] { return new TouchButton(QStringLiteral("Fit")); }},
+        {"touch button with a symbol and a title",
+         [] { return new TouchButton(QStringLiteral("Reset"), QStringLiteral("arrow.uturn.backward")); }},
+        {"flat button", [] { return new FlatButton(QStringLiteral("Add Folder"), false); }},
+        {"prominent flat button", [] { return new FlatButton(QStringLiteral("Export"), true); }},
+        {"quiet toolbar button with a title",
+         [] { return new ToolbarQuietButton(QStringLiteral("Sort"), QStringLiteral("arrow.up.arrow.down")); }},
+        {"export button", [] { return new ExportButton(QStringLiteral("Export 2 Photos"), QStringLiteral("bolt.fill")); }},
+        {"switch", [] { return new NeutralSwitch(QStringLiteral("Black & White")); }},
+        {"checkbox", [] { return new NeutralCheckbox(QStringLiteral("Keep metadata")); }},
+        {"first segment", appearance, segment(0)},
+        {"middle segment", appearance, segment(1)},
+        {"last segment", appearance, segment(2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto* row = new QHBoxLayout(&window);
+        QWidget* control = c.make();
+        row->addWidget(control);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QWidget* stop = c.stop(*control);
+        ASSERT_NE(stop, nullptr);
+        ASSERT_FALSE(testing::drawnTextRects(*stop).empty()) << "the control draws its text";
+        stop->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(showsFocusRing(*stop));
+        EXPECT_EQ(testing::ringCrossesText(*stop), "");
     }
 }
 

@@ -1,13 +1,108 @@
 #include "WidgetHarness.h"
 
+#include "controls/FocusRing.h"
+#include "controls/Points.h"
 #include "platform/MainQueue.h"
 
 #include <QDir>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainterPathStroker>
+#include <QTextItem>
 #include <QWidget>
 
 #include <algorithm>
 
 namespace controls::testing {
+
+namespace {
+
+/// Paints nothing; notes where each text run would go, in device coordinates.
+class TextRecordingEngine final : public QPaintEngine {
+public:
+    TextRecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState& state) override
+    {
+        if (state.state() & QPaintEngine::DirtyTransform)
+            m_transform = state.transform();
+    }
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawTextItem(const QPointF& at, const QTextItem& text) override
+    {
+        const QRectF run(at.x(), at.y() - text.ascent(), text.width(), text.ascent() + text.descent());
+        if (!run.isEmpty())
+            rects.push_back(m_transform.mapRect(run));
+    }
+    Type type() const override { return QPaintEngine::User; }
+
+    std::vector<QRectF> rects;
+
+private:
+    QTransform m_transform;
+};
+
+/// A device the size of `widget`, with its screen's metrics, that records the texts painted on it.
+class TextRecorder final : public QPaintDevice {
+public:
+    explicit TextRecorder(const QWidget& widget) : m_widget(widget) {}
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    std::vector<QRectF>& rects() { return m_engine.rects; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth: return m_widget.width();
+        case PdmHeight: return m_widget.height();
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        case PdmDpiX: return m_widget.logicalDpiX();
+        case PdmDpiY: return m_widget.logicalDpiY();
+        case PdmPhysicalDpiX: return m_widget.physicalDpiX();
+        case PdmPhysicalDpiY: return m_widget.physicalDpiY();
+        case PdmWidthMM: return m_widget.widthMM();
+        case PdmHeightMM: return m_widget.heightMM();
+        case PdmNumColors: return 256;
+        case PdmDepth: return 32;
+        }
+        return QPaintDevice::metric(metric);
+    }
+
+private:
+    const QWidget& m_widget;
+    mutable TextRecordingEngine m_engine;
+};
+
+} // namespace
+
+std::vector<QRectF> drawnTextRects(QWidget& widget)
+{
+    TextRecorder recorder(widget);
+    widget.render(&recorder);
+    return std::move(recorder.rects());
+}
+
+std::string ringCrossesText(QWidget& control)
+{
+    const controls::FocusRingPlace place = controls::focusRingPlace(control);
+    QPainterPathStroker pen;
+    pen.setWidth(controls::points(2));
+    const QPainterPath ring = pen.createStroke(place.outline);
+    for (const QRectF& text : drawnTextRects(*place.canvas)) {
+        if (ring.intersects(text)) {
+            return "the ring (" + std::to_string(ring.boundingRect().x()) + ", " + std::to_string(ring.boundingRect().y())
+                   + " " + std::to_string(ring.boundingRect().width()) + " × " + std::to_string(ring.boundingRect().height())
+                   + ") crosses the text at " + std::to_string(text.x()) + ", " + std::to_string(text.y()) + " "
+                   + std::to_string(text.width()) + " × " + std::to_string(text.height());
+        }
+    }
+    return {};
+}
 
 double VirtualTime::s_nextStart = 1000.0;
 

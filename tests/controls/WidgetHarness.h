@@ -5,7 +5,11 @@
 #include <QImage>
 #include <QString>
 
+#include <QRectF>
+
 #include <optional>
+#include <string>
+#include <vector>
 
 class QWidget;
 
@@ -34,6 +38,13 @@ private:
     static double s_nextStart;
     std::optional<platform::ScopedClockOverride> m_override;
 };
+
+/// The rectangles `widget` and its children draw their texts in, as painted now, in `widget`'s
+/// coordinates: each text run's advance by its font's ascent and descent.
+std::vector<QRectF> drawnTextRects(QWidget& widget);
+/// Empty when the focus ring of `control`, stroked 2 pt wide where the focus service draws it,
+/// keeps clear of every text drawn there; else which text it crosses or touches.
+std::string ringCrossesText(QWidget& control);
 
 /// Saves `widget`'s picture as artifacts/<name>.png and returns it.
 QImage saveScreenshot(QWidget& widget, const QString& name);

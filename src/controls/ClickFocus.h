@@ -1,0 +1,29 @@
+#pragma once
+
+namespace controls {
+
+/// The application's one rule for where the keys go when the user clicks: after a press, the
+/// keys are never left on a control other than the one pressed.
+/// - They go to the pressed control (the widget under the pointer, or the nearest enabled
+///   widget around it that takes the keys) when it takes them by Tab, whatever its focus policy
+///   says about clicks: a slider row, a tile, a touch button, a segment. They move at the press,
+///   so a drag that starts there already has them.
+/// - A control that takes the keys by a click keeps what Qt gives it (text fields, the grid).
+/// - A press on nothing that takes the keys (a non-focusable button such as the favourite
+///   button, a label, empty background) gives them to the nearest key home around it: the one
+///   a part of the window names (`setKeyHome`: the export sheet's key catcher), else the overlay
+///   that holds the window's keys (focus inside an open overlay stays inside it), else the
+///   window's (the grid, or the editor's canvas), else nowhere: the focus leaves the window's
+///   controls and the window itself takes the keys.
+/// - When the control holding the keys hides (a tile whose click made a mask, a row that went),
+///   the keys go to the home around it too, rather than along the window's chain to a control
+///   nobody chose.
+/// - A press beneath the overlay that holds the window's keys, on a menu bar or in a popup
+///   window (a menu, a combo box's list) moves nothing. A press in one window only ever moves the
+///   keys of that window.
+///
+/// Runs by itself from the construction of the `QApplication` on (with the focus rings); calling
+/// it again does nothing. Main thread only.
+void installClickFocus();
+
+} // namespace controls
