@@ -39,8 +39,7 @@ std::filesystem::path g_point;
 {
     if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 && ::unshare(CLONE_NEWNS) != 0)
         ::_exit(kCannotMount);
-    // Other tests mount drives of their own meanwhile; shared mounts would carry them in here,
-    // and the watcher would rightly report them. The test hears only its own.
+    // Other tests mount drives of their own meanwhile; shared mounts would carry them in here.
     if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         ::_exit(kCannotMount);
     std::string pattern = (std::filesystem::temp_directory_path() / "vellomarine-mount-XXXXXX").string();
@@ -55,11 +54,18 @@ std::filesystem::path g_point;
     QCoreApplication application(argc, argv);
     platform::mainQueue().bindToEventLoop();
     int step = 0;
+    // Mounts of other tests can still leave this namespace: removing a mount point's folder
+    // detaches what is mounted on it from every namespace. So the child judges only what the
+    // watcher says of its own mount point, and a report of nothing else is no failure.
     platform::MountWatcher watcher([&](const platform::MountPoints& mounted, const platform::MountPoints& unmounted) {
-        if (step == 0 && mounted.contains(point) && unmounted.empty()) {
+        const bool cameIn = mounted.contains(point);
+        const bool wentOut = unmounted.contains(point);
+        if (!cameIn && !wentOut)
+            return;
+        if (step == 0 && cameIn && !wentOut) {
             step = 1;
             ::umount2(point.c_str(), MNT_DETACH);
-        } else if (step == 1 && unmounted.contains(point) && mounted.empty()) {
+        } else if (step == 1 && wentOut && !cameIn) {
             leave(0);
         } else {
             leave(1);
