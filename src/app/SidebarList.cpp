@@ -115,7 +115,8 @@ void SidebarList::requestMenu()
 void SidebarList::revealCurrent()
 {
     for (QWidget* around = parentWidget(); around; around = around->parentWidget()) {
-        if (auto* area = qobject_cast<QScrollArea*>(around); area && area->widget() && area->widget()->isAncestorOf(this)) {
+        auto* area = qobject_cast<QScrollArea*>(around);
+        if (area && area->widget() && area->widget()->isAncestorOf(this)) {
             area->ensureWidgetVisible(this, 0, qRound(controls::points(8)));
             return;
         }

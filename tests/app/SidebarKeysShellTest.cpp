@@ -155,30 +155,25 @@ TEST(SidebarKeysShell, TheKeysAloneReachAndUseEverythingTheSidebarOffers)
     const QString firstFolder = QString::fromStdString(p.w.photos().filename().string());
     const Names samples{"pentax_ist_d.jpg", "sony_dsc_h9.jpg", "canon_eos_450d.jpg"};
 
-    // Back from the grid: the footer's end first, then the list.
-    {
-        SCOPED_TRACE("Shift+Tab from the grid");
-        for (QWidget* stop : std::vector<QWidget*>{&w.profileButton(), &w.addFolder(), &w.list()}) {
-            w.type(Qt::Key_Backtab, Qt::ShiftModifier);
-            ASSERT_EQ(w.keys(), stop) << "the keys are on " << describe(w.keys()) << ", not " << describe(stop);
-            EXPECT_EQ(ringMissing(*stop), "");
-        }
-    }
-
-    // The grid's keys belong to the grid: here they do nothing to its photos.
-    {
-        SCOPED_TRACE("the grid's keys in the list");
-        const auto selected = library.selection();
-        ASSERT_FALSE(selected.empty());
-        w.type(Qt::Key_Space);
-        EXPECT_FALSE(p.w.shell().quickPreview().isOpen()) << "Space opens no quick preview";
+    // Back from the grid: the footer's end first, then the list. The grid's keys belong to the
+    // grid: at none of these stops do they touch its selected photo.
+    const auto selected = library.selection();
+    ASSERT_FALSE(selected.empty());
+    for (QWidget* stop : std::vector<QWidget*>{&w.profileButton(), &w.addFolder(), &w.list()}) {
+        SCOPED_TRACE("Shift+Tab from the grid to " + describe(stop));
+        w.type(Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_EQ(w.keys(), stop) << "the keys are on " << describe(w.keys());
+        EXPECT_EQ(ringMissing(*stop), "");
         for (const int key : {int(Qt::Key_Delete), int(Qt::Key_Backspace)}) {
             w.type(key);
             ASSERT_EQ(p.w.shownBox(QStringLiteral("trashConfirmation")), nullptr) << "no Trash is asked for";
         }
-        EXPECT_EQ(library.selection(), selected);
-        ASSERT_EQ(w.keys(), &w.list());
+        ASSERT_EQ(w.keys(), stop);
     }
+    w.type(Qt::Key_Space);
+    EXPECT_FALSE(p.w.shell().quickPreview().isOpen()) << "Space in the list opens no quick preview";
+    EXPECT_EQ(library.selection(), selected);
+    ASSERT_EQ(w.keys(), &w.list());
 
     // Every scope and folder by the arrows, Home and End; the list keeps the keys throughout.
     const ScopeShown all{QStringLiteral("All Files"), [&] {
@@ -237,7 +232,8 @@ TEST(SidebarKeysShell, TheKeysAloneReachAndUseEverythingTheSidebarOffers)
     }
     {
         SCOPED_TRACE("the desktop's Menu key, then Escape");
-        QContextMenuEvent byKeys(QContextMenuEvent::Keyboard, w.list().inputMethodQuery(Qt::ImCursorRectangle).toRect().center());
+        const QPoint row = w.list().inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+        QContextMenuEvent byKeys(QContextMenuEvent::Keyboard, row);
         QApplication::sendEvent(w.keys(), &byKeys);
         p.settle();
         ASSERT_NE(w.shownMenu(), nullptr) << "the desktop's request opens the menu";
@@ -279,8 +275,6 @@ TEST(SidebarKeysShell, TheKeysAloneReachAndUseEverythingTheSidebarOffers)
         w.type(Qt::Key_Tab);
         ASSERT_EQ(w.keys(), &w.addFolder()) << "Tab goes from the rows made anew to Add Folder";
         EXPECT_EQ(ringMissing(w.addFolder()), "");
-        w.type(Qt::Key_Delete);
-        EXPECT_EQ(p.w.shownBox(QStringLiteral("trashConfirmation")), nullptr) << "no Trash is asked for";
         w.type(Qt::Key_Space);
         auto* chooser = p.window().findChild<QFileDialog*>(QStringLiteral("addFolder"));
         ASSERT_TRUE(chooser && chooser->isVisible()) << "Space shows the folder chooser";
@@ -334,7 +328,8 @@ TEST(SidebarKeysShell, TheKeysAloneReachAndUseEverythingTheSidebarOffers)
         ASSERT_GE(forwards.size(), expectedEnd.size());
         EXPECT_TRUE(std::ranges::equal(forwards.end() - 4, forwards.end(), expectedEnd.begin(), expectedEnd.end()))
             << "the sidebar, then the grid, end the cycle";
-        EXPECT_TRUE(std::all_of(forwards.begin(), forwards.end() - 4, [&](QWidget* stop) { return isInside(toolbar, stop); }))
+        const auto inToolbar = [&](QWidget* stop) { return isInside(toolbar, stop); };
+        EXPECT_TRUE(std::all_of(forwards.begin(), forwards.end() - 4, inToolbar))
             << "the toolbar comes first";
         std::vector<QWidget*> backwards = cycle(true);
         SCOPED_TRACE("Shift+Tab: " + names(backwards));
