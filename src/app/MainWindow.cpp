@@ -104,7 +104,6 @@ void MainWindow::buildToolbar()
     auto* toggleButton = new controls::ToolbarQuietButton({}, QStringLiteral("sidebar.left"));
     toggleButton->setAccessibleName(tr("Toggle Sidebar"));
     toggleButton->setToolTip(toggleTip);
-    toggleButton->setFocusPolicy(Qt::NoFocus);
     toggleButton->setFixedSize(qRound(controls::points(28)), qRound(controls::points(24)));
     auto* toggle = m_toolbar->addWidget(toggleButton);
     toggle->setObjectName("toggleSidebar");

@@ -1,7 +1,7 @@
 #include "app/Sidebar.h"
 
+#include "app/SidebarList.h"
 #include "app/SidebarRow.h"
-#include "controls/ChoiceRows.h"
 #include "controls/FlatButton.h"
 #include "controls/Palette.h"
 #include "controls/PlainText.h"
@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QPainter>
@@ -37,6 +38,13 @@ bool sameFolders(const library::SidebarState& a, const library::SidebarState& b)
 QString folderSymbol(bool missing)
 {
     return missing ? QStringLiteral("externaldrive.badge.xmark") : QStringLiteral("folder");
+}
+
+/// A key without Ctrl, Alt or Meta, other than the ones that move between stops.
+bool isPlainKey(const QKeyEvent& event)
+{
+    const bool command = (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
+    return !command && event.key() != Qt::Key_Tab && event.key() != Qt::Key_Backtab;
 }
 
 QString folderName(const std::filesystem::path& folder)
@@ -92,6 +100,7 @@ void Sidebar::buildLayout()
     footer->setContentsMargins(qRound(controls::points(12)), qRound(controls::points(10)),
                                qRound(controls::points(12)), qRound(controls::points(10)));
     auto* add = new controls::FlatButton(tr("Add Folder"), false, 12, m_footer);
+    m_addFolder = add;
     add->setSymbol(QStringLiteral("folder.badge.plus"));
     add->setToolTip(tr("Add a folder of photos"));
     add->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -101,11 +110,12 @@ void Sidebar::buildLayout()
             m_actions.addFolder();
     });
     footer->addWidget(add);
-    footer->addWidget(makeProfileButton(m_footer));
+    m_profile = makeProfileButton(m_footer);
+    footer->addWidget(m_profile);
     column->addWidget(m_footer);
 }
 
-QWidget* Sidebar::makeProfileButton(QWidget* parent)
+QAbstractButton* Sidebar::makeProfileButton(QWidget* parent)
 {
     auto& profile = profile::Profile::shared();
     auto* button = new profile::AvatarButton(profile.icon(), 30, parent);
@@ -140,43 +150,78 @@ SidebarRow* Sidebar::addRow(const library::Scope& scope, const QString& title, c
         if (m_actions.select)
             m_actions.select(scope);
     });
-    m_group->addRow(row);
+    m_list->add(row);
     m_rows.push_back(row);
     return row;
 }
 
 void Sidebar::rebuildRows(const library::SidebarState& state)
 {
-    if (m_group) {
-        // A row of the old group may be mid-event (its context menu); it goes once that returns.
-        m_group->hide();
-        m_folderRows->removeWidget(m_group);
-        m_group->deleteLater();
-    }
+    SidebarList* old = m_list;
     m_rows.clear();
-    m_group = new controls::ChoiceGroup(&controls::accent());
-    m_folderRows->insertWidget(0, m_group);
-    m_group->addRow(SidebarRow::header(tr("Library"), true));
+    m_list = new SidebarList;
+    m_folderRows->insertWidget(0, m_list);
+    connect(m_list, &SidebarList::menuRequested, this, &Sidebar::onMenuKey);
+    m_list->add(SidebarRow::header(tr("Library"), true));
     addRow(library::Scope::all(), tr("All Files"), QStringLiteral("photo.on.rectangle"));
     addRow({library::Scope::Kind::edited, {}}, tr("Edited"), QStringLiteral("slider.horizontal.3"));
     addRow({library::Scope::Kind::favorites, {}}, tr("Favorites"), QStringLiteral("heart"));
-    m_group->addRow(SidebarRow::header(tr("Folders"), false));
+    m_list->add(SidebarRow::header(tr("Folders"), false));
     for (const auto& folder : state.folders) {
         SidebarRow* row = addRow(library::Scope::ofFolder(folder.url), folderName(folder.url), folderSymbol(folder.missing));
         row->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(row, &QWidget::customContextMenuRequested, row, [this, row, url = folder.url](const QPoint& at) {
-            // The menu belongs to the column and runs no loop of its own: the rows are made anew
-            // whenever the folder list changes, also while the menu is up (its own Remove, a
-            // folder handed over by a second start), and a row must be free to go then.
-            auto* menu = new QMenu(this);
-            menu->setAttribute(Qt::WA_DeleteOnClose);
-            menu->addAction(tr("Show in File Manager"), this, [this, url] { if (m_actions.reveal) m_actions.reveal(url); });
-            menu->addAction(tr("Reload"), this, [this, url] { if (m_actions.reload) m_actions.reload(url); });
-            menu->addSeparator();
-            menu->addAction(tr("Remove from Vellomarine"), this, [this, url] { if (m_actions.remove) m_actions.remove(url); });
-            menu->popup(row->mapToGlobal(at));
+            showFolderMenu(url, row->mapToGlobal(at), false);
         });
     }
+    // The new rows show the scope the old ones did, until the store says otherwise.
+    showScope(m_shown);
+    replaceList(old, m_list);
+}
+
+void Sidebar::replaceList(SidebarList* old, SidebarList* fresh)
+{
+    if (old) {
+        // A newly made widget comes last among the window's stops; Tab must still meet the
+        // rows where it met them before.
+        QWidget::setTabOrder(old, fresh);
+        if (old->hasFocus()) {
+            // A widget laid out into a shown column shows a turn later; the keys need it now.
+            fresh->show();
+            fresh->setFocus(Qt::OtherFocusReason);
+        }
+        // A row of the old list may be mid-event (its context menu); it goes once that returns.
+        old->hide();
+        m_folderRows->removeWidget(old);
+        old->deleteLater();
+    }
+    QWidget::setTabOrder(fresh, m_addFolder);
+    QWidget::setTabOrder(m_addFolder, m_profile);
+}
+
+void Sidebar::showFolderMenu(const std::filesystem::path& folder, const QPoint& globalPos, bool byKeys)
+{
+    // The menu belongs to the column and runs no loop of its own: the rows are made anew
+    // whenever the folder list changes, also while the menu is up (its own Remove, a folder
+    // handed over by a second start), and a row must be free to go then.
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(tr("Show in File Manager"), this, [this, folder] { if (m_actions.reveal) m_actions.reveal(folder); });
+    menu->addAction(tr("Reload"), this, [this, folder] { if (m_actions.reload) m_actions.reload(folder); });
+    menu->addSeparator();
+    menu->addAction(tr("Remove from Vellomarine"), this, [this, folder] { if (m_actions.remove) m_actions.remove(folder); });
+    menu->popup(globalPos);
+    if (byKeys)
+        menu->setActiveAction(menu->actions().constFirst());
+}
+
+void Sidebar::onMenuKey(SidebarRow* row)
+{
+    // The scope rows have no menu.
+    if (row->scope().kind != library::Scope::Kind::folder)
+        return;
+    // Below the row, as a menu opened from a list's item by the keys hangs from it.
+    showFolderMenu(row->scope().folder, row->mapToGlobal(QPoint(0, row->height())), true);
 }
 
 void Sidebar::setState(const library::SidebarState& state)
@@ -224,6 +269,18 @@ void Sidebar::placeContent()
 }
 
 void Sidebar::resizeEvent(QResizeEvent*) { placeContent(); }
+
+bool Sidebar::event(QEvent* event)
+{
+    // A stop of the sidebar offers its plain keys up here before any window shortcut takes them
+    // (Qt sends the offer to the focus widget's parents too); claiming them keeps the grid's
+    // single-key commands from acting while the keys are elsewhere.
+    if (event->type() == QEvent::ShortcutOverride && isPlainKey(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
 
 void Sidebar::paintEvent(QPaintEvent*)
 {

@@ -9,12 +9,8 @@
 #include <optional>
 #include <vector>
 
+class QAbstractButton;
 class QVBoxLayout;
-
-namespace controls {
-class ChoiceGroup;
-class ChoiceRow;
-}
 
 namespace library {
 struct SidebarState;
@@ -22,6 +18,7 @@ struct SidebarState;
 
 namespace app {
 
+class SidebarList;
 class SidebarRow;
 
 /// The first column of the main window: the scope rows "All Files", "Edited" and "Favorites"
@@ -33,6 +30,12 @@ class SidebarRow;
 /// and calls `onSelect`; the store's answer comes back as the next state. While a slide runs,
 /// `setLayoutWidth` keeps the rows at one width, cut off from the leading side, and lets the
 /// column close below its minimum.
+///
+/// The keys reach all of it, in the order it is drawn: the rows as one list (`SidebarList`:
+/// Up, Down, Home and End choose, the Menu key or Shift+F10 opens a folder's menu with its
+/// first item ready), then Add Folder, then the profile button. While any of these holds the
+/// keys, its plain keys stay in the sidebar: a single-key window command (Delete's "Move to
+/// Trash…") acts on the grid's selection from the grid only.
 /// Main thread only; folder names are shown as plain text.
 class Sidebar final : public QWidget {
     Q_OBJECT
@@ -60,22 +63,30 @@ public:
 
     /// The rows in order: the three scopes, then the folders.
     const std::vector<SidebarRow*>& rows() const { return m_rows; }
+    /// The list the rows are in: the sidebar's first keyboard stop. Made anew with the rows.
+    SidebarList& list() const { return *m_list; }
     /// " — not available. Is the drive connected?" after the path when `missing`.
     static QString folderTooltip(const std::filesystem::path& folder, bool missing);
     /// "Ana's profile (Ctrl+Shift+P)", or "Your profile (…)" without a name; the name as plain text.
     static QString profileTooltip(const QString& trimmedName);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildLayout();
     void rebuildRows(const library::SidebarState& state);
+    /// Puts `fresh` where `old` was among the keyboard stops, handing it the keys `old` had.
+    void replaceList(SidebarList* old, SidebarList* fresh);
     void showScope(const std::optional<library::Scope>& scope);
     void placeContent();
     SidebarRow* addRow(const library::Scope& scope, const QString& title, const QString& symbol);
-    QWidget* makeProfileButton(QWidget* parent);
+    QAbstractButton* makeProfileButton(QWidget* parent);
+    /// The folder's menu at `globalPos`; opened by the keys, its first item is ready for Return.
+    void showFolderMenu(const std::filesystem::path& folder, const QPoint& globalPos, bool byKeys);
+    void onMenuKey(SidebarRow* row);
 
     Actions m_actions;
     std::unique_ptr<library::SidebarState> m_state;
@@ -83,8 +94,10 @@ private:
     std::optional<int> m_layoutWidth;
     QWidget* m_content = nullptr;
     QWidget* m_footer = nullptr;
+    QAbstractButton* m_addFolder = nullptr;
+    QAbstractButton* m_profile = nullptr;
     QVBoxLayout* m_folderRows = nullptr;
-    controls::ChoiceGroup* m_group = nullptr;
+    SidebarList* m_list = nullptr;
     std::vector<SidebarRow*> m_rows;
 };
 

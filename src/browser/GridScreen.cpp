@@ -9,14 +9,18 @@
 #include "controls/SecondaryLabel.h"
 #include "controls/Symbols.h"
 #include "controls/TextFocus.h"
+#include "library/LibraryKeys.h"
 #include "platform/MainQueue.h"
 
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QPainter>
+#include <QShowEvent>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace browser {
 
@@ -101,13 +105,29 @@ void GridScreen::focusGridSoon()
 {
     // A turn later, once the window has laid out what the change brought; an overlay open then
     // keeps the focus and hands it to the grid when it closes. A text field keeps its keys (the
-    // search field whose text brought the photos back).
+    // search field whose text brought the photos back), and so does a control whose keys choose
+    // the scope (the sidebar's list, walking from scope to scope).
     platform::mainQueue().async([self = QPointer<GridScreen>(this)] {
-        if (!self || !self->m_active || self->m_shown != EmptyState::Kind::grid || self->window() == self
-            || !self->m_grid->isVisibleTo(self->window()) || controls::isTextField(self->window()->focusWidget()))
+        if (!self || !self->m_active || self->m_shown != EmptyState::Kind::grid || self->window() == self)
+            return;
+        // The root view shows the grid's place in its own turn when the editor closes.
+        if (!self->m_grid->isVisibleTo(self->window())) {
+            self->m_keysWaitForShow = true;
+            return;
+        }
+        const QWidget* focus = self->window()->focusWidget();
+        if (controls::isTextField(focus) || (focus && focus->property(library::kChoosesScopeProperty).toBool()))
             return;
         self->m_grid->setFocus(Qt::OtherFocusReason);
     });
+}
+
+void GridScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Not when the window comes back from the taskbar: only the program shows a place.
+    if (!event->spontaneous() && std::exchange(m_keysWaitForShow, false))
+        focusGridSoon();
 }
 
 QWidget* GridScreen::makeNoFolders()
@@ -150,6 +170,7 @@ void GridScreen::refresh()
 {
     // The editor covers the grid: keep what it showed until it comes back.
     if (m_store.isEditing() && m_store.editor()) {
+        m_keysWaitForShow = false;
         if (m_active) {
             m_active = false;
             ++m_thaw; // voids a thaw still queued

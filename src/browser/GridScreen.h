@@ -31,7 +31,9 @@ class PhotoGridView;
 ///
 /// The grid takes the keyboard focus on the next turn of the main queue whenever it becomes
 /// active: once the screen is made, when the editor closes, when photos replace an empty state
-/// and when another folder or scope is chosen; a text field that has the focus then keeps it.
+/// and when another folder or scope is chosen; a text field that has the focus then keeps it,
+/// and so does a control whose keys choose the scope. While the editor's place still covers the
+/// grid then, the keys come once the grid shows.
 ///
 /// Main thread only; the store outlives the screen.
 class GridScreen final : public QWidget {
@@ -51,6 +53,9 @@ public:
 Q_SIGNALS:
     /// "Add Folder…": the shell opens its folder chooser.
     void addFolderRequested();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void refresh();
@@ -76,6 +81,7 @@ private:
     std::optional<library::LibraryStore::InfoRequest> m_lastInfoRequest;
     InfoContent m_infoContent;
     bool m_active = true;  ///< not covered by the editor
+    bool m_keysWaitForShow = false; ///< the grid was to take the keys while it was not shown
     std::int64_t m_thaw = 0; ///< token of the latest freeze or thaw
 };
 

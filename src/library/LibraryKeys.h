@@ -21,6 +21,11 @@ inline constexpr const char* kPhotoGridProperty = "vellomarinePhotoGrid";
 /// the arrows reach the control while it has the focus instead of stepping between photos.
 inline constexpr const char* kKeepsArrowKeysProperty = "vellomarineKeepsArrowKeys";
 
+/// The dynamic property by which a focusable control that chooses the library's scope with its
+/// keys (the sidebar's list) declares it: set to true, the grid leaves it the keys when it shows
+/// the scope chosen, so that the next key walks on from there.
+inline constexpr const char* kChoosesScopeProperty = "vellomarineChoosesScope";
+
 /// One key event as the library's key handling reads it. Keys are Qt key codes of the active
 /// layout (a non-Latin layout's letters are named by the US key at their place); the favourite
 /// key is the typed text ".".

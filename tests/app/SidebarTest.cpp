@@ -1,6 +1,7 @@
 #include "ShellHarness.h"
 #include "app/RootView.h"
 #include "app/Sidebar.h"
+#include "app/SidebarList.h"
 #include "app/SidebarRow.h"
 #include "app/SidebarSlide.h"
 #include "controls/AnimatedIcons.h"
@@ -12,10 +13,12 @@
 #include "library/LibraryStates.h"
 #include "platform/MainQueue.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QSplitter>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +77,35 @@ TEST(Sidebar, AClickMovesTheHighlightBeforeTheStoreAnswers)
     EXPECT_EQ(*asked, library::Scope::ofFolder("/photos/2024 Iceland"));
     EXPECT_TRUE(sidebar.rows()[3]->isSelected());
     EXPECT_FALSE(sidebar.rows()[0]->isSelected());
+}
+
+// The rows are made anew when the folder list changes: the highlight, the keys and the list's
+// place among the stops go over to the new ones.
+TEST(Sidebar, RowsMadeAnewKeepTheHighlightTheKeysAndTheirPlaceInTheTabOrder)
+{
+    VirtualTime time;
+    app::Sidebar sidebar({});
+    auto state = sampleState();
+    state.selected = library::Scope{library::Scope::Kind::favorites, {}};
+    sidebar.setState(state);
+    sidebar.resize(qRound(controls::points(210)), 500);
+    sidebar.show();
+    QApplication::setActiveWindow(&sidebar);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sidebar));
+    app::SidebarList* before = &sidebar.list();
+    before->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(before->hasFocus());
+
+    state.folders.push_back({"/photos/2025 Lofoten", false, 7});
+    sidebar.setState(state);
+    platform::mainQueue().drain();
+    ASSERT_NE(&sidebar.list(), before) << "the rows were made anew";
+    ASSERT_EQ(sidebar.rows().size(), 6u);
+    EXPECT_TRUE(sidebar.rows()[2]->isSelected()) << "Favorites keeps the highlight";
+    EXPECT_FALSE(sidebar.list().highlightRect().isEmpty());
+    EXPECT_TRUE(sidebar.list().hasFocus()) << "the new list has the keys";
+    QTest::keyClick(&sidebar.list(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), sidebar.findChild<controls::FlatButton*>()) << "Tab goes on to Add Folder";
 }
 
 TEST(Sidebar, AFavoritesRowThatComesIntoViewChosenShowsItsHeartFullWithoutMotion)
