@@ -133,9 +133,9 @@ QVariant SidebarList::inputMethodQuery(Qt::InputMethodQuery query) const
 
 QPainterPath SidebarList::focusRingOutline() const
 {
-    // Half the pen inside the highlight's edge: on it, not round it, where the rows above and
-    // below (a header's descenders among them) would meet the ring.
-    const double inset = controls::points(1);
+    // The whole pen inside the highlight, half a pen clear of its edge: the line boxes of the
+    // rows above and below (a header's descenders among them) end right at that edge.
+    const double inset = controls::points(1.5);
     const QRectF highlight = highlightRect();
     const QRectF around = highlight.isEmpty() ? QRectF(rect()) : highlight;
     return controls::roundedOutline(around.adjusted(inset, inset, -inset, -inset),

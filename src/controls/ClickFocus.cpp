@@ -32,13 +32,13 @@ bool isControl(const QWidget& widget)
 }
 
 /// Menus, the lists of combo boxes and the menu bar keep the keys as Qt places them: they hand
-/// them back themselves when they close.
+/// them back themselves when they close. A widget whose presses do nothing moves none.
 bool isLeftAlone(const QWidget& pressed)
 {
     if (pressed.window()->windowType() == Qt::Popup)
         return true;
     for (const QWidget* part = &pressed; part && !part->isWindow(); part = part->parentWidget()) {
-        if (qobject_cast<const QMenuBar*>(part))
+        if (qobject_cast<const QMenuBar*>(part) || part->property(kPressKeepsKeysProperty).toBool())
             return true;
     }
     return false;

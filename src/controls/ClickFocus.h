@@ -2,6 +2,10 @@
 
 namespace controls {
 
+/// Set to true on a widget whose presses do nothing (an overlay fading out over the window): a
+/// press on it or its parts leaves the keys where they are.
+inline constexpr const char* kPressKeepsKeysProperty = "pressKeepsKeys";
+
 /// The application's one rule for where the keys go when the user clicks: after a press, the
 /// keys are never left on a control other than the one pressed.
 /// - They go to the pressed control (the widget under the pointer, or the nearest enabled
@@ -18,9 +22,10 @@ namespace controls {
 /// - When the control holding the keys hides (a tile whose click made a mask, a row that went),
 ///   the keys go to the home around it too, rather than along the window's chain to a control
 ///   nobody chose.
-/// - A press beneath the overlay that holds the window's keys, on a menu bar or in a popup
-///   window (a menu, a combo box's list) moves nothing. A press in one window only ever moves the
-///   keys of that window.
+/// - A press beneath the overlay that holds the window's keys, on a menu bar, in a popup window
+///   (a menu, a combo box's list) or on a widget whose presses do nothing (see
+///   `kPressKeepsKeysProperty`) moves nothing. A press in one window only ever moves the keys of
+///   that window.
 ///
 /// Runs by itself from the construction of the `QApplication` on (with the focus rings); calling
 /// it again does nothing. Main thread only.

@@ -1,6 +1,7 @@
 #include "app/intro/LaunchIntro.h"
 
 #include "app/intro/IntroView.h"
+#include "controls/ClickFocus.h"
 #include "controls/FrameScheduler.h"
 #include "controls/ModalFocus.h"
 #include "controls/ReduceMotion.h"
@@ -99,6 +100,7 @@ void LaunchIntro::finish()
     m_modal->end();
     // Clicks while it fades do nothing, nor take the focus given back.
     m_view->setFocusPolicy(Qt::NoFocus);
+    m_view->setProperty(controls::kPressKeepsKeysProperty, true);
     platform::mainQueue().after(kFadeSeconds, [self = QPointer<LaunchIntro>(this)] {
         if (self)
             self->end();
