@@ -17,6 +17,7 @@
 #include "controls/AppearanceStyle.h"
 #include "controls/FlatButton.h"
 #include "controls/FolderChooser.h"
+#include "controls/KeyActivation.h"
 #include "controls/ModalFocus.h"
 #include "controls/ReduceMotion.h"
 #include "core/AppInfo.h"
@@ -212,7 +213,10 @@ void Shell::installEditor()
     m_window->commands().setEditorCommands(m_editorCommands.get());
     // Escape, Return, the arrows and the editor's letter keys typed in this window reach the
     // library's key handling; those of the settings window, an alert or a chooser stay there.
-    qApp->installEventFilter(new library::LibraryKeyMonitor(*m_library, *m_window, this));
+    // Space and Return on a focused control are its click.
+    auto* keys = new library::LibraryKeyMonitor(*m_library, *m_window, this);
+    keys->setControlRule(controls::isClickedByKeys);
+    qApp->installEventFilter(keys);
 }
 
 void Shell::installQuickPreview()

@@ -87,9 +87,9 @@ FilterPanel::FilterPanel(library::LibraryStore& store, QWidget* parent) : QWidge
     column->addWidget(note);
     auto* footer = new QHBoxLayout;
     footer->addStretch(1);
-    auto* done = new controls::FlatButton(QStringLiteral("Done"), false, 12, this);
-    connect(done, &QAbstractButton::clicked, this, &FilterPanel::doneRequested);
-    footer->addWidget(done);
+    m_done = new controls::FlatButton(QStringLiteral("Done"), false, 12, this);
+    connect(m_done, &QAbstractButton::clicked, this, &FilterPanel::doneRequested);
+    footer->addWidget(m_done);
     column->addLayout(footer);
 
     connect(&store.filterState(), &library::LibrarySliceSignals::valueChanged, this, &FilterPanel::rebuild);
@@ -144,6 +144,13 @@ void FilterPanel::rebuild()
             on ? void(f.formats.insert(format)) : void(f.formats.erase(format));
         });
     m_groupColumn->addStretch(1);
+    // Tab reads the panel as the eye does: the rows, made after "Done", come before it.
+    QWidget* previous = m_clearAll;
+    for (auto* box : m_groups->findChildren<controls::NeutralCheckbox*>(Qt::FindDirectChildrenOnly)) {
+        QWidget::setTabOrder(previous, box);
+        previous = box;
+    }
+    QWidget::setTabOrder(previous, m_done);
     if (focusedRow < 0)
         return;
     QWidget* row = focusedRow < m_groupColumn->count() ? m_groupColumn->itemAt(focusedRow)->widget() : nullptr;

@@ -32,6 +32,7 @@ private:
 
     library::LibraryStore& m_store;
     controls::FlatButton* m_clearAll = nullptr;
+    controls::FlatButton* m_done = nullptr;
     QLabel* m_count = nullptr;
     QLabel* m_indexing = nullptr;
     QWidget* m_groups = nullptr;

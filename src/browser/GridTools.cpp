@@ -4,11 +4,13 @@
 #include "browser/SortPanel.h"
 #include "browser/ThumbnailSizeTool.h"
 #include "controls/FlatButton.h"
+#include "controls/KeyActivation.h"
 #include "controls/PlainText.h"
 #include "controls/PopoverPresenter.h"
 #include "library/LibrarySlice.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace browser {
@@ -19,15 +21,18 @@ const QStringList kFilterLabels{QStringLiteral("Filter Photos"), QStringLiteral(
 
 /// A toolbar button that toggles a toolbar popover below itself. The button is its own anchor:
 /// the window's toolbar holds the whole tool group as one unlabelled item, so no toolbar label
-/// leads to it. It hands the release that clicked it to the popover, which ignores the click
-/// whose press just closed the panel, so a second click on the button closes it rather than
-/// reopening it.
+/// leads to it. Its click toggles the panel, whoever makes it: the pointer, a key (Space or
+/// Return, through the application's key rule, whereupon the panel takes the keys) or an
+/// assistive technology; Down opens it too, as it opens a menu button's menu. It hands the
+/// release that clicked it to the popover, which ignores the click whose press just closed the
+/// panel, so a second click on the button closes it rather than reopening it.
 class PopoverButton final : public controls::ToolbarQuietButton {
 public:
     PopoverButton(const QString& title, const QString& symbol, controls::ToolbarPopover& popover,
                   std::function<QWidget*()> content, QWidget* parent)
         : ToolbarQuietButton(title, symbol, parent), m_popover(popover), m_content(std::move(content))
     {
+        connect(this, &QAbstractButton::clicked, this, [this] { m_popover.toggleAt(this, m_content, m_release); });
     }
 
 protected:
@@ -39,19 +44,30 @@ protected:
 
     void mouseReleaseEvent(QMouseEvent* event) override
     {
-        const bool inside = isDown() && hitButton(event->position().toPoint());
+        m_release = event;
         ToolbarQuietButton::mouseReleaseEvent(event);
-        if (inside && event->button() == Qt::LeftButton)
-            m_popover.toggleAt(this, [this] {
-                QWidget* content = m_content();
-                controls::applyNeutralControlStyle(*content);
-                return content;
-            }, event);
+        m_release = nullptr;
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const bool plainDown = event->key() == Qt::Key_Down && (event->modifiers() & ~Qt::KeypadModifier) == 0;
+        if (!plainDown) {
+            ToolbarQuietButton::keyPressEvent(event);
+            return;
+        }
+        if (!isOpen())
+            controls::clickByKey(*this);
+        event->accept();
     }
 
 private:
+    bool isOpen() const { return m_popover.popover() && m_popover.popover()->isShown(); }
+
     controls::ToolbarPopover& m_popover;
     std::function<QWidget*()> m_content;
+    /// The release being handled while it clicks, for the popover to tell a dismissing click.
+    const QMouseEvent* m_release = nullptr;
 };
 
 void closeWhenDone(FilterPanel* panel)

@@ -131,6 +131,7 @@ TickChoice::TickChoice(const QString& title, std::function<void()> action, QWidg
     : ChoiceRow(std::move(action), parent), m_title(title), m_checkScale(reduceMotion() ? 1 : 0.4, [this] { update(); }),
       m_checkOpacity(0, [this] { update(); })
 {
+    setFocusPolicy(Qt::TabFocus);
     setAccessibleName(m_title);
 }
 

@@ -21,7 +21,8 @@ namespace controls {
 /// paint the content.
 ///
 /// Assistive technologies see one button, selected when chosen, whose press action calls
-/// `action` as a click does, without the press look. Main thread only.
+/// `action` as a click does, without the press look; holding the keys, the row answers Space and
+/// Return through that same action (`clickByKey`). Main thread only.
 class ChoiceRow : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
@@ -69,7 +70,8 @@ private:
 
 /// A `ChoiceRow` showing an `accent` check mark and a title (shown verbatim, as plain text): the
 /// row of menus that pick one value out of a few. The mark grows from 40 % and fades in when
-/// selected, on a spring (at once, and at full size, with reduce-motion).
+/// selected, on a spring (at once, and at full size, with reduce-motion). Each row is a Tab stop
+/// of its menu, picked by Space or Return.
 class TickChoice : public ChoiceRow {
     Q_OBJECT
 public:

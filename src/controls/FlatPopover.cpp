@@ -1,6 +1,7 @@
 #include "controls/FlatPopover.h"
 
 #include "controls/CardBackground.h"
+#include "controls/KeyActivation.h"
 #include "controls/KeyHome.h"
 #include "controls/Palette.h"
 #include "controls/Points.h"
@@ -119,6 +120,11 @@ std::optional<QRectF> FlatPopover::frameForContent() const
 
 void FlatPopover::showAt(QWidget* anchor, PopoverEdge edge)
 {
+    showAt(anchor, edge, isClickingByKey() ? KeysGo::toFirstStop : KeysGo::toContent);
+}
+
+void FlatPopover::showAt(QWidget* anchor, PopoverEdge edge, KeysGo keys)
+{
     if (!m_content || !anchor || !anchor->isVisible())
         return;
     m_anchor = anchor;
@@ -144,6 +150,8 @@ void FlatPopover::showAt(QWidget* anchor, PopoverEdge edge)
     show();
     m_modal.begin();
     m_content->setFocus(Qt::PopupFocusReason);
+    if (keys == KeysGo::toFirstStop)
+        m_modal.walk(true);
     m_opacity.animateTo(1, Motion::curve(easeOutTiming, kFadeInSeconds));
     m_offset.animateTo(0, Motion::curve(easeOutTiming, kFadeInSeconds));
     m_shown = true;

@@ -24,11 +24,11 @@ QRectF popoverArea(const QWidget& window);
 /// windows — below, above or beside an anchor widget.
 ///
 /// While shown it closes on a press outside it (the press still reaches its target), on Escape
-/// (swallowed) and when the application goes inactive (without the fade). The content takes the
-/// keyboard focus while the panel is up (it is the panel's home for the keys, `setKeyHome`), and
-/// the panel is modal to the keyboard (`ModalFocus`:
-/// Tab stays inside, no key reaches the window beneath); closing gives the focus back to the
-/// widget that had it before.
+/// (swallowed) and when the application goes inactive (without the fade). The content, or its
+/// first Tab stop when a key opened the panel, takes the keyboard focus while the panel is up
+/// (the content is the panel's home for the keys, `setKeyHome`), and the panel is modal to the
+/// keyboard (`ModalFocus`: Tab stays inside, no key reaches the window beneath); closing gives
+/// the focus back to the widget that had it before (the button whose key opened it).
 /// `consumeDismissingClick` lets a button acting on release ignore the click whose press just
 /// closed the popover. A show during the 0.1 s fade-out keeps the panel up. Main thread only.
 class FlatPopover : public QWidget {
@@ -41,9 +41,17 @@ public:
     void setContent(QWidget* content);
     QWidget* content() const { return m_content; }
 
+    /// Where the keys go as the panel shows.
+    enum class KeysGo {
+        toContent,   ///< onto the content (the pointer opened it): Tab walks on from there
+        toFirstStop, ///< onto its first Tab stop (a key opened it), else onto the content
+    };
+
     /// Shows next to `anchor`. Nothing without content, without an anchor in a window or with an
-    /// empty content size; a second show re-fits and re-anchors without animation.
+    /// empty content size; a second show re-fits and re-anchors without animation. The keys go
+    /// to the first stop when a key's click opens it (`isClickingByKey`), else to the content.
     void showAt(QWidget* anchor, PopoverEdge edge = PopoverEdge::below);
+    void showAt(QWidget* anchor, PopoverEdge edge, KeysGo keys);
     void close(bool animated);
     bool isShown() const { return m_shown; }
 

@@ -70,6 +70,7 @@ QPainterPath outlineOf(const QWidget& focus, const QWidget& canvas)
 
 /// Scrolls every scroll area around `focus` so that it shows: Qt does so only for a Tab that
 /// starts inside the area, not for one arriving from outside or for a click or the program.
+/// Nothing for a part already in view.
 void scrollIntoView(QWidget& focus)
 {
     for (QWidget* around = focus.parentWidget(); around; around = around->parentWidget()) {
@@ -121,6 +122,12 @@ private:
         m_focus = focus;
         m_canvas = canvasOf(*focus);
         scrollIntoView(*focus);
+        // A widget just built (a panel's rows made anew) is placed by its layout only on a later
+        // turn: scrolled where it stood before that, it may end up out of view.
+        QMetaObject::invokeMethod(this, [this, focus = QPointer<QWidget>(focus)] {
+            if (focus && focus == m_focus)
+                scrollIntoView(*focus);
+        }, Qt::QueuedConnection);
         m_canvas->installEventFilter(this);
         m_canvas->update();
     }

@@ -1,6 +1,7 @@
 #include "controls/PopoverPresenter.h"
 
 #include "controls/AppearanceColors.h"
+#include "controls/KeyActivation.h"
 #include "controls/Palette.h"
 
 #include "platform/MainQueue.h"
@@ -58,9 +59,11 @@ void PopoverPresenter::setPresented(bool presented, const QMouseEvent* release)
     if (content)
         applyNeutralControlStyle(*content);
     m_popover->setContent(content);
-    platform::mainQueue().async([self = QPointer<PopoverPresenter>(this)] {
+    // Shown a turn later, the panel still takes the keys as the key that asked for it would.
+    const auto keys = isClickingByKey() ? FlatPopover::KeysGo::toFirstStop : FlatPopover::KeysGo::toContent;
+    platform::mainQueue().async([self = QPointer<PopoverPresenter>(this), keys] {
         if (self && self->m_presented && self->m_anchor)
-            self->m_popover->showAt(self->m_anchor, self->m_edge);
+            self->m_popover->showAt(self->m_anchor, self->m_edge, keys);
     });
 }
 

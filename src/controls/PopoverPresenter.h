@@ -20,7 +20,8 @@ void applyNeutralControlStyle(QWidget& content);
 /// it at the anchor on the next turn of the main queue (if still presented then);
 /// `setPresented(false)` closes it; a popover the user closes turns the flag off. A flag turned on
 /// by the very click that just closed the popover is turned off again on the next turn. The
-/// content is rebuilt by `content` on every show. Main thread only; owned by the anchor widget.
+/// content is rebuilt by `content` on every show. A flag a key's click turns on shows a panel
+/// that takes the keys into its first stop. Main thread only; owned by the anchor widget.
 class PopoverPresenter : public QObject {
     Q_OBJECT
 public:

@@ -45,6 +45,10 @@ LibraryStore::KeyAction LibraryStore::keyDownAction(const KeyPress& key)
         return {};
     if (key.focus == KeyFocus::text || (key.focus == KeyFocus::slider && isArrow(key.key)))
         return {};
+    // The focused control wins over the window's keys: Return clicks the button the ring shows,
+    // it does not close the editor or end crop or mask mode behind it.
+    if (key.focus == KeyFocus::control && (key.key == Qt::Key_Space || isReturn(key.key)))
+        return {};
     if (hasCommandModifier(key.modifiers))
         return {};
     if (key.text == QStringLiteral(".")) {

@@ -11,6 +11,7 @@ enum class KeyFocus {
     photoGrid, ///< the grid's collection widget (it carries `kPhotoGridProperty`)
     text,      ///< a text field or text view: it keeps every key
     slider,    ///< a slider (or a control with `kKeepsArrowKeysProperty`): it keeps the arrow keys
+    control,   ///< a control that Space and Return click (a button, a toggle, a row): it keeps both
 };
 
 /// The dynamic property that marks the photo grid's widget for the key handling.

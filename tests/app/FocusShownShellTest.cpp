@@ -1,9 +1,11 @@
 // Wherever Tab and Shift+Tab take the keys in the real window, the window shows it: in the grid
 // with its toolbar and sidebar, in the editor with its inspector (a JPEG and a RAW), in a mask's
 // panel and in crop mode, in both appearances. At every stop the window differs from the same
-// window with no focus at all, the stop lies in view, and a last key reaches what the ring showed.
+// window with no focus at all, the stop lies in view, Space (Return, in the dark) does what a
+// click there does, and a last key reaches what the ring showed.
 #include "EditorInWindow.h"
 #include "ExportViewsFixture.h"
+#include "KeyClicks.h"
 #include "OverlayPlaces.h"
 #include "app/MainWindow.h"
 #include "app/MenuCommands.h"
@@ -26,6 +28,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -123,6 +126,10 @@ struct Screen {
     std::function<void(Walk&)> open;
     /// A part of the window whose controls the walk must pass through; none when null.
     std::function<QWidget*(Walk&)> passesThrough = [](Walk&) -> QWidget* { return nullptr; };
+    /// Whether the program still shows this place.
+    std::function<bool(Walk&)> shows = [](Walk&) { return true; };
+    /// Shows it again in the same window, once a click has left it; null where no click leaves.
+    std::function<void(Walk&)> reopen = {};
 };
 
 void openGrid(Walk& walk, std::vector<std::string> samples)
@@ -142,11 +149,10 @@ void openEditor(Walk& walk)
     walk.settle();
 }
 
-/// The grid with the export's result pill up: an export into a folder that cannot be made (under
-/// a file) fails, and a pill with a failure stays until it is closed, however long the walk.
-void openGridWithThePill(Walk& w)
+/// An export into a folder that cannot be made (under a file) fails, and a pill with a failure
+/// stays until it is closed, however long the walk.
+void exportIntoNowhere(Walk& w)
 {
-    openGrid(w, {"pentax_ist_d.jpg", "sony_dsc_h9.jpg"});
     w.grid->shell().window().commands().action(QStringLiteral("Export…"))->trigger();
     export_views::ExportOverlay& overlay = *w.grid->root().exportOverlay();
     ASSERT_TRUE(testing_support::drainUntil([&] { return overlay.sheet() != nullptr; }));
@@ -162,40 +168,89 @@ void openGridWithThePill(Walk& w)
     w.grid->gridView().setFocus(Qt::OtherFocusReason);
 }
 
+/// The grid with the export's result pill up.
+void openGridWithThePill(Walk& w)
+{
+    openGrid(w, {"pentax_ist_d.jpg", "sony_dsc_h9.jpg"});
+    exportIntoNowhere(w);
+}
+
 testing_support::DngSpec smallRaw()
 {
     return testing_support::DngSpec{.width = 600, .height = 400, .illuminantKelvin = 5500};
 }
 
+bool showsTheGrid(Walk& w) { return w.shell().showsGrid(); }
+
+/// The editor shows, in crop mode or mask mode as asked.
+std::function<bool(Walk&)> showsTheEditor(bool cropping, bool masking)
+{
+    return [cropping, masking](Walk& w) {
+        if (!w.editor || w.shell().showsGrid())
+            return false;
+        const editor::EditorStatus& status = w.editor->editor().status();
+        return status.cropping() == cropping && status.masking() == masking;
+    };
+}
+
 const std::vector<Screen>& screens()
 {
+    const auto noPart = [](Walk&) -> QWidget* { return nullptr; };
     static const std::vector<Screen> all{
-        {"the grid with its toolbar and sidebar", [](Walk& w) { openGrid(w, {"pentax_ist_d.jpg", "sony_dsc_h9.jpg"}); }},
+        {"the grid with its toolbar and sidebar", [](Walk& w) { openGrid(w, {"pentax_ist_d.jpg", "sony_dsc_h9.jpg"}); },
+         noPart, showsTheGrid},
         {"the grid with the export's result pill", openGridWithThePill,
-         [](Walk& w) -> QWidget* { return w.grid->root().exportStatus(); }},
-        {"the editor with its inspector, a JPEG", openEditor},
+         [](Walk& w) -> QWidget* { return w.grid->root().exportStatus(); },
+         [](Walk& w) {
+             return showsTheGrid(w)
+                    && w.grid->root().exportStatus()->shown() == export_views::ExportStatus::Shown::result;
+         },
+         exportIntoNowhere},
+        {"the editor with its inspector, a JPEG", openEditor, noPart, showsTheEditor(false, false)},
         {"the editor with its inspector, a RAW",
          [](Walk& w) {
              w.editor = std::make_unique<app_testing::EditorInWindow>(
                  std::vector<app_testing::ShellWindow::MadeRaw>{{"made.dng", smallRaw()}, {"other.dng", smallRaw()}});
              ASSERT_TRUE(w.editor->w.waitForEditorPhoto(w.time));
              w.settle();
-         }},
+         },
+         noPart, showsTheEditor(false, false)},
         {"a mask's panel",
          [](Walk& w) {
              openEditor(w);
              w.editor->newMask(core::MaskComponent::Kind::radial);
              w.settle();
-         }},
+         },
+         noPart, showsTheEditor(false, true)},
         {"crop mode",
          [](Walk& w) {
              openEditor(w);
              w.editor->screen().canvasView().setFocus(Qt::OtherFocusReason);
              w.type(Qt::Key_C);
              ASSERT_TRUE(w.editor->editor().status().cropping());
-         }},
+         },
+         noPart, showsTheEditor(true, false)},
     };
     return all;
+}
+
+/// At a stop the keys click, `key` does there what a click does. Returns the stop the walk goes
+/// on from: another at the same place when the click built that part of the window anew; null
+/// when there is none.
+QWidget* checkKeyClick(Walk& w, const Screen& screen, QWidget& stop, int key)
+{
+    if (!key_clicks::keysClick(stop))
+        return &stop;
+    QPointer<QWidget> at(&stop);
+    key_clicks::WalkPlace place{w.shell(), [&w] { w.settle(); }, [&] { return screen.shows(w); }, {}};
+    if (screen.reopen) {
+        place.reopen = [&]() -> QWidget* {
+            screen.reopen(w);
+            return at;
+        };
+    }
+    EXPECT_EQ(key_clicks::keyActsAsAClick(place, at, key), "") << describe(&stop);
+    return at;
 }
 
 /// Tab (or Shift+Tab) round the whole cycle, checking every stop; returns the stops in order.
@@ -227,9 +282,25 @@ std::vector<QWidget*> walkRound(Walk& w, bool backwards)
     return stops;
 }
 
+/// Tab round the `stops` stops once more, and at each that the keys click, `key` does what a
+/// click there does. A click may build a part of the window anew (a mask's row after its
+/// removal is undone): the walk then goes on from the stop at the same place.
+void clickRound(Walk& w, const Screen& screen, std::size_t stops, int key)
+{
+    std::string path;
+    for (std::size_t stop = 0; stop < stops; ++stop) {
+        w.type(Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "after " << path << "the keys are nowhere";
+        path += describe(focus) + " → ";
+        SCOPED_TRACE("stop " + std::to_string(stop + 1) + ": " + path);
+        ASSERT_NE(checkKeyClick(w, screen, *focus, key), nullptr) << "the walk lost its stop";
+    }
+}
+
 /// The last key: the grid's Right moves its selection; on the editor's first slider row, an arrow
 /// edits what that row shows.
-void lastKeyReachesItsTarget(Walk& w, const std::vector<QWidget*>& stops)
+void lastKeyReachesItsTarget(Walk& w)
 {
     if (!w.editor) {
         for (int step = 0; step < 200 && QApplication::focusWidget() != &w.grid->gridView(); ++step)
@@ -239,13 +310,13 @@ void lastKeyReachesItsTarget(Walk& w, const std::vector<QWidget*>& stops)
         EXPECT_NE(app_testing::drawnSelected(w.grid->gridView()), before) << "Right moves the grid's selection";
         return;
     }
-    const auto row = std::ranges::find_if(stops, [](QWidget* stop) { return qobject_cast<panels::SliderRow*>(stop); });
-    if (row == stops.end())
-        return; // crop mode keeps the inspector's rows from the keys
-    for (int step = 0; step < 200 && QApplication::focusWidget() != *row; ++step)
+    const auto onARow = [] { return qobject_cast<panels::SliderRow*>(QApplication::focusWidget()); };
+    for (int step = 0; step < 200 && !onARow(); ++step)
         w.type(Qt::Key_Tab);
+    auto* slider = onARow();
+    if (!slider)
+        return; // crop mode keeps the inspector's rows from the keys
     // Towards whichever end the value is not at.
-    auto* slider = static_cast<panels::SliderRow*>(*row);
     const auto range = slider->accessibleRange();
     ASSERT_TRUE(range.has_value());
     const int key = range->value < range->maximum ? Qt::Key_Right : Qt::Key_Left;
@@ -276,7 +347,9 @@ TEST(FocusShownShell, EveryStopOfTabAndShiftTabShowsWhereTheKeysAreInEveryScreen
                 EXPECT_TRUE(std::ranges::any_of(forwards, [part](QWidget* stop) { return isInside(part, stop); }))
                     << "Tab reaches " << describe(part);
             }
-            lastKeyReachesItsTarget(w, forwards);
+            // One key an appearance: Space in the light, Return in the dark.
+            clickRound(w, screen, forwards.size(), dark ? Qt::Key_Return : Qt::Key_Space);
+            lastKeyReachesItsTarget(w);
             w.shell().useAppearance(false);
         }
     }

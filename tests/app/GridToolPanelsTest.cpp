@@ -1,5 +1,6 @@
 // The grid's Sort and Filter buttons in the real window's toolbar open their panels below
-// themselves and close them again; a choice in a panel changes what the grid shows.
+// themselves and close them again, by a click or by the keys; a choice in a panel changes what
+// the grid shows.
 #include "HighlightPath.h"
 #include "ShellWindow.h"
 #include "app/MainWindow.h"
@@ -12,6 +13,7 @@
 #include "controls/ChoiceRows.h"
 #include "controls/FlatButton.h"
 #include "controls/FlatPopover.h"
+#include "controls/FocusRing.h"
 #include "controls/NeutralToggles.h"
 #include "controls/PopoverPresenter.h"
 #include "controls/ToolbarButtons.h"
@@ -291,6 +293,107 @@ TEST(GridToolPanels, AFilterTickedInThePanelNarrowsTheGridAndTheButtonClosesIt)
     ASSERT_TRUE(testing_support::drainUntil([&] { return gridNames(w).size() == 2; }));
     EXPECT_EQ(filter.text(), QStringLiteral("Filter Photos"));
     click(filter, time);
+}
+
+/// What the keys reach and pick in one of the grid's tool panels.
+struct PanelByKeys {
+    const char* name;
+    controls::ToolbarQuietButton& (browser::GridTools::*button)();
+    ToolbarPopover& (*popover)();
+    const char* firstStop; ///< the title of the stop the panel gives the keys to
+    int tabsToChoice;      ///< Tabs from there to the row to pick
+    const char* choice;
+    std::vector<std::string> gridAfter; ///< what the grid shows once it is picked
+};
+
+/// The title a stop of a panel shows: a box's label or a row's title.
+QString stopTitle(const QWidget* stop)
+{
+    if (const auto* row = qobject_cast<const controls::TickChoice*>(stop))
+        return row->title();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(stop))
+        return button->text();
+    return {};
+}
+
+/// A key as the user types it, to whatever holds the keys, and the motion it starts run out.
+void typeKey(int key, VirtualTime& time)
+{
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr) << "something holds the keys";
+    QTest::keyClick(focus, Qt::Key(key));
+    platform::mainQueue().drain();
+    time.advance(0.3);
+    QCoreApplication::processEvents();
+}
+
+TEST(GridToolPanels, TheKeysOpenSortAndFilterPickInThemAndComeBackToTheButton)
+{
+    VirtualTime time;
+    app_testing::ShellWindow w({"canon_eos_450d.jpg", "pentax_ist_d.jpg", "sony_dsc_h9.jpg"});
+    library::LibraryStore& library = w.shell().library();
+    library.setSortOrder({core::SortKey::size, true});
+    ASSERT_TRUE(testing_support::drainUntil([&] { return library.filterState().value().cameras.size() == 3; }));
+    ASSERT_TRUE(w.waitForGridPictures());
+    ASSERT_EQ(gridNames(w), (std::vector<std::string>{"pentax_ist_d", "sony_dsc_h9", "canon_eos_450d"}))
+        << "smallest file first";
+
+    const std::vector<std::string> byName{"canon_eos_450d", "pentax_ist_d", "sony_dsc_h9"};
+    const PanelByKeys panels[] = {
+        {"sort", &browser::GridTools::sortButton, &ToolbarPopover::shared, "Date Taken", 3, "File Name", byName},
+        {"filter", &browser::GridTools::filterButton, &ToolbarPopover::filter, "Canon EOS 450D", 0, "Canon EOS 450D",
+         {"canon_eos_450d"}},
+    };
+    for (const PanelByKeys& panel : panels) {
+        SCOPED_TRACE(panel.name);
+        auto& button = (gridTools(w).*panel.button)();
+        const auto shown = [&] {
+            controls::FlatPopover* popover = panel.popover().popover();
+            return popover && popover->isShown() ? popover : nullptr;
+        };
+        // Space and Return click the button, as a click does; Down opens it, as a menu button's.
+        for (const int key : {Qt::Key_Return, Qt::Key_Down, Qt::Key_Space}) {
+            SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+            w.focusGrid();
+            for (int tab = 0; tab < 8 && QApplication::focusWidget() != &button; ++tab)
+                typeKey(Qt::Key_Tab, time);
+            ASSERT_EQ(QApplication::focusWidget(), &button) << "Tab reaches the button";
+            typeKey(key, time);
+            ASSERT_NE(shown(), nullptr) << "the key opens the panel";
+            QWidget* first = QApplication::focusWidget();
+            EXPECT_TRUE(first && shown()->isAncestorOf(first) && controls::showsFocusRing(*first))
+                << "the panel takes the keys, ringed";
+            EXPECT_EQ(stopTitle(first), QString::fromUtf8(panel.firstStop)) << "onto its first stop";
+            if (key != Qt::Key_Space) {
+                typeKey(Qt::Key_Escape, time);
+                EXPECT_EQ(shown(), nullptr) << "Escape closes it";
+                EXPECT_EQ(QApplication::focusWidget(), &button) << "and gives the keys back to the button";
+                continue;
+            }
+            for (int tab = 0; tab < panel.tabsToChoice; ++tab)
+                typeKey(Qt::Key_Tab, time);
+            ASSERT_EQ(stopTitle(QApplication::focusWidget()), QString::fromUtf8(panel.choice));
+            typeKey(Qt::Key_Space, time);
+            EXPECT_TRUE(testing_support::drainUntil([&] { return gridNames(w) == panel.gridAfter; }))
+                << "Space picks " << panel.choice << " and the grid follows";
+            ASSERT_NE(shown(), nullptr) << "the panel stays open";
+            EXPECT_EQ(stopTitle(QApplication::focusWidget()), QString::fromUtf8(panel.choice)) << "on the row picked";
+            typeKey(Qt::Key_Escape, time);
+            EXPECT_EQ(shown(), nullptr) << "Escape closes it";
+            EXPECT_EQ(QApplication::focusWidget(), &button) << "and gives the keys back to the button";
+            EXPECT_TRUE(controls::showsFocusRing(button));
+        }
+    }
+    // The keys stayed on "Filters Active": Space opens the panel again, and Space there clears
+    // the box it ticked.
+    auto& filter = gridTools(w).filterButton();
+    ASSERT_EQ(QApplication::focusWidget(), &filter);
+    EXPECT_EQ(filter.text(), QStringLiteral("Filters Active"));
+    typeKey(Qt::Key_Space, time);
+    typeKey(Qt::Key_Space, time);
+    EXPECT_TRUE(testing_support::drainUntil([&] { return gridNames(w) == byName; })) << "every photo is back";
+    typeKey(Qt::Key_Escape, time);
+    EXPECT_EQ(filter.text(), QStringLiteral("Filter Photos"));
 }
 
 TEST(GridToolPanels, ALensNameTooLongForThePanelEndsInAnEllipsisInsideIt)

@@ -1,7 +1,9 @@
 // Overlays of the real window stack in the order they open: the last one opened is drawn on top
 // and holds the keys, and closing it gives them to the one beneath, then to the grid or the
 // editor. Whatever keys the user presses inside an overlay, the keys come home when it closes;
-// and every Tab stop of every overlay shows that it has the focus.
+// and every Tab stop of every overlay shows that it has the focus, and Space (or Return) there
+// does what a click does.
+#include "KeyClicks.h"
 #include "OverlayPlaces.h"
 #include "app/MainWindow.h"
 #include "app/RootView.h"
@@ -16,6 +18,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
+#include <QPointer>
 #include <QTest>
 #include <QToolBar>
 
@@ -300,13 +303,45 @@ QImage pixelsAround(Place& p, QWidget& widget)
 }
 
 
-void checkTabStops(Place& p, const Overlay& overlay, bool backwards)
+/// Where a stop lies and what it is: the same for a stop built anew in its place (a panel's row
+/// after the panel followed a change, an overlay opened again).
+std::string placeOf(Place& p, QWidget& stop)
+{
+    const QRect area(stop.mapTo(&p.window(), QPoint()), stop.size());
+    return describe(&stop) + " at " + std::to_string(area.x()) + "," + std::to_string(area.y()) + " "
+           + std::to_string(area.width()) + "×" + std::to_string(area.height());
+}
+
+/// At a stop the keys click, `key` does what a click there does; false when the walk lost its
+/// stop. A click that leaves the overlay (its Done, Cancel or Skip) has it opened again and Tab
+/// taken to the `reached`th stop again.
+bool checkKeyClick(Place& p, const Overlay& overlay, QPointer<QWidget>& stop, int reached, int key)
+{
+    if (!key_clicks::keysClick(*stop))
+        return true;
+    key_clicks::WalkPlace place{p.w, [&p] { p.settle(); }, [&] { return overlay.shown(p) != nullptr; },
+                                [&]() -> QWidget* {
+                                    overlay.open(p);
+                                    for (int tab = 0; tab < reached; ++tab)
+                                        p.type(Qt::Key_Tab);
+                                    p.settle();
+                                    return QApplication::focusWidget();
+                                }};
+    const std::string name = describe(stop);
+    EXPECT_EQ(key_clicks::keyActsAsAClick(place, stop, key), "") << name;
+    return stop != nullptr;
+}
+
+/// Tab (or Shift+Tab) round the overlay's stops, each showing that it has the focus; with
+/// `clicks`, Space (at the first stop, the third…) or Return (at the others) does at each what
+/// a click there does.
+void checkTabStops(Place& p, const Overlay& overlay, bool backwards, bool clicks = false)
 {
     SCOPED_TRACE(std::string(overlay.name) + (backwards ? ", Shift+Tab" : ", Tab"));
     overlay.open(p);
     QWidget* shown = overlay.shown(p);
     ASSERT_NE(shown, nullptr) << overlay.name << " opens";
-    std::set<QWidget*> seen;
+    std::set<std::string> seen;
     std::string path;
     for (int step = 0; step < 80; ++step) {
         p.type(backwards ? Qt::Key_Backtab : Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
@@ -314,7 +349,8 @@ void checkTabStops(Place& p, const Overlay& overlay, bool backwards)
         QWidget* focus = QApplication::focusWidget();
         ASSERT_TRUE(isInside(shown, focus)) << "Tab leaves the overlay for " << describe(focus);
         // Round once; or no stops at all, the focus left where the overlay put it.
-        if (focus == shown || (focus->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || !seen.insert(focus).second)
+        if (focus == shown || (focus->focusPolicy() & Qt::TabFocus) != Qt::TabFocus
+            || !seen.insert(placeOf(p, *focus)).second)
             break;
         path += describe(focus) + " → ";
         SCOPED_TRACE("Tab stop " + std::to_string(seen.size()) + ": " + path);
@@ -326,6 +362,11 @@ void checkTabStops(Place& p, const Overlay& overlay, bool backwards)
         EXPECT_NE(focused, unfocused) << describe(focus) << " looks the same with and without the focus";
         focus->setFocus(Qt::TabFocusReason);
         p.settle();
+        QPointer<QWidget> stop(focus);
+        const int key = seen.size() % 2 == 1 ? Qt::Key_Space : Qt::Key_Return;
+        if (clicks && !checkKeyClick(p, overlay, stop, int(seen.size()), key))
+            break;
+        shown = overlay.shown(p);
     }
     EXPECT_TRUE(overlay.shown(p) != nullptr);
 }
@@ -341,7 +382,9 @@ TEST(OverlayStackShell, EveryTabStopOfEveryOverlayShowsThatItHasTheFocus)
                 if (overlay.isWindow)
                     continue; // the platform's own alerts
                 for (const bool backwards : {false, true}) {
-                    checkTabStops(p, overlay, backwards);
+                    // The keys click once at each stop: going forwards, in the light, in the
+                    // grid (the editor's overlays are the grid's, and hold the keys as there).
+                    checkTabStops(p, overlay, backwards, !backwards && !dark && !editor);
                     closeEverything(p);
                     p.backToFirstPhoto();
                 }

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -186,6 +188,42 @@ TEST(LibraryKeys, ControlsThatDeclareArrowKeysKeepThem)
     EXPECT_EQ(h.editor->shown->url, h.store->visible()[0].url) << "the arrow stays with the control";
     QTest::keyClick(slider, Qt::Key_M);
     EXPECT_TRUE(h.editor->masking) << "other keys still reach the library";
+}
+
+TEST(LibraryKeys, AControlThatSpaceAndReturnClickKeepsThemInEveryModeOfTheEditor)
+{
+    struct Mode {
+        const char* name;
+        Qt::Key enter; ///< the key that enters the mode from the photo; none for the editor itself
+        std::function<bool(const FakeEditor&)> isOn;
+    } const modes[] = {
+        {"the editor", Qt::Key_unknown, [](const FakeEditor&) { return true; }},
+        {"crop mode", Qt::Key_C, [](const FakeEditor& editor) { return editor.cropping; }},
+        {"mask mode", Qt::Key_M, [](const FakeEditor& editor) { return editor.masking; }},
+    };
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        KeyHarness h;
+        h.monitor->setControlRule([](const QWidget& widget) { return qobject_cast<const QPushButton*>(&widget); });
+        auto* button = new QPushButton(QStringLiteral("Reset"), &h.window);
+        button->show();
+        h.store->openInEditor(h.store->visible()[0]);
+        if (mode.enter != Qt::Key_unknown)
+            QTest::keyClick(h.grid, mode.enter);
+        ASSERT_TRUE(mode.isOn(*h.editor));
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+            button->setFocus();
+            QTest::keyClick(button, key);
+            EXPECT_TRUE(h.store->isEditing() && mode.isOn(*h.editor))
+                << QKeySequence(key).toString().toStdString() << " is the focused button's";
+        }
+        QTest::keyClick(button, Qt::Key_Right);
+        EXPECT_EQ(h.editor->shown->url, h.store->visible()[mode.enter == Qt::Key_unknown ? 1 : 0].url)
+            << "other keys still reach the library";
+        h.grid->setFocus();
+        QTest::keyClick(h.grid, Qt::Key_Return);
+        EXPECT_FALSE(h.store->isEditing() && mode.isOn(*h.editor)) << "on the photo, Return is the editor's";
+    }
 }
 
 TEST(LibraryKeys, LibraryKeysComeBeforeAMenuShortcutOnTheSameKey)

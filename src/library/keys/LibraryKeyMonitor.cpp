@@ -16,7 +16,7 @@ namespace library {
 
 namespace {
 
-KeyFocus focusOf(const QWidget* focus)
+KeyFocus focusOf(const QWidget* focus, const std::function<bool(const QWidget&)>& isControl)
 {
     if (focus == nullptr)
         return KeyFocus::other;
@@ -28,6 +28,8 @@ KeyFocus focusOf(const QWidget* focus)
         return KeyFocus::slider;
     if (focus->property(kPhotoGridProperty).toBool())
         return KeyFocus::photoGrid;
+    if (isControl && isControl(*focus))
+        return KeyFocus::control;
     return KeyFocus::other;
 }
 
@@ -61,7 +63,7 @@ int keyOf(const QKeyEvent& event)
     return key;
 }
 
-KeyPress keyPressOf(const QKeyEvent& event)
+KeyPress keyPressOf(const QKeyEvent& event, const std::function<bool(const QWidget&)>& isControl)
 {
     const QWidget* focus = QApplication::focusWidget();
     KeyPress key;
@@ -69,7 +71,7 @@ KeyPress keyPressOf(const QKeyEvent& event)
     key.text = event.text();
     key.modifiers = event.modifiers();
     key.isAutoRepeat = event.isAutoRepeat();
-    key.focus = focusOf(focus);
+    key.focus = focusOf(focus, isControl);
     return key;
 }
 
@@ -106,7 +108,7 @@ bool LibraryKeyMonitor::eventFilter(QObject* watched, QEvent* event)
     // arrives at that window itself: the grid and the editor never see them.
     if (widget->window() != m_window)
         return false;
-    const KeyPress key = keyPressOf(*static_cast<QKeyEvent*>(event));
+    const KeyPress key = keyPressOf(*static_cast<QKeyEvent*>(event), m_isControl);
     if (type == QEvent::ShortcutOverride) {
         // Qt offers a key to the focus widget before any shortcut bound to it (Delete is also
         // the menu's "Move to Trash…"); accepting the offer keeps the key a key press, which

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 class QKeyEvent;
 class QWidget;
 
@@ -25,12 +27,17 @@ public:
     /// `window` is the window whose keys are the library's: the one showing the grid and the editor.
     LibraryKeyMonitor(LibraryStore& store, QWidget& window, QObject* parent = nullptr);
 
+    /// How a focus that Space and Return click is told (`KeyFocus::control`): the controls' own
+    /// rule, which this layer cannot see. Without one, no focus counts as such a control.
+    void setControlRule(std::function<bool(const QWidget&)> clickedByKeys) { m_isControl = std::move(clickedByKeys); }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QPointer<LibraryStore> m_store;
     QPointer<QWidget> m_window;
+    std::function<bool(const QWidget&)> m_isControl;
 };
 
 } // namespace library
