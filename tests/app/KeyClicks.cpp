@@ -17,6 +17,7 @@
 #include "library/LibraryKeys.h"
 #include "library/LibrarySlice.h"
 #include "library/LibraryStore.h"
+#include "library/LibraryTypes.h"
 #include "library/Notice.h"
 #include "profile/Profile.h"
 #include "profile/page/ProfilePage.h"
@@ -45,6 +46,7 @@ struct Seen {
     std::string keys;  ///< where the keys are, coarsely: at home, on the window, in an overlay, in another window
     std::string shown; ///< the overlays, places and windows on show
     library::CommandState commands;
+    library::Scope scope;
     library::PhotoFilter filter;
     core::SortOrder sort;
     std::string selection;
@@ -206,6 +208,7 @@ Seen see(WalkPlace& place, const QWidget* stop, const app_testing::UrlCatcher& f
     seen.keys = whereTheKeysAre(window);
     seen.shown = whatShows(window);
     seen.commands = library.commandState().value();
+    seen.scope = library.scope();
     seen.filter = library.filter();
     seen.sort = library.sortOrder();
     for (const auto& path : library.selection())
@@ -232,6 +235,11 @@ Seen see(WalkPlace& place, const QWidget* stop, const app_testing::UrlCatcher& f
 std::string sortText(const core::SortOrder& order)
 {
     return std::to_string(int(order.key)) + (order.ascending ? " ascending" : " descending");
+}
+
+std::string scopeText(const library::Scope& scope)
+{
+    return std::to_string(int(scope.kind)) + " " + scope.folder.string();
 }
 
 std::string filterText(const library::PhotoFilter& filter)
@@ -273,6 +281,7 @@ std::string differences(const Seen& a, const Seen& b, Compare compare = Compare:
     part("on show", a.shown, b.shown);
     const bool withPaste = compare == Compare::everything;
     part("commands", commandsText(a.commands, withPaste), commandsText(b.commands, withPaste));
+    part("scope", scopeText(a.scope), scopeText(b.scope));
     part("filter", filterText(a.filter), filterText(b.filter));
     part("sort", sortText(a.sort), sortText(b.sort));
     part("selection", a.selection, b.selection);
@@ -399,11 +408,13 @@ QWidget* sameStop(QWidget& window, const Before& before)
     return nearest;
 }
 
-/// Puts back what the program holds: the library's filter and sort, the edit and the editor's
-/// tools, the profile.
+/// Puts back what the program holds: the library's scope, filter, sort and selection, the edit
+/// and the editor's tools, the profile.
 void putTheModelsBack(WalkPlace& place, const Before& before)
 {
     library::LibraryStore& library = place.w.shell().library();
+    if (!(library.scope() == before.seen.scope))
+        library.setScope(before.seen.scope);
     if (library.filter() != before.seen.filter)
         library.setFilter(before.seen.filter);
     if (library.sortOrder() != before.seen.sort)
@@ -436,6 +447,11 @@ void backToTheStop(WalkPlace& place, const Before& before, QPointer<QWidget>& st
         stop->setFocus(Qt::TabFocusReason);
     movePointerAway(windowOf(place));
     settleFully(place, before, stop);
+    // What the undo set off may have moved the keys on a later turn (a new scope to the grid).
+    if (stop && QApplication::focusWidget() != stop) {
+        stop->setFocus(Qt::TabFocusReason);
+        place.settle();
+    }
 }
 
 /// Undoes what a key or a click at the stop did; empty when everything is back as `before`

@@ -16,6 +16,7 @@
 #include "support/DrainUntil.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QImage>
 #include <QPointer>
@@ -304,12 +305,20 @@ QImage pixelsAround(Place& p, QWidget& widget)
 
 
 /// Where a stop lies and what it is: the same for a stop built anew in its place (a panel's row
-/// after the panel followed a change, an overlay opened again).
+/// after the panel followed a change, an overlay opened again) and wherever its panel scrolled.
 std::string placeOf(Place& p, QWidget& stop)
 {
-    const QRect area(stop.mapTo(&p.window(), QPoint()), stop.size());
-    return describe(&stop) + " at " + std::to_string(area.x()) + "," + std::to_string(area.y()) + " "
-           + std::to_string(area.width()) + "×" + std::to_string(area.height());
+    QWidget* frame = &p.window();
+    for (QWidget* around = stop.parentWidget(); around && around != &p.window(); around = around->parentWidget()) {
+        const QWidget* viewport = around->parentWidget();
+        if (viewport && qobject_cast<const QAbstractScrollArea*>(viewport->parentWidget())) {
+            frame = around; // the scrolled content: positions in it hold still while it scrolls
+            break;
+        }
+    }
+    const QPoint at = stop.mapTo(frame, QPoint());
+    return describe(&stop) + " at " + std::to_string(at.x()) + "," + std::to_string(at.y()) + " "
+           + std::to_string(stop.width()) + "×" + std::to_string(stop.height());
 }
 
 /// At a stop the keys click, `key` does what a click there does; false when the walk lost its
