@@ -92,25 +92,42 @@ struct ChooserWelcomeShell {
     const QString nameBefore = profile.name();
 };
 
-TEST(PopoverFocusShell, AfterTheIconChoosersEscapeEscapeSkipsTheWelcomeAndReturnContinues)
+TEST(PopoverFocusShell, AfterTheIconChoosersEscapeEscapeSkipsTheWelcomeAndReturnActsWhereTheKeysAre)
 {
-    struct Case {
-        Qt::Key key;
-        QString storedName;
-    } const cases[] = {
-        {Qt::Key_Escape, QString()},        // skipped: the typed name is not kept
-        {Qt::Key_Return, QStringLiteral("Ana")}, // continued with the name
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(QTest::toString(QKeySequence(c.key)));
+    {
+        SCOPED_TRACE("Escape");
         ChooserWelcomeShell w;
         QLineEdit* name = w.overlay().nameField();
         ASSERT_NE(name, nullptr);
         QTest::keyClicks(name, "Ana");
         w.chooseAndEscape();
-        typeToFocus(c.key);
+        typeToFocus(Qt::Key_Escape);
         EXPECT_TRUE(w.askStepEnded());
-        EXPECT_EQ(w.profile.name(), c.storedName);
+        EXPECT_EQ(w.profile.name(), QString()) << "skipped: the typed name is not kept";
+    }
+    {
+        SCOPED_TRACE("Return");
+        ChooserWelcomeShell w;
+        QLineEdit* name = w.overlay().nameField();
+        ASSERT_NE(name, nullptr);
+        QTest::keyClicks(name, "Ana");
+        w.chooseAndEscape();
+        // The click gave the keys to More…, and the chooser gave them back there: Return clicks
+        // the button that holds them, as it does on any focused button.
+        EXPECT_EQ(QApplication::focusWidget(), w.button("more"));
+        typeToFocus(Qt::Key_Return);
+        w.time.advance(0.5);
+        controls::FlatPopover* chooser = shownChooser(w.window.shell().window());
+        ASSERT_NE(chooser, nullptr) << "Return on More… opens the chooser again";
+        typeToFocus(Qt::Key_Escape);
+        w.time.advance(0.5);
+        EXPECT_FALSE(chooser->isShown());
+        EXPECT_FALSE(w.askStepEnded());
+        // In the name field Return continues with the name.
+        QTest::mouseClick(name, Qt::LeftButton);
+        typeToFocus(Qt::Key_Return);
+        EXPECT_TRUE(w.askStepEnded());
+        EXPECT_EQ(w.profile.name(), QStringLiteral("Ana"));
     }
 }
 
