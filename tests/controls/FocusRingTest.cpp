@@ -1,5 +1,6 @@
 // Controls reached with Tab show the focus ring in the focus colour; once the focus moves on,
-// they show none.
+// they show none. On a large canvas the ring comes and goes along its edge, leaving its middle
+// undrawn, and the window then shows exactly what its widgets paint.
 #include "controls/FlatButton.h"
 #include "controls/FocusRing.h"
 #include "controls/NeutralToggles.h"
@@ -10,6 +11,8 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -62,6 +65,63 @@ TEST(FocusRing, EveryTabbableControlRingsItselfWhileTabHasBroughtTheFocus)
         ASSERT_EQ(QApplication::focusWidget(), before);
         EXPECT_EQ(control->grab().toImage(), bare);
     }
+}
+
+/// A panel that takes the keys and, like an overlay over the window, looks the same with them or
+/// without; it keeps what it was asked to draw.
+class QuietPanel final : public QWidget {
+public:
+    explicit QuietPanel(QSize size)
+    {
+        setFocusPolicy(Qt::StrongFocus);
+        setFixedSize(size);
+    }
+    QRegion drawn;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override { event->accept(); }
+    void focusOutEvent(QFocusEvent* event) override { event->accept(); }
+    void paintEvent(QPaintEvent* event) override
+    {
+        drawn += event->region();
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(40, 90, 160));
+        painter.fillRect(rect().adjusted(width() / 4, height() / 4, -width() / 4, -height() / 4), QColor(220, 180, 90));
+    }
+};
+
+TEST(FocusRing, OnALargeCanvasTheRingComesAndGoesAlongItsEdgeAndLeavesNoTrace)
+{
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* small = new QuietPanel(QSize(40, 30)); // where the focus starts
+    auto* large = new QuietPanel(QSize(480, 320));
+    row->addWidget(small);
+    row->addWidget(large);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    small->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::processEvents();
+
+    const struct {
+        const char* name;
+        std::function<void()> move;
+    } moves[] = {
+        {"the ring comes with Tab", [&] { QTest::keyClick(small, Qt::Key_Tab); }},
+        {"the ring goes with Shift+Tab", [&] { QTest::keyClick(large, Qt::Key_Backtab, Qt::ShiftModifier); }},
+    };
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.name);
+        large->drawn = {};
+        move.move();
+        const QImage shown = testing::onScreen(window);
+        const QRegion redrawn = large->drawn;
+        EXPECT_FALSE(redrawn.isEmpty()) << "the edge is drawn again";
+        EXPECT_FALSE(redrawn.contains(large->rect().center())) << "its middle is left as it was";
+        EXPECT_EQ(shown, window.grab().toImage().convertToFormat(QImage::Format_RGB32))
+            << "the window shows the ring where it is and none where it was";
+    }
+    EXPECT_EQ(QApplication::focusWidget(), small);
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include "platform/MainQueue.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
@@ -38,6 +40,12 @@ void VirtualTime::advance(double seconds)
         platform::mainQueue().drain();
         remaining -= step;
     }
+}
+
+QImage onScreen(QWidget& window)
+{
+    QCoreApplication::processEvents();
+    return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 QImage saveScreenshot(QWidget& widget, const QString& name)

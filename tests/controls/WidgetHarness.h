@@ -35,6 +35,11 @@ private:
     std::optional<platform::ScopedClockOverride> m_override;
 };
 
+/// What `window` shows on the screen once the events waiting now are handled: its pixels as
+/// last drawn, which a repaint of less than the whole window must leave right, rather than a
+/// picture painted afresh as `grab` makes. In `QImage::Format_RGB32`.
+QImage onScreen(QWidget& window);
+
 /// Saves `widget`'s picture as artifacts/<name>.png and returns it.
 QImage saveScreenshot(QWidget& widget, const QString& name);
 /// True when the picture holds more than one colour.
