@@ -5,8 +5,6 @@
 #include "WidgetHarness.h"
 
 #include <QApplication>
-#include <QPaintEvent>
-#include <QPainter>
 #include <QPointer>
 #include <QTest>
 
@@ -125,31 +123,15 @@ TEST(CardOverlay, FollowsItsParentAndLetsTheBackdropActOnALeftClick)
     EXPECT_EQ(clicks, 1);
 }
 
-/// Covers the window beneath the overlay and keeps what it was asked to draw.
-class DrawnBeneath final : public QWidget {
-public:
-    explicit DrawnBeneath(QWidget& window) : QWidget(&window)
-    {
-        setGeometry(window.rect());
-        lower();
-        show();
-    }
-    QRegion drawn;
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        drawn += event->region();
-        QPainter(this).fillRect(rect(), QColor(30, 120, 200));
-    }
-};
-
 // The overlay looks the same with the keys or without: their coming and going draws its ring's
 // edge again, not the whole window through its translucent backdrop.
 TEST(CardOverlay, KeysReachingOrLeavingItDrawOnlyTheRingsEdgeOfTheWindowBeneathAgain)
 {
     Window w;
-    auto* beneath = new DrawnBeneath(w.root);
+    auto* beneath = new testing::DrawnRegion(&w.root);
+    beneath->setGeometry(w.root.rect());
+    beneath->lower();
+    beneath->show();
     QApplication::setActiveWindow(&w.root);
     w.overlay->open();
     w.time.advance(0.5);

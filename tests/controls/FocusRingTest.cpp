@@ -11,8 +11,6 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPaintEvent>
-#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -67,35 +65,14 @@ TEST(FocusRing, EveryTabbableControlRingsItselfWhileTabHasBroughtTheFocus)
     }
 }
 
-/// A panel that takes the keys and, like an overlay over the window, looks the same with them or
-/// without; it keeps what it was asked to draw.
-class QuietPanel final : public QWidget {
-public:
-    explicit QuietPanel(QSize size)
-    {
-        setFocusPolicy(Qt::StrongFocus);
-        setFixedSize(size);
-    }
-    QRegion drawn;
-
-protected:
-    void focusInEvent(QFocusEvent* event) override { event->accept(); }
-    void focusOutEvent(QFocusEvent* event) override { event->accept(); }
-    void paintEvent(QPaintEvent* event) override
-    {
-        drawn += event->region();
-        QPainter painter(this);
-        painter.fillRect(rect(), QColor(40, 90, 160));
-        painter.fillRect(rect().adjusted(width() / 4, height() / 4, -width() / 4, -height() / 4), QColor(220, 180, 90));
-    }
-};
-
 TEST(FocusRing, OnALargeCanvasTheRingComesAndGoesAlongItsEdgeAndLeavesNoTrace)
 {
     QWidget window;
     auto* row = new QHBoxLayout(&window);
-    auto* small = new QuietPanel(QSize(40, 30)); // where the focus starts
-    auto* large = new QuietPanel(QSize(480, 320));
+    auto* small = new testing::DrawnRegion(nullptr, true); // where the focus starts
+    small->setFixedSize(40, 30);
+    auto* large = new testing::DrawnRegion(nullptr, true);
+    large->setFixedSize(480, 320);
     row->addWidget(small);
     row->addWidget(large);
     window.show();

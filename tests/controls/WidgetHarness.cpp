@@ -4,6 +4,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFocusEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QWidget>
 
@@ -40,6 +43,22 @@ void VirtualTime::advance(double seconds)
         platform::mainQueue().drain();
         remaining -= step;
     }
+}
+
+DrawnRegion::DrawnRegion(QWidget* parent, bool takesKeys) : QWidget(parent)
+{
+    if (takesKeys)
+        setFocusPolicy(Qt::StrongFocus);
+}
+
+void DrawnRegion::focusInEvent(QFocusEvent* event) { event->accept(); }
+
+void DrawnRegion::focusOutEvent(QFocusEvent* event) { event->accept(); }
+
+void DrawnRegion::paintEvent(QPaintEvent* event)
+{
+    drawn += event->region();
+    QPainter(this).fillRect(rect(), QColor(40, 90, 160));
 }
 
 QImage onScreen(QWidget& window)

@@ -3,11 +3,11 @@
 #include "platform/Clock.h"
 
 #include <QImage>
+#include <QRegion>
 #include <QString>
+#include <QWidget>
 
 #include <optional>
-
-class QWidget;
 
 namespace controls::testing {
 
@@ -33,6 +33,20 @@ private:
     platform::ManualClock m_clock;
     static double s_nextStart;
     std::optional<platform::ScopedClockOverride> m_override;
+};
+
+/// A widget in one colour that keeps the region it was asked to draw (until a test empties
+/// `drawn`), to see what a change draws again. With `takesKeys` it takes the focus and, like an
+/// overlay, looks the same with it or without.
+class DrawnRegion final : public QWidget {
+public:
+    explicit DrawnRegion(QWidget* parent = nullptr, bool takesKeys = false);
+    QRegion drawn;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 };
 
 /// What `window` shows on the screen once the events waiting now are handled: its pixels as
