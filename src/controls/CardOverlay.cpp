@@ -6,6 +6,7 @@
 #include "controls/StatusViews.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -98,6 +99,13 @@ void CardOverlay::onPresenceStep()
     }
     update();
 }
+
+// Its look does not change with the keys: QWidget's default would draw the overlay again, and
+// through its translucent backdrop the whole window beneath, whenever the keys reach or leave it
+// (as `ModalFocus` moves them in at every opening).
+void CardOverlay::focusInEvent(QFocusEvent* event) { event->accept(); }
+
+void CardOverlay::focusOutEvent(QFocusEvent* event) { event->accept(); }
 
 void CardOverlay::paintEvent(QPaintEvent*)
 {

@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QGraphicsOpacityEffect>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -59,23 +60,36 @@ QRectF popoverArea(const QWidget& window)
 
 FlatPopover::FlatPopover(QWidget* parent)
     : QWidget(parent)
-    , m_opacityEffect(new QGraphicsOpacityEffect(this))
     , m_opacity(0, [this] {
-        m_opacityEffect->setOpacity(m_opacity.value());
-        // Shown in full, the panel paints directly: the effect's offscreen copy would round its
-        // faint shadow differently from one drawing to the next.
-        m_opacityEffect->setEnabled(m_opacity.value() < 1);
+        applyOpacity(m_opacity.value());
         if (!m_opacity.isMoving() && m_fadingGeneration >= 0)
             finishClose(m_fadingGeneration);
     })
     , m_offset(0, [this] { updateFrame(); })
 {
-    setGraphicsEffect(m_opacityEffect);
-    m_opacityEffect->setOpacity(0);
+    applyOpacity(0);
     setAttribute(Qt::WA_TranslucentBackground);
     // A click on a part of the content that takes no keys gives them back to the content.
     setKeyHome(*this, [this] { return m_content.data(); });
     hide();
+}
+
+void FlatPopover::applyOpacity(double opacity)
+{
+    // Shown in full, the panel paints directly: the effect's offscreen copy would round its faint
+    // shadow differently from one drawing to the next, and while a widget has an effect, even a
+    // disabled one, Qt draws the whole of it again for any change in it (a focus ring moving
+    // between two of its rows).
+    if (opacity >= 1) {
+        setGraphicsEffect(nullptr); // deletes it
+        return;
+    }
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect;
+        setGraphicsEffect(effect);
+    }
+    effect->setOpacity(opacity);
 }
 
 FlatPopover::~FlatPopover()
@@ -265,6 +279,12 @@ bool FlatPopover::consumeDismissingClick(const QMouseEvent& release)
     return !platform::hasElapsed(press->time, 1.5, platform::processClock().now())
            && std::hypot(delta.x(), delta.y()) < points(8);
 }
+
+// The panel looks the same with the keys or without: QWidget's default would draw it again, and
+// through its translucent shadow what lies beneath, whenever they reach or leave it.
+void FlatPopover::focusInEvent(QFocusEvent* event) { event->accept(); }
+
+void FlatPopover::focusOutEvent(QFocusEvent* event) { event->accept(); }
 
 void FlatPopover::paintEvent(QPaintEvent*)
 {

@@ -10,7 +10,6 @@
 #include <functional>
 #include <optional>
 
-class QGraphicsOpacityEffect;
 class QMouseEvent;
 
 namespace controls {
@@ -73,6 +72,8 @@ protected:
     /// `updateGeometry` reaches the panel as a layout request).
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
@@ -84,6 +85,8 @@ private:
     };
 
     void placeAt(const QRectF& panel);
+    /// Fades the panel to `opacity` through an effect, or drops the effect once it is shown in full.
+    void applyOpacity(double opacity);
     void finishClose(int generation);
     bool isInside(QObject* object) const;
     /// Gives the window its keys back and returns the focus the content took to the widget that
@@ -98,7 +101,6 @@ private:
     bool m_shown = false;
     double m_slide = 0;
     std::optional<DismissingPress> m_closedByPress;
-    QGraphicsOpacityEffect* m_opacityEffect;
     AnimatedValue m_opacity;
     AnimatedValue m_offset;
     int m_fadingGeneration = -1;

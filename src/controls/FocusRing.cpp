@@ -14,7 +14,11 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
+#include <QtMath>
+
+#include <algorithm>
 
 namespace controls {
 
@@ -58,14 +62,53 @@ QWidget* canvasOf(QWidget& focus)
     return &focus;
 }
 
+/// The ring along the edge of a canvas: a rounded rectangle half the pen inside its bounds, so
+/// that the whole ring shows on the widget.
+struct EdgeRing {
+    QRectF rect;
+    double radius;
+};
+
+EdgeRing edgeRingOf(const QWidget& canvas)
+{
+    const double inset = points(1);
+    const QRectF ring = QRectF(canvas.rect()).adjusted(inset, inset, -inset, -inset);
+    return {ring, std::min(ring.height() / 2, points(6))};
+}
+
 QPainterPath outlineOf(const QWidget& focus, const QWidget& canvas)
 {
     if (const auto* shaped = dynamic_cast<const FocusShaped*>(&focus); shaped && &canvas == &focus)
         return shaped->focusRingOutline();
-    // Half the pen inside the edge, so that the whole ring shows on the widget.
-    const double inset = points(1);
-    const QRectF ring = QRectF(canvas.rect()).adjusted(inset, inset, -inset, -inset);
-    return roundedOutline(ring, std::min(ring.height() / 2, points(6)));
+    const EdgeRing ring = edgeRingOf(canvas);
+    return roundedOutline(ring.rect, ring.radius);
+}
+
+/// The whole pixels inside `rect`.
+QRect pixelsInside(const QRectF& rect)
+{
+    return QRect(QPoint(qCeil(rect.left()), qCeil(rect.top())), QPoint(qFloor(rect.right()) - 1, qFloor(rect.bottom()) - 1));
+}
+
+/// What must be drawn again when the ring over `canvas` comes or goes. A ring along the edge
+/// leaves the canvas's middle as it was: on a large canvas (an overlay over the whole window, a
+/// scroll area's viewport, and through a translucent one the window beneath) only the band along
+/// the edge is drawn again. A ring of a shape of its own is on a small control, drawn again
+/// whole.
+QRegion ringArea(const QWidget& focus, const QWidget& canvas)
+{
+    if (dynamic_cast<const FocusShaped*>(&focus) && &canvas == &focus)
+        return canvas.rect();
+    // Half the pen beyond the outline, and its antialiasing a pixel further.
+    const double reach = points(1) + 2;
+    const EdgeRing ring = edgeRingOf(canvas);
+    QRegion area = canvas.rect();
+    // The straight runs keep `reach` from the edge; the corners' arcs stay within the radius of
+    // the corners.
+    const double corner = ring.radius + reach;
+    area -= pixelsInside(ring.rect.adjusted(corner, reach, -corner, -reach));
+    area -= pixelsInside(ring.rect.adjusted(reach, corner, -reach, -corner));
+    return area;
 }
 
 /// Scrolls every scroll area around `focus` so that it shows: Qt does so only for a Tab that
@@ -112,7 +155,10 @@ private:
     {
         if (m_canvas) {
             m_canvas->removeEventFilter(this);
-            m_canvas->update();
+            if (m_focus)
+                m_canvas->update(ringArea(*m_focus, *m_canvas));
+            else
+                m_canvas->update();
         }
         m_focus = nullptr;
         m_canvas = nullptr;
@@ -129,7 +175,7 @@ private:
                 scrollIntoView(*focus);
         }, Qt::QueuedConnection);
         m_canvas->installEventFilter(this);
-        m_canvas->update();
+        m_canvas->update(ringArea(*m_focus, *m_canvas));
     }
 
     QPointer<QWidget> m_focus;

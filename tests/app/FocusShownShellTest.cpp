@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <set>
 #include <string>
@@ -61,22 +62,40 @@ QRegion timingDrawn(QWidget& window, QWidget& focus)
     return region;
 }
 
-/// How many pixels differ between two pictures of `window`, outside `ignored`.
-int differingPixels(const QImage& a, const QImage& b, const QRegion& ignored)
+/// How many pixels differ between two pictures of the same part of a window, outside `ignored`
+/// (in the window's coordinates; the pictures' top left lies at `origin` in the window).
+int differingPixels(const QImage& a, const QImage& b, const QRegion& ignored, QPoint origin)
 {
-    if (a.size() != b.size())
+    if (a.size() != b.size() || a.format() != b.format())
         return a.width() * a.height();
     const double ratio = a.devicePixelRatio();
+    const auto rowBytes = static_cast<std::size_t>(a.width()) * static_cast<std::size_t>(a.depth()) / 8;
     int count = 0;
     for (int y = 0; y < a.height(); ++y) {
+        // Rows that are byte for byte the same hold no differing pixel: only the others are read
+        // pixel by pixel.
+        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), rowBytes) == 0)
+            continue;
         for (int x = 0; x < a.width(); ++x) {
-            if (a.pixel(x, y) != b.pixel(x, y) && !ignored.contains(QPoint(int(x / ratio), int(y / ratio))))
+            if (a.pixel(x, y) != b.pixel(x, y)
+                && !ignored.contains(origin + QPoint(int(x / ratio), int(y / ratio))))
                 ++count;
         }
     }
     return count;
 }
 
+/// How many pixels of `area` (in `window`'s coordinates) differ, outside `ignored`, between the
+/// window with the keys on `focus` and the same window with the keys nowhere; the keys go back
+/// to `focus`.
+int pixelsTheFocusChanges(QWidget& window, QWidget& focus, const QRect& area, const QRegion& ignored)
+{
+    const QImage focused = window.grab(area).toImage();
+    focus.clearFocus();
+    const QImage bare = window.grab(area).toImage();
+    focus.setFocus(Qt::TabFocusReason);
+    return differingPixels(focused, bare, ignored, area.topLeft());
+}
 
 /// Empty when the window shows that `focus` holds the keys: it lies in view, and the window
 /// with it differs from the same window with the keys nowhere by more than a stray pixel.
@@ -85,13 +104,15 @@ std::string focusNotShown(QWidget& window, QWidget& focus)
     if (std::string hidden = outOfSight(window, focus); !hidden.empty())
         return hidden;
     const QRegion ignored = timingDrawn(window, focus);
-    const QImage focused = window.grab().toImage();
-    focus.clearFocus();
-    const QImage bare = window.grab().toImage();
-    focus.setFocus(Qt::TabFocusReason);
     // A ring two points wide around even the smallest control covers far more than this.
     constexpr int kStrayPixels = 8;
-    const int changed = differingPixels(focused, bare, ignored);
+    // Where the ring is drawn, on the control itself, the pictures are small; more than a stray
+    // pixel changed there is more than a stray pixel changed in the window. Only a stop that
+    // shows nothing there is looked at in the whole window.
+    const QRect around = QRect(focus.mapTo(&window, QPoint()), focus.size()).adjusted(-4, -4, 4, 4) & window.rect();
+    if (pixelsTheFocusChanges(window, focus, around, ignored) > kStrayPixels)
+        return {};
+    const int changed = pixelsTheFocusChanges(window, focus, window.rect(), ignored);
     if (changed <= kStrayPixels)
         return "the window looks the same with and without the keys on it (" + std::to_string(changed) + " pixels)";
     return {};

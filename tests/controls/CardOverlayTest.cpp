@@ -4,6 +4,7 @@
 
 #include "WidgetHarness.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QTest>
 
@@ -120,6 +121,39 @@ TEST(CardOverlay, FollowsItsParentAndLetsTheBackdropActOnALeftClick)
     EXPECT_EQ(w.overlay->card()->geometry(), QRect(160, 120, 80, 60));
     QTest::mouseClick(&w.overlay->shield(), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(clicks, 1);
+}
+
+// The overlay looks the same with the keys or without: their coming and going draws its ring's
+// edge again, not the whole window through its translucent backdrop.
+TEST(CardOverlay, KeysReachingOrLeavingItDrawOnlyTheRingsEdgeOfTheWindowBeneathAgain)
+{
+    Window w;
+    auto* beneath = new testing::DrawnRegion(&w.root);
+    beneath->setGeometry(w.root.rect());
+    beneath->lower();
+    beneath->show();
+    QApplication::setActiveWindow(&w.root);
+    w.overlay->open();
+    w.time.advance(0.5);
+    auto* part = new QWidget(w.overlay->card());
+    part->setFocusPolicy(Qt::StrongFocus);
+    part->setGeometry(5, 5, 20, 20);
+    part->show();
+    w.overlay->setFocus(Qt::OtherFocusReason);
+    testing::onScreen(w.root);
+    // Beside the card, far from the window's edge.
+    const QPoint middle(w.root.width() / 2, w.root.height() / 4);
+    ASSERT_FALSE(w.overlay->card()->geometry().contains(middle));
+
+    QWidget* const holders[] = {part, w.overlay, part};
+    for (QWidget* holder : holders) {
+        SCOPED_TRACE(holder == part ? "to a part of the card" : "to the overlay");
+        beneath->drawn = {};
+        holder->setFocus(Qt::TabFocusReason);
+        const QImage shown = testing::onScreen(w.root);
+        EXPECT_FALSE(beneath->drawn.contains(middle)) << "the window's middle is left as it was";
+        EXPECT_EQ(shown, w.picture().convertToFormat(QImage::Format_RGB32)) << "the window shows what it paints";
+    }
 }
 
 } // namespace

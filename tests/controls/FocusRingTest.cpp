@@ -1,5 +1,6 @@
 // Controls reached with Tab show the focus ring in the focus colour, clear of their text; once
-// the focus moves on, they show none.
+// the focus moves on, they show none. On a large canvas the ring comes and goes along its edge,
+// leaving its middle undrawn, and the window then shows exactly what its widgets paint.
 #include "controls/ExportButton.h"
 #include "controls/FlatButton.h"
 #include "controls/FlatSegmented.h"
@@ -114,6 +115,42 @@ TEST(FocusRing, EveryKindOfControlRingsItselfClearOfItsText)
         ASSERT_TRUE(showsFocusRing(*stop));
         EXPECT_EQ(testing::ringCrossesText(*stop), "");
     }
+}
+
+TEST(FocusRing, OnALargeCanvasTheRingComesAndGoesAlongItsEdgeAndLeavesNoTrace)
+{
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* small = new testing::DrawnRegion(nullptr, true); // where the focus starts
+    small->setFixedSize(40, 30);
+    auto* large = new testing::DrawnRegion(nullptr, true);
+    large->setFixedSize(480, 320);
+    row->addWidget(small);
+    row->addWidget(large);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    small->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::processEvents();
+
+    const struct {
+        const char* name;
+        std::function<void()> move;
+    } moves[] = {
+        {"the ring comes with Tab", [&] { QTest::keyClick(small, Qt::Key_Tab); }},
+        {"the ring goes with Shift+Tab", [&] { QTest::keyClick(large, Qt::Key_Backtab, Qt::ShiftModifier); }},
+    };
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.name);
+        large->drawn = {};
+        move.move();
+        const QImage shown = testing::onScreen(window);
+        const QRegion redrawn = large->drawn;
+        EXPECT_FALSE(redrawn.isEmpty()) << "the edge is drawn again";
+        EXPECT_FALSE(redrawn.contains(large->rect().center())) << "its middle is left as it was";
+        EXPECT_EQ(shown, window.grab().toImage().convertToFormat(QImage::Format_RGB32))
+            << "the window shows the ring where it is and none where it was";
+    }
+    EXPECT_EQ(QApplication::focusWidget(), small);
 }
 
 } // namespace

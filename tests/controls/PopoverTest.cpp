@@ -91,6 +91,35 @@ TEST_F(PopoverTest, AnOutsideClickClosesAndPassesOn)
     EXPECT_EQ(clicked.size(), 1);
 }
 
+// The panel looks the same with the keys or without: their coming and going draws only its
+// ring's edge again, not what lies beneath it through its shadow.
+TEST_F(PopoverTest, KeysReachingOrLeavingThePanelDrawOnlyTheRingsEdgeBeneathAgain)
+{
+    auto* beneath = new testing::DrawnRegion(&window);
+    beneath->setGeometry(window.rect());
+    beneath->lower();
+    beneath->show();
+    auto* part = new testing::DrawnRegion(nullptr, true);
+    part->setFixedSize(160, 100);
+    popover->setContent(part);
+    QApplication::setActiveWindow(&window);
+    popover->showAt(anchor);
+    time.advance(0.3);
+    part->setFocus(Qt::OtherFocusReason);
+    testing::onScreen(window);
+    const QPoint middle = popover->mapTo(&window, popover->rect().center());
+
+    QWidget* const holders[] = {popover, part, popover};
+    for (QWidget* holder : holders) {
+        SCOPED_TRACE(holder == part ? "to its content" : "to the panel");
+        beneath->drawn = {};
+        holder->setFocus(Qt::TabFocusReason);
+        const QImage shown = testing::onScreen(window);
+        EXPECT_FALSE(beneath->drawn.contains(middle)) << "the middle beneath the panel is left as it was";
+        EXPECT_EQ(shown, window.grab().toImage().convertToFormat(QImage::Format_RGB32)) << "the window shows what it paints";
+    }
+}
+
 TEST_F(PopoverTest, AClickInsideKeepsItOpen)
 {
     popover->showAt(anchor);

@@ -4,10 +4,15 @@
 #include "controls/Points.h"
 #include "platform/MainQueue.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFocusEvent>
 #include <QPaintDevice>
 #include <QPaintEngine>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPainterPathStroker>
+#include <QScreen>
 #include <QTextItem>
 #include <QWidget>
 
@@ -133,6 +138,28 @@ void VirtualTime::advance(double seconds)
         platform::mainQueue().drain();
         remaining -= step;
     }
+}
+
+DrawnRegion::DrawnRegion(QWidget* parent, bool takesKeys) : QWidget(parent)
+{
+    if (takesKeys)
+        setFocusPolicy(Qt::StrongFocus);
+}
+
+void DrawnRegion::focusInEvent(QFocusEvent* event) { event->accept(); }
+
+void DrawnRegion::focusOutEvent(QFocusEvent* event) { event->accept(); }
+
+void DrawnRegion::paintEvent(QPaintEvent* event)
+{
+    drawn += event->region();
+    QPainter(this).fillRect(rect(), QColor(40, 90, 160));
+}
+
+QImage onScreen(QWidget& window)
+{
+    QCoreApplication::processEvents();
+    return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 QImage saveScreenshot(QWidget& widget, const QString& name)

@@ -3,15 +3,15 @@
 #include "platform/Clock.h"
 
 #include <QImage>
+#include <QRegion>
 #include <QString>
+#include <QWidget>
 
 #include <QRectF>
 
 #include <optional>
 #include <string>
 #include <vector>
-
-class QWidget;
 
 namespace controls::testing {
 
@@ -45,6 +45,25 @@ std::vector<QRectF> drawnTextRects(QWidget& widget);
 /// Empty when the focus ring of `control`, stroked 2 pt wide where the focus service draws it,
 /// keeps clear of every text drawn there; else which text it crosses or touches.
 std::string ringCrossesText(QWidget& control);
+
+/// A widget in one colour that keeps the region it was asked to draw (until a test empties
+/// `drawn`), to see what a change draws again. With `takesKeys` it takes the focus and, like an
+/// overlay, looks the same with it or without.
+class DrawnRegion final : public QWidget {
+public:
+    explicit DrawnRegion(QWidget* parent = nullptr, bool takesKeys = false);
+    QRegion drawn;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+};
+
+/// What `window` shows on the screen once the events waiting now are handled: its pixels as
+/// last drawn, which a repaint of less than the whole window must leave right, rather than a
+/// picture painted afresh as `grab` makes. In `QImage::Format_RGB32`.
+QImage onScreen(QWidget& window);
 
 /// Saves `widget`'s picture as artifacts/<name>.png and returns it.
 QImage saveScreenshot(QWidget& widget, const QString& name);

@@ -10,6 +10,7 @@
 #include "controls/Symbols.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -299,6 +300,12 @@ void PreviewView::requestOpen()
 }
 
 // ---- Painting ---------------------------------------------------------------------------------
+
+// The preview looks the same with the keys or without: QWidget's default would draw it again,
+// and through its translucent backdrop the whole window, whenever they reach or leave it.
+void PreviewView::focusInEvent(QFocusEvent* event) { event->accept(); }
+
+void PreviewView::focusOutEvent(QFocusEvent* event) { event->accept(); }
 
 void PreviewView::paintEvent(QPaintEvent*)
 {
