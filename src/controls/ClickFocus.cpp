@@ -10,6 +10,8 @@
 #include <QScrollArea>
 #include <QWidget>
 
+#include <utility>
+
 namespace controls {
 
 namespace {
@@ -111,6 +113,10 @@ protected:
     {
         if (event->type() == QEvent::Hide && watched->isWidgetType())
             keepKeysFromWandering(static_cast<QWidget&>(*watched));
+        if (event->type() == QEvent::FocusOut && watched->isWidgetType() && !static_cast<QWidget*>(watched)->isEnabled())
+            m_disabledHolder = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::EnabledChange && watched == m_disabledHolder)
+            bringKeysHomeFromDisabled();
         if (event->type() != QEvent::MouseButtonPress || !event->spontaneous() || !watched->isWidgetType())
             return false;
         auto& pressed = static_cast<QWidget&>(*watched);
@@ -161,6 +167,19 @@ private:
             home->setFocus(Qt::OtherFocusReason);
     }
 
+    /// The control holding the keys was disabled (a button whose work is done, such as one that
+    /// removed the last mask): Qt has passed them along the window's chain already, to a
+    /// control nobody chose; they go to the home around it, as when it hides.
+    void bringKeysHomeFromDisabled()
+    {
+        QWidget* disabled = std::exchange(m_disabledHolder, nullptr);
+        if (!disabled || disabled->isEnabled())
+            return;
+        if (QWidget* home = keysAfterHiding(*disabled); home && disabled->window()->focusWidget() != home)
+            home->setFocus(Qt::OtherFocusReason);
+    }
+
+    QPointer<QWidget> m_disabledHolder;
     QPointer<QWidget> m_pressed;
     quint64 m_timestamp = 0;
     QPointF m_at;

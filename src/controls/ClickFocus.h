@@ -19,9 +19,9 @@ inline constexpr const char* kPressKeepsKeysProperty = "pressKeepsKeys";
 ///   that holds the window's keys (focus inside an open overlay stays inside it), else the
 ///   window's (the grid, or the editor's canvas), else nowhere: the focus leaves the window's
 ///   controls and the window itself takes the keys.
-/// - When the control holding the keys hides (a tile whose click made a mask, a row that went),
-///   the keys go to the home around it too, rather than along the window's chain to a control
-///   nobody chose.
+/// - When the control holding the keys hides or is disabled (a tile whose click made a mask, a
+///   row that went, "Remove All Masks" with no mask left), the keys go to the home around it
+///   too, rather than along the window's chain to a control nobody chose.
 /// - A press beneath the overlay that holds the window's keys, on a menu bar, in a popup window
 ///   (a menu, a combo box's list) or on a widget whose presses do nothing (see
 ///   `kPressKeepsKeysProperty`) moves nothing. A press in one window only ever moves the keys of

@@ -161,6 +161,7 @@ void FlatPopover::showAt(QWidget* anchor, PopoverEdge edge, KeysGo keys)
     m_offset.set(slide);
     m_opacity.set(m_opacity.value()); // a show during the fade-out continues from where it is
     updateFrame();
+    m_keysFromAnchor = anchor->window()->focusWidget() == anchor;
     show();
     m_modal.begin();
     m_content->setFocus(Qt::PopupFocusReason);
@@ -221,7 +222,11 @@ void FlatPopover::giveFocusBack()
 {
     // The window gets its keys back. Left with the fading content, the focus would move on to
     // whatever follows it in the window once the panel hides, and keys such as Escape and
-    // Return would go astray.
+    // Return would go astray. The button that held the keys when it opened the panel gets them
+    // back, whether a key or a click closes it, even where the program named another place for
+    // them meanwhile (the grid, which a filter chosen in the panel brought back).
+    if (std::exchange(m_keysFromAnchor, false) && takesKeys(m_anchor))
+        m_modal.returnTo(m_anchor);
     m_modal.end(Qt::PopupFocusReason);
 }
 

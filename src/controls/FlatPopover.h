@@ -99,6 +99,8 @@ private:
     PopoverEdge m_edge = PopoverEdge::below;
     int m_generation = 0;
     bool m_shown = false;
+    /// Whether the anchor held the keys as the panel opened: they go back to it on closing.
+    bool m_keysFromAnchor = false;
     double m_slide = 0;
     std::optional<DismissingPress> m_closedByPress;
     AnimatedValue m_opacity;

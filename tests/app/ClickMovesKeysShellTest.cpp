@@ -36,6 +36,7 @@
 #include "panels/MaskDetail.h"
 #include "panels/MaskPanel.h"
 #include "panels/ModeBadge.h"
+#include "panels/RevertButton.h"
 #include "panels/ShapeRow.h"
 #include "panels/SliderRow.h"
 #include "panels/TileStyle.h"
@@ -317,6 +318,23 @@ TEST(ClickMovesKeysShell, InAMasksPanelATileKeepsTheKeysTillItGoesAndABadgeTakes
          }},
     };
     runClicks(window, [&](QWidget* focus) { return isZoomSlider(f, focus); }, clicks, [&] { return f.canvas(); });
+
+    // "Remove All Masks" turns itself off once no mask is left: the keys it held go to the
+    // canvas, not along the window's chain to the next stop, and M there leaves mask mode.
+    f.canvas()->setFocus(Qt::OtherFocusReason);
+    type(window, Qt::Key_M);
+    f.settle();
+    ASSERT_TRUE(f.e.editor().status().masking());
+    auto& removeAll = f.e.inspector().revertButton();
+    ASSERT_TRUE(removeAll.isEnabled());
+    removeAll.setFocus(Qt::TabFocusReason);
+    type(window, Qt::Key_Space);
+    f.settle();
+    ASSERT_TRUE(f.e.editor().adjust().value().masks.empty()) << "Space removes the masks";
+    ASSERT_FALSE(removeAll.isEnabled());
+    EXPECT_EQ(window.focusWidget(), f.canvas()) << "the keys are on " << describe(window.focusWidget());
+    type(window, Qt::Key_M);
+    EXPECT_FALSE(f.e.editor().status().masking()) << "M reaches the canvas";
 }
 
 // --- The grid with its toolbar -----------------------------------------------------------------

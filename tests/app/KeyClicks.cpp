@@ -351,12 +351,22 @@ void settleFully(WalkPlace& place, const Before& before, const QPointer<QWidget>
         place.settle();
 }
 
+/// Whether the key or click opened something Escape closes: an overlay, a popover or a window
+/// on show, or keys that went into one or into a text field (typing). Keys that only moved
+/// between the window's own controls and its home close nothing, and Escape there has a meaning
+/// of its own (at the canvas it leaves the mask's panel): the keys are simply put back.
+bool somethingOpened(QWidget& window, const Before& before)
+{
+    if (whatShows(window) != before.seen.shown)
+        return true;
+    const std::string keys = whereTheKeysAre(window);
+    return keys != before.seen.keys && keys != "at home" && keys != "on the window" && keys != "nowhere";
+}
+
 void closeWhatOpened(WalkPlace& place, const Before& before)
 {
     QWidget& window = windowOf(place);
-    for (int escape = 0; escape < 4 && place.inPlace()
-                         && (whereTheKeysAre(window) != before.seen.keys || whatShows(window) != before.seen.shown);
-         ++escape) {
+    for (int escape = 0; escape < 4 && place.inPlace() && somethingOpened(window, before); ++escape) {
         QWidget* focus = QApplication::focusWidget();
         if (!focus)
             focus = QApplication::activeWindow() ? QApplication::activeWindow() : &window;
