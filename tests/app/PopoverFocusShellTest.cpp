@@ -82,6 +82,17 @@ struct ChooserWelcomeShell {
         EXPECT_TRUE(profile.welcoming()) << "and only the chooser";
         EXPECT_FALSE(profile.welcomeNote());
     }
+    /// Types "Ana" into the name field, then opens and escapes the chooser; returns the field
+    /// (null when there is none).
+    QLineEdit* typeAnaThenChooseAndEscape()
+    {
+        QLineEdit* name = overlay().nameField();
+        if (!name)
+            return nullptr;
+        QTest::keyClicks(name, "Ana");
+        chooseAndEscape();
+        return name;
+    }
     /// The ask step is over: the welcome ended, or shows the maker's note when a feedback
     /// address is configured.
     bool askStepEnded() const { return !profile.welcoming() || profile.welcomeNote(); }
@@ -97,10 +108,8 @@ TEST(PopoverFocusShell, AfterTheIconChoosersEscapeEscapeSkipsTheWelcomeAndReturn
     {
         SCOPED_TRACE("Escape");
         ChooserWelcomeShell w;
-        QLineEdit* name = w.overlay().nameField();
+        QLineEdit* name = w.typeAnaThenChooseAndEscape();
         ASSERT_NE(name, nullptr);
-        QTest::keyClicks(name, "Ana");
-        w.chooseAndEscape();
         typeToFocus(Qt::Key_Escape);
         EXPECT_TRUE(w.askStepEnded());
         EXPECT_EQ(w.profile.name(), QString()) << "skipped: the typed name is not kept";
@@ -108,10 +117,8 @@ TEST(PopoverFocusShell, AfterTheIconChoosersEscapeEscapeSkipsTheWelcomeAndReturn
     {
         SCOPED_TRACE("Return");
         ChooserWelcomeShell w;
-        QLineEdit* name = w.overlay().nameField();
+        QLineEdit* name = w.typeAnaThenChooseAndEscape();
         ASSERT_NE(name, nullptr);
-        QTest::keyClicks(name, "Ana");
-        w.chooseAndEscape();
         // The click gave the keys to More…, and the chooser gave them back there: Return clicks
         // the button that holds them, as it does on any focused button.
         EXPECT_EQ(QApplication::focusWidget(), w.button("more"));
