@@ -3,6 +3,7 @@
 #include "controls/PopoverPresenter.h"
 #include "editor/LibraryEditor.h"
 #include "editor_views/EditorInfo.h"
+#include "library/HandOff.h"
 #include "library/LibraryStore.h"
 
 namespace app {
@@ -37,7 +38,11 @@ void EditorMenuCommands::showPhotoInfo()
     if (!model || !model->photo())
         return;
     controls::ToolbarPopover::info().toggleAt(m_infoAnchor ? m_infoAnchor() : nullptr,
-                                              [model] { return new editor_views::EditorInfo(*model); });
+                                              [this, model] {
+                                                  auto* info = new editor_views::EditorInfo(*model);
+                                                  info->setWarn(library::warningsIn(m_library.notice()));
+                                                  return info;
+                                              });
 }
 
 } // namespace app

@@ -263,7 +263,7 @@ int runRenderCommand(const RenderArguments& arguments, std::FILE* out)
             return arguments.output.string();
         return file.string();
     };
-    exporting::removeStaleTempFiles(request.job.output.parent_path());
+    exporting::removeLeftoverTempFiles(request.job.output.parent_path());
     try {
         if (auto written = exporting::admitAndExport(request); !written)
             return fail(written.error().userMessage(shown));

@@ -20,6 +20,7 @@
 #include "editor_views/PhotoInfoView.h"
 #include "export_views/ExportOverlay.h"
 #include "export_views/ExportStatus.h"
+#include "library/HandOff.h"
 #include "library/LibrarySlice.h"
 #include "library/LibraryStore.h"
 #include "panels/AdjustmentColumn.h"
@@ -85,7 +86,8 @@ void RootView::revealFolder(const std::filesystem::path& folder) const
     std::filesystem::path item = folder.lexically_normal();
     if (!item.has_filename() && item != item.root_path())
         item = item.parent_path();
-    library::revealInFileManager({item}, m_reveal);
+    library::reportHandOff(library::revealInFileManager({item}, m_reveal), library::HandOffTarget::fileManager,
+                           m_library.notice());
 }
 
 void RootView::buildLayout()
@@ -117,8 +119,13 @@ void RootView::buildLayout()
         if (m_addFolder)
             m_addFolder();
     });
-    m_grid->setInfoContent([](const core::Photo& photo, const std::optional<core::Adjustments>& edit) -> QWidget* {
-        return new editor_views::PhotoInfoView(photo, edit);
+    m_grid->setInfoContent([this](const core::Photo& photo, const std::optional<core::Adjustments>& edit) -> QWidget* {
+        auto* view = new editor_views::PhotoInfoView(photo, edit);
+        view->showInFiles = [this](const std::filesystem::path& file) {
+            return library::revealInFileManager({file}, m_reveal);
+        };
+        view->warn = library::warningsIn(m_library.notice());
+        return view;
     });
     m_grid->setAutoFillBackground(true);
     m_places->addWidget(m_grid);
@@ -178,7 +185,7 @@ void RootView::showExports(exporting::Exporter& exporter)
     m_exportOverlay->setHangsBelow(this);
     m_exportOverlay->setPhotos(m_library.rootState().value().exportRequest);
     // Beside the notice, in the same layer above the overlays.
-    m_exportStatus = new export_views::ExportStatus(exporter, m_notice->parentWidget());
+    m_exportStatus = new export_views::ExportStatus(exporter, m_library.notice(), m_notice->parentWidget());
     controls::keepAboveOverlays(*m_exportStatus);
     connect(m_exportStatus, &export_views::ExportStatus::placeChanged, this, [this] { placeNotice(); });
     placeNotice();

@@ -26,6 +26,7 @@
 #include "editor/LibraryEditor.h"
 #include "editor_views/EditorScreen.h"
 #include "export/Exporter.h"
+#include "library/HandOff.h"
 #include "library/LibraryStore.h"
 #include "library/keys/LibraryKeyMonitor.h"
 #include "profile/ExportHistory.h"
@@ -120,6 +121,7 @@ Shell::Shell(core::SettingsStore& settings, ShellSetup setup, QObject* parent)
     // The library keeps its folders, sort order and appearance in the same store as the rest.
     auto librarySetup = library::LibraryStore::Setup::standard();
     librarySetup.settings = &m_settings;
+    librarySetup.reveal = setup.reveal;
     m_library = std::make_unique<library::LibraryStore>(std::move(librarySetup));
     // The user's choice, from the first window on (nothing is built in another appearance first)
     // and at every change in Settings.
@@ -145,6 +147,7 @@ Shell::Shell(core::SettingsStore& settings, ShellSetup setup, QObject* parent)
     m_window = std::make_unique<MainWindow>(*m_library, m_settings, Updates::shared(), *m_quit, std::move(actions));
     m_window->root().setAddFolder([this] { addFolder(); });
     m_window->root().showExports(*m_exporter);
+    m_window->root().setRevealServices(setup.reveal);
     installQuickPreview();
     // Every overlay of the window (the welcome, the profile page, the quick preview, the export
     // sheet, popovers) takes the keys while it is shown, and the page also during the moment
@@ -164,15 +167,20 @@ ShellActions Shell::makeActions(const ShellSetup& setup)
     actions.showProfile = [this] { profile::ProfilePage::shared().open(*m_library); };
     actions.showAbout = [this] { showAbout(); };
     actions.quit = [this] { m_quit->requestQuit(); };
-    if (m_info.websiteURL)
-        actions.openWebsite = [url = *m_info.websiteURL] { QDesktopServices::openUrl(url); };
+    if (m_info.websiteURL) {
+        actions.openWebsite = [this, url = *m_info.websiteURL] {
+            library::reportHandOff(QDesktopServices::openUrl(url), library::HandOffTarget::webBrowser,
+                                   m_library->notice());
+        };
+    }
     if (m_info.feedbackEmail)
         actions.sendFeedback = [this, address = m_info.feedbackEmail] { m_mailer->sendFeedback(address); };
     if (m_info.contactEmail)
         actions.reportProblem = [this, address = m_info.contactEmail] { m_mailer->reportProblem(address); };
     if (const auto folder = crashReportFolder(setup.crashReportStore)) {
-        actions.showCrashReports = [url = QUrl::fromLocalFile(QString::fromStdString(folder->string()))] {
-            QDesktopServices::openUrl(url);
+        actions.showCrashReports = [this, url = QUrl::fromLocalFile(QString::fromStdString(folder->string()))] {
+            library::reportHandOff(QDesktopServices::openUrl(url), library::HandOffTarget::fileManager,
+                                   m_library->notice());
         };
     }
     return actions;

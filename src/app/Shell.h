@@ -3,6 +3,7 @@
 #include "app/CrashReports.h"
 #include "app/FolderArguments.h"
 #include "core/AppInfo.h"
+#include "library/FileManagerReveal.h"
 
 #include <QObject>
 #include <QPointer>
@@ -46,6 +47,8 @@ class UsageSignalSender;
 struct ShellSetup {
     core::AppInfo info = core::AppInfo::shared();
     std::filesystem::path crashReportStore = kSystemCrashReports;
+    /// How photos and folders are shown in the file manager, wherever the window offers it.
+    library::RevealServices reveal = library::RevealServices::standard();
 };
 
 /// The application as started: the one library store and exporter of the process, the usage

@@ -3,6 +3,7 @@
 #include "app/RenderCommand.h"
 #include "app/SafeExit.h"
 #include "app/SandboxPendingEdit.h"
+#include "app/SandboxedQtFiles.h"
 #include "app/Shell.h"
 #include "app/ShortRunMemory.h"
 #include "app/SingleInstance.h"
@@ -106,6 +107,7 @@ int main(int argc, char* argv[])
     if (instance.claim(arguments.opened) == app::SingleInstance::Role::handedOver)
         return arguments.refusals.empty() ? 0 : 1;
 
+    app::keepQtFilesInSandbox(core::sandboxRoot());
     const auto application = app::openWindowSystem(argc, argv);
     const int status = runWindowed(*application, instance, arguments.opened);
     // Workers still decoding or rendering would otherwise run on while static objects, the

@@ -30,6 +30,7 @@ void EditorInfo::onPhotoChanged()
     delete m_view;
     if (photo) {
         m_view = new PhotoInfoView(*photo, m_editor->adjust().value(), this, m_loader);
+        m_view->warn = m_warn;
         layout()->addWidget(m_view);
         m_view->show();
     }

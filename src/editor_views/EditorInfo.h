@@ -26,6 +26,13 @@ public:
 
     /// The view shown, or null while no photo is open.
     PhotoInfoView* view() const { return m_view; }
+    /// How the views say that a button found no program to take what it handed over.
+    void setWarn(std::function<void(const QString&)> warn)
+    {
+        m_warn = std::move(warn);
+        if (m_view)
+            m_view->warn = m_warn;
+    }
 
 private:
     void onPhotoChanged();
@@ -33,6 +40,7 @@ private:
 
     QPointer<editor::EditorModel> m_editor;
     PhotoInfoView::Loader m_loader;
+    std::function<void(const QString&)> m_warn;
     QPointer<PhotoInfoView> m_view;
 };
 

@@ -10,6 +10,7 @@
 #include "controls/Points.h"
 #include "editor_views/PhotoInfoView.h"
 #include "platform/MainQueue.h"
+#include "library/HandOff.h"
 #include "library/LibraryStore.h"
 
 #include <QContextMenuEvent>
@@ -151,9 +152,10 @@ void Filmstrip::serveInfoRequest()
         }
         const core::Photo& photo = m_library.visible()[*found];
         const auto edit = m_library.edits().find(photo.url);
-        m_info->show(*found, itemFrame(*found),
-                     new PhotoInfoView(photo, edit == m_library.edits().end() ? std::nullopt
-                                                                              : std::optional(edit->second)));
+        auto* view =
+            new PhotoInfoView(photo, edit == m_library.edits().end() ? std::nullopt : std::optional(edit->second));
+        view->warn = library::warningsIn(m_library.notice());
+        m_info->show(*found, itemFrame(*found), view);
     }
     m_library.infoShown();
 }

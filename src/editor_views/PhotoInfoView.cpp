@@ -107,9 +107,9 @@ controls::FlatButton* actionButton(const QString& title, const QString& symbol, 
 PhotoInfoView::PhotoInfoView(core::Photo photo, std::optional<core::Adjustments> edit, QWidget* parent, Loader loader)
     : QWidget(parent), m_photo(std::move(photo)), m_edit(std::move(edit)), m_loader(std::move(loader))
 {
-    openLink = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    openLink = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     showInFiles = [](const std::filesystem::path& file) {
-        library::revealInFileManager({file}, library::RevealServices::standard());
+        return library::revealInFileManager({file}, library::RevealServices::standard());
     };
     setObjectName(QStringLiteral("photo-info"));
     setFixedWidth(qRound(controls::points(kWidth)));
@@ -167,6 +167,12 @@ void PhotoInfoView::setInfo(library::PhotoInfo info)
     ++m_loadGeneration;
     m_info = std::move(info);
     rebuild();
+}
+
+void PhotoInfoView::sayWhenNotOpened(bool opened, library::HandOffTarget target) const
+{
+    if (!opened && warn)
+        warn(library::notOpenedText(target));
 }
 
 void PhotoInfoView::loadInfo()
@@ -413,7 +419,7 @@ QWidget* PhotoInfoView::buildLocationSection(const library::PhotoInfo& info)
         auto* open = actionButton(QString::fromLatin1(kShowOnMap), QStringLiteral("map"), section);
         connect(open, &QAbstractButton::clicked, this, [this, url = *link] {
             if (openLink)
-                openLink(url);
+                sayWhenNotOpened(openLink(url), library::HandOffTarget::webBrowser);
         });
         layout->addSpacing(qRound(controls::points(kButtonTopPad)));
         layout->addWidget(open, 0, Qt::AlignLeft);
@@ -443,7 +449,7 @@ QWidget* PhotoInfoView::buildFileSection(const library::PhotoInfo& info)
     auto* show = actionButton(QString::fromLatin1(kShowInFileManager), QStringLiteral("folder"), section);
     connect(show, &QAbstractButton::clicked, this, [this] {
         if (showInFiles)
-            showInFiles(m_photo.url);
+            sayWhenNotOpened(showInFiles(m_photo.url), library::HandOffTarget::fileManager);
     });
     layout->addSpacing(qRound(controls::points(kButtonTopPad)));
     layout->addWidget(show, 0, Qt::AlignLeft);

@@ -3,6 +3,7 @@
 #include "core/Adjustments.h"
 #include "editor_views/PhotoInfoParts.h"
 #include "core/Photo.h"
+#include "library/HandOff.h"
 #include "library/metadata/PhotoInfo.h"
 
 #include <QUrl>
@@ -73,10 +74,13 @@ public:
     /// "Crop" when a crop edge or the straighten angle is set.
     static std::vector<std::pair<QString, QString>> adjustmentRows(const core::Adjustments& edit);
 
-    /// What the two buttons do; the defaults open the link with the desktop's web handler and
-    /// show the file selected in the file manager. Tests replace them.
-    std::function<void(const QUrl&)> openLink;
-    std::function<void(const std::filesystem::path&)> showInFiles;
+    /// What the two buttons do, true when a program took it; the defaults open the link with the
+    /// desktop's web handler and show the file selected in the file manager. Tests replace them.
+    std::function<bool(const QUrl&)> openLink;
+    std::function<bool(const std::filesystem::path&)> showInFiles;
+    /// Says on screen that a button found no program to take what it handed over; its holder
+    /// passes its window's notice. Nothing is said without it.
+    std::function<void(const QString&)> warn;
 
     /// The whole panel's height; the minimum keeps the header and a little of the body.
     QSize sizeHint() const override;
@@ -88,6 +92,7 @@ public:
 
 private:
     void loadInfo();
+    void sayWhenNotOpened(bool opened, library::HandOffTarget target) const;
     void rebuild();
     void buildHeader();
     void buildBody();

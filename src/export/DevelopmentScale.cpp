@@ -1,6 +1,7 @@
 #include "export/DevelopmentScale.h"
 
 #include "core/CropGeometry.h"
+#include "export/PixelResize.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,8 +29,7 @@ double developmentScale(const core::Adjustments& recipe, double width, double he
     if (!core::cropRectFits(crop, width, height, angle))
         crop = core::fitCropRect(crop, width, height, angle);
     const double croppedLongSide = std::max(crop.width, crop.height);
-    const double border = std::isfinite(borderFraction) ? std::max(borderFraction, 0.0) : 0.0;
-    const double wanted = *longEdge / (2 * border + 1);
+    const double wanted = pictureLongSide(*longEdge, borderFraction);
     // One pixel to spare: the crop is fitted again at the reduced size, where rounding differs.
     const double needed = (wanted + 1) / croppedLongSide;
     if (steps == pipeline::NativeReductions::eighths) {

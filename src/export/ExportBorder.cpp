@@ -9,14 +9,20 @@ namespace exporting {
 
 int borderWidth(QSize size, double fraction)
 {
-    if (!(fraction > 0))
+    if (!(fraction > 0) || !std::isfinite(fraction))
         return 0;
     return int(std::round(std::max(size.width(), size.height()) * fraction));
 }
 
-std::optional<RenderedPhoto> addBorder(const RenderedPhoto& photo, double fraction)
+int borderWidthWithin(int framedSide, double fraction)
 {
-    const int width = borderWidth(photo.size(), fraction);
+    if (!(fraction > 0) || !std::isfinite(fraction))
+        return 0;
+    return int(std::round(framedSide * fraction / (1 + 2 * fraction)));
+}
+
+std::optional<RenderedPhoto> addBorder(const RenderedPhoto& photo, int width)
+{
     if (width <= 0)
         return photo;
     auto framed = RenderedPhoto::make(photo.width() + 2 * width, photo.height() + 2 * width, photo.space());

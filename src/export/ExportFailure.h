@@ -66,17 +66,28 @@ public:
     }
 
     /// What the user reads: the sentence, then the file as `shown` names it and the cause, when
-    /// they are known ("The file couldn't be written. photo.jpg: No space left on device.").
+    /// they are known ("The file couldn't be written. photo.jpg: No space left on device."). A
+    /// file `shown` gives no name leaves the cause on its own, as a sentence.
     std::string userMessage(const std::function<std::string(const std::filesystem::path&)>& shown) const
     {
         if (m_cause.empty())
             return userText();
-        return userText() + " " + shown(m_causeFile) + ": " + m_cause + (m_cause.ends_with('.') ? "" : ".");
+        const std::string name = shown(m_causeFile);
+        std::string cause = m_cause + (m_cause.ends_with('.') ? "" : ".");
+        if (name.empty()) {
+            if (cause.front() >= 'a' && cause.front() <= 'z')
+                cause.front() = char(cause.front() - 'a' + 'A');
+            return userText() + " " + cause;
+        }
+        return userText() + " " + name + ": " + cause;
     }
-    /// The message naming the file by its name alone, for a list that already says where.
-    std::string userMessage() const
+    /// The message for a line that already begins with the name of `named` ("a.jpg: …"): files
+    /// by their names alone, and a file of that same name not named a second time.
+    std::string userMessageAfterName(const std::filesystem::path& named) const
     {
-        return userMessage([](const std::filesystem::path& file) { return file.filename().string(); });
+        return userMessage([&named](const std::filesystem::path& file) {
+            return file.filename() == named.filename() ? std::string() : file.filename().string();
+        });
     }
 
 private:

@@ -128,7 +128,7 @@ ExportPhotoResult exportPhoto(const ExportItem& item, const ExportTarget& target
         return ExportPhotoResult{.counted = false, .failure = std::nullopt};
     const std::string fileName = item.photo.url.filename().string();
     qCWarning(lcExport, "%s: export to %s failed: %s", fileName.c_str(), target.url.c_str(), failure.detail().c_str());
-    return ExportPhotoResult{.counted = true, .failure = fileName + ": " + failure.userMessage()};
+    return ExportPhotoResult{.counted = true, .failure = fileName + ": " + failure.userMessageAfterName(item.photo.url)};
 }
 
 void runExport(ExportRunRequest request, ExportRunReports reports)
@@ -143,7 +143,7 @@ void runExport(ExportRunRequest request, ExportRunReports reports)
         postToMainRunLoop([finished = reports.finished] { finished(false); });
         return;
     }
-    if (const int removed = removeStaleTempFiles(request.destination); removed > 0)
+    if (const int removed = removeLeftoverTempFiles(request.destination); removed > 0)
         qCInfo(lcExport, "%s: removed %d temporary files left by an interrupted export", request.destination.c_str(), removed);
 
     ExportNames names(request.destination, std::string(fileExtension(request.settings.format)),

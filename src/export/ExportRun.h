@@ -48,7 +48,7 @@ struct ExportRunReports {
 /// Runs one export on the calling thread, a task of the global user-initiated queue.
 ///
 /// Creates the destination folder and clears it of temporary files that an export killed outright
-/// left there (`removeStaleTempFiles`), then hands out the output names in item order and dispatches
+/// left there (`removeLeftoverTempFiles`), then hands out the output names in item order and dispatches
 /// each item to the same global queue, at most two in flight: a slot is taken before an item is
 /// dispatched and given back by its worker only after the worker has posted its result. Stops
 /// dispatching once the cancellation is set; items in flight finish or stop at their own checks.

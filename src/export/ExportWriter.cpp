@@ -55,8 +55,9 @@ fs::file_status entryStatus(const fs::path& path)
 // includes the border.
 std::expected<RenderedPhoto, ExportFailure> finishPixels(RenderedPhoto photo, const ExportJob& job)
 {
-    if (const auto size = scaledSizeForLongEdge(photo.size(), job.longEdge, job.borderFraction)) {
-        auto resized = lanczosResize(photo, *size);
+    const auto fit = fitToLongEdge(photo.size(), job.longEdge, job.borderFraction);
+    if (fit && fit->picture != photo.size()) {
+        auto resized = lanczosResize(photo, fit->picture);
         if (!resized)
             return fail(core::ExportError::renderFailed, job, "not enough memory to resize the photo");
         photo = std::move(*resized);
@@ -67,8 +68,9 @@ std::expected<RenderedPhoto, ExportFailure> finishPixels(RenderedPhoto photo, co
                 DateStamp::apply(*text, photo);
         }
     }
-    if (job.borderFraction > 0) {
-        auto framed = addBorder(photo, job.borderFraction);
+    const int border = fit ? fit->border : borderWidth(photo.size(), job.borderFraction);
+    if (border > 0) {
+        auto framed = addBorder(photo, border);
         if (!framed)
             return fail(core::ExportError::renderFailed, job, "not enough memory for the border");
         photo = std::move(*framed);
@@ -93,20 +95,25 @@ std::expected<detail::EncodedFile, std::string> encode(const RenderedPhoto& phot
 
 // Writes the temporary file completely and durably: a crash after the move never leaves an
 // empty or partial file under the final name. A file being replaced lends its permissions.
-std::expected<void, ExportFailure> writeTemp(const detail::EncodedFile& bytes, const ExportJob& job, const fs::path& temp)
+// Gives back what keeps the file marked as being written until it is in place.
+std::expected<core::FileDescriptor, ExportFailure> writeTemp(const detail::EncodedFile& bytes, const ExportJob& job,
+                                                             const fs::path& temp)
 {
-    const auto descriptor = createTempFile(temp, job.replace ? job.output : fs::path());
+    auto descriptor = createTempFile(temp, job.replace ? job.output : fs::path());
     if (!descriptor)
         return fail(core::ExportError::writeFailed, job, descriptor.error().message());
-    std::expected<void, std::error_code> written = detail::writeAll(*descriptor, bytes.data(), bytes.size());
+    std::expected<void, std::error_code> written = detail::writeAll(descriptor->get(), bytes.data(), bytes.size());
     // A full disk may only show when the data reaches it: at the sync or the close.
-    if (written && ::fsync(*descriptor) != 0)
+    if (written && ::fsync(descriptor->get()) != 0)
         written = std::unexpected(lastSystemError());
-    if (::close(*descriptor) != 0 && written)
+    // The mark lives on in a second descriptor of the same open file, so this one can still be
+    // closed here and say what it must.
+    core::FileDescriptor mark(::dup(descriptor->get()));
+    if (::close(descriptor->release()) != 0 && written)
         written = std::unexpected(lastSystemError());
     if (!written)
         return fail(core::ExportError::writeFailed, job, written.error().message());
-    return {};
+    return mark;
 }
 
 std::expected<void, ExportFailure> moveIntoPlace(const fs::path& temp, const ExportJob& job)
@@ -168,9 +175,11 @@ std::expected<void, ExportFailure> writeExport(RenderedPhoto photo, const Export
     // The temporary file exists only while the finished bytes are written and moved.
     const fs::path temp = tempFileFor(job.output, job.format);
     const LiveTempFile live(temp);
-    auto result = writeTemp(*encoded, job, temp);
-    if (result)
+    std::expected<void, ExportFailure> result;
+    if (const auto mark = writeTemp(*encoded, job, temp); mark)
         result = moveIntoPlace(temp, job);
+    else
+        result = std::unexpected(mark.error());
     removeTempFile(temp); // after a successful move nothing is left under this name
     return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/MoveWithoutReplacing.h"
+#include "core/RegularFile.h"
 #include "export/ExportFormat.h"
 
 #include <chrono>
@@ -22,8 +23,13 @@ std::filesystem::path tempFileFor(const std::filesystem::path& output, ExportFor
 /// returns its descriptor, open for writing. The file gets the permissions of `replaced` when that
 /// names an existing file (a replaced export keeps who may read it), else the usual ones (0666
 /// less the umask).
-std::expected<int, std::error_code> createTempFile(const std::filesystem::path& path,
-                                                   const std::filesystem::path& replaced = {});
+///
+/// The file is locked (an advisory lock of its open file, which the process's end releases
+/// however it ends) for as long as any descriptor of it stays open: the mark that its writer is
+/// still running, which `removeLeftoverTempFiles` in any process respects. Where the file system
+/// keeps no locks the file is written unmarked.
+std::expected<core::FileDescriptor, std::error_code> createTempFile(const std::filesystem::path& path,
+                                                                    const std::filesystem::path& replaced = {});
 
 /// Where an export's file is moved into place when it must not replace anything.
 using core::moveWithoutReplacing;
@@ -39,16 +45,18 @@ void removeTempFile(const std::filesystem::path& path);
 /// UUID and the extension of one of the formats.
 bool isTempFileName(std::string_view name);
 
-/// How old a temporary file must be before it counts as left behind by a killed process: no
-/// export writes one for anywhere near that long.
+/// How old a temporary file must be before it counts as left behind where the file system keeps
+/// no locks to tell: no export writes one for anywhere near that long.
 inline constexpr std::chrono::hours kStaleTempFileAge{24};
 
-/// Removes the temporary files in `folder` that a process killed outright (no chance to clean up)
-/// left behind: plain files of ours named exactly as `tempFileFor` names them and last modified
-/// more than `kStaleTempFileAge` before `now`. Anything else, a link or another user's file among
-/// them, is left alone; errors are ignored. Returns how many were removed. `now` is the real wall
-/// clock: the kernel dates the files by it, not by the process clock.
-int removeStaleTempFiles(const std::filesystem::path& folder,
-                         std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+/// Removes the temporary files in `folder` whose writer is no longer running (killed outright,
+/// with no chance to clean up), whatever their age: plain files of ours named exactly as
+/// `tempFileFor` names them that no process holds locked (`createTempFile`). A file still being
+/// written, by this process or another, stays. Where the file system keeps no locks, only files
+/// last modified more than `kStaleTempFileAge` before `now` go. Anything else, a link or another
+/// user's file among them, is left alone; errors are ignored. Returns how many were removed.
+/// `now` is the real wall clock: the kernel dates the files by it, not by the process clock.
+int removeLeftoverTempFiles(const std::filesystem::path& folder,
+                            std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
 } // namespace exporting

@@ -12,7 +12,7 @@ namespace exporting {
 ///
 /// The mark only removes on a signal: the owner still removes the file itself on every other way
 /// out. A path too long for the registry, or more live files than it holds, goes unmarked; a later
-/// export into the folder clears such leftovers (`removeStaleTempFiles`), as it does for a process
+/// export into the folder clears such leftovers (`removeLeftoverTempFiles`), as it does for a process
 /// killed outright.
 ///
 /// Thread contract: any thread; the registry is a fixed table of atomically claimed slots, read by

@@ -1,6 +1,7 @@
 #include "export/PhotoExport.h"
 
 #include "export/DevelopmentScale.h"
+#include "export/PixelResize.h"
 #include "export/ReducedFraming.h"
 #include "export/detail/TransferCurve.h"
 #include "pipeline/admission/RenderWork.h"
@@ -59,15 +60,17 @@ private:
     std::int64_t m_estimate;
 };
 
+// Straight to the long side the writer frames to the long edge, in one resampling: the writer
+// then finds nothing left to resize. The short side is rounded outward, as everywhere in the
+// chain, so the picture keeps its framing.
 Image resizedForLongEdge(const Image& image, const ExportJob& job)
 {
-    if (!job.longEdge || *job.longEdge < 1)
-        return image;
-    const pipeline::Rect e = image.extent();
-    const double longest = std::max(e.width, e.height);
-    const double scale = (*job.longEdge / (2 * job.borderFraction + 1)) / longest;
-    if (!(scale < 1))
+    const pipeline::IntRect pixels = image.extent().integral();
+    const auto fit = fitToLongEdge(QSize(pixels.width, pixels.height), job.longEdge, job.borderFraction);
+    if (!fit || fit->picture == QSize(pixels.width, pixels.height))
         return image; // never enlarged
+    const pipeline::Rect e = image.extent();
+    const double scale = std::max(fit->picture.width(), fit->picture.height()) / std::max(e.width, e.height);
     return pipeline::lanczosScaledFlat(image, scale, 1.0, pipeline::LanczosLobes::finalReduction);
 }
 
@@ -113,9 +116,8 @@ std::expected<void, ExportFailure> exportWriter(const PhotoExport& request, cons
     if (!photo)
         return std::unexpected(ExportFailure::of(core::ExportError::renderFailed, "no pixels rendered")
                                    .withCause(request.photo.url, "not enough memory for its finished pixels"));
-    ExportJob writeJob = job;
-    writeJob.longEdge.reset(); // resized above, before rendering
-    return writeExport(std::move(*photo), writeJob);
+    // Resized above to the fit's picture, so the writer only adds the fit's border.
+    return writeExport(std::move(*photo), job);
 }
 
 } // namespace

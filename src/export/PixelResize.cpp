@@ -1,5 +1,6 @@
 #include "export/PixelResize.h"
 
+#include "export/ExportBorder.h"
 #include "export/detail/TransferCurve.h"
 
 #include <tbb/blocked_range.h>
@@ -61,16 +62,22 @@ std::vector<Taps> tapsForAxis(int inputLength, int outputLength)
 
 } // namespace
 
-std::optional<QSize> scaledSizeForLongEdge(QSize size, std::optional<int> longEdge, double borderFraction)
+int pictureLongSide(int longEdge, double borderFraction)
+{
+    return longEdge - 2 * borderWidthWithin(longEdge, borderFraction);
+}
+
+std::optional<LongEdgeFit> fitToLongEdge(QSize size, std::optional<int> longEdge, double borderFraction)
 {
     if (!longEdge || *longEdge < 1 || size.isEmpty())
         return std::nullopt;
     const int longer = std::max(size.width(), size.height());
-    const double scale = (*longEdge / (2 * borderFraction + 1)) / longer;
-    if (!(scale < 1))
+    const int pictureLonger = pictureLongSide(*longEdge, borderFraction);
+    if (pictureLonger < 1 || longer < pictureLonger)
         return std::nullopt;
-    const auto scaled = [scale](int side) { return std::max(1, int(std::lround(side * scale))); };
-    return QSize(scaled(size.width()), scaled(size.height()));
+    const double scale = double(pictureLonger) / longer;
+    const auto scaled = [&](int side) { return side == longer ? pictureLonger : std::max(1, int(std::lround(side * scale))); };
+    return LongEdgeFit{QSize(scaled(size.width()), scaled(size.height())), borderWidthWithin(*longEdge, borderFraction)};
 }
 
 std::optional<RenderedPhoto> lanczosResize(const RenderedPhoto& photo, QSize target)

@@ -17,6 +17,7 @@
 #include "core/CountPhrase.h"
 #include "export/Exporter.h"
 #include "export_views/ExportDone.h"
+#include "library/HandOff.h"
 #include "platform/MainQueue.h"
 
 #include <QDesktopServices>
@@ -168,10 +169,11 @@ private:
     QHBoxLayout* m_layout;
 };
 
-ExportStatus::ExportStatus(exporting::Exporter& exporter, QWidget* parent)
+ExportStatus::ExportStatus(exporting::Exporter& exporter, library::Notice& notice, QWidget* parent)
     : QWidget(parent)
     , m_exporter(exporter)
-    , m_openFolder([](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); })
+    , m_notice(notice)
+    , m_openFolder([](const QString& folder) { return QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); })
     , m_presence(0, [this] {
         m_progress->setOpacity(m_presence.value());
         m_result->setOpacity(m_presence.value());
@@ -243,7 +245,7 @@ void ExportStatus::showFinishedFolder()
     if (folder.isEmpty())
         return;
     if (isFolder(folder)) {
-        m_openFolder(folder);
+        library::reportHandOff(m_openFolder(folder), library::HandOffTarget::fileManager, m_notice);
         return;
     }
     // Gone since the run ended (one look, at a click, as opening it would take): the button

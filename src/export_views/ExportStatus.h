@@ -18,6 +18,9 @@ class TouchButton;
 namespace exporting {
 class Exporter;
 }
+namespace library {
+class Notice;
+}
 
 namespace export_views {
 
@@ -35,7 +38,8 @@ class StatusPillRow;
 /// pill.
 ///
 /// It only observes the exporter, and writes two things into it: Stop cancels the current run,
-/// closing forgets the finished folder. Main thread only; the exporter must outlive it.
+/// closing forgets the finished folder. A folder no file manager opens is told in `notice`.
+/// Main thread only; the exporter and the notice must outlive it.
 class ExportStatus final : public QWidget {
     Q_OBJECT
 public:
@@ -44,11 +48,11 @@ public:
     /// How far below its place a pill starts and ends; the widget's height includes it.
     static constexpr double kEntryDropPoints = 8;
 
-    explicit ExportStatus(exporting::Exporter& exporter, QWidget* parent = nullptr);
+    ExportStatus(exporting::Exporter& exporter, library::Notice& notice, QWidget* parent = nullptr);
     ~ExportStatus() override;
 
-    /// Opens a folder in the file manager; for tests.
-    void setFolderOpener(std::function<void(const QString&)> opener) { m_openFolder = std::move(opener); }
+    /// Opens a folder in the file manager, true when one took it; for tests.
+    void setFolderOpener(std::function<bool(const QString&)> opener) { m_openFolder = std::move(opener); }
 
     Shown shown() const { return m_shown; }
     /// The progress or summary line shown now.
@@ -92,7 +96,8 @@ private:
     void placePill();
 
     exporting::Exporter& m_exporter;
-    std::function<void(const QString&)> m_openFolder;
+    library::Notice& m_notice;
+    std::function<bool(const QString&)> m_openFolder;
     Shown m_shown = Shown::nothing;
     StatusPillRow* m_progress = nullptr;
     Breathing* m_breathing = nullptr;

@@ -4,6 +4,7 @@
 
 #include "core/AdjustmentTable.h"
 #include "core/CountPhrase.h"
+#include "library/HandOff.h"
 #include "library/LibraryPaths.h"
 #include "library/LibraryStore.h"
 #include "platform/Clock.h"
@@ -213,7 +214,7 @@ void LibraryStore::revealInFileManager(const std::vector<core::Photo>& photos) c
     std::vector<Path> files;
     for (const core::Photo& photo : photos)
         files.push_back(photo.url);
-    library::revealInFileManager(files, m_reveal);
+    reportHandOff(library::revealInFileManager(files, m_reveal), HandOffTarget::fileManager, *m_notice);
 }
 
 QString LibraryStore::gridSubtitleText() const

@@ -277,7 +277,8 @@ public:
     void previewMoved(const core::Photo& photo);
     /// Makes the photos favourites, or removes them all when all of them already are.
     void toggleFavorites(const std::vector<Path>& photos);
-    /// Shows the photos selected in the file manager (the menu's reveal item).
+    /// Shows the photos selected in the file manager (the menu's reveal item); a notice says so
+    /// when no file manager could be opened.
     void revealInFileManager(const std::vector<core::Photo>& photos) const;
     /// The photo context menu for `clicked` acting on `targets`.
     std::vector<LibraryMenuItem> contextMenu(const core::Photo& clicked, const std::vector<core::Photo>& targets,

@@ -69,6 +69,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using app_testing::ShellWindow;
+using app_testing::triggerMenuItem;
 using testing_support::drainUntil;
 
 enum class Place { grid, editor };
@@ -116,21 +117,6 @@ std::function<void(ShellWindow&)> choose(const char* path)
         platform::mainQueue().drain();
         QCoreApplication::processEvents(); // palette and focus changes arrive as events
     };
-}
-
-void triggerMenuItem(QMenu* menu, const QString& title)
-{
-    ASSERT_NE(menu, nullptr) << "no context menu";
-    for (QAction* item : menu->actions()) {
-        if (item->text() == title) {
-            ASSERT_TRUE(item->isEnabled()) << title.toStdString();
-            menu->close();
-            item->trigger();
-            platform::mainQueue().drain();
-            return;
-        }
-    }
-    FAIL() << "no " << title.toStdString() << " in the context menu";
 }
 
 /// Right-clicks the grid's first cell and chooses `title`.

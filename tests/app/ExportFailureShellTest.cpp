@@ -128,7 +128,10 @@ TEST(ExportFailureShell, NothingWrittenSaysNoneAndWhyAndAMixedRunOffersItsFolder
     ASSERT_TRUE(status.showFolderButton().isVisible());
 
     QStringList opened;
-    status.setFolderOpener([&opened](const QString& folder) { opened << folder; });
+    status.setFolderOpener([&opened](const QString& folder) {
+        opened << folder;
+        return true;
+    });
     tabTo(w, time, status.showFolderButton());
     ASSERT_EQ(QApplication::focusWidget(), &status.showFolderButton());
     pressSpace(time);

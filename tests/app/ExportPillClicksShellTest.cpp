@@ -111,7 +111,7 @@ TEST(ExportPillClicksShell, AFullDriveIsNamedWithItsCauseInTheSummarysTooltip)
     ASSERT_EQ(status.shown(), ExportStatus::Shown::result);
     EXPECT_EQ(status.text(), QStringLiteral("1 of 1 failed"));
     EXPECT_EQ(status.markSymbol(), QStringLiteral("exclamationmark.triangle.fill"));
-    const QString why = QStringLiteral("pentax_ist_d.jpg: The file couldn't be written. pentax_ist_d.jpg: No space left on device.");
+    const QString why = QStringLiteral("pentax_ist_d.jpg: The file couldn't be written. No space left on device.");
     EXPECT_TRUE(status.textToolTip().contains(why)) << status.textToolTip().toStdString();
     std::error_code error;
     EXPECT_TRUE(std::filesystem::is_empty(card, error)) << "neither the photo nor its temporary file is left";

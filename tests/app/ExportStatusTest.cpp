@@ -82,7 +82,10 @@ TEST(ExportStatus, AnExportWritesTheFilesAndReportsDone)
 
     // Show opens the folder while it is there; once it has gone, the button goes instead.
     QStringList opened;
-    status.setFolderOpener([&opened](const QString& folder) { opened << folder; });
+    status.setFolderOpener([&opened](const QString& folder) {
+        opened << folder;
+        return true;
+    });
     ASSERT_TRUE(status.showFolderButton().isVisible());
     QTest::mouseClick(&status.showFolderButton(), Qt::LeftButton);
     EXPECT_EQ(opened, QStringList{QString::fromStdString(out.string())});

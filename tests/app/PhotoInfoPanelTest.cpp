@@ -107,7 +107,10 @@ struct LongCopyright {
         QWidget* hit = window().childAt(centre);
         EXPECT_TRUE(hit == button || button->isAncestorOf(hit));
         std::vector<fs::path> revealed;
-        view.showInFiles = [&](const fs::path& file) { revealed.push_back(file); };
+        view.showInFiles = [&](const fs::path& file) {
+            revealed.push_back(file);
+            return true;
+        };
         QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_EQ(revealed, std::vector<fs::path>{w.photos() / kSample});
     }

@@ -1,4 +1,5 @@
 #include "app/RenderCommand.h"
+#include "export/FilePlacement.h"
 #include "support/BindMount.h"
 #include "support/DngWriter.h"
 #include "support/ExiftoolValues.h"
@@ -174,10 +175,13 @@ TEST(RenderCommand, RendersAJpegThenRefusesToReplaceIt)
 TEST(RenderCommand, OutputsFollowTheirExtensionAndLongEdge)
 {
     TempFolder temp;
-    // A render killed outright two days ago left this; the next render into the folder sweeps it.
+    // A render killed outright a moment ago left this; the next render into the folder sweeps
+    // it. The file of an export still running (in this process) stays.
     const fs::path leftover = temp / ".vellomarine-export-0F8A2C51-3D4E-4B6A-9C1D-2E7F80A1B3C4.png";
     testing_support::writeText(leftover, "half written");
-    fs::last_write_time(leftover, fs::file_time_type::clock::now() - std::chrono::hours(48));
+    const fs::path running = temp / ".vellomarine-export-0F8A2C51-3D4E-4B6A-9C1D-2E7F80A1B3C5.jpg";
+    const auto writing = exporting::createTempFile(running);
+    ASSERT_TRUE(writing);
     struct Case {
         const char* name;
         std::string file;
@@ -206,6 +210,9 @@ TEST(RenderCommand, OutputsFollowTheirExtensionAndLongEdge)
             EXPECT_EQ(jpegSize(temp / c.file), c.size);
         }
     }
+    EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_TRUE(fs::exists(running));
+    fs::remove(running);
     EXPECT_FALSE(hasTemporaryFiles(temp.path()));
 }
 

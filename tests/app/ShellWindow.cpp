@@ -19,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QAction>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -27,6 +28,8 @@
 
 #include <cstdlib>
 #include <stdexcept>
+
+#include <gtest/gtest.h>
 
 namespace app_testing {
 
@@ -281,6 +284,21 @@ QMenu* ShellWindow::openContextMenu(std::size_t index)
     QApplication::sendEvent(grid.viewport(), &event);
     platform::mainQueue().drain();
     return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+void triggerMenuItem(QMenu* menu, const QString& title)
+{
+    ASSERT_NE(menu, nullptr) << "no context menu";
+    for (QAction* item : menu->actions()) {
+        if (item->text() == title) {
+            ASSERT_TRUE(item->isEnabled()) << title.toStdString();
+            menu->close();
+            item->trigger();
+            platform::mainQueue().drain();
+            return;
+        }
+    }
+    FAIL() << "no " << title.toStdString() << " in the context menu";
 }
 
 QImage ShellWindow::windowWithBox(QMessageBox& box)

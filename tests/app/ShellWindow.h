@@ -161,4 +161,7 @@ private:
     std::unique_ptr<app::Shell> m_shell;
 };
 
+/// Chooses the enabled item `title` of `menu` (a context menu just opened) as the user does.
+void triggerMenuItem(QMenu* menu, const QString& title);
+
 } // namespace app_testing

@@ -391,8 +391,14 @@ TEST(PhotoInfoView, ButtonsOpenTheMapAndTheFolder)
     auto* view = new PhotoInfoView(photoAt("/Photos/Paris/DSCF0042.JPG"), std::nullopt, nullptr, noLoad);
     std::vector<QUrl> opened;
     std::vector<std::filesystem::path> shown;
-    view->openLink = [&](const QUrl& url) { opened.push_back(url); };
-    view->showInFiles = [&](const std::filesystem::path& file) { shown.push_back(file); };
+    view->openLink = [&](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    };
+    view->showInFiles = [&](const std::filesystem::path& file) {
+        shown.push_back(file);
+        return true;
+    };
     view->setInfo(fullInfo());
     PopoverHost host(view); // owns the view
     auto* maps = view->findChild<controls::FlatButton*>(QString::fromLatin1(PhotoInfoView::kShowOnMap));

@@ -24,7 +24,7 @@ TEST(ExportBorder, WidthComesFromTheLongerSide)
 TEST(ExportBorder, FramesThePictureInWhiteOnAllSides)
 {
     const auto photo = export_test::gradientPhoto(300, 200);
-    const auto framed = exporting::addBorder(photo, 0.05);
+    const auto framed = exporting::addBorder(photo, exporting::borderWidth(photo.size(), 0.05));
     ASSERT_TRUE(framed);
     ASSERT_EQ(framed->size(), QSize(330, 230));
     for (int y = 0; y < 230; ++y) {

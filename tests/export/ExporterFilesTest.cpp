@@ -163,7 +163,7 @@ TEST(ExporterFiles, ThreePhotosOneUnreadableWritesTwoAndReportsOne)
     EXPECT_EQ(exporter.written(), 2);
     // The sentence, then the file and what was wrong with it.
     EXPECT_EQ(exporter.failures(),
-              QStringList{"broken.jpg: The file couldn't be read. broken.jpg: not an image format this app opens."});
+              QStringList{"broken.jpg: The file couldn't be read. Not an image format this app opens."});
     EXPECT_FALSE(exporter.wasCancelled());
     EXPECT_EQ(exporter.finishedFolder(), QString::fromStdString(destination.string()));
 

@@ -4,30 +4,65 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 TEST(PixelResize, ScalesDownToTheLongEdgeIncludingTheBorder)
 {
+    using exporting::LongEdgeFit;
     struct Case {
         const char* name;
         QSize size;
         std::optional<int> longEdge;
         double border;
-        std::optional<QSize> scaled;
+        std::optional<LongEdgeFit> fit;
     };
     const Case cases[] = {
-        {"landscape to 3000", {6000, 4000}, 3000, 0, QSize(3000, 2000)},
-        {"portrait to 3000", {4000, 6000}, 3000, 0, QSize(2000, 3000)},
+        {"landscape to 3000", {6000, 4000}, 3000, 0, LongEdgeFit{{3000, 2000}, 0}},
+        {"portrait to 3000", {4000, 6000}, 3000, 0, LongEdgeFit{{2000, 3000}, 0}},
         {"never enlarged", {6000, 4000}, 8000, 0, std::nullopt},
-        {"already at size", {6000, 4000}, 6000, 0, std::nullopt},
-        {"room for a border", {6000, 4000}, 2400, 0.1, QSize(2000, 1333)},
+        {"already at size", {6000, 4000}, 6000, 0, LongEdgeFit{{6000, 4000}, 0}},
+        {"room for a border", {6000, 4000}, 2400, 0.1, LongEdgeFit{{2000, 1333}, 200}},
+        {"1 % border to 1200", {6000, 4000}, 1200, 0.01, LongEdgeFit{{1176, 784}, 12}},
         {"no resize", {6000, 4000}, std::nullopt, 0, std::nullopt},
         {"long edge below 1", {6000, 4000}, 0, 0, std::nullopt},
-        {"thin sides stay at least one pixel", {6000, 2}, 300, 0, QSize(300, 1)},
+        {"thin sides stay at least one pixel", {6000, 2}, 300, 0, LongEdgeFit{{300, 1}, 0}},
+        {"a non-finite border counts as none", {6000, 4000}, 3000, std::numeric_limits<double>::quiet_NaN(),
+         LongEdgeFit{{3000, 2000}, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(exporting::scaledSizeForLongEdge(c.size, c.longEdge, c.border), c.scaled);
+        EXPECT_EQ(exporting::fitToLongEdge(c.size, c.longEdge, c.border), c.fit);
+    }
+}
+
+// Every long edge the sheet accepts, with every border it offers: the written long side is the
+// long edge, the short side keeps the aspect, and the border stays the nearest whole pixel to
+// its fraction of the picture.
+TEST(PixelResize, EveryLongEdgeIsMetExactlyWithEveryBorder)
+{
+    const QSize photos[] = {{24000, 16000}, {16000, 24000}, {21000, 21000}, {20123, 7}};
+    for (const QSize photo : photos) {
+        const int longer = std::max(photo.width(), photo.height());
+        const int shorter = std::min(photo.width(), photo.height());
+        for (int percent = 1; percent <= 20; ++percent) {
+            const double fraction = percent / 100.0;
+            for (int longEdge = 256; longEdge <= 20000; ++longEdge) {
+                const auto fit = exporting::fitToLongEdge(photo, longEdge, fraction);
+                ASSERT_TRUE(fit) << photo.width() << "x" << photo.height() << " to " << longEdge;
+                const int pictureLonger = std::max(fit->picture.width(), fit->picture.height());
+                const int pictureShorter = std::min(fit->picture.width(), fit->picture.height());
+                const bool exact = pictureLonger + 2 * fit->border == longEdge
+                    && pictureShorter == std::max(1L, std::lround(double(shorter) * pictureLonger / longer))
+                    && (fit->picture.width() >= fit->picture.height()) == (photo.width() >= photo.height())
+                    && std::abs(fit->border - pictureLonger * fraction) <= 1;
+                if (!exact)
+                    FAIL() << photo.width() << "x" << photo.height() << " to " << longEdge << " with " << percent
+                           << " %: picture " << fit->picture.width() << "x" << fit->picture.height() << ", border "
+                           << fit->border;
+            }
+        }
     }
 }
 

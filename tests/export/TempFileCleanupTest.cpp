@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,7 +14,8 @@
 #include <cstdlib>
 
 // Temporary files of exports that never finished: removed when a terminating signal ends the
-// process mid-write, and swept by a later export when the process was killed outright.
+// process mid-write, and swept by a later export when the process was killed outright, while
+// the file of an export still running stays.
 
 namespace {
 
@@ -86,49 +88,97 @@ TEST(LiveTempFile, AHandlerThatWasThereBeforeRunsAfterTheFilesAreRemoved)
         ::testing::ExitedWithCode(7), "");
 }
 
-TEST(StaleTempFiles, OnlyOurOwnOldTemporaryFilesAreSwept)
+TEST(LeftoverTempFiles, EveryUnheldFileOfOursGoesWhateverItsAge)
 {
     TempFolder temp;
-    // Every file is dated against one fixed moment, so the sweep's answer is the same at any hour.
-    const std::chrono::system_clock::time_point now{std::chrono::seconds(1'750'239'000)};
-    const auto old = std::chrono::file_clock::from_sys(now - std::chrono::hours(25));
-    const auto young = std::chrono::file_clock::from_sys(now - std::chrono::hours(1));
+    // Ages from a day ago to a moment ago: none of them says whether a writer is still there.
+    const auto now = std::chrono::file_clock::now();
     struct Entry {
         const char* name;
-        bool old;
+        std::chrono::file_clock::duration age;
         bool removed;
     };
     const Entry entries[] = {
-        {".vellomarine-export-0F8A2C51-3D4E-4B6A-9C1D-2E7F80A1B3C4.jpg", true, true},
-        {".vellomarine-export-0F8A2C51-3D4E-4B6A-9C1D-2E7F80A1B3C5.heic", true, true},
-        {".vellomarine-export-0F8A2C51-3D4E-4B6A-9C1D-2E7F80A1B3C6.tif", true, true},
-        {".vellomarine-export-0F8A2C51-3D4E-4B6A-9C1D-2E7F80A1B3C7.png", true, true},
-        {".vellomarine-export-0F8A2C51-3D4E-4B6A-9C1D-2E7F80A1B3C8.jpg", false, false}, // may be in use
-        {".vellomarine-export-0f8a2c51-3d4e-4b6a-9c1d-2e7f80a1b3c4.jpg", true, false}, // not our spelling
-        {".vellomarine-export-0F8A2C51-3D4E-4B6A-9C1D-2E7F80A1B3C4.txt", true, false},
-        {".vellomarine-export-0F8A2C51-3D4E-4B6A-9C1D-2E7F80A1B3C4.jpg.keep", true, false},
-        {".vellomarine-export-notes.jpg", true, false},
-        {"vellomarine-export-0F8A2C51-3D4E-4B6A-9C1D-2E7F80A1B3C4.jpg", true, false},
-        {"IMG_0001.jpg", true, false},
+        {".vellomarine-export-0F8A2C51-3D4E-4B6A-9C1D-2E7F80A1B3C4.jpg", std::chrono::hours(25), true},
+        {".vellomarine-export-0F8A2C51-3D4E-4B6A-9C1D-2E7F80A1B3C5.heic", std::chrono::hours(1), true},
+        {".vellomarine-export-0F8A2C51-3D4E-4B6A-9C1D-2E7F80A1B3C6.tif", std::chrono::seconds(1), true},
+        {".vellomarine-export-0F8A2C51-3D4E-4B6A-9C1D-2E7F80A1B3C7.png", std::chrono::seconds(0), true},
+        {".vellomarine-export-0f8a2c51-3d4e-4b6a-9c1d-2e7f80a1b3c4.jpg", std::chrono::hours(25), false}, // not our spelling
+        {".vellomarine-export-0F8A2C51-3D4E-4B6A-9C1D-2E7F80A1B3C4.txt", std::chrono::hours(25), false},
+        {".vellomarine-export-0F8A2C51-3D4E-4B6A-9C1D-2E7F80A1B3C4.jpg.keep", std::chrono::hours(25), false},
+        {".vellomarine-export-notes.jpg", std::chrono::hours(25), false},
+        {"vellomarine-export-0F8A2C51-3D4E-4B6A-9C1D-2E7F80A1B3C4.jpg", std::chrono::hours(25), false},
+        {"IMG_0001.jpg", std::chrono::hours(25), false},
     };
     for (const Entry& entry : entries) {
         testing_support::writeText(temp / entry.name, "bytes");
-        fs::last_write_time(temp / entry.name, entry.old ? old : young);
+        fs::last_write_time(temp / entry.name, now - entry.age);
     }
     // Links and folders under a temporary name are no files of ours.
     const fs::path link = temp / ".vellomarine-export-0F8A2C51-3D4E-4B6A-9C1D-2E7F80A1B3C9.jpg";
     fs::create_symlink(temp / "IMG_0001.jpg", link);
     fs::create_directory(temp / ".vellomarine-export-0F8A2C51-3D4E-4B6A-9C1D-2E7F80A1B3CA.png");
-    fs::last_write_time(temp / ".vellomarine-export-0F8A2C51-3D4E-4B6A-9C1D-2E7F80A1B3CA.png", old);
 
-    EXPECT_EQ(exporting::removeStaleTempFiles(temp.path(), now), 4);
+    EXPECT_EQ(exporting::removeLeftoverTempFiles(temp.path()), 4);
     for (const Entry& entry : entries)
         EXPECT_EQ(fs::exists(temp / entry.name), !entry.removed) << entry.name;
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
-    EXPECT_EQ(exporting::removeStaleTempFiles(temp / "missing", now), 0);
+    EXPECT_EQ(exporting::removeLeftoverTempFiles(temp / "missing"), 0);
 }
 
-TEST(StaleTempFiles, TheNamesAreThoseTheWriterGives)
+namespace {
+
+/// A writer in a process of its own: it creates its temporary file as the export writer does,
+/// says so on `ready` and then waits, mid-write, until it is killed.
+pid_t startWriter(const fs::path& file, int ready)
+{
+    const pid_t child = ::fork();
+    if (child != 0)
+        return child;
+    // Only system calls from here on: this process was forked from one with threads.
+    const auto descriptor = exporting::createTempFile(file);
+    const char answer = descriptor ? 'y' : 'n';
+    if (::write(ready, &answer, 1) != 1)
+        std::_Exit(2);
+    for (;;)
+        ::pause();
+}
+
+} // namespace
+
+TEST(LeftoverTempFiles, AFileBeingWrittenStaysAndGoesOnceItsWriterIsKilled)
+{
+    TempFolder temp;
+    const fs::path elsewhere = temp / ".vellomarine-export-0F8A2C51-3D4E-4B6A-9C1D-2E7F80A1B3C4.tif";
+    const fs::path here = temp / ".vellomarine-export-0F8A2C51-3D4E-4B6A-9C1D-2E7F80A1B3C5.jpg";
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t writer = startWriter(elsewhere, pipe[1]);
+    ASSERT_GT(writer, 0);
+    char answer = 0;
+    ASSERT_EQ(::read(pipe[0], &answer, 1), 1);
+    ::close(pipe[0]);
+    ::close(pipe[1]);
+    ASSERT_EQ(answer, 'y');
+    {
+        // A writer of this very process is respected as well.
+        const auto writing = exporting::createTempFile(here);
+        ASSERT_TRUE(writing);
+        ASSERT_EQ(::write(writing->get(), "half", 4), 4);
+        EXPECT_EQ(exporting::removeLeftoverTempFiles(temp.path()), 0);
+        EXPECT_TRUE(fs::exists(elsewhere)) << "its writer in another process is still running";
+        EXPECT_TRUE(fs::exists(here)) << "its writer in this process is still running";
+    }
+    ::kill(writer, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(exporting::removeLeftoverTempFiles(temp.path()), 2);
+    EXPECT_FALSE(fs::exists(elsewhere));
+    EXPECT_FALSE(fs::exists(here));
+}
+
+TEST(LeftoverTempFiles, TheNamesAreThoseTheWriterGives)
 {
     for (const auto format : exporting::kAllFormats) {
         const fs::path temp = exporting::tempFileFor("/photos/out/IMG_0001.jpg", format);
