@@ -125,7 +125,10 @@ void CropBar::startSession()
     onPortraitChanged();
 }
 
-std::vector<QWidget*> CropBar::keyStops() const { return {m_aspect, m_orientation, m_slider, m_reset, m_cancel, m_done}; }
+std::vector<QWidget*> CropBar::keyStops() const
+{
+    return {m_aspect, m_orientation, m_slider, m_reset, m_cancel, m_done};
+}
 
 void CropBar::offerKeys(bool offered)
 {

@@ -41,10 +41,10 @@ class StraightenValue;
 /// takes no clicks. Each crop session gets a fresh `editor::CropOverlay` (the menu closed, no
 /// slider gesture), which carries out what the controls ask.
 ///
-/// While crop mode is on its controls are Tab stops (`keyStops`, which the editor puts first
-/// after the canvas): Space and Return click a button, the aspect button's Down opens its menu
-/// too, and the straighten slider takes the arrows. Return and Escape elsewhere in the bar are
-/// the library's keys (keep, cancel). Out of crop mode, fading out included, no control takes
+/// While crop mode is on its controls are Tab stops, the first after the canvas: Space and
+/// Return click a button, the aspect button's Down opens its menu too, and the straighten
+/// slider takes the arrows. Return and Escape elsewhere in the bar are the library's keys
+/// (keep, cancel). Out of crop mode, fading out included, no control takes
 /// the keys, and keys it held when crop mode ended go to the window's home for them.
 ///
 /// Main thread only; a child of the editor's canvas column. The editor model outlives it.
@@ -81,9 +81,6 @@ public:
     controls::PopoverPresenter* aspectPopover() const;
     /// The aspect menu while the popover holds one.
     AspectMenu* aspectMenu() const;
-    /// The controls the keys reach in crop mode, in Tab order: aspect, orientation, straighten,
-    /// Reset, Cancel, Done.
-    std::vector<QWidget*> keyStops() const;
 
     QSize sizeHint() const override;
 
@@ -112,6 +109,8 @@ private:
     void onChoosingRatioChanged();
     void onSliderMoved(double angle);
     void onSliderEditing(bool editing);
+    /// The controls the keys reach in crop mode, in Tab order.
+    std::vector<QWidget*> keyStops() const;
     /// Lets the controls take the keys (crop mode) or not; keys held in the bar go home.
     void offerKeys(bool offered);
     QWidget* makeAspectMenu();

@@ -128,14 +128,9 @@ void EditorScreen::buildLayout(EditorActions actions, PhotoBar::ThumbnailMaker t
                              },
                              m_column);
     m_photoBar = new PhotoBar(m_library, m_barShown, std::move(thumbnails), m_column);
+    // Made after the canvas's other overlays, none of which takes Tab in crop mode: the bar's
+    // controls are the first stops after the canvas.
     m_cropBar = new CropBar(m_editor, m_column);
-    // The bar floats over the canvas and acts on its photo: in crop mode its controls are the
-    // next stops after the canvas.
-    QWidget* previous = m_canvasView;
-    for (QWidget* stop : m_cropBar->keyStops()) {
-        QWidget::setTabOrder(previous, stop);
-        previous = stop;
-    }
     m_fade = new HeaderFade(m_editor.viewport(), {m_leading, m_shotLineBand}, this);
 
     buildInspectorColumn(std::move(actions));
