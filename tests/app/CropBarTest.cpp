@@ -572,6 +572,17 @@ TEST(CropBar, ScreenshotsInLightAndDark)
         const bool dark = mode == AppearanceMode::dark;
         EXPECT_TRUE(controls::testing::hasContent(controls::testing::saveScreenshot(
             s.window.shell().window(), dark ? QStringLiteral("app-crop-bar-dark") : QStringLiteral("app-crop-bar"))));
+        // The ring on each kind of control in the bar.
+        s.keysToCanvas();
+        const std::pair<QWidget*, const char*> stops[] = {{&s.bar().aspectButton(), "aspect"},
+                                                          {&s.bar().orientationButton(), "orientation"},
+                                                          {&s.bar().straightenSlider(), "straighten"},
+                                                          {&s.bar().doneButton(), "done"}};
+        for (const auto& [stop, name] : stops) {
+            ASSERT_TRUE(s.tabTo(*stop)) << name;
+            EXPECT_TRUE(controls::testing::hasContent(controls::testing::saveScreenshot(
+                s.bar(), QStringLiteral("app-crop-bar-keys-%1%2").arg(QLatin1String(name), dark ? "-dark" : ""))));
+        }
         ASSERT_NE(s.openAspectMenu(), nullptr);
         EXPECT_TRUE(controls::testing::hasContent(controls::testing::saveScreenshot(
             s.window.shell().window(),
