@@ -6,6 +6,7 @@
 #include "controls/Palette.h"
 #include "controls/Points.h"
 #include "controls/ReduceMotion.h"
+#include "library/LibraryKeys.h"
 
 #include "platform/Clock.h"
 
@@ -245,7 +246,7 @@ bool FlatPopover::stepsBetweenRows(QObject* watched, const QKeyEvent& key)
     if (!focus || focus != QApplication::focusWidget() || !isInside(focus))
         return false;
     const bool isTabStop = (focus->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
-    if (isTabStop && !isClickedByKeys(*focus))
+    if ((isTabStop && !isClickedByKeys(*focus)) || focus->property(library::kKeepsArrowKeysProperty).toBool())
         return false;
     m_modal.step(key.key() == Qt::Key_Down);
     return true;

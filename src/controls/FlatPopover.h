@@ -32,7 +32,8 @@ QRectF popoverArea(const QWidget& window);
 /// Down move between the panel's rows as Shift+Tab and Tab do, without going round at either
 /// end, wherever the keys are on a part that has no arrows of its own (a choice row, a check
 /// box, a button, or the content itself, from which Down goes to the first row and Up to the
-/// last); a slider or a text field keeps them.
+/// last); a slider, a text field or a control that says it keeps the arrows
+/// (`kKeepsArrowKeysProperty`) keeps them.
 /// `consumeDismissingClick` lets a button acting on release ignore the click whose press just
 /// closed the popover. A show during the 0.1 s fade-out keeps the panel up. Main thread only.
 class FlatPopover : public QWidget {

@@ -3,6 +3,7 @@
 #include "controls/NeutralToggles.h"
 #include "controls/QuietSlider.h"
 #include "controls/StatusViews.h"
+#include "library/LibraryKeys.h"
 
 #include "WidgetHarness.h"
 
@@ -185,9 +186,11 @@ TEST_F(PopoverTest, UpAndDownMoveBetweenRowsAsTabDoesWithoutGoingRound)
     slider->setRange(0, 10);
     slider->setValue(5);
     auto* field = new QLineEdit;
+    auto* keeper = new TickChoice(QStringLiteral("Keeps its arrows"), [] {});
+    keeper->setProperty(library::kKeepsArrowKeysProperty, true);
     auto* last = new TickChoice(QStringLiteral("Three"), [] {});
     for (QWidget* part : {static_cast<QWidget*>(first), static_cast<QWidget*>(box), static_cast<QWidget*>(slider),
-                          static_cast<QWidget*>(field), static_cast<QWidget*>(last)})
+                          static_cast<QWidget*>(field), static_cast<QWidget*>(keeper), static_cast<QWidget*>(last)})
         column->addWidget(part);
     popover->setContent(content);
     QApplication::setActiveWindow(&window);
@@ -208,9 +211,11 @@ TEST_F(PopoverTest, UpAndDownMoveBetweenRowsAsTabDoesWithoutGoingRound)
         {"the slider keeps Down", Qt::Key_Down, slider},
         {"Tab goes on to the field", Qt::Key_Tab, field},
         {"the field keeps Up", Qt::Key_Up, field},
+        {"Tab goes on to a row that keeps its arrows", Qt::Key_Tab, keeper},
+        {"the row keeps Down", Qt::Key_Down, keeper},
         {"Tab goes on to the last row", Qt::Key_Tab, last},
         {"Down at the last row stays", Qt::Key_Down, last},
-        {"Up goes back to the field", Qt::Key_Up, field},
+        {"Up goes back to the row that keeps its arrows", Qt::Key_Up, keeper},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
