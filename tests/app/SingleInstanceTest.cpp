@@ -93,53 +93,64 @@ struct Received {
 
 } // namespace
 
+// A later start hands its folder, or the folder of the photo it names, to the running copy and
+// ends; a start in another sandbox runs. The runtime folder may lie deep (a long XDG_RUNTIME_DIR,
+// past the 107 bytes of a socket's path): the guard holds the same, and its socket goes with it.
 TEST(SingleInstance, ALaterStartHandsItsFoldersToTheRunningCopy)
 {
-    testing_support::TempFolder temp;
-    const fs::path sandbox = temp / "sandbox";
-    const fs::path photos = temp / "photos";
-    fs::create_directories(sandbox);
-    fs::create_directories(photos);
-    fs::create_directories(temp / "run");
-    fs::permissions(temp / "run", fs::perms::owner_all, fs::perm_options::replace);
-    const QString socket = app::SingleInstance::socketPath(text(temp / "run"), sandbox);
+    for (const bool deep : {false, true}) {
+        SCOPED_TRACE(deep ? "a runtime folder past a socket path's limit" : "a runtime folder of usual depth");
+        testing_support::TempFolder temp;
+        const fs::path sandbox = temp / "sandbox";
+        const fs::path photos = temp / "photos";
+        fs::create_directories(sandbox);
+        fs::create_directories(photos);
+        fs::create_directories(temp / "run");
+        fs::permissions(temp / "run", fs::perms::owner_all, fs::perm_options::replace);
+        QProcessEnvironment environment = programEnvironment(temp, sandbox);
+        if (deep)
+            environment.insert("XDG_RUNTIME_DIR", text(deepFolder(temp)));
+        const QString socket = app::SingleInstance::socketPath(environment.value("XDG_RUNTIME_DIR"), sandbox);
 
-    QProcess first;
-    ASSERT_NO_FATAL_FAILURE(startFirstCopy(first, programEnvironment(temp, sandbox), socket));
+        QProcess first;
+        ASSERT_NO_FATAL_FAILURE(startFirstCopy(first, environment, socket));
 
-    QProcess second;
-    second.setProcessEnvironment(programEnvironment(temp, sandbox));
-    second.start(QStringLiteral(VELLOMARINE_EXECUTABLE), {text(photos)});
-    ASSERT_TRUE(second.waitForFinished(testing_support::kHangLimitMilliseconds));
-    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().constData();
+        QProcess second;
+        second.setProcessEnvironment(environment);
+        second.start(QStringLiteral(VELLOMARINE_EXECUTABLE), {text(photos)});
+        ASSERT_TRUE(second.waitForFinished(testing_support::kHangLimitMilliseconds));
+        EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().constData();
 
-    // A file manager opens photos through the desktop entry: their folder is handed over.
-    const fs::path trip = temp / "trip";
-    testing_support::writeText(trip / "IMG_0001.jpg", "");
-    QProcess photoStart;
-    photoStart.setProcessEnvironment(programEnvironment(temp, sandbox));
-    photoStart.start(QStringLiteral(VELLOMARINE_EXECUTABLE), {text(trip / "IMG_0001.jpg")});
-    ASSERT_TRUE(photoStart.waitForFinished(testing_support::kHangLimitMilliseconds));
-    EXPECT_EQ(photoStart.exitCode(), 0) << photoStart.readAllStandardError().constData();
+        // A file manager opens photos through the desktop entry: their folder is handed over.
+        const fs::path trip = temp / "trip";
+        testing_support::writeText(trip / "IMG_0001.jpg", "");
+        QProcess photoStart;
+        photoStart.setProcessEnvironment(environment);
+        photoStart.start(QStringLiteral(VELLOMARINE_EXECUTABLE), {text(trip / "IMG_0001.jpg")});
+        ASSERT_TRUE(photoStart.waitForFinished(testing_support::kHangLimitMilliseconds));
+        EXPECT_EQ(photoStart.exitCode(), 0) << photoStart.readAllStandardError().constData();
 
-    // Another sandbox has a guard of its own: this start runs (and its script guard ends it).
-    QProcess other;
-    QProcessEnvironment otherEnvironment = programEnvironment(temp, temp / "sandbox2");
-    otherEnvironment.insert("VELLOMARINE_SCRIPT", "");
-    other.setProcessEnvironment(otherEnvironment);
-    other.start(QStringLiteral(VELLOMARINE_EXECUTABLE), {});
-    ASSERT_TRUE(other.waitForFinished(testing_support::kHangLimitMilliseconds));
-    EXPECT_EQ(other.exitCode(), 2) << "it handed over to the other sandbox's copy";
+        // Another sandbox has a guard of its own: this start runs (and its script guard ends it).
+        QProcess other;
+        QProcessEnvironment otherEnvironment = environment;
+        otherEnvironment.insert("VELLOMARINE_SANDBOX", text(temp / "sandbox2"));
+        otherEnvironment.insert("VELLOMARINE_SCRIPT", "");
+        other.setProcessEnvironment(otherEnvironment);
+        other.start(QStringLiteral(VELLOMARINE_EXECUTABLE), {});
+        ASSERT_TRUE(other.waitForFinished(testing_support::kHangLimitMilliseconds));
+        EXPECT_EQ(other.exitCode(), 2) << "it handed over to the other sandbox's copy";
 
-    // The running copy took the folder: its settings say so once it has quit.
-    ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
-    ASSERT_TRUE(first.waitForFinished(testing_support::kHangLimitMilliseconds));
-    EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().constData();
-    const fs::path settings = core::sandboxSettingsFile(sandbox, core::sandboxDomainName(sandbox));
-    EXPECT_NE(testing_support::readText(settings).find(photos.string()), std::string::npos)
-        << testing_support::readText(settings);
-    EXPECT_NE(testing_support::readText(settings).find(trip.string()), std::string::npos)
-        << testing_support::readText(settings);
+        // The running copy took the folder: its settings say so once it has quit.
+        ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+        ASSERT_TRUE(first.waitForFinished(testing_support::kHangLimitMilliseconds));
+        EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().constData();
+        const fs::path settings = core::sandboxSettingsFile(sandbox, core::sandboxDomainName(sandbox));
+        EXPECT_NE(testing_support::readText(settings).find(photos.string()), std::string::npos)
+            << testing_support::readText(settings);
+        EXPECT_NE(testing_support::readText(settings).find(trip.string()), std::string::npos)
+            << testing_support::readText(settings);
+        EXPECT_FALSE(fs::exists(socket.toStdString())) << "the socket outlived its copy";
+    }
 }
 
 TEST(SingleInstance, TheGuardLivesOnlyInAFolderPrivateToTheUser)
@@ -371,34 +382,4 @@ TEST(SingleInstance, ASocketPathPastTheKernelsLimitStillGuards)
     ASSERT_EQ(log.lines().size(), 1U);
     EXPECT_NE(log.lines().at(0).find(unreachable.toStdString()), std::string::npos) << log.lines().at(0);
     EXPECT_NE(log.lines().at(0).find("longer than"), std::string::npos) << log.lines().at(0);
-}
-
-// The program guards itself the same in a runtime folder past the limit: a later start hands its
-// folder to the running copy and ends.
-TEST(SingleInstance, ALaterStartHandsOverThroughADeepRuntimeFolder)
-{
-    testing_support::TempFolder temp;
-    const fs::path sandbox = temp / "sandbox";
-    const fs::path photos = temp / "photos";
-    fs::create_directories(sandbox);
-    fs::create_directories(photos);
-    QProcessEnvironment environment = programEnvironment(temp, sandbox);
-    environment.insert("XDG_RUNTIME_DIR", text(deepFolder(temp)));
-    const QString socket = app::SingleInstance::socketPath(environment.value("XDG_RUNTIME_DIR"), sandbox);
-
-    QProcess first;
-    ASSERT_NO_FATAL_FAILURE(startFirstCopy(first, environment, socket));
-    QProcess second;
-    second.setProcessEnvironment(environment);
-    second.start(QStringLiteral(VELLOMARINE_EXECUTABLE), {text(photos)});
-    ASSERT_TRUE(second.waitForFinished(testing_support::kHangLimitMilliseconds));
-    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().constData();
-
-    ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
-    ASSERT_TRUE(first.waitForFinished(testing_support::kHangLimitMilliseconds));
-    EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().constData();
-    const fs::path settings = core::sandboxSettingsFile(sandbox, core::sandboxDomainName(sandbox));
-    EXPECT_NE(testing_support::readText(settings).find(photos.string()), std::string::npos)
-        << testing_support::readText(settings);
-    EXPECT_FALSE(fs::exists(socket.toStdString())) << "the socket outlived its copy";
 }
