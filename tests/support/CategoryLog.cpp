@@ -3,6 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <mutex>
 #include <string_view>
 #include <utility>
@@ -47,6 +48,12 @@ std::vector<std::string> CategoryLog::lines() const
 {
     std::lock_guard lock(s_mutex);
     return s_lines;
+}
+
+int CategoryLog::linesMentioning(std::string_view text) const
+{
+    std::lock_guard lock(s_mutex);
+    return int(std::ranges::count_if(s_lines, [&](const std::string& line) { return line.find(text) != line.npos; }));
 }
 
 } // namespace testing_support

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace testing_support {
@@ -15,6 +16,8 @@ public:
     CategoryLog& operator=(const CategoryLog&) = delete;
 
     std::vector<std::string> lines() const;
+    /// How many lines mention `text`.
+    int linesMentioning(std::string_view text) const;
 };
 
 } // namespace testing_support
