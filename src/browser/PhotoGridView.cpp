@@ -653,10 +653,8 @@ bool PhotoGridView::navigate(int key, bool extend)
     const std::size_t count = std::min(photos().size(), m_layout.count());
     if (count == 0)
         return true;
-    // With nothing to move from (a selection the list no longer shows) the keys start at an end.
-    const std::optional<std::size_t> from = currentItem();
-    std::optional<std::size_t> target = from ? keyTarget(key, *from)
-                                             : std::optional<std::size_t>(key == Qt::Key_End ? count - 1 : 0);
+    const auto [from, leadsTo] = keyStep(key);
+    std::optional<std::size_t> target = leadsTo;
     // The arrows select: at an edge, with nothing selected, the current photo itself.
     const bool noneSelected = m_selection.items.empty();
     if (!target && noneSelected)
@@ -690,12 +688,7 @@ bool PhotoGridView::moveCurrent(int key)
 {
     if (!isNavigationKey(key))
         return false;
-    const std::size_t count = std::min(photos().size(), m_layout.count());
-    if (count == 0)
-        return true;
-    const std::optional<std::size_t> from = currentItem();
-    const std::optional<std::size_t> target = from ? keyTarget(key, *from)
-                                                   : std::optional<std::size_t>(key == Qt::Key_End ? count - 1 : 0);
+    const std::optional<std::size_t> target = keyStep(key).to;
     if (!target)
         return true;
     m_current = target;
@@ -717,6 +710,16 @@ bool PhotoGridView::toggleCurrent()
     viewport()->update();
     publishSelection(current);
     return true;
+}
+
+PhotoGridView::KeyStep PhotoGridView::keyStep(int key) const
+{
+    const std::size_t count = std::min(photos().size(), m_layout.count());
+    if (count == 0)
+        return {};
+    // With nothing to move from (a selection the list no longer shows) the keys start at an end.
+    const std::optional<std::size_t> from = currentItem();
+    return {from, from ? keyTarget(key, *from) : std::optional<std::size_t>(key == Qt::Key_End ? count - 1 : 0)};
 }
 
 std::optional<std::size_t> PhotoGridView::keyTarget(int key, std::size_t from) const

@@ -238,6 +238,13 @@ private:
     /// Selects (or with `extend`, selects up to) the item a navigation key leads to, brings it
     /// into view and reports once. False when the key is not a navigation key.
     bool navigate(int key, bool extend);
+    /// Where a navigation key leads (`to`) from the current photo (`from`); none to leave (a
+    /// selection the list no longer shows) starts at an end. Both none for an empty list.
+    struct KeyStep {
+        std::optional<std::size_t> from;
+        std::optional<std::size_t> to;
+    };
+    KeyStep keyStep(int key) const;
     std::optional<std::size_t> keyTarget(int key, std::size_t from) const;
     /// The item in the next row up (`direction` −1) or down (+1) nearest `from` horizontally.
     std::optional<std::size_t> rowNeighbour(std::size_t from, int direction) const;
