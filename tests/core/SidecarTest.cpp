@@ -227,10 +227,10 @@ TEST_F(SidecarFiles, AFileLargerThanAnyRecipeIsRefusedAsDamagedUnreadAndAHeavyRe
     ASSERT_TRUE(back && *back);
     EXPECT_EQ((*back)->recipe, heavy);
 
-    // One byte over the bound (sparse: its size is all that is asked) is damaged, with the
-    // damaged files' own message, whether read alone or with its folder.
+    // A recipe padded past the bound is damaged, unparsed, with the damaged files' own message,
+    // whether read alone or with its folder.
     const std::string damaged = "The data couldn't be read because it isn't in the correct format.";
-    fs::resize_file(m_file, Sidecar::kMaxEditFileBytes + 1);
+    writeText(m_file, R"({"exposure": 1)" + std::string(Sidecar::kMaxEditFileBytes, ' ') + "}");
     const auto alone = m_sidecar.readEdit(m_photo);
     ASSERT_FALSE(alone.has_value());
     EXPECT_EQ(alone.error().kind, core::SidecarError::Kind::notARecipe);
@@ -245,7 +245,7 @@ TEST_F(SidecarFiles, AFileLargerThanAnyRecipeIsRefusedAsDamagedUnreadAndAHeavyRe
     ASSERT_TRUE(written.has_value()) << written.error().message;
     const fs::path backup = m_file.string() + ".damaged-backup";
     EXPECT_EQ(written->damagedBackup, backup);
-    EXPECT_EQ(fs::file_size(backup), Sidecar::kMaxEditFileBytes + 1);
+    EXPECT_EQ(fs::file_size(backup), Sidecar::kMaxEditFileBytes + 15);
     EXPECT_EQ((*m_sidecar.readEdit(m_photo))->recipe.exposure, 2);
 }
 

@@ -76,13 +76,12 @@ TEST_F(FavoritesFiles, AFileThatIsNotAListFailsReadingAndWritingAndStaysAsItWas)
 
 TEST_F(FavoritesFiles, AFileLargerThanAnyListIsRefusedUnreadAndStays)
 {
-    writeText(m_file, R"(["a.jpg"])");
-    fs::resize_file(m_file, library::FavoritesFile::kMaxFileBytes + 1); // sparse: only its size is asked
+    writeText(m_file, R"(["a.jpg")" + std::string(library::FavoritesFile::kMaxFileBytes, ' ') + "]");
     const auto read = m_favorites.read(m_folder);
     ASSERT_FALSE(read.has_value());
     EXPECT_EQ(read.error().kind, core::SidecarError::Kind::notARecipe);
     EXPECT_FALSE(m_favorites.write({m_folder / "b.jpg"}, m_folder).has_value());
-    EXPECT_EQ(fs::file_size(m_file), library::FavoritesFile::kMaxFileBytes + 1) << "left as it was";
+    EXPECT_EQ(fs::file_size(m_file), library::FavoritesFile::kMaxFileBytes + 9) << "left as it was";
 }
 
 TEST_F(FavoritesFiles, NamesThatAreNotUtf8ComeBackByteForByte)
