@@ -131,6 +131,11 @@ QVariant SidebarList::inputMethodQuery(Qt::InputMethodQuery query) const
     return row ? row->geometry() : rect();
 }
 
+QColor SidebarList::focusRingFill() const
+{
+    return highlightRect().isEmpty() ? QColor() : controls::accent().resolve(this);
+}
+
 QPainterPath SidebarList::focusRingOutline() const
 {
     // The whole pen inside the highlight, half a pen clear of its edge: the line boxes of the
