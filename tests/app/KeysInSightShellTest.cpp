@@ -18,11 +18,14 @@
 #include "controls/KeyHome.h"
 #include "controls/TextFocus.h"
 #include "controls/WidgetHarness.h"
+#include "editor/EditorModel.h"
 #include "export/Exporter.h"
 #include "export_views/ExportOverlay.h"
 #include "export_views/ExportSheet.h"
 #include "library/LibraryStore.h"
 #include "panels/AdjustmentColumn.h"
+#include "panels/MaskPanel.h"
+#include "panels/MaskRow.h"
 #include "panels/Panel.h"
 #include "panels/SliderRow.h"
 #include "platform/MainQueue.h"
@@ -39,6 +42,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -46,6 +51,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -115,6 +121,37 @@ TEST(KeysInSightShell, APanelsResetByKeysOrByAClickLeavesTheKeysRingedOnTheFirst
     }
 }
 
+TEST(KeysInSightShell, AMaskRenameEndedByReturnLeavesTheKeysRingedOnTheRenamedRow)
+{
+    VirtualTime time;
+    app_testing::EditorInWindow e;
+    e.newMask(core::MaskComponent::Kind::radial);
+    time.advance(0.5);
+    const auto& masks = e.editor().adjust().value().masks;
+    ASSERT_EQ(masks.size(), 1u);
+    const core::Uuid id = masks.front().id;
+    panels::MaskRow* row = e.inspector().maskPanel().maskRow(id);
+    ASSERT_NE(row, nullptr);
+    const std::unique_ptr<QMenu> menu(row->makeContextMenu(nullptr));
+    for (QAction* action : menu->actions()) {
+        if (action->text() == QStringLiteral("Rename"))
+            action->trigger();
+    }
+    platform::mainQueue().drain();
+    auto* field = qobject_cast<QLineEdit*>(e.window().focusWidget());
+    ASSERT_NE(field, nullptr) << "Rename opens the name field with the keys";
+    QTest::keyClicks(field, QStringLiteral("Sky"));
+    e.type(Qt::Key_Return);
+    time.advance(0.5);
+    ASSERT_EQ(e.editor().adjust().value().masks.front().name, "Sky");
+    QWidget* focus = e.window().focusWidget();
+    EXPECT_EQ(keysShownOn(focus), "");
+    panels::MaskRow* renamed = e.inspector().maskPanel().maskRow(id);
+    ASSERT_NE(renamed, nullptr);
+    EXPECT_TRUE(focus && (renamed->isAncestorOf(focus) || focus->isAncestorOf(renamed)))
+        << "the keys are on " << describe(focus) << ", not on the renamed row";
+}
+
 // --- Sheets, pages and alerts as they open -----------------------------------------------------
 
 TEST(KeysInSightShell, SheetsPagesAndAlertsOpenWithTheKeysOnAStopThatShowsThem)
@@ -148,6 +185,26 @@ TEST(KeysInSightShell, SettingsOpensWithTheKeysRingedOnItsFirstStop)
     time.advance(0.3);
     EXPECT_EQ(QApplication::focusWidget(), &settings->profileIcon());
     EXPECT_EQ(keysShownOn(QApplication::focusWidget()), "");
+}
+
+TEST(KeysInSightShell, TheExportSheetOpensWithItsFormatRingedInBothAppearances)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        overlay_testing::Place p(false);
+        p.w.useAppearance(dark);
+        overlayNamed("export sheet").open(p);
+        p.settle();
+        export_views::ExportSheet* sheet = p.w.root().exportOverlay()->sheet();
+        ASSERT_NE(sheet, nullptr);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(sheet->isAncestorOf(focus)) << "the keys are on " << describe(focus);
+        EXPECT_EQ(focus->property("text").toString(), QStringLiteral("JPEG")) << "the first format holds them";
+        EXPECT_GE(controls::testing::sampledRingContrast(*focus), controls::kLeastRingContrast);
+        controls::testing::saveScreenshot(p.window(), dark ? QStringLiteral("app-export-sheet-opened-dark")
+                                                           : QStringLiteral("app-export-sheet-opened"));
+        p.w.useAppearance(false);
+    }
 }
 
 // --- Return in the export sheet ----------------------------------------------------------------
