@@ -4,13 +4,12 @@
 #include "browser/SortPanel.h"
 #include "browser/ThumbnailSizeTool.h"
 #include "controls/FlatButton.h"
-#include "controls/KeyActivation.h"
+#include "controls/MenuButton.h"
 #include "controls/PlainText.h"
 #include "controls/PopoverPresenter.h"
 #include "library/LibrarySlice.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace browser {
@@ -26,11 +25,11 @@ const QStringList kFilterLabels{QStringLiteral("Filter Photos"), QStringLiteral(
 /// assistive technology; Down opens it too, as it opens a menu button's menu. It hands the
 /// release that clicked it to the popover, which ignores the click whose press just closed the
 /// panel, so a second click on the button closes it rather than reopening it.
-class PopoverButton final : public controls::ToolbarQuietButton {
+class PopoverButton final : public controls::MenuButton {
 public:
     PopoverButton(const QString& title, const QString& symbol, controls::ToolbarPopover& popover,
                   std::function<QWidget*()> content, QWidget* parent)
-        : ToolbarQuietButton(title, symbol, parent), m_popover(popover), m_content(std::move(content))
+        : MenuButton(title, symbol, parent), m_popover(popover), m_content(std::move(content))
     {
         connect(this, &QAbstractButton::clicked, this, [this] { m_popover.toggleAt(this, m_content, m_release); });
     }
@@ -38,31 +37,20 @@ public:
 protected:
     void enterEvent(QEnterEvent* event) override
     {
-        ToolbarQuietButton::enterEvent(event);
+        MenuButton::enterEvent(event);
         m_popover.prepare(window(), m_content);
     }
 
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         m_release = event;
-        ToolbarQuietButton::mouseReleaseEvent(event);
+        MenuButton::mouseReleaseEvent(event);
         m_release = nullptr;
     }
 
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        const bool plainDown = event->key() == Qt::Key_Down && (event->modifiers() & ~Qt::KeypadModifier) == 0;
-        if (!plainDown) {
-            ToolbarQuietButton::keyPressEvent(event);
-            return;
-        }
-        if (!isOpen())
-            controls::clickByKey(*this);
-        event->accept();
-    }
+    bool isMenuOpen() const override { return m_popover.popover() && m_popover.popover()->isShown(); }
 
 private:
-    bool isOpen() const { return m_popover.popover() && m_popover.popover()->isShown(); }
 
     controls::ToolbarPopover& m_popover;
     std::function<QWidget*()> m_content;

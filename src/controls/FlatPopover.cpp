@@ -6,11 +6,13 @@
 #include "controls/Palette.h"
 #include "controls/Points.h"
 #include "controls/ReduceMotion.h"
+#include "library/LibraryKeys.h"
 
 #include "platform/Clock.h"
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QGraphicsOpacityEffect>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -235,6 +237,21 @@ bool FlatPopover::isInside(QObject* object) const
     return m_modal.isInside(qobject_cast<QWidget*>(object));
 }
 
+bool FlatPopover::stepsBetweenRows(QObject* watched, const QKeyEvent& key)
+{
+    if ((key.key() != Qt::Key_Up && key.key() != Qt::Key_Down) || (key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    // The key as it reaches the focus first, not on its way up from a part that passed it on.
+    auto* focus = qobject_cast<QWidget*>(watched);
+    if (!focus || focus != QApplication::focusWidget() || !isInside(focus))
+        return false;
+    const bool isTabStop = (focus->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+    if ((isTabStop && !isClickedByKeys(*focus)) || focus->property(library::kKeepsArrowKeysProperty).toBool())
+        return false;
+    m_modal.step(key.key() == Qt::Key_Down);
+    return true;
+}
+
 bool FlatPopover::event(QEvent* event)
 {
     if (event->type() == QEvent::LayoutRequest && m_shown)
@@ -264,6 +281,7 @@ bool FlatPopover::eventFilter(QObject* watched, QEvent* event)
         close(true);
         return false; // the press still reaches its target
     }
+    case QEvent::KeyPress: return stepsBetweenRows(watched, *static_cast<QKeyEvent*>(event));
     case QEvent::ApplicationStateChange:
         if (QGuiApplication::applicationState() != Qt::ApplicationActive)
             close(false);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class QKeyEvent;
 class QMouseEvent;
 
 namespace controls {
@@ -27,7 +28,12 @@ QRectF popoverArea(const QWidget& window);
 /// first Tab stop when a key opened the panel, takes the keyboard focus while the panel is up
 /// (the content is the panel's home for the keys, `setKeyHome`), and the panel is modal to the
 /// keyboard (`ModalFocus`: Tab stays inside, no key reaches the window beneath); closing gives
-/// the focus back to the widget that had it before (the button whose key opened it).
+/// the focus back to the widget that had it before (the button whose key opened it). Up and
+/// Down move between the panel's rows as Shift+Tab and Tab do, without going round at either
+/// end, wherever the keys are on a part that has no arrows of its own (a choice row, a check
+/// box, a button, or the content itself, from which Down goes to the first row and Up to the
+/// last); a slider, a text field or a control that says it keeps the arrows
+/// (`kKeepsArrowKeysProperty`) keeps them.
 /// `consumeDismissingClick` lets a button acting on release ignore the click whose press just
 /// closed the popover. A show during the 0.1 s fade-out keeps the panel up. Main thread only.
 class FlatPopover : public QWidget {
@@ -89,6 +95,9 @@ private:
     void applyOpacity(double opacity);
     void finishClose(int generation);
     bool isInside(QObject* object) const;
+    /// Up or Down on its way to the panel's part that holds the keys, when that part has no
+    /// arrows of its own: the keys move to the row above or below. True when the key is taken.
+    bool stepsBetweenRows(QObject* watched, const QKeyEvent& key);
     /// Gives the window its keys back and returns the focus the content took to the widget that
     /// had it before, if that can still take it and nothing outside the panel has taken it since.
     void giveFocusBack();

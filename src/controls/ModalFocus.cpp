@@ -282,6 +282,31 @@ void ModalFocus::walk(bool forward)
     } while (widget && widget != start);
 }
 
+void ModalFocus::step(bool forward)
+{
+    // The parts in the order Tab reaches them from the overlay itself, where it goes round.
+    std::vector<QWidget*> stops;
+    for (QWidget* widget = m_overlay.nextInFocusChain(); widget && widget != &m_overlay;
+         widget = widget->nextInFocusChain()) {
+        if (isTabStop(widget))
+            stops.push_back(widget);
+    }
+    if (stops.empty())
+        return;
+    const auto at = std::ranges::find(stops, m_overlay.window()->focusWidget());
+    QWidget* target = nullptr;
+    if (at == stops.end())
+        target = forward ? stops.front() : stops.back();
+    else if (forward && std::next(at) != stops.end())
+        target = *std::next(at);
+    else if (!forward && at != stops.begin())
+        target = *std::prev(at);
+    if (!target)
+        return;
+    scrollIntoView(*target, *this);
+    target->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
 void ModalFocus::escape()
 {
     if (m_onEscape)

@@ -58,6 +58,10 @@ public:
     void focusInside();
     /// Moves the focus to the next (or previous) part that Tab reaches; nothing without one.
     void walk(bool forward);
+    /// Moves the focus as `walk` does, but never round: at the last (first) part it stays. From
+    /// a place Tab does not stop at (the overlay itself), forward goes to the first part and
+    /// backward to the last.
+    void step(bool forward);
     void escape();
     /// Notes `widget`, a widget beneath, as where the focus returns on `end`.
     void returnTo(QWidget* widget) { m_return.returnTo(widget); }

@@ -4,6 +4,7 @@
 #include "controls/EaseCurve.h"
 #include "controls/ExportButton.h"
 #include "controls/FlatButton.h"
+#include "controls/FocusReturn.h"
 #include "controls/Points.h"
 #include "controls/PopoverPresenter.h"
 #include "controls/QuietSlider.h"
@@ -79,11 +80,9 @@ void CropBar::buildLayout()
     m_cancel = new controls::FlatButton(tr("Cancel"), false, 12, this);
     m_done = new controls::ExportButton(tr("Done"), {}, this);
     m_done->setToolTip(withShortcut(tr("Keep the crop"), QKeySequence(Qt::Key_Enter)));
-    for (QAbstractButton* button : {static_cast<QAbstractButton*>(m_aspect), static_cast<QAbstractButton*>(m_orientation),
-                                    static_cast<QAbstractButton*>(m_reset), static_cast<QAbstractButton*>(m_cancel),
-                                    static_cast<QAbstractButton*>(m_done)})
-        button->setFocusPolicy(Qt::NoFocus);
-    m_slider->setFocusPolicy(Qt::NoFocus);
+    for (QWidget* stop : keyStops())
+        m_stopPolicies.emplace_back(stop, stop->focusPolicy());
+    offerKeys(false);
     m_items = {{m_aspect},
                {m_orientation},
                {new BarDivider(kDividerHeight, this)},
@@ -126,6 +125,23 @@ void CropBar::startSession()
     onPortraitChanged();
 }
 
+std::vector<QWidget*> CropBar::keyStops() const
+{
+    return {m_aspect, m_orientation, m_slider, m_reset, m_cancel, m_done};
+}
+
+void CropBar::offerKeys(bool offered)
+{
+    for (const auto& [stop, policy] : m_stopPolicies)
+        stop->setFocusPolicy(offered ? policy : Qt::NoFocus);
+    if (offered)
+        return;
+    // Keys left on a control that fades out would still click it, out of crop mode.
+    QWidget* focus = window()->focusWidget();
+    if (focus && isAncestorOf(focus))
+        controls::giveKeysTo(*window(), nullptr);
+}
+
 void CropBar::onCroppingChanged()
 {
     const bool cropping = m_editor.status().cropping();
@@ -133,6 +149,7 @@ void CropBar::onCroppingChanged()
         startSession();
     else if (m_aspectPopover)
         m_aspectPopover->setPresented(false);
+    offerKeys(cropping);
     setAttribute(Qt::WA_TransparentForMouseEvents, !cropping);
     if (cropping == m_fade->isShown())
         return;

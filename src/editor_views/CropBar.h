@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QAbstractButton;
@@ -38,9 +39,13 @@ class StraightenValue;
 ///
 /// It fades in when the editor enters crop mode and out when crop mode ends; while fading out it
 /// takes no clicks. Each crop session gets a fresh `editor::CropOverlay` (the menu closed, no
-/// slider gesture), which carries out what the controls ask. Return and Escape are the
-/// library's keys (keep, cancel); the bar's buttons never take the keyboard focus, so those keys
-/// always reach it.
+/// slider gesture), which carries out what the controls ask.
+///
+/// While crop mode is on its controls are Tab stops, the first after the canvas: Space and
+/// Return click a button, the aspect button's Down opens its menu too, and the straighten
+/// slider takes the arrows. Return and Escape elsewhere in the bar are the library's keys
+/// (keep, cancel). Out of crop mode, fading out included, no control takes
+/// the keys, and keys it held when crop mode ended go to the window's home for them.
 ///
 /// Main thread only; a child of the editor's canvas column. The editor model outlives it.
 class CropBar final : public QWidget {
@@ -104,11 +109,17 @@ private:
     void onChoosingRatioChanged();
     void onSliderMoved(double angle);
     void onSliderEditing(bool editing);
+    /// The controls the keys reach in crop mode, in Tab order.
+    std::vector<QWidget*> keyStops() const;
+    /// Lets the controls take the keys (crop mode) or not; keys held in the bar go home.
+    void offerKeys(bool offered);
     QWidget* makeAspectMenu();
 
     editor::EditorModel& m_editor;
     std::unique_ptr<editor::CropOverlay> m_overlay;
     std::vector<Item> m_items;
+    /// How each of `keyStops` takes the keys while they are offered.
+    std::vector<std::pair<QWidget*, Qt::FocusPolicy>> m_stopPolicies;
     AspectButton* m_aspect = nullptr;
     controls::ToolbarQuietButton* m_orientation = nullptr;
     controls::QuietSlider* m_slider = nullptr;

@@ -26,7 +26,7 @@ QString labelOf(editor::CropState::Aspect aspect)
 
 } // namespace
 
-AspectButton::AspectButton(QWidget* parent) : controls::ToolbarQuietButton({}, QStringLiteral("aspectratio"), parent) {}
+AspectButton::AspectButton(QWidget* parent) : controls::MenuButton({}, QStringLiteral("aspectratio"), parent) {}
 
 QFont AspectButton::labelFont() const
 {

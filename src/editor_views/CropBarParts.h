@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/FlatButton.h"
+#include "controls/MenuButton.h"
 #include "editor/CropState.h"
 
 #include <QWidget>
@@ -15,8 +15,8 @@ class TickChoice;
 namespace editor_views {
 
 /// The crop bar's aspect button: the "aspectratio" symbol, the chosen aspect's label and a small
-/// secondary chevron, on the header's quiet wash. Main thread only.
-class AspectButton final : public controls::ToolbarQuietButton {
+/// secondary chevron, on the header's quiet wash; its menu opens by Down too. Main thread only.
+class AspectButton final : public controls::MenuButton {
     Q_OBJECT
 public:
     explicit AspectButton(QWidget* parent = nullptr);

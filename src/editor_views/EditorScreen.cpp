@@ -128,6 +128,8 @@ void EditorScreen::buildLayout(EditorActions actions, PhotoBar::ThumbnailMaker t
                              },
                              m_column);
     m_photoBar = new PhotoBar(m_library, m_barShown, std::move(thumbnails), m_column);
+    // Made after the canvas's other overlays, none of which takes Tab in crop mode: the bar's
+    // controls are the first stops after the canvas.
     m_cropBar = new CropBar(m_editor, m_column);
     m_fade = new HeaderFade(m_editor.viewport(), {m_leading, m_shotLineBand}, this);
 

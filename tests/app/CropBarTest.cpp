@@ -10,6 +10,7 @@
 #include "controls/AppearanceStyle.h"
 #include "controls/ChoiceRows.h"
 #include "controls/ExportButton.h"
+#include "controls/FocusRing.h"
 #include "controls/FlatButton.h"
 #include "controls/PopoverPresenter.h"
 #include "controls/QuietSlider.h"
@@ -39,6 +40,9 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -100,6 +104,30 @@ struct CropShell {
         QWidget* target = QApplication::focusWidget();
         QTest::keyClick(target ? target : &window.shell().window(), key);
         platform::mainQueue().drain();
+    }
+
+    /// The window active with the keys on the canvas, as a click on the photo leaves them.
+    void keysToCanvas()
+    {
+        window.shell().window().activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window.shell().window()));
+        screen().canvasView().setFocus(Qt::MouseFocusReason);
+        platform::mainQueue().drain();
+    }
+
+    /// Shift+Tab as the user types it.
+    void backtab()
+    {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        platform::mainQueue().drain();
+    }
+
+    /// Tab (or Shift+Tab) until `stop` holds the keys, ringed; false when it never does.
+    bool tabTo(QWidget& stop, bool backwards = false)
+    {
+        for (int step = 0; step < 60 && QApplication::focusWidget() != &stop; ++step)
+            backwards ? backtab() : press(Qt::Key_Tab);
+        return QApplication::focusWidget() == &stop && controls::showsFocusRing(stop);
     }
 
     void advance(double seconds) { time->advance(seconds); }
@@ -300,6 +328,231 @@ TEST(CropBar, AnAspectFurtherDownTheMenuGetsTheHighlightBySliding)
     app_testing::expectHighlightSlides(*group, *from, *to, [to] { QTest::mouseClick(to, Qt::LeftButton); }, *s.time);
 }
 
+TEST(CropBar, ItsControlsAreTheFirstTabStopsAfterTheCanvasOnlyInCropMode)
+{
+    CropShell s;
+    QWidget& canvas = s.screen().canvasView();
+    // Whether a whole round of Tab from the canvas stops in the bar.
+    const auto tabStopsInTheBar = [&] {
+        s.keysToCanvas();
+        std::set<QWidget*> seen;
+        bool inBar = false;
+        for (int step = 0; step < 200; ++step) {
+            s.press(Qt::Key_Tab);
+            QWidget* focus = QApplication::focusWidget();
+            if (!focus || !seen.insert(focus).second)
+                break;
+            inBar = inBar || s.bar().isAncestorOf(focus);
+        }
+        return inBar;
+    };
+    EXPECT_FALSE(tabStopsInTheBar()) << "out of crop mode";
+
+    s.keysToCanvas();
+    s.enterCropMode();
+    CropBar& bar = s.bar();
+    ASSERT_FALSE(bar.resetButton().isEnabled()) << "nothing to reset yet: Tab passes it";
+    const std::vector<QWidget*> stops{&bar.aspectButton(), &bar.orientationButton(), &bar.straightenSlider(),
+                                      &bar.cancelButton(), &bar.doneButton()};
+    for (QWidget* stop : stops) {
+        s.press(Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), stop);
+        EXPECT_TRUE(controls::showsFocusRing(*stop));
+    }
+    // Shift+Tab walks them back, and on out of the bar.
+    for (auto stop = stops.rbegin() + 1; stop != stops.rend(); ++stop) {
+        s.backtab();
+        EXPECT_EQ(QApplication::focusWidget(), *stop);
+    }
+    s.backtab();
+    EXPECT_FALSE(bar.isAncestorOf(QApplication::focusWidget()));
+    s.press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), &bar.aspectButton());
+
+    // Return on Done keeps the crop; the keys leave the bar with crop mode, before it has faded.
+    ASSERT_TRUE(s.tabTo(bar.doneButton()));
+    s.press(Qt::Key_Return);
+    EXPECT_FALSE(s.model().status().cropping());
+    EXPECT_TRUE(bar.isVisible()) << "still fading out";
+    EXPECT_EQ(QApplication::focusWidget(), &canvas);
+    EXPECT_FALSE(tabStopsInTheBar()) << "while it fades out";
+}
+
+/// What a step of a crop session leaves that the user sees or keeps.
+std::string cropSeen(CropShell& s)
+{
+    const core::Adjustments& edit = s.edit();
+    return QString::asprintf("cropping %d, crop %.4f %.4f %.4f %.4f, straighten %.1f, aspect %s, portrait %d",
+                             int(s.model().status().cropping()), edit.cropLeft, edit.cropRight, edit.cropTop,
+                             edit.cropBottom, edit.straighten, s.bar().aspectButton().text().toUtf8().constData(),
+                             int(s.model().crop().portrait()))
+        .toStdString();
+}
+
+/// Waits until the photo's sidecar on disk holds the crop and straighten the editor holds now;
+/// false on a hang.
+bool sidecarHoldsTheEdit(CropShell& s)
+{
+    s.advance(1.0); // the autosave
+    return drainUntil([&] {
+        const auto folder = core::Sidecar().readFolder(s.window.photos());
+        if (!folder || !folder->edits.contains(s.photo()))
+            return false;
+        const core::Adjustments& stored = folder->edits.at(s.photo());
+        const core::Adjustments& edit = s.edit();
+        return stored.straighten == edit.straighten && stored.cropLeft == edit.cropLeft
+               && stored.cropRight == edit.cropRight && stored.cropTop == edit.cropTop
+               && stored.cropBottom == edit.cropBottom;
+    });
+}
+
+/// Drags the straighten slider's knob from where it is to `angle`, as the pointer does.
+void dragStraightenTo(CropShell& s, double angle)
+{
+    controls::QuietSlider& slider = s.bar().straightenSlider();
+    const QPointF knob = slider.knobCenter();
+    const QPointF to = knob + QPointF((angle - slider.value()) / 90 * slider.trackSpan(), 0);
+    sendMouse(slider, QEvent::MouseButtonPress, knob, Qt::LeftButton);
+    sendMouse(slider, QEvent::MouseMove, (knob + to) / 2, Qt::LeftButton);
+    sendMouse(slider, QEvent::MouseMove, to, Qt::LeftButton);
+    sendMouse(slider, QEvent::MouseButtonRelease, to, Qt::NoButton);
+}
+
+// A whole crop session by the keys alone does what the same session by the pointer does, step
+// by step: straighten, 16 : 9, the orientation turned, Reset, straighten again, kept.
+TEST(CropBar, ASessionByTheKeysAloneEndsAsTheSameSessionByThePointer)
+{
+    // The angles the keys reach, for the pointer to drag to.
+    std::vector<double> angles;
+    struct Step {
+        const char* name;
+        std::function<void(CropShell&)> keys;
+        std::function<void(CropShell&)> pointer;
+    };
+    const auto arrows = [&angles](Qt::Key key, int presses) {
+        return [&angles, key, presses](CropShell& s) {
+            ASSERT_TRUE(s.tabTo(s.bar().straightenSlider()));
+            for (int press = 0; press < presses; ++press)
+                s.press(key);
+            angles.push_back(s.edit().straighten);
+        };
+    };
+    std::size_t dragged = 0;
+    const auto drag = [&angles, &dragged](CropShell& s) { dragStraightenTo(s, angles.at(dragged++)); };
+    const auto tabAndPress = [](QWidget& (*stop)(CropBar&), Qt::Key key) {
+        return [stop, key](CropShell& s) {
+            ASSERT_TRUE(s.tabTo(stop(s.bar())));
+            s.press(key);
+        };
+    };
+    const auto click = [](QWidget& (*stop)(CropBar&)) {
+        return [stop](CropShell& s) { QTest::mouseClick(&stop(s.bar()), Qt::LeftButton); };
+    };
+    const Step steps[] = {
+        {"C enters crop mode",
+         [](CropShell& s) {
+             s.keysToCanvas();
+             s.press(Qt::Key_C);
+         },
+         [](CropShell& s) { QTest::mouseClick(&s.screen().tools().cropButton(), Qt::LeftButton); }},
+        {"Right on the slider straightens", arrows(Qt::Key_Right, 5), drag},
+        {"16 : 9 from the aspect menu",
+         [](CropShell& s) {
+             ASSERT_TRUE(s.tabTo(s.bar().aspectButton(), true));
+             s.press(Qt::Key_Down);
+             s.advance(0.2);
+             ASSERT_NE(s.bar().aspectMenu(), nullptr) << "Down opens the menu";
+             for (int row = 0; row < 10; ++row) {
+                 auto* focus = qobject_cast<controls::TickChoice*>(QApplication::focusWidget());
+                 ASSERT_NE(focus, nullptr) << "the keys are on a row of the menu";
+                 EXPECT_TRUE(controls::showsFocusRing(*focus)) << focus->title().toStdString();
+                 if (focus->title() == QStringLiteral("16 : 9"))
+                     break;
+                 s.press(Qt::Key_Down);
+             }
+             s.press(Qt::Key_Return);
+             s.advance(0.3);
+             EXPECT_FALSE(s.bar().aspectPopover()->isPresented()) << "the menu closed after the choice";
+             EXPECT_EQ(QApplication::focusWidget(), &s.bar().aspectButton()) << "the keys are back on the button";
+         },
+         [](CropShell& s) { s.chooseAspect(QStringLiteral("16 : 9")); }},
+        {"the orientation turns", tabAndPress([](CropBar& b) -> QWidget& { return b.orientationButton(); }, Qt::Key_Space),
+         click([](CropBar& b) -> QWidget& { return b.orientationButton(); })},
+        {"Reset", tabAndPress([](CropBar& b) -> QWidget& { return b.resetButton(); }, Qt::Key_Return),
+         click([](CropBar& b) -> QWidget& { return b.resetButton(); })},
+        {"Left on the slider straightens the other way", arrows(Qt::Key_Left, 3), drag},
+        {"kept by Return on the slider, by Done with the pointer",
+         [](CropShell& s) {
+             ASSERT_EQ(QApplication::focusWidget(), &s.bar().straightenSlider());
+             s.press(Qt::Key_Return);
+         },
+         click([](CropBar& b) -> QWidget& { return b.doneButton(); })},
+    };
+
+    std::vector<std::string> byKeys;
+    {
+        CropShell s;
+        for (const Step& step : steps) {
+            SCOPED_TRACE(std::string("by the keys: ") + step.name);
+            step.keys(s);
+            if (testing::Test::HasFatalFailure())
+                return;
+            s.advance(0.5);
+            byKeys.push_back(cropSeen(s));
+            if (byKeys.size() > 1) {
+                EXPECT_NE(byKeys.back(), byKeys[byKeys.size() - 2]) << "the step changed something";
+            }
+        }
+        EXPECT_TRUE(sidecarHoldsTheEdit(s));
+    }
+    std::vector<std::string> byPointer;
+    {
+        CropShell s;
+        for (const Step& step : steps) {
+            SCOPED_TRACE(std::string("by the pointer: ") + step.name);
+            step.pointer(s);
+            s.advance(0.5);
+            byPointer.push_back(cropSeen(s));
+        }
+        EXPECT_TRUE(sidecarHoldsTheEdit(s));
+    }
+    for (std::size_t step = 0; step < std::size(steps); ++step)
+        EXPECT_EQ(byKeys.at(step), byPointer.at(step)) << steps[step].name;
+    EXPECT_NE(angles.at(0), 0);
+    EXPECT_LT(angles.at(1), 0);
+}
+
+// Space, Return and Down open the aspect menu with the keys on its first row; Up there stays,
+// and Escape closes the menu only: the keys are back on the button, crop mode goes on.
+TEST(CropBar, TheAspectMenuOpensByItsKeysAndEscapeGivesTheKeysBackToItsButton)
+{
+    CropShell s;
+    s.keysToCanvas();
+    s.enterCropMode();
+    s.chooseAspect(QStringLiteral("3 : 2"));
+    const std::string before = cropSeen(s);
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Down}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        ASSERT_TRUE(s.tabTo(s.bar().aspectButton()));
+        s.press(key);
+        s.advance(0.2);
+        ASSERT_NE(s.bar().aspectPopover(), nullptr);
+        EXPECT_TRUE(s.bar().aspectPopover()->isPresented());
+        auto* row = qobject_cast<controls::TickChoice*>(QApplication::focusWidget());
+        ASSERT_NE(row, nullptr) << "the keys are in the menu";
+        const std::string_view first = editor::CropState::rawValue(editor::CropState::allAspects().front());
+        EXPECT_EQ(row->title().toStdString(), first) << "on its first row";
+        s.press(Qt::Key_Up);
+        EXPECT_EQ(QApplication::focusWidget(), row) << "Up at the first row stays";
+        s.press(Qt::Key_Escape);
+        s.advance(0.2);
+        EXPECT_FALSE(s.bar().aspectPopover()->isPresented());
+        EXPECT_EQ(QApplication::focusWidget(), &s.bar().aspectButton());
+        EXPECT_TRUE(s.model().status().cropping()) << "Escape in the menu leaves crop mode on";
+        EXPECT_EQ(cropSeen(s), before);
+    }
+}
+
 TEST(CropBar, ScreenshotsInLightAndDark)
 {
     using controls::AppearanceMode;
@@ -319,6 +572,17 @@ TEST(CropBar, ScreenshotsInLightAndDark)
         const bool dark = mode == AppearanceMode::dark;
         EXPECT_TRUE(controls::testing::hasContent(controls::testing::saveScreenshot(
             s.window.shell().window(), dark ? QStringLiteral("app-crop-bar-dark") : QStringLiteral("app-crop-bar"))));
+        // The ring on each kind of control in the bar.
+        s.keysToCanvas();
+        const std::pair<QWidget*, const char*> stops[] = {{&s.bar().aspectButton(), "aspect"},
+                                                          {&s.bar().orientationButton(), "orientation"},
+                                                          {&s.bar().straightenSlider(), "straighten"},
+                                                          {&s.bar().doneButton(), "done"}};
+        for (const auto& [stop, name] : stops) {
+            ASSERT_TRUE(s.tabTo(*stop)) << name;
+            EXPECT_TRUE(controls::testing::hasContent(controls::testing::saveScreenshot(
+                s.bar(), QStringLiteral("app-crop-bar-keys-%1%2").arg(QLatin1String(name), dark ? "-dark" : ""))));
+        }
         ASSERT_NE(s.openAspectMenu(), nullptr);
         EXPECT_TRUE(controls::testing::hasContent(controls::testing::saveScreenshot(
             s.window.shell().window(),

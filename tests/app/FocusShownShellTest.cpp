@@ -16,6 +16,7 @@
 #include "controls/StatusViews.h"
 #include "controls/WidgetHarness.h"
 #include "editor/EditorModel.h"
+#include "editor_views/CropBar.h"
 #include "editor_views/EditorScreen.h"
 #include "export/Exporter.h"
 #include "export_views/BoltExportButton.h"
@@ -250,7 +251,12 @@ const std::vector<Screen>& screens()
              w.type(Qt::Key_C);
              ASSERT_TRUE(w.editor->editor().status().cropping());
          },
-         noPart, showsTheEditor(true, false)},
+         [](Walk& w) -> QWidget* { return &w.editor->screen().cropBar(); }, showsTheEditor(true, false),
+         // Cancel and Done end crop mode.
+         [](Walk& w) {
+             w.editor->editor().beginCropping();
+             w.settle();
+         }},
     };
     return all;
 }

@@ -396,6 +396,83 @@ TEST(GridToolPanels, TheKeysOpenSortAndFilterPickInThemAndComeBackToTheButton)
     EXPECT_EQ(filter.text(), QStringLiteral("Filter Photos"));
 }
 
+// In the sort and the filter panel Up and Down walk the stops Tab walks, in the same order,
+// ringed, and stop at either end instead of going round; Return on a row reached by Down picks
+// it as a click does.
+TEST(GridToolPanels, UpAndDownWalkAPanelsRowsAsTabDoesWithoutGoingRound)
+{
+    VirtualTime time;
+    app_testing::ShellWindow w;
+    library::LibraryStore& library = w.shell().library();
+    library.setSortOrder({core::SortKey::size, true});
+    ASSERT_TRUE(testing_support::drainUntil([&] { return !library.filterState().value().cameras.empty(); }));
+    ASSERT_TRUE(w.waitForGridPictures());
+    struct Panel {
+        const char* name;
+        controls::ToolbarQuietButton& (browser::GridTools::*button)();
+        ToolbarPopover& (*popover)();
+    };
+    const Panel panels[] = {
+        {"sort", &browser::GridTools::sortButton, &ToolbarPopover::shared},
+        {"filter", &browser::GridTools::filterButton, &ToolbarPopover::filter},
+    };
+    const auto tabTo = [&](QWidget& button) {
+        w.focusGrid();
+        for (int tab = 0; tab < 8 && QApplication::focusWidget() != &button; ++tab)
+            typeKey(Qt::Key_Tab, time);
+        return QApplication::focusWidget() == &button;
+    };
+    for (const Panel& panel : panels) {
+        SCOPED_TRACE(panel.name);
+        auto& button = (gridTools(w).*panel.button)();
+        ASSERT_TRUE(tabTo(button));
+        typeKey(Qt::Key_Space, time);
+        controls::FlatPopover* popover = panel.popover().popover();
+        ASSERT_TRUE(popover && popover->isShown());
+        QWidget* first = QApplication::focusWidget();
+        ASSERT_TRUE(first && popover->isAncestorOf(first));
+
+        std::vector<QWidget*> byTab{first};
+        for (int tab = 0; tab < 30; ++tab) {
+            typeKey(Qt::Key_Tab, time);
+            if (QApplication::focusWidget() == first)
+                break;
+            byTab.push_back(QApplication::focusWidget());
+        }
+        ASSERT_EQ(QApplication::focusWidget(), first) << "Tab goes round the panel";
+        ASSERT_GT(byTab.size(), 2u);
+
+        const auto walk = [&](Qt::Key key) {
+            std::vector<QWidget*> stops{QApplication::focusWidget()};
+            for (std::size_t step = 0; step < byTab.size(); ++step) {
+                typeKey(key, time);
+                QWidget* focus = QApplication::focusWidget();
+                EXPECT_TRUE(focus && controls::showsFocusRing(*focus)) << stopTitle(focus).toStdString();
+                if (focus != stops.back())
+                    stops.push_back(focus);
+            }
+            return stops;
+        };
+        EXPECT_EQ(walk(Qt::Key_Down), byTab) << "Down walks Tab's stops and stays at the last";
+        EXPECT_EQ(walk(Qt::Key_Up), std::vector<QWidget*>(byTab.rbegin(), byTab.rend()))
+            << "Up walks them back and stays at the first";
+        EXPECT_TRUE(popover->isShown());
+        typeKey(Qt::Key_Escape, time);
+        EXPECT_EQ(QApplication::focusWidget(), &button);
+    }
+
+    // Return on "File Name", reached by Down, sorts by name as a click on it does.
+    ASSERT_TRUE(tabTo(gridTools(w).sortButton()));
+    typeKey(Qt::Key_Down, time);
+    for (int row = 0; row < 8 && stopTitle(QApplication::focusWidget()) != QStringLiteral("File Name"); ++row)
+        typeKey(Qt::Key_Down, time);
+    ASSERT_EQ(stopTitle(QApplication::focusWidget()), QStringLiteral("File Name"));
+    typeKey(Qt::Key_Return, time);
+    EXPECT_EQ(library.sortOrder().key, core::SortKey::name);
+    EXPECT_TRUE(library.sortOrder().ascending) << "the direction stays";
+    typeKey(Qt::Key_Escape, time);
+}
+
 TEST(GridToolPanels, ALensNameTooLongForThePanelEndsInAnEllipsisInsideIt)
 {
     const std::string lens = "smc PENTAX-DA* 16-50mm F2.8 ED AL [IF] SDM, with the maker's longest description";

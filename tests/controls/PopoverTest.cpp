@@ -1,13 +1,19 @@
+#include "controls/ChoiceRows.h"
 #include "controls/FlatPopover.h"
+#include "controls/NeutralToggles.h"
+#include "controls/QuietSlider.h"
 #include "controls/StatusViews.h"
+#include "library/LibraryKeys.h"
 
 #include "WidgetHarness.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -166,6 +172,62 @@ TEST_F(PopoverTest, AReleaseFarAwayOrLateIsNotTheDismissingClick)
         EXPECT_FALSE(popover->consumeDismissingClick(release));
         QTest::mouseRelease(anchor, Qt::LeftButton, {}, QPoint(10, 10));
     }
+}
+
+// Up and Down walk a panel's rows as Tab and Shift+Tab do, but stop at the ends; a part with
+// arrows of its own (a slider, a text field) keeps them.
+TEST_F(PopoverTest, UpAndDownMoveBetweenRowsAsTabDoesWithoutGoingRound)
+{
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    auto* first = new TickChoice(QStringLiteral("One"), [] {});
+    auto* box = new NeutralCheckbox(QStringLiteral("Two"));
+    auto* slider = new QuietSlider;
+    slider->setRange(0, 10);
+    slider->setValue(5);
+    auto* field = new QLineEdit;
+    auto* keeper = new TickChoice(QStringLiteral("Keeps its arrows"), [] {});
+    keeper->setProperty(library::kKeepsArrowKeysProperty, true);
+    auto* last = new TickChoice(QStringLiteral("Three"), [] {});
+    for (QWidget* part : {static_cast<QWidget*>(first), static_cast<QWidget*>(box), static_cast<QWidget*>(slider),
+                          static_cast<QWidget*>(field), static_cast<QWidget*>(keeper), static_cast<QWidget*>(last)})
+        column->addWidget(part);
+    popover->setContent(content);
+    QApplication::setActiveWindow(&window);
+    popover->showAt(anchor, PopoverEdge::below, FlatPopover::KeysGo::toContent);
+    time.advance(0.3);
+    ASSERT_EQ(QApplication::focusWidget(), content);
+
+    struct Step {
+        const char* name;
+        Qt::Key key;
+        QWidget* focusAfter;
+    };
+    const Step steps[] = {
+        {"Down from the content goes to the first row", Qt::Key_Down, first},
+        {"Up at the first row stays", Qt::Key_Up, first},
+        {"Down goes on to a check box", Qt::Key_Down, box},
+        {"and from the box to the slider", Qt::Key_Down, slider},
+        {"the slider keeps Down", Qt::Key_Down, slider},
+        {"Tab goes on to the field", Qt::Key_Tab, field},
+        {"the field keeps Up", Qt::Key_Up, field},
+        {"Tab goes on to a row that keeps its arrows", Qt::Key_Tab, keeper},
+        {"the row keeps Down", Qt::Key_Down, keeper},
+        {"Tab goes on to the last row", Qt::Key_Tab, last},
+        {"Down at the last row stays", Qt::Key_Down, last},
+        {"Up goes back to the row that keeps its arrows", Qt::Key_Up, keeper},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        QTest::keyClick(QApplication::focusWidget(), step.key);
+        EXPECT_EQ(QApplication::focusWidget(), step.focusAfter);
+        EXPECT_TRUE(popover->isShown());
+    }
+    EXPECT_LT(slider->value(), 5) << "Down on the slider stepped it";
+
+    content->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(content, Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), last) << "Up from the content goes to the last row";
 }
 
 } // namespace
