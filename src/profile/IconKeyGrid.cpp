@@ -1,5 +1,6 @@
 #include "profile/IconKeyGrid.h"
 
+#include "library/LibraryKeys.h"
 #include "profile/AvatarPicker.h"
 
 #include <QKeyEvent>
@@ -33,6 +34,8 @@ IconKeyGrid::IconKeyGrid(const QList<AvatarPicker*>& pickers, QObject* parent) :
             m_rows.emplace_back(cells.begin() + start, cells.begin() + std::min(start + picker->columns(), cells.size()));
         for (IconCell* cell : cells) {
             cell->installEventFilter(this);
+            // The arrows are the grid's, not the popover's walk from row to row.
+            cell->setProperty(library::kKeepsArrowKeysProperty, true);
             if (!chosen && cell->isChosen())
                 chosen = cell;
         }
