@@ -2,22 +2,28 @@
 
 #include "library/LibraryStore.h"
 
+#include "core/StepGrid.h"
 #include "core/settings/SettingsStore.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace library {
 
 namespace {
 
-constexpr double kBrushStep = 5;
+// ] and [ take five steps of the brush size slider, on its grid.
+constexpr long long kBrushSteps = 5;
+constexpr double kBrushSizeStep = 1;
 constexpr double kMinBrushSize = 1;
 constexpr double kMaxBrushSize = 100;
 
-bool isArrow(int key) { return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down; }
 bool isDelete(int key) { return key == Qt::Key_Backspace || key == Qt::Key_Delete; }
 bool isReturn(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+
+/// Whether the keys are where the photos show them: the grid, or the editor's canvas. Keys that
+/// act on photos (the favourite key, the erase keys) act only there: typed on any other control,
+/// whose ring says the keys are the control's, they are that control's or nothing.
+bool isAtHome(KeyFocus focus) { return focus == KeyFocus::photoGrid || focus == KeyFocus::home; }
 
 /// Ctrl (the other platform's Command), Alt (its Option) and Meta leave keys to the menus;
 /// Shift does not matter.
@@ -27,6 +33,26 @@ bool hasCommandModifier(Qt::KeyboardModifiers modifiers)
 }
 
 } // namespace
+
+SliderKey sliderKeyOf(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (hasCommandModifier(modifiers))
+        return SliderKey::none;
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Down: return SliderKey::stepDown;
+    case Qt::Key_Right:
+    case Qt::Key_Up: return SliderKey::stepUp;
+    case Qt::Key_PageDown: return SliderKey::pageDown;
+    case Qt::Key_PageUp: return SliderKey::pageUp;
+    case Qt::Key_Home: return SliderKey::lowest;
+    case Qt::Key_End: return SliderKey::highest;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace: return SliderKey::reset;
+    case Qt::Key_F2: return SliderKey::typeValue;
+    default: return SliderKey::none;
+    }
+}
 
 bool LibraryStore::handleKeyDown(const KeyPress& key)
 {
@@ -43,7 +69,8 @@ LibraryStore::KeyAction LibraryStore::keyDownAction(const KeyPress& key)
 {
     if (m_exportRequest || (m_keysHeldElsewhere && m_keysHeldElsewhere()))
         return {};
-    if (key.focus == KeyFocus::text || (key.focus == KeyFocus::slider && isArrow(key.key)))
+    if (key.focus == KeyFocus::text
+        || (key.focus == KeyFocus::slider && sliderKeyOf(key.key, key.modifiers) != SliderKey::none))
         return {};
     // The focused control wins over the window's keys: Return clicks the button the ring shows,
     // it does not close the editor or end crop or mask mode behind it.
@@ -52,6 +79,8 @@ LibraryStore::KeyAction LibraryStore::keyDownAction(const KeyPress& key)
     if (hasCommandModifier(key.modifiers))
         return {};
     if (key.text == QStringLiteral(".")) {
+        if (!isAtHome(key.focus))
+            return {};
         return [this] {
             std::vector<Path> urls;
             for (const core::Photo& photo : targetPhotos())
@@ -105,6 +134,10 @@ LibraryStore::KeyAction LibraryStore::editorKeyAction(const KeyPress& key)
             return [this, keep = key.key != Qt::Key_Escape] { m_editor->endCropping(keep); };
         return {};
     }
+    // Away from the canvas the erase keys are the focused control's: a slider's BackSpace neither
+    // removes a shape nor asks to trash the photo.
+    if (isDelete(key.key) && !isAtHome(key.focus))
+        return {};
     if (m_editor->isMasking()) {
         KeyAction action = maskKeyAction(key);
         if (!action)
@@ -143,8 +176,9 @@ LibraryStore::KeyAction LibraryStore::maskKeyAction(const KeyPress& key)
     switch (key.key) {
     case Qt::Key_BracketRight:
     case Qt::Key_BracketLeft:
-        return [this, change = key.key == Qt::Key_BracketRight ? kBrushStep : -kBrushStep] {
-            const double size = std::clamp(m_editor->brushSize() + change, kMinBrushSize, kMaxBrushSize);
+        return [this, steps = key.key == Qt::Key_BracketRight ? kBrushSteps : -kBrushSteps] {
+            const double size =
+                core::steppedValue(m_editor->brushSize(), steps, kBrushSizeStep, kMinBrushSize, kMaxBrushSize);
             m_editor->setBrushSize(size);
             m_settings.setNumber("brushSize", size);
         };
