@@ -87,6 +87,11 @@ QVariant SidebarList::inputMethodQuery(Qt::InputMethodQuery query) const
     return row ? row->geometry() : rect();
 }
 
+QColor SidebarList::focusRingFill() const
+{
+    return highlightRect().isEmpty() ? QColor() : controls::accent().resolve(this);
+}
+
 QPainterPath SidebarList::focusRingOutline() const
 {
     return controls::keyListRing(highlightRect(), rect());

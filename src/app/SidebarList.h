@@ -31,6 +31,8 @@ public:
     SidebarRow* current() const;
 
     QPainterPath focusRingOutline() const override;
+    /// The accent highlight the ring lies inside, while a row is highlighted.
+    QColor focusRingFill() const override;
     /// The highlighted row's place is the list's micro focus: what a scroll area keeps in view
     /// and where a keyboard-opened menu points.
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;

@@ -1,5 +1,7 @@
 #include "app/WindowPopup.h"
 
+#include "controls/KeyActivation.h"
+#include "controls/KeyHome.h"
 #include "controls/Palette.h"
 #include "controls/Points.h"
 
@@ -36,7 +38,9 @@ void WindowPopup::showBelow(const QWidget& anchor)
     }
     move(place);
     show();
-    m_content->setFocus(Qt::PopupFocusReason);
+    // Opened by a key, it takes the keys on into its first stop, as the application's popovers do.
+    QWidget* first = controls::isClickingByKey() ? controls::firstTabStopIn(*m_content) : nullptr;
+    (first ? first : m_content)->setFocus(Qt::PopupFocusReason);
 }
 
 void WindowPopup::paintEvent(QPaintEvent*)

@@ -8,7 +8,8 @@ namespace app {
 /// a window of its own, of the popup kind, so it may reach past the window's edges, placed
 /// under an anchor and drawn as the application's popovers are (card fill, hairline border).
 /// It closes on a press outside it (which does nothing else: a press on the anchor that opened it
-/// only closes it) and on Escape, which it takes. Main thread only.
+/// only closes it) and on Escape, which it takes. Opened by a key's click, it gives the keys to
+/// its content's first Tab stop, else to the content. Main thread only.
 class WindowPopup final : public QWidget {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "controls/CardOverlay.h"
 
+#include "controls/KeyHome.h"
 #include "controls/Points.h"
 #include "controls/PopoverPresenter.h"
 #include "controls/ReduceMotion.h"
@@ -94,10 +95,23 @@ void CardOverlay::onPresenceStep()
     const bool settled = m_open && m_presence.value() >= 1;
     if (m_card && settled != m_card->isVisible()) {
         m_card->setVisible(settled);
-        if (settled)
+        if (settled) {
             m_snapshot = {};
+            showKeysOnFirstStop();
+        }
     }
     update();
+}
+
+void CardOverlay::showKeysOnFirstStop()
+{
+    // Until now the card was a picture: the keys waited on the overlay (or its key catcher),
+    // where no ring shows them. A stop of the card the user has reached already keeps them.
+    QWidget* focus = window()->focusWidget();
+    if (!m_modal.isActive() || (focus && m_card->isAncestorOf(focus)))
+        return;
+    if (QWidget* first = firstTabStopIn(*m_card))
+        first->setFocus(Qt::OtherFocusReason);
 }
 
 // Its look does not change with the keys: QWidget's default would draw the overlay again, and

@@ -35,7 +35,8 @@ Motion cardPresenceMotion();
 /// taken when it opened or closed (so it takes no input, and opacity effects inside it need not
 /// nest); once settled open the live card shows. Hidden, the overlay takes no input at all.
 /// While open the overlay is modal to the keyboard (`ModalFocus`): Tab stays inside it, Escape
-/// runs `escapePressed` and no key reaches the window beneath. The keyboard focus goes back where
+/// runs `escapePressed` and no key reaches the window beneath. Once the card has settled open,
+/// its first Tab stop takes the keys, ringed, unless they are on a part of the card already. The keyboard focus goes back where
 /// it was before the card opened as soon as the card starts to close, if it is anywhere in the
 /// overlay then.
 ///
@@ -81,6 +82,8 @@ protected:
 
 private:
     void onPresenceStep();
+    /// Gives the keys to the settled card's first stop (see the class comment).
+    void showKeysOnFirstStop();
     /// A press, double click or scroll on the card's shadow goes to the backdrop.
     bool isOnShadow(QEvent* event) const;
 

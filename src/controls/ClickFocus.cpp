@@ -10,7 +10,10 @@
 #include <QScrollArea>
 #include <QWidget>
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
+#include <vector>
 
 namespace controls {
 
@@ -92,9 +95,58 @@ KeysMove keysAfterPressOn(QWidget& pressed)
     return {true, homeAround(pressed, boundary, overlay)};
 }
 
-/// Where the keys go when `hiding`, which holds them or a part of which does, hides: the home
-/// around it. Null leaves them to Qt, which moves them along the window's chain.
-QWidget* keysAfterHiding(QWidget& hiding)
+/// The widgets of `window` in its tab order.
+std::vector<QWidget*> tabOrderOf(QWidget& window)
+{
+    std::vector<QWidget*> order;
+    for (QWidget* widget = window.nextInFocusChain(); widget && widget != &window; widget = widget->nextInFocusChain())
+        order.push_back(widget);
+    return order;
+}
+
+/// The part around `gone` up to `boundary` (the boundary left out) that is a visible stop itself:
+/// a list that takes Tab once for its rows.
+QWidget* stopAround(QWidget& gone, const QWidget& boundary)
+{
+    for (QWidget* around = gone.parentWidget(); around && around != &boundary && !around->isWindow();
+         around = around->parentWidget()) {
+        if (isVisibleTabStop(*around))
+            return around;
+    }
+    return nullptr;
+}
+
+/// The visible stop beside `gone` (which goes, holding the keys at `holder`, itself or a part of
+/// it): the stop around it (`stopAround`), else, walking out from the widget around it up to
+/// `boundary`, the first that holds one: the nearest after `holder` in the tab order, else the
+/// nearest before it. Null when none is left up to the boundary.
+QWidget* stopBeside(QWidget& gone, const QWidget& holder, const QWidget& boundary)
+{
+    if (QWidget* list = stopAround(gone, boundary))
+        return list;
+    const std::vector<QWidget*> order = tabOrderOf(*gone.window());
+    const auto at = std::ranges::find(order, &holder);
+    const auto isCandidate = [&gone](const QWidget& widget) {
+        return &widget != &gone && !gone.isAncestorOf(&widget) && isVisibleTabStop(widget);
+    };
+    for (QWidget* around = gone.parentWidget(); around; around = around->parentWidget()) {
+        const auto inside = [&](QWidget* widget) { return around->isAncestorOf(widget) && isCandidate(*widget); };
+        if (const auto after = std::find_if(at == order.end() ? order.begin() : at + 1, order.end(), inside);
+            after != order.end())
+            return *after;
+        const auto before = std::find_if(std::make_reverse_iterator(at), order.rend(), inside);
+        if (before != order.rend())
+            return *before;
+        if (around == &boundary || around->isWindow())
+            break;
+    }
+    return nullptr;
+}
+
+/// Where the keys go when `hiding`, which holds them or a part of which does, hides or turns
+/// disabled: to the visible stop beside it, else to the home around it. Null leaves them to Qt,
+/// which moves them along the window's chain.
+QWidget* keysAfterHiding(QWidget& hiding, const QWidget& holder)
 {
     QWidget* around = hiding.parentWidget();
     if (!around || hiding.isWindow())
@@ -102,7 +154,10 @@ QWidget* keysAfterHiding(QWidget& hiding)
     ModalFocus* overlay = ModalFocus::holderOf(*hiding.window());
     if (overlay && !overlay->isInside(around))
         return nullptr; // the overlay above brings its keys back itself
-    QWidget* home = homeAround(*around, overlay ? overlay->overlay() : *hiding.window(), overlay);
+    const QWidget& boundary = overlay ? overlay->overlay() : *hiding.window();
+    if (QWidget* stop = stopBeside(hiding, holder, boundary))
+        return stop;
+    QWidget* home = homeAround(*around, boundary, overlay);
     return home && !hiding.isAncestorOf(home) && home != &hiding ? home : nullptr;
 }
 
@@ -161,26 +216,27 @@ private:
     }
 
     /// The holder of the keys is hiding (a tile the click made into a mask, a row that went): Qt
-    /// would pass them along the window's chain, to a control nobody chose, once it has hidden.
+    /// would pass them along the window's chain, to a control nobody chose or one unseen, once
+    /// it has hidden.
     static void keepKeysFromWandering(QWidget& hiding)
     {
         QWidget* focus = hiding.window()->focusWidget();
         if (!focus || (focus != &hiding && !hiding.isAncestorOf(focus)))
             return;
-        if (QWidget* home = keysAfterHiding(hiding))
-            home->setFocus(Qt::OtherFocusReason);
+        if (QWidget* beside = keysAfterHiding(hiding, *focus))
+            beside->setFocus(Qt::OtherFocusReason);
     }
 
-    /// The control holding the keys was disabled (a button whose work is done, such as one that
-    /// removed the last mask): Qt has passed them along the window's chain already, to a
-    /// control nobody chose; they go to the home around it, as when it hides.
+    /// The control holding the keys was disabled (a button whose work is done, such as a panel's
+    /// reset or one that removed the last mask): Qt has passed them along the window's chain
+    /// already; they go to the stop beside it, as when it hides.
     void bringKeysHomeFromDisabled()
     {
         QWidget* disabled = std::exchange(m_disabledHolder, nullptr);
         if (!disabled || disabled->isEnabled())
             return;
-        if (QWidget* home = keysAfterHiding(*disabled); home && disabled->window()->focusWidget() != home)
-            home->setFocus(Qt::OtherFocusReason);
+        if (QWidget* beside = keysAfterHiding(*disabled, *disabled); beside && disabled->window()->focusWidget() != beside)
+            beside->setFocus(Qt::OtherFocusReason);
     }
 
     QPointer<QWidget> m_disabledHolder;

@@ -20,9 +20,15 @@ inline constexpr const char* kPressKeepsKeysProperty = "pressKeepsKeys";
 ///   that holds the window's keys (focus inside an open overlay stays inside it), else the
 ///   window's (the grid, or the editor's canvas), else nowhere: the focus leaves the window's
 ///   controls and the window itself takes the keys.
-/// - When the control holding the keys hides or is disabled (a tile whose click made a mask, a
-///   row that went, "Remove All Masks" with no mask left), the keys go to the home around it
-///   too, rather than along the window's chain to a control nobody chose.
+/// - When the control holding the keys goes (it, or a part around it, hides or is disabled: a
+///   panel's reset whose press left nothing to reset, a field whose editing ended, a tile whose
+///   click made a mask, a row that went), the keys go to a visible stop beside it, where the
+///   ring shows them: the nearest part around it that is a Tab stop itself (a key list whose
+///   row went), else, walking out from the part around it up to the overlay that holds the
+///   window's keys (else the window), the first that holds a stop able to take the keys: the
+///   nearest after it in the tab order, else the nearest before. Only with no such stop left do
+///   they go to the home around it: never along the window's chain to a control nobody chose,
+///   nor unseen to the home while a stop is near.
 /// - A press beneath the overlay that holds the window's keys, on a menu bar, in a popup window
 ///   (a menu, a combo box's list) or on a widget whose presses do nothing (see
 ///   `kPressKeepsKeysProperty`) moves nothing. A press in one window only ever moves the keys of

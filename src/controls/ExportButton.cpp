@@ -43,6 +43,8 @@ void ExportButton::onStateChanged()
     m_press.follow(isDown());
 }
 
+QColor ExportButton::shapeFill() const { return accent().resolve(this); }
+
 void ExportButton::paintBackground(QPainter& painter, const QRectF& shape)
 {
     const QColor tint = accent().resolve(this);

@@ -26,6 +26,7 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    QColor shapeFill() const override;
     QFont labelFont() const override;
     QColor labelColor() const override;
     QMarginsF labelPadding() const override;

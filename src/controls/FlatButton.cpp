@@ -13,6 +13,12 @@ FlatButton::FlatButton(const QString& title, bool prominent, double paddingPoint
 {
 }
 
+QColor FlatButton::shapeFill() const
+{
+    // The plain capsule is a faint wash: its ring lies on the background seen through it.
+    return m_prominent ? neutralTint().resolve(this) : QColor();
+}
+
 QFont FlatButton::labelFont() const
 {
     QFont font = this->font();

@@ -21,6 +21,7 @@ public:
     double pressOpacity() const { return m_press.opacity(); }
 
 protected:
+    QColor shapeFill() const override;
     QFont labelFont() const override;
     QColor labelColor() const override;
     QMarginsF labelPadding() const override;

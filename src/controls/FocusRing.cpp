@@ -20,6 +20,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace controls {
 
@@ -34,13 +35,48 @@ QColor focusRingColor(const QPalette& palette)
     return ring;
 }
 
-void paintFocusRing(QPainter& painter, const QPainterPath& outline, const QPalette& palette)
+namespace {
+
+/// The relative luminance of an sRGB colour: its linear components weighed by the eye's
+/// sensitivity.
+double luminance(const QColor& colour)
+{
+    const auto linear = [](double component) {
+        return component <= 0.04045 ? component / 12.92 : std::pow((component + 0.055) / 1.055, 2.4);
+    };
+    const QColor rgb = colour.toRgb();
+    return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
+}
+
+/// The dark ink of text on accent fills (white 0.1 in both appearances).
+QColor inkOnFills() { return QColor::fromRgbF(0.1f, 0.1f, 0.1f); }
+
+} // namespace
+
+double contrastRatio(const QColor& first, const QColor& second)
+{
+    const double a = luminance(first) + 0.05;
+    const double b = luminance(second) + 0.05;
+    return std::max(a, b) / std::min(a, b);
+}
+
+QColor focusRingColorOn(const QPalette& palette, const QColor& fill)
+{
+    const QColor ring = focusRingColor(palette);
+    if (!fill.isValid() || contrastRatio(ring, fill) >= kLeastRingContrast)
+        return ring;
+    const QColor ink = inkOnFills();
+    const QColor white(Qt::white);
+    return contrastRatio(ink, fill) >= contrastRatio(white, fill) ? ink : white;
+}
+
+void paintFocusRing(QPainter& painter, const QPainterPath& outline, const QPalette& palette, const QColor& fill)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(1);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(focusRingColor(palette), points(2)));
+    painter.setPen(QPen(focusRingColorOn(palette, fill), points(2)));
     painter.drawPath(outline);
     painter.restore();
 }
@@ -75,6 +111,14 @@ EdgeRing edgeRingOf(const QWidget& canvas)
     const double inset = points(1);
     const QRectF ring = QRectF(canvas.rect()).adjusted(inset, inset, -inset, -inset);
     return {ring, std::min(ring.height() / 2, points(6))};
+}
+
+/// What the ring of `focus` lies on, when the control says it fills that area.
+QColor fillUnder(const QWidget& focus, const QWidget& canvas)
+{
+    if (const auto* shaped = dynamic_cast<const FocusShaped*>(&focus); shaped && &canvas == &focus)
+        return shaped->focusRingFill();
+    return {};
 }
 
 QPainterPath outlineOf(const QWidget& focus, const QWidget& canvas)
@@ -146,7 +190,7 @@ public:
         m_painting = false;
         if (m_focus && m_canvas && showsFocusRing(*m_focus)) {
             QPainter painter(m_canvas);
-            paintFocusRing(painter, outlineOf(*m_focus, *m_canvas), m_focus->palette());
+            paintFocusRing(painter, outlineOf(*m_focus, *m_canvas), m_focus->palette(), fillUnder(*m_focus, *m_canvas));
         }
         return true;
     }
@@ -225,7 +269,7 @@ void installFocusRings()
 FocusRingPlace focusRingPlace(QWidget& focus)
 {
     QWidget* canvas = canvasOf(focus);
-    return {canvas, outlineOf(focus, *canvas)};
+    return {canvas, outlineOf(focus, *canvas), fillUnder(focus, *canvas)};
 }
 
 bool showsFocusRing(const QWidget& widget) { return widget.hasFocus() && !hasOwnFocusLook(widget); }

@@ -14,6 +14,19 @@ namespace controls {
 /// highlight, darkened and kept from turning too light.
 QColor focusRingColor(const QPalette& palette);
 
+/// The least contrast a ring keeps against a fill it lies on (the ratio of relative luminances,
+/// each plus 0.05, the larger over the smaller).
+inline constexpr double kLeastRingContrast = 3.0;
+
+/// The contrast of two opaque colours: 1 (the same light) to 21 (black on white).
+double contrastRatio(const QColor& first, const QColor& second);
+
+/// The colour of a ring that lies on `fill` (an accent highlight, a filled button): the ring of
+/// `focusRingColor` where that stands out from the fill by `kLeastRingContrast`, else the dark
+/// ink drawn on accent fills or white, whichever stands out more. An invalid `fill` is the
+/// window's own background: the plain ring.
+QColor focusRingColorOn(const QPalette& palette, const QColor& fill);
+
 /// A control whose focus ring follows a shape of its own (a capsule, a disc, a knob) rather than
 /// its bounds.
 class FocusShaped {
@@ -22,6 +35,10 @@ public:
     /// The ring's outline in the control's coordinates, inside its bounds (the ring is drawn on
     /// the control, so nothing outside them shows).
     virtual QPainterPath focusRingOutline() const = 0;
+    /// The colour the ring lies on when the control fills the area under it (an accent
+    /// highlight, a filled capsule): the ring takes a colour that stands out from it
+    /// (`focusRingColorOn`). Invalid, as by default, where the ring lies on the background.
+    virtual QColor focusRingFill() const { return {}; }
 };
 
 /// Set to true on a widget whose own look already says that it holds the keys (an overlay that
@@ -53,11 +70,12 @@ bool showsFocusRing(const QWidget& widget);
 struct FocusRingPlace {
     QWidget* canvas;
     QPainterPath outline;
+    QColor fill; ///< what the ring lies on; invalid: the background
 };
 FocusRingPlace focusRingPlace(QWidget& focus);
 
-/// Strokes `outline` as a focus ring in `focusRingColor`, 2 pt wide.
-void paintFocusRing(QPainter& painter, const QPainterPath& outline, const QPalette& palette);
+/// Strokes `outline` as a focus ring 2 pt wide, in `focusRingColorOn` the fill it lies on.
+void paintFocusRing(QPainter& painter, const QPainterPath& outline, const QPalette& palette, const QColor& fill = {});
 
 /// A rounded rectangle as a ring outline.
 QPainterPath roundedOutline(const QRectF& rect, double radius);

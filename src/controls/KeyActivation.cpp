@@ -1,7 +1,9 @@
 #include "controls/KeyActivation.h"
 
 #include "controls/AccessibleControl.h"
+#include "controls/DefaultButton.h"
 #include "controls/KeyHome.h"
+#include "controls/TextFocus.h"
 
 #include <QAbstractButton>
 #include <QAccessibleActionInterface>
@@ -67,6 +69,12 @@ protected:
         if (!focus || watched != focus)
             return false;
         auto& key = *static_cast<QKeyEvent*>(event);
+        if (QAbstractButton* confirm = defaultPressedByKey(*focus, key.key(), key.modifiers())) {
+            if (type == QEvent::KeyPress && !key.isAutoRepeat())
+                clickByKey(*confirm);
+            key.accept();
+            return true;
+        }
         if (!clicksByKey(*focus, key.key(), key.modifiers()))
             return false;
         bool taken = true;
@@ -134,6 +142,13 @@ bool clicksByKey(const QWidget& focus, int key, Qt::KeyboardModifiers modifiers)
     if (&focus == keyHome(*focus.window()))
         return false;
     return !takesReturnItself(focus, key);
+}
+
+QAbstractButton* defaultPressedByKey(const QWidget& focus, int key, Qt::KeyboardModifiers modifiers)
+{
+    if ((key != Qt::Key_Return && key != Qt::Key_Enter) || isMenuChord(modifiers) || isTextField(&focus))
+        return nullptr;
+    return defaultButtonAround(focus);
 }
 
 bool clickByKey(QWidget& control)

@@ -2,6 +2,7 @@
 
 #include <Qt>
 
+class QAbstractButton;
 class QWidget;
 
 namespace controls {
@@ -15,6 +16,11 @@ namespace controls {
 /// so that a key, a click and a screen reader do one thing. A button shows itself pressed while
 /// Space is held and clicks on its release; Return, Enter and Space on a row act on the press. A
 /// held key clicks once. Keys with Ctrl, Alt or Meta are left to the menus.
+///
+/// In a sheet or dialog with a default button (`defaultButtonAround`: the export sheet's Export,
+/// an alert's confirming button), Return and Enter press that button wherever the keys are in
+/// it, as on the desktop the design was made for, and Space stays the focused control's click;
+/// a disabled default takes Return and does nothing. A text field keeps its own Return there too.
 ///
 /// Left alone, as having no click for the key or taking it themselves: text fields (a field keeps
 /// its Return), value controls such as sliders (their keys are the arrows), the window's home for
@@ -34,6 +40,10 @@ bool isClickedByKeys(const QWidget& widget);
 /// Whether a press of `key` with `modifiers` on `focus`, which holds the keys, is that control's
 /// click under the rule above.
 bool clicksByKey(const QWidget& focus, int key, Qt::KeyboardModifiers modifiers);
+
+/// The default button a press of `key` with `modifiers` on `focus` presses under the rule above
+/// (enabled or not), else null: the key is then no sheet's Return.
+QAbstractButton* defaultPressedByKey(const QWidget& focus, int key, Qt::KeyboardModifiers modifiers);
 
 /// Does what a click on `control` does, as a key does it: `isClickingByKey` holds meanwhile.
 /// False, doing nothing, when `isClickedByKeys` refuses it.

@@ -1,6 +1,7 @@
 #include "controls/KeyHome.h"
 
 #include <QObject>
+#include <QScrollArea>
 #include <QWidget>
 
 namespace controls {
@@ -63,6 +64,22 @@ bool hasKeyHome(const QWidget& window) { return ruleOf(window) != nullptr; }
 bool takesKeys(const QWidget* widget)
 {
     return widget && widget->isVisible() && widget->isEnabled() && isInView(*widget);
+}
+
+bool isVisibleTabStop(const QWidget& widget)
+{
+    return (widget.focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !widget.focusProxy() && takesKeys(&widget)
+           && !qobject_cast<const QScrollArea*>(&widget);
+}
+
+QWidget* firstTabStopIn(const QWidget& part)
+{
+    QWidget* window = part.window();
+    for (QWidget* widget = window->nextInFocusChain(); widget && widget != window; widget = widget->nextInFocusChain()) {
+        if (part.isAncestorOf(widget) && isVisibleTabStop(*widget))
+            return widget;
+    }
+    return nullptr;
 }
 
 } // namespace controls

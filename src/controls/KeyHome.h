@@ -25,4 +25,12 @@ bool hasKeyHome(const QWidget& window);
 /// Null takes nothing.
 bool takesKeys(const QWidget* widget);
 
+/// Whether Tab stops at `widget` now, showing the ring it gets there: it takes the keys by Tab
+/// itself (no focus proxy), can take them now (`takesKeys`), and is no scroll area's own frame.
+bool isVisibleTabStop(const QWidget& widget);
+
+/// The first visible Tab stop inside `part` (itself left out), in its window's tab order; null
+/// when there is none.
+QWidget* firstTabStopIn(const QWidget& part);
+
 } // namespace controls

@@ -20,6 +20,8 @@ constexpr double kTrackHeightPoints = 15;
 constexpr double kKnobPoints = 11;
 constexpr double kBoxPoints = 15;
 constexpr double kBoxRadiusPoints = 4;
+/// The empty box's border: the label colour at this opacity.
+constexpr double kEmptyBorderOpacity = 0.32;
 
 QColor mix(const QColor& from, const QColor& to, double t)
 {
@@ -119,8 +121,19 @@ QRectF NeutralSwitch::trackRect() const
 
 QPainterPath NeutralSwitch::focusRingOutline() const
 {
-    const QRectF track = trackRect();
+    // Inside the track's edge, wholly on its fill: a ring across the edge of the accent track
+    // could not stand out from both the accent and a dark window.
+    const double inset = points(1);
+    const QRectF track = trackRect().adjusted(inset, inset, -inset, -inset);
     return roundedOutline(track, track.height() / 2);
+}
+
+QColor NeutralSwitch::focusRingFill() const
+{
+    if (m_position.value() >= 0.5)
+        return accent().resolve(this);
+    // The off track: the label colour faintly over the window.
+    return mix(palette().color(QPalette::Window), labelColor().resolve(this), m_hoverOpacity.value());
 }
 
 NeutralCheckbox::NeutralCheckbox(const QString& label, QWidget* parent)
@@ -199,7 +212,7 @@ void NeutralCheckbox::paintEvent(QPaintEvent*)
     painter.drawRoundedRect(box, radius, radius);
     if (on < 1) {
         const double inset = points(0.75);
-        painter.setPen(QPen(withOpacity(label, 0.32 * (1 - on)), points(1.5)));
+        painter.setPen(QPen(withOpacity(label, kEmptyBorderOpacity * (1 - on)), points(1.5)));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), radius - inset, radius - inset);
         painter.setPen(Qt::NoPen);
@@ -225,6 +238,19 @@ QRectF NeutralCheckbox::boxRect() const
     return {1, (height() - points(kBoxPoints)) / 2, points(kBoxPoints), points(kBoxPoints)};
 }
 
-QPainterPath NeutralCheckbox::focusRingOutline() const { return roundedOutline(boxRect(), points(kBoxRadiusPoints)); }
+QPainterPath NeutralCheckbox::focusRingOutline() const
+{
+    // Inside the box's edge, wholly on its fill, clear of the check mark.
+    const double inset = points(1);
+    return roundedOutline(boxRect().adjusted(inset, inset, -inset, -inset), points(kBoxRadiusPoints) - inset);
+}
+
+QColor NeutralCheckbox::focusRingFill() const
+{
+    if (m_fill.value() >= 0.5)
+        return accent().resolve(this);
+    // The empty box's border, which the ring lies along.
+    return mix(palette().color(QPalette::Window), labelColor().resolve(this), kEmptyBorderOpacity);
+}
 
 } // namespace controls

@@ -21,6 +21,8 @@ public:
     double offTrackOpacity() const { return m_hoverOpacity.value(); }
     QSize sizeHint() const override;
     QPainterPath focusRingOutline() const override;
+    /// The accent track once the switch is more on than off, else the faint off track.
+    QColor focusRingFill() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -52,6 +54,8 @@ public:
     double checkScale() const { return m_checkScale.value(); }
     QSize sizeHint() const override;
     QPainterPath focusRingOutline() const override;
+    /// The accent box once it is more filled than not, else the empty box's border.
+    QColor focusRingFill() const override;
     /// The box and the start of the label: narrower rows elide it.
     QSize minimumSizeHint() const override;
     /// The label as drawn at the present width.

@@ -104,8 +104,12 @@ void PanelKeys::showEvent(QShowEvent*)
 {
     m_focusReturn.remember();
     platform::mainQueue().async([self = QPointer<PanelKeys>(this)] {
-        if (self && self->isVisible())
-            self->setFocus(Qt::OtherFocusReason);
+        if (!self || !self->isVisible())
+            return;
+        // The card opens with its first stop ringed, where the user sees the keys; the catcher
+        // takes them only from a card with no stop.
+        QWidget* first = self->parentWidget() ? firstTabStopIn(*self->parentWidget()) : nullptr;
+        (first ? first : self.data())->setFocus(Qt::OtherFocusReason);
     });
 }
 

@@ -51,8 +51,10 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 };
 
-/// An invisible key catcher for overlays: takes the focus one turn after it is shown, turns
-/// Return and keypad Enter into `onReturn` and Escape into `onEscape`, and passes other keys on.
+/// An invisible key catcher for overlays: one turn after it is shown it gives the keys to the
+/// overlay's first Tab stop (so the card opens with a ring where the keys are), or takes them
+/// itself when the overlay has none. Holding them, it turns Return and keypad Enter into
+/// `onReturn` and Escape into `onEscape`, and passes other keys on.
 /// When hidden it hands the focus back to the holder from before it was shown, whether the
 /// catcher or any other part of its overlay (its parent) has the focus then; a focus moved out
 /// of the overlay stays where it is. It is its overlay's home for the keys (`setKeyHome`): a

@@ -132,6 +132,17 @@ QRectF TouchButton::shapeRect() const
 
 QPainterPath TouchButton::focusRingOutline() const { return ringAround(shapeRect()); }
 
+QColor TouchButton::focusRingFill() const
+{
+    const QColor fill = shapeFill();
+    if (!fill.isValid())
+        return {};
+    // Round the shape the ring's line keeps its whole width off the fill; a button with no room
+    // round its shape has the line pressed in, onto the fill.
+    const QRectF ring = focusRingOutline().boundingRect();
+    return ring.top() > shapeRect().top() - points(kRingWidthPoints / 4) ? fill : QColor();
+}
+
 QRectF TouchButton::labelRect() const
 {
     const QSizeF content = labelContentSize();

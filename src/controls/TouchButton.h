@@ -34,8 +34,13 @@ public:
 
     QSize sizeHint() const override;
     QPainterPath focusRingOutline() const override;
+    /// The shape's fill where the ring lies on it (a button pressed against its neighbours,
+    /// with no room for the ring around its shape); invalid where it lies around the shape.
+    QColor focusRingFill() const override;
 
 protected:
+    /// The opaque fill of the shape, if it has one (a filled capsule); invalid by default.
+    virtual QColor shapeFill() const { return {}; }
     /// Font of the label; subclasses choose size and weight.
     virtual QFont labelFont() const;
     virtual QColor labelColor() const;

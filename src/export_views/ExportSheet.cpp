@@ -2,6 +2,7 @@
 
 #include "controls/AnimatedValue.h"
 #include "controls/AppearanceColors.h"
+#include "controls/DefaultButton.h"
 #include "controls/EaseCurve.h"
 #include "controls/FlatButton.h"
 #include "controls/FlatSegmented.h"
@@ -232,6 +233,8 @@ void ExportSheet::buildLayout()
     connect(m_existing, &FlatSegmented::selectionChanged, this,
             [this](const QVariant& value) { m_settings.replaceExisting = value.toBool(); });
 
+    // Return exports wherever the keys are in the sheet; Space stays the focused control's.
+    controls::setDefaultButton(*this, m_export);
     auto* keys = new controls::PanelKeys(this);
     keys->onReturn = [this] { returnPressed(); };
     keys->onEscape = [this] { cancel(); };

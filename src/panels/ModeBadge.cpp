@@ -103,6 +103,12 @@ void ModeBadge::paintEvent(QPaintEvent*)
     painter.drawText(disc.translated(0, -points(0.5)), Qt::AlignCenter, sign());
 }
 
+QColor ModeBadge::focusRingFill() const
+{
+    const QColor disc = discColour();
+    return disc.alphaF() >= 0.5 ? disc : QColor();
+}
+
 QPainterPath ModeBadge::focusRingOutline() const
 {
     // Over the disc's rim: the disc fills the whole badge.

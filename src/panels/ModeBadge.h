@@ -32,6 +32,8 @@ public:
 
     QSize sizeHint() const override;
     QPainterPath focusRingOutline() const override;
+    /// The mode's disc under the ring, where it is drawn.
+    QColor focusRingFill() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -45,7 +45,7 @@ IconCell::IconCell(const QString& symbol, double sizePoints, bool chosen, QWidge
     , m_hoverAmount(0, [this] { update(); })
 {
     setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::ClickFocus);
     setCursor(Qt::PointingHandCursor);
     setToolTip(iconCellTooltip(symbol).toHtmlEscaped());
     const int side = qRound(controls::points(sizePoints));
@@ -65,6 +65,23 @@ QSize IconCell::sizeHint() const
 {
     const int side = qRound(controls::points(m_size));
     return {side, side};
+}
+
+QPainterPath IconCell::focusRingOutline() const
+{
+    // Half the 2 pt pen inside the 1 pt margin: over the accent ring's place, or on the chosen
+    // cell just inside that ring, on the rim of its disc.
+    const double inset = controls::points(m_chosen ? 4 : 2);
+    QPainterPath ring;
+    ring.addEllipse(QRectF(rect()).adjusted(inset, inset, -inset, -inset));
+    return ring;
+}
+
+QColor IconCell::focusRingFill() const
+{
+    if (!m_chosen)
+        return {};
+    return AvatarColors::discTop().resolve(controls::appearanceOf(this));
 }
 
 void IconCell::paintEvent(QPaintEvent*)

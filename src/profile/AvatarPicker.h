@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/AnimatedValue.h"
+#include "controls/FocusRing.h"
 
 #include <QAbstractButton>
 #include <QStringList>
@@ -15,8 +16,10 @@ QString iconCellTooltip(const QString& symbol);
 
 /// One round cell of a picker: the symbol on a faint disc, or on the avatar's disc with an
 /// accent ring while chosen. It grows from 90 % to 96 % under the pointer (0.12 s ease-out) and
-/// to full size when chosen (the picker's spring). Main thread only.
-class IconCell final : public QAbstractButton {
+/// to full size when chosen (the picker's spring). It takes the keys by a click; which cell Tab
+/// reaches, and the arrows, are its `IconKeyGrid`'s. The focus ring goes where the accent ring
+/// would, or just inside it on the chosen cell, so that both show. Main thread only.
+class IconCell final : public QAbstractButton, public controls::FocusShaped {
     Q_OBJECT
 public:
     IconCell(const QString& symbol, double sizePoints, bool chosen, QWidget* parent = nullptr);
@@ -26,6 +29,9 @@ public:
     void setChosen(bool chosen);
     bool isHovered() const { return m_hover; }
     QSize sizeHint() const override;
+    QPainterPath focusRingOutline() const override;
+    /// The chosen cell's disc, which its ring lies on.
+    QColor focusRingFill() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -52,6 +58,7 @@ public:
     AvatarPicker(Profile& profile, const QStringList& icons, int columns, double sizePoints, QWidget* parent = nullptr);
 
     const QList<IconCell*>& cells() const { return m_cells; }
+    int columns() const { return m_columns; }
     QSize sizeHint() const override;
 
 private:

@@ -5,6 +5,7 @@
 #include "controls/QuietScrollBar.h"
 #include "profile/Avatar.h"
 #include "profile/AvatarPicker.h"
+#include "profile/IconKeyGrid.h"
 #include "profile/Profile.h"
 #include "profile/WelcomeSteps.h"
 
@@ -98,6 +99,9 @@ IconChooser::IconChooser(Profile& profile, QWidget* parent) : QWidget(parent)
     layout->setSpacing(qRound(controls::points(12)));
     layout->addWidget(header(profile, m_avatar, this));
     layout->addWidget(catalogue(profile, this));
+    // Every category's cells are one grid for the keys: Tab reaches it once, the arrows cross
+    // from one category to the next.
+    new IconKeyGrid(pickers(), this);
     // Linux scroll bars take room beside the content rather than floating over it: the panel
     // widens by the bar so the eight columns keep their width.
     setFixedWidth(qRound(controls::points(kWidthPoints)) + style()->pixelMetric(QStyle::PM_ScrollBarExtent));

@@ -1,5 +1,6 @@
 #include "profile/WelcomeSteps.h"
 
+#include "controls/DefaultButton.h"
 #include "controls/FlatButton.h"
 #include "controls/Palette.h"
 #include "controls/Points.h"
@@ -7,6 +8,7 @@
 #include "profile/Avatar.h"
 #include "profile/AvatarPicker.h"
 #include "profile/IconChooserAnchor.h"
+#include "profile/IconKeyGrid.h"
 #include "profile/Profile.h"
 
 #include <QHBoxLayout>
@@ -160,7 +162,9 @@ WelcomeAskStep::WelcomeAskStep(Profile& profile, QWidget* parent) : QWidget(pare
     auto* icons = new QHBoxLayout;
     icons->setSpacing(qRound(controls::points(8)));
     icons->addStretch();
-    icons->addWidget(new AvatarPicker(profile, profile.welcomeIcons(), int(profile.welcomeIcons().size()), 30, this));
+    auto* picker = new AvatarPicker(profile, profile.welcomeIcons(), int(profile.welcomeIcons().size()), 30, this);
+    new IconKeyGrid({picker}, picker);
+    icons->addWidget(picker);
     auto* more = new controls::FlatButton(QStringLiteral("More…"), false, 10, this);
     more->setObjectName(QStringLiteral("more"));
     attachIconChooser(*more, profile);
@@ -175,6 +179,7 @@ WelcomeAskStep::WelcomeAskStep(Profile& profile, QWidget* parent) : QWidget(pare
     connect(skip, &QAbstractButton::clicked, this, [this] { m_profile.finishWelcome(false); });
     connect(next, &QAbstractButton::clicked, this, [this] { m_profile.finishWelcome(true); });
     column->addLayout(buttonRow(skip, next));
+    controls::setDefaultButton(*this, next);
 
     auto* footnote =
         secondaryLabel(QStringLiteral("Stays on this computer. Change it any time in Settings."), 10.5, this, 0.8);
@@ -225,6 +230,7 @@ WelcomeNoteStep::WelcomeNoteStep(Profile& profile, std::function<void()> share, 
     connect(shareButton, &QAbstractButton::clicked, this, [share = std::move(share)] { share(); });
     connect(start, &QAbstractButton::clicked, this, [this] { m_profile.endWelcome(); });
     column->addLayout(buttonRow(shareButton, start));
+    controls::setDefaultButton(*this, start);
 
     connect(&profile, &Profile::nameChanged, this, &WelcomeNoteStep::showName);
     showName();

@@ -283,7 +283,7 @@ TEST(ClickMovesKeysShell, InTheEditorAClickOnAControlGivesItTheKeysAndElsewhereT
     runClicks(window, [&](QWidget* focus) { return isZoomSlider(f, focus); }, clicks, [&] { return f.canvas(); });
 }
 
-TEST(ClickMovesKeysShell, InAMasksPanelATileKeepsTheKeysTillItGoesAndABadgeTakesThem)
+TEST(ClickMovesKeysShell, InAMasksPanelATileKeepsTheKeysTillItGoesThenAStopBesideAndABadgeTakesThem)
 {
     Editor f;
     QWidget& window = f.e.window();
@@ -293,14 +293,16 @@ TEST(ClickMovesKeysShell, InAMasksPanelATileKeepsTheKeysTillItGoesAndABadgeTakes
     QWidget* tile = window.focusWidget();
     ASSERT_TRUE(qobject_cast<panels::Tile*>(tile)) << "the tile clicked has the keys, not " << describe(tile);
     EXPECT_TRUE(controls::showsFocusRing(*tile));
-    // M leaves mask mode and the tiles go with the mask panel: the keys they held go to the
-    // canvas, not along the window's chain, and M there brings mask mode back.
+    // M leaves mask mode and the tiles go with the mask panel: the keys they held go to a stop
+    // beside them that shows them, not unseen to the canvas, and M there brings mask mode back.
     type(window, Qt::Key_M);
     f.settle();
     ASSERT_FALSE(f.e.editor().status().masking()) << "M reaches the keys' holder";
-    EXPECT_EQ(window.focusWidget(), f.canvas()) << "after the tiles went the keys are on " << describe(window.focusWidget());
+    ASSERT_NE(window.focusWidget(), nullptr);
+    EXPECT_NE(window.focusWidget(), f.canvas()) << "after the tiles went the keys are on the canvas, unseen";
+    EXPECT_TRUE(controls::showsFocusRing(*window.focusWidget())) << describe(window.focusWidget()) << " shows no ring";
     type(window, Qt::Key_M);
-    ASSERT_TRUE(f.e.editor().status().masking()) << "M reaches the canvas";
+    ASSERT_TRUE(f.e.editor().status().masking()) << "M reaches the editor from there";
     f.settle();
 
     panels::MaskDetail* detail = f.e.inspector().maskPanel().detail();
@@ -319,8 +321,8 @@ TEST(ClickMovesKeysShell, InAMasksPanelATileKeepsTheKeysTillItGoesAndABadgeTakes
     };
     runClicks(window, [&](QWidget* focus) { return isZoomSlider(f, focus); }, clicks, [&] { return f.canvas(); });
 
-    // "Remove All Masks" turns itself off once no mask is left: the keys it held go to the
-    // canvas, not along the window's chain to the next stop, and M there leaves mask mode.
+    // "Remove All Masks" turns itself off once no mask is left: the keys it held go to a stop
+    // beside it that shows them, not unseen to the canvas, and M there leaves mask mode.
     f.canvas()->setFocus(Qt::OtherFocusReason);
     type(window, Qt::Key_M);
     f.settle();
@@ -332,9 +334,11 @@ TEST(ClickMovesKeysShell, InAMasksPanelATileKeepsTheKeysTillItGoesAndABadgeTakes
     f.settle();
     ASSERT_TRUE(f.e.editor().adjust().value().masks.empty()) << "Space removes the masks";
     ASSERT_FALSE(removeAll.isEnabled());
-    EXPECT_EQ(window.focusWidget(), f.canvas()) << "the keys are on " << describe(window.focusWidget());
+    ASSERT_NE(window.focusWidget(), nullptr);
+    EXPECT_NE(window.focusWidget(), f.canvas()) << "the keys are on the canvas, unseen";
+    EXPECT_TRUE(controls::showsFocusRing(*window.focusWidget())) << describe(window.focusWidget()) << " shows no ring";
     type(window, Qt::Key_M);
-    EXPECT_FALSE(f.e.editor().status().masking()) << "M reaches the canvas";
+    EXPECT_FALSE(f.e.editor().status().masking()) << "M reaches the editor from there";
 }
 
 // --- The grid with its toolbar -----------------------------------------------------------------

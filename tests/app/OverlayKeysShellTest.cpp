@@ -164,8 +164,7 @@ TEST(OverlayKeysShell, KeysTypedOverAnOverlayReachNothingBeneath)
 {
     // Delete and J are window shortcuts (Move to Trash, clipping); "." marks a favourite.
     Place p(false);
-    openProfilePage(p);
-    p.type(Qt::Key_Tab);
+    openProfilePage(p); // the keys on the page's first stop, the avatar
     for (const int key : {int(Qt::Key_Delete), int(Qt::Key_Period), int(Qt::Key_Right), int(Qt::Key_Space)})
         p.type(key);
     p.settle();

@@ -8,6 +8,7 @@
 #include "app/MainWindow.h"
 #include "app/RootView.h"
 #include "browser/PhotoGridView.h"
+#include "controls/DefaultButton.h"
 #include "controls/FocusRing.h"
 #include "controls/ModalFocus.h"
 #include "export/Exporter.h"
@@ -337,6 +338,10 @@ bool checkKeyClick(Place& p, const Overlay& overlay, QPointer<QWidget>& stop, in
                                     return QApplication::focusWidget();
                                 }};
     const std::string name = describe(stop);
+    // In a sheet with a default button Return presses that button wherever the keys are; Space
+    // is the stop's own click there.
+    if (key == Qt::Key_Return && controls::defaultButtonAround(*stop))
+        key = Qt::Key_Space;
     EXPECT_EQ(key_clicks::keyActsAsAClick(place, stop, key), "") << name;
     return stop != nullptr;
 }

@@ -103,7 +103,7 @@ struct ChooserWelcomeShell {
     const QString nameBefore = profile.name();
 };
 
-TEST(PopoverFocusShell, AfterTheIconChoosersEscapeEscapeSkipsTheWelcomeAndReturnActsWhereTheKeysAre)
+TEST(PopoverFocusShell, AfterTheIconChoosersEscapeEscapeSkipsTheWelcomeAndReturnContinuesWhereverTheKeysAre)
 {
     {
         SCOPED_TRACE("Escape");
@@ -119,21 +119,21 @@ TEST(PopoverFocusShell, AfterTheIconChoosersEscapeEscapeSkipsTheWelcomeAndReturn
         ChooserWelcomeShell w;
         QLineEdit* name = w.typeAnaThenChooseAndEscape();
         ASSERT_NE(name, nullptr);
-        // The click gave the keys to More…, and the chooser gave them back there: Return clicks
-        // the button that holds them, as it does on any focused button.
+        // The click gave the keys to More…, and the chooser gave them back there: Space presses
+        // the button that holds them, and Return the welcome's default, Continue, wherever the
+        // keys are.
         EXPECT_EQ(QApplication::focusWidget(), w.button("more"));
-        typeToFocus(Qt::Key_Return);
+        typeToFocus(Qt::Key_Space);
         w.time.advance(0.5);
         controls::FlatPopover* chooser = shownChooser(w.window.shell().window());
-        ASSERT_NE(chooser, nullptr) << "Return on More… opens the chooser again";
+        ASSERT_NE(chooser, nullptr) << "Space on More… opens the chooser again";
         typeToFocus(Qt::Key_Escape);
         w.time.advance(0.5);
         EXPECT_FALSE(chooser->isShown());
         EXPECT_FALSE(w.askStepEnded());
-        // In the name field Return continues with the name.
-        QTest::mouseClick(name, Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), w.button("more"));
         typeToFocus(Qt::Key_Return);
-        EXPECT_TRUE(w.askStepEnded());
+        EXPECT_TRUE(w.askStepEnded()) << "Return continues";
         EXPECT_EQ(w.profile.name(), QStringLiteral("Ana"));
     }
 }

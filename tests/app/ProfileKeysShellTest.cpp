@@ -202,7 +202,7 @@ TEST(ProfileKeysShell, AfterTheWelcomeRightMovesTheGridsSelection)
     EXPECT_EQ(QApplication::focusWidget(), &grid);
 }
 
-TEST(ProfileKeysShell, TabOntoTheAvatarRingsItAndAClickDoesNot)
+TEST(ProfileKeysShell, ThePageOpensWithTheAvatarRingedAndAClickTakesTheRingAway)
 {
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
@@ -218,20 +218,22 @@ TEST(ProfileKeysShell, TabOntoTheAvatarRingsItAndAClickDoesNot)
             const QPointF at(avatar.width() / 2.0 + controls::points(32 + 3), avatar.height() / 2.0);
             return picture.pixelColor((at * ratio).toPoint());
         };
-        const QColor bare = ringPlace();
-
-        typeKey(Qt::Key_Tab);
-        ASSERT_EQ(QApplication::focusWidget(), &avatar) << "Tab reaches the avatar";
+        // The page opens with the keys on its first stop, the avatar, ringed.
+        ASSERT_EQ(QApplication::focusWidget(), &avatar) << "the page opens with the keys on the avatar";
         const QColor ringed = ringPlace();
         const QColor ring = controls::focusRingColor(avatar.palette());
         EXPECT_NEAR(ringed.red(), ring.red(), 40) << "the ring is drawn in the focus colour";
-        EXPECT_GT(std::abs(ringed.lightness() - bare.lightness()), 20) << "where the bare avatar leaves the card showing";
         controls::testing::saveScreenshot(*s.card(), dark ? QStringLiteral("app-profile-avatar-focus-dark")
                                                           : QStringLiteral("app-profile-avatar-focus"));
 
         // A click on the page moves the focus away: no ring stays behind.
         s.click(s.header(), QPoint(s.header().width() / 2, 4));
-        EXPECT_EQ(ringPlace(), bare);
+        const QColor bare = ringPlace();
+        EXPECT_GT(std::abs(ringed.lightness() - bare.lightness()), 20) << "where the bare avatar leaves the card showing";
+
+        typeKey(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), &avatar) << "Tab reaches the avatar";
+        EXPECT_EQ(ringPlace(), ringed);
         s.window.useAppearance(false);
     }
 }

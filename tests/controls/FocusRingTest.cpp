@@ -1,6 +1,7 @@
 // Controls reached with Tab show the focus ring in the focus colour, clear of their text; once
 // the focus moves on, they show none. On a large canvas the ring comes and goes along its edge,
 // leaving its middle undrawn, and the window then shows exactly what its widgets paint.
+#include "controls/AppearanceStyle.h"
 #include "controls/ExportButton.h"
 #include "controls/FlatButton.h"
 #include "controls/FlatSegmented.h"
@@ -52,18 +53,52 @@ TEST(FocusRing, EveryTabbableControlRingsItselfWhileTabHasBroughtTheFocus)
         ASSERT_EQ(QApplication::focusWidget(), control) << "Tab reaches the control";
         const QImage ringed = control->grab().toImage();
         EXPECT_NE(ringed, bare) << "the ring shows";
-        const QRgb ring = focusRingColor(control->palette()).rgb();
+        // The focus colour, or the colour that stands out from the fill the ring lies on.
+        const auto* shaped = dynamic_cast<const FocusShaped*>(control);
+        const QRgb ring = focusRingColorOn(control->palette(), shaped ? shaped->focusRingFill() : QColor()).rgb();
         bool ringColour = false;
         for (int y = 0; y < ringed.height() && !ringColour; ++y) {
             for (int x = 0; x < ringed.width() && !ringColour; ++x)
                 ringColour = (ringed.pixel(x, y) & 0xffffff) == (ring & 0xffffff);
         }
-        EXPECT_TRUE(ringColour) << "in the focus colour";
+        EXPECT_TRUE(ringColour) << "in the ring's colour";
 
         // A click elsewhere takes the focus on: no ring stays behind.
         QTest::mouseClick(before, Qt::LeftButton);
         ASSERT_EQ(QApplication::focusWidget(), before);
         EXPECT_EQ(control->grab().toImage(), bare);
+    }
+}
+
+TEST(FocusRing, ARingStandsOutFromWhatItLiesOnByThreeToOneOnFillsAndOffThemInBothAppearances)
+{
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> make;
+    } const cases[] = {
+        {"a switch turned on", [] { auto* on = new NeutralSwitch(QStringLiteral("Black & White")); on->setChecked(true); return on; }},
+        {"a switch turned off", [] { return new NeutralSwitch(QStringLiteral("Black & White")); }},
+        {"a ticked box", [] { auto* on = new NeutralCheckbox(QStringLiteral("Keep metadata")); on->setChecked(true); return on; }},
+        {"an empty box", [] { return new NeutralCheckbox(QStringLiteral("Keep metadata")); }},
+        {"a prominent button", [] { return new FlatButton(QStringLiteral("Continue"), true); }},
+        {"the export button", [] { return new ExportButton(QStringLiteral("Export")); }},
+    };
+    for (const bool dark : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (dark ? ", dark" : ", light"));
+            testing::VirtualTime time;
+            QWidget window;
+            window.setPalette(dark ? darkPalette() : lightPalette());
+            auto* row = new QHBoxLayout(&window);
+            QWidget* control = c.make();
+            row->addWidget(control);
+            window.show();
+            QApplication::setActiveWindow(&window);
+            time.advance(1.0); // a toggle's fill settles
+            control->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(showsFocusRing(*control));
+            EXPECT_GE(testing::sampledRingContrast(*control), kLeastRingContrast);
+        }
     }
 }
 

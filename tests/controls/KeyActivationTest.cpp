@@ -1,7 +1,9 @@
 // A control that holds the keys works by keys: Space, Return and Enter do what a click does on
 // every kind of control, once however long the key is held, and leave alone what has keys of its
-// own; a popover a key opens takes the keys into its first stop and gives them back.
+// own; in a sheet or dialog with a default button Return presses that button and Space the
+// focused control; a popover a key opens takes the keys into its first stop and gives them back.
 #include "controls/ChoiceRows.h"
+#include "controls/DefaultButton.h"
 #include "controls/FlatButton.h"
 #include "controls/FlatPopover.h"
 #include "controls/FlatSegmented.h"
@@ -16,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -207,6 +210,110 @@ TEST(KeyActivation, WhatHasKeysOfItsOwnKeepsThem)
         button->setEnabled(false);
         EXPECT_FALSE(clickByKey(*button));
         EXPECT_EQ(s.clicks, 0);
+    }
+}
+
+/// A sheet with a default button, as the export sheet is: a segmented choice, a check box, a
+/// button of its own, a text field, Cancel and the default, each counting what it was made to do.
+struct Sheet {
+    Sheet()
+    {
+        auto* column = new QVBoxLayout(&sheet);
+        segments = new FlatSegmented({{1, {}, QStringLiteral("JPEG")}, {2, {}, QStringLiteral("HEIC")}});
+        segments->setSelection(1);
+        box = new NeutralCheckbox(QStringLiteral("Include camera info"));
+        choose = new FlatButton(QStringLiteral("Choose…"), false, 12);
+        field = new QLineEdit;
+        cancel = new FlatButton(QStringLiteral("Cancel"), false, 12);
+        confirm = new FlatButton(QStringLiteral("Export"), true, 12);
+        for (QWidget* part : std::initializer_list<QWidget*>{segments, box, choose, field, cancel, confirm})
+            column->addWidget(part);
+        QObject::connect(choose, &QAbstractButton::clicked, [this] { done += "choose "; });
+        QObject::connect(cancel, &QAbstractButton::clicked, [this] { done += "cancel "; });
+        QObject::connect(confirm, &QAbstractButton::clicked, [this] { done += "export "; });
+        QObject::connect(field, &QLineEdit::returnPressed, [this] { done += "field "; });
+        QObject::connect(segments, &FlatSegmented::selectionChanged, [this] { done += "segment "; });
+        QObject::connect(box, &QAbstractButton::clicked, [this] { done += "box "; });
+        setDefaultButton(sheet, confirm);
+        stand.window.layout()->addWidget(&sheet);
+    }
+    QWidget* part(const std::string& name) const
+    {
+        if (name == "segment")
+            return segments->findChildren<QAbstractButton*>().at(1);
+        if (name == "box")
+            return box;
+        if (name == "choose")
+            return choose;
+        if (name == "field")
+            return field;
+        return confirm;
+    }
+
+    Stand stand;
+    QWidget sheet;
+    FlatSegmented* segments;
+    NeutralCheckbox* box;
+    FlatButton* choose;
+    QLineEdit* field;
+    FlatButton* cancel;
+    FlatButton* confirm;
+    std::string done;
+};
+
+TEST(KeyActivation, InASheetWithADefaultButtonReturnPressesItAndSpaceTheFocusedControl)
+{
+    struct Row {
+        const char* focus;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool defaultEnabled;
+        const char* done;
+    } const rows[] = {
+        {"segment", Qt::Key_Return, Qt::NoModifier, true, "export "},
+        {"segment", Qt::Key_Enter, Qt::KeypadModifier, true, "export "},
+        {"segment", Qt::Key_Space, Qt::NoModifier, true, "segment "},
+        {"box", Qt::Key_Return, Qt::NoModifier, true, "export "},
+        {"box", Qt::Key_Space, Qt::NoModifier, true, "box "},
+        {"choose", Qt::Key_Return, Qt::NoModifier, true, "export "},
+        {"choose", Qt::Key_Space, Qt::NoModifier, true, "choose "},
+        {"default", Qt::Key_Return, Qt::NoModifier, true, "export "},
+        {"default", Qt::Key_Space, Qt::NoModifier, true, "export "},
+        // A text field keeps its own Return; a chord is the menus'.
+        {"field", Qt::Key_Return, Qt::NoModifier, true, "field "},
+        {"choose", Qt::Key_Return, Qt::ControlModifier, true, ""},
+        // A default that cannot act now (an export running) takes Return and does nothing.
+        {"choose", Qt::Key_Return, Qt::NoModifier, false, ""},
+        {"choose", Qt::Key_Space, Qt::NoModifier, false, "choose "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.focus) + ", " + QKeySequence(row.key | row.modifiers).toString().toStdString()
+                     + (row.defaultEnabled ? "" : ", the default disabled"));
+        Sheet s;
+        s.confirm->setEnabled(row.defaultEnabled);
+        QWidget* focus = s.part(row.focus);
+        s.stand.hold(focus);
+        QTest::keyClick(focus, row.key, row.modifiers);
+        EXPECT_EQ(s.done, row.done);
+        EXPECT_EQ(QApplication::focusWidget(), focus) << "the keys stay where they were";
+    }
+}
+
+TEST(KeyActivation, InAnAlertReturnPressesItsDefaultButtonWhereverTheKeysAre)
+{
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Vellomarine"), QStringLiteral("Move to the Trash?"));
+        QPushButton* move = box.addButton(QStringLiteral("Move to Trash"), QMessageBox::DestructiveRole);
+        QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        box.setDefaultButton(move);
+        box.show();
+        QApplication::setActiveWindow(&box);
+        cancel->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), cancel);
+        QTest::keyClick(cancel, key);
+        EXPECT_EQ(box.clickedButton(), key == Qt::Key_Return ? static_cast<QAbstractButton*>(move) : cancel)
+            << "Return the default, Space the button holding the keys";
     }
 }
 

@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 
 namespace controls::testing {
 
@@ -107,6 +108,22 @@ std::string ringCrossesText(QWidget& control)
         }
     }
     return {};
+}
+
+double sampledRingContrast(QWidget& control)
+{
+    const controls::FocusRingPlace place = controls::focusRingPlace(control);
+    const QRectF box = place.outline.boundingRect();
+    const QPointF at(box.center().x(), box.top());
+    const QImage ringed = place.canvas->grab().toImage();
+    control.clearFocus();
+    const QImage bare = place.canvas->grab().toImage();
+    control.setFocus(Qt::OtherFocusReason);
+    const double ratio = ringed.devicePixelRatio();
+    // The pixel the 2 pt stroke covers whole, clear of its edges' blending: the one whose top
+    // lies on the line.
+    const QPoint pixel(int(std::floor(at.x() * ratio)), int(std::floor(at.y() * ratio)));
+    return controls::contrastRatio(ringed.pixelColor(pixel), bare.pixelColor(pixel));
 }
 
 double VirtualTime::s_nextStart = 1000.0;

@@ -45,6 +45,10 @@ std::vector<QRectF> drawnTextRects(QWidget& widget);
 /// Empty when the focus ring of `control`, stroked 2 pt wide where the focus service draws it,
 /// keeps clear of every text drawn there; else which text it crosses or touches.
 std::string ringCrossesText(QWidget& control);
+/// The contrast of the focus ring of `control`, which holds the keys in the active window,
+/// against what it lies on, from painted pixels: at the middle of the ring's top edge, the same
+/// pixel with the ring and once the keys have left (they come back after).
+double sampledRingContrast(QWidget& control);
 
 /// A widget in one colour that keeps the region it was asked to draw (until a test empties
 /// `drawn`), to see what a change draws again. With `takesKeys` it takes the focus and, like an
