@@ -429,12 +429,19 @@ const std::vector<OpenGap>& openGaps()
 void Audit::audit(const std::string& name, QWidget& root)
 {
     SCOPED_TRACE(name);
-    const std::set<QWidget*> stops = tabStops();
+    std::set<QWidget*> stops = tabStops();
     EXPECT_FALSE(stops.empty()) << "Tab finds no control";
+    const auto unreached = [&] {
+        std::vector<QWidget*> controls = clickControls(root);
+        std::erase_if(controls, [&](QWidget* control) { return reached(*control, stops); });
+        return controls;
+    };
+    // A part that came meanwhile (the photo information read from the file) came after the
+    // walk: a second walk sees it.
+    if (!unreached().empty())
+        stops.merge(tabStops());
     std::vector<std::pair<const KeyRoute*, QPointer<QWidget>>> runs;
-    for (QWidget* control : clickControls(root)) {
-        if (reached(*control, stops))
-            continue;
+    for (QWidget* control : unreached()) {
         if (const auto gap = std::ranges::find_if(openGaps(), [&](const OpenGap& g) { return g.covers(*control); });
             gap != openGaps().end()) {
             used.insert(gap->name);
