@@ -16,18 +16,18 @@
 #include "app/MenuCommands.h"
 #include "app/RootView.h"
 #include "app/SettingsWindow.h"
+#include "app/SidebarList.h"
+#include "app/SidebarRow.h"
 #include "canvas/CanvasView.h"
 #include "controls/AccessibleControl.h"
 #include "controls/ClickFocus.h"
+#include "controls/FlatPopover.h"
 #include "controls/KeyActivation.h"
 #include "controls/KeyHome.h"
 #include "controls/WidgetHarness.h"
 #include "editor/EditorModel.h"
-#include "editor_views/EditorScreen.h"
-#include "app/SidebarList.h"
-#include "app/SidebarRow.h"
-#include "controls/FlatPopover.h"
 #include "editor/LibraryEditor.h"
+#include "editor_views/EditorScreen.h"
 #include "editor_views/Filmstrip.h"
 #include "export_views/ExportOverlay.h"
 #include "library/LibraryStore.h"
@@ -41,7 +41,6 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QRegularExpression>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QTextDocumentFragment>
 #include <QTest>
@@ -50,7 +49,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
+#include <optional>
 #include <sstream>
 #include <set>
 #include <string>
