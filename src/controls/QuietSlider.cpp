@@ -5,12 +5,15 @@
 #include "controls/Palette.h"
 #include "controls/Points.h"
 #include "controls/ReduceMotion.h"
+#include "controls/SliderKeys.h"
+#include "core/StepGrid.h"
 #include "library/LibraryKeys.h"
 
 #include <QAccessibleActionInterface>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +38,7 @@ QuietSlider::QuietSlider(QWidget* parent)
     setProperty(library::kKeepsArrowKeysProperty, true);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setAccessibleDescription(sliderKeysDescription(false));
 }
 
 QSize QuietSlider::sizeHint() const
@@ -64,7 +68,14 @@ void QuietSlider::setRange(double minimum, double maximum)
 void QuietSlider::setNeutral(std::optional<double> neutral)
 {
     m_neutral = neutral;
+    setAccessibleDescription(sliderKeysDescription(m_neutral.has_value()));
     update();
+}
+
+double QuietSlider::keyStep() const
+{
+    // A snapping step finer than a key step would turn every key back to where it started.
+    return m_step > 0 ? m_step : (m_maximum - m_minimum) / 100.0;
 }
 
 double QuietSlider::trackStart() const
@@ -232,12 +243,17 @@ void QuietSlider::mouseReleaseEvent(QMouseEvent* event)
 
 void QuietSlider::stepBy(int steps)
 {
+    setByKey(core::steppedValue(m_value, steps, keyStep(), m_minimum, m_maximum));
+}
+
+void QuietSlider::setByKey(double value)
+{
     if (!isEnabled())
         return;
     cancelGlide();
     beginEditing();
     const double before = m_value;
-    setValue(m_value + (m_maximum - m_minimum) * steps / 100.0);
+    setValue(value);
     if (before == m_value)
         Q_EMIT valueChanged(m_value); // the action is sent even at a bound
     endEditing();
@@ -250,7 +266,7 @@ QString QuietSlider::accessibleValueText() const
 
 std::optional<AccessibleControl::Range> QuietSlider::accessibleRange() const
 {
-    return Range{m_value, m_minimum, m_maximum, (m_maximum - m_minimum) / 100.0};
+    return Range{m_value, m_minimum, m_maximum, keyStep()};
 }
 
 void QuietSlider::setAccessibleValue(double value)
@@ -275,14 +291,37 @@ void QuietSlider::doAccessibleAction(const QString& name)
     stepBy(name == QAccessibleActionInterface::increaseAction() ? 1 : -1);
 }
 
+bool QuietSlider::event(QEvent* event)
+{
+    if (keepSliderKey(*event))
+        return true;
+    if (event->type() == QEvent::ToolTip && m_neutral && isEnabled()) {
+        // The reset is the slider's own, whatever its owner's tooltip says of the value.
+        const QString own = toolTip();
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(),
+                           own.isEmpty() ? sliderResetToolTip() : own + QLatin1Char('\n') + sliderResetToolTip(), this);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void QuietSlider::keyPressEvent(QKeyEvent* event)
 {
-    switch (event->key()) {
-    case Qt::Key_Left:
-    case Qt::Key_Down: stepBy(-1); return;
-    case Qt::Key_Right:
-    case Qt::Key_Up: stepBy(1); return;
-    default: QWidget::keyPressEvent(event);
+    using library::SliderKey;
+    switch (sliderKeyOf(*event)) {
+    case SliderKey::stepDown: stepBy(-1); return;
+    case SliderKey::stepUp: stepBy(1); return;
+    case SliderKey::pageDown: stepBy(-library::kSliderPageSteps); return;
+    case SliderKey::pageUp: stepBy(library::kSliderPageSteps); return;
+    case SliderKey::lowest: setByKey(m_minimum); return;
+    case SliderKey::highest: setByKey(m_maximum); return;
+    case SliderKey::reset:
+        // As a double-click: a glide back to neutral; a slider without one has nothing to reset.
+        if (m_neutral)
+            glideToValue(*m_neutral);
+        return;
+    case SliderKey::typeValue:
+    case SliderKey::none: QWidget::keyPressEvent(event); return;
     }
 }
 

@@ -16,9 +16,13 @@ namespace controls {
 ///
 /// Input: drags are relative to the press with a 2 pt dead zone; Alt (or Shift, where the window
 /// manager takes Alt-drags) moves a fifth as far; a click on the bar glides the value there; a
-/// double-click glides to `neutral`; arrow keys step 1 % of the range, and while the slider has
-/// the focus the library's photo keys leave the arrows to it. A disabled slider ignores all of
-/// it. `editingChanged(true/false)` frames each interaction; a glide ends it when it settles.
+/// double-click glides to `neutral`. Keys (`library::SliderKey`): the arrows step by `keyStep`
+/// and Page Up and Page Down by ten of it, each landing on the grid of that step; Home and End
+/// go to the ends; Delete and Backspace glide to `neutral` as a double-click does (a slider
+/// without one has nothing to reset); while the slider has the focus the library's photo keys
+/// leave these keys to it. A disabled slider ignores all of it. `editingChanged(true/false)`
+/// frames each interaction; a glide ends it when it settles. The tooltip (below the owner's)
+/// and the accessible description name the keys.
 ///
 /// Assistive technologies see a slider with the value interface and increase and decrease
 /// actions that step as the arrow keys do; a disabled slider offers no steps. Main thread only.
@@ -39,6 +43,8 @@ public:
     /// The value the fill starts from and a double-click returns to; none fills from the minimum.
     void setNeutral(std::optional<double> neutral);
     std::optional<double> neutral() const { return m_neutral; }
+    /// One arrow key's step: the snapping step, or 1 % of the range for a continuous slider.
+    double keyStep() const;
 
     /// The horizontal distance between the knob centres at the two bounds.
     double trackSpan() const;
@@ -66,6 +72,7 @@ Q_SIGNALS:
     void editingChanged(bool editing);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -96,6 +103,8 @@ private:
     void beginEditing();
     void endEditing();
     void stepBy(int steps);
+    /// Sets `value` as one key's interaction; the action is sent even when nothing moves.
+    void setByKey(double value);
     double trackStart() const;
     double xForValue(double value) const;
     void paintBar(QPainter& painter, double knobX) const;

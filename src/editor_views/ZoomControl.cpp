@@ -6,6 +6,7 @@
 #include "controls/Points.h"
 #include "controls/QuietSlider.h"
 #include "controls/TouchButton.h"
+#include "core/StepGrid.h"
 #include "editor/EditorStatus.h"
 #include "editor/ViewportModel.h"
 
@@ -102,8 +103,8 @@ void ZoomControl::buildLayout()
     for (QWidget* part : {static_cast<QWidget*>(m_zoomOut), static_cast<QWidget*>(m_slider),
                           static_cast<QWidget*>(m_zoomIn), static_cast<QWidget*>(m_label)})
         row->addWidget(part, 0, Qt::AlignVCenter);
-    connect(m_zoomOut, &QAbstractButton::clicked, this, [this] { step(-kStep); });
-    connect(m_zoomIn, &QAbstractButton::clicked, this, [this] { step(kStep); });
+    connect(m_zoomOut, &QAbstractButton::clicked, this, [this] { step(-1); });
+    connect(m_zoomIn, &QAbstractButton::clicked, this, [this] { step(1); });
     connect(m_label, &QAbstractButton::clicked, this, &ZoomControl::onLabelClicked);
     connect(m_slider, &controls::QuietSlider::valueChanged, this, [this](double t) {
         if (!m_syncing)
@@ -120,9 +121,11 @@ QString ZoomControl::labelText(std::optional<double> zoom)
     return QStringLiteral("%1%").arg(static_cast<long long>(std::llround(*zoom * 100)));
 }
 
-void ZoomControl::step(double delta)
+void ZoomControl::step(int steps)
 {
-    m_viewport.setZoomFraction(std::clamp(m_viewport.zoomFraction() + delta, 0.0, 1.0));
+    // On the grid of the step, as the slider's own keys: the fraction read back from the canvas's
+    // zoom is off it by a rounding, and eight steps in from fit must reach the largest zoom.
+    m_viewport.setZoomFraction(core::steppedValue(m_viewport.zoomFraction(), steps, kStep, 0.0, 1.0));
 }
 
 void ZoomControl::onViewportChanged()

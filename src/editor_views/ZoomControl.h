@@ -38,8 +38,8 @@ public:
                 std::function<void(std::optional<double>)> animateZoom, QWidget* parent = nullptr);
     ~ZoomControl() override;
 
-    /// Moves the zoom position by `delta`, clamped to 0…1.
-    void step(double delta);
+    /// Moves the zoom position `steps` steps of `kStep`, onto their grid, within 0…1.
+    void step(int steps);
     /// The label's text: "Fit" while fitted, else the rounded percentage.
     static QString labelText(std::optional<double> zoom);
 

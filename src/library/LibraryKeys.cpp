@@ -2,20 +2,21 @@
 
 #include "library/LibraryStore.h"
 
+#include "core/StepGrid.h"
 #include "core/settings/SettingsStore.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace library {
 
 namespace {
 
-constexpr double kBrushStep = 5;
+// ] and [ take five steps of the brush size slider, on its grid.
+constexpr long long kBrushSteps = 5;
+constexpr double kBrushSizeStep = 1;
 constexpr double kMinBrushSize = 1;
 constexpr double kMaxBrushSize = 100;
 
-bool isArrow(int key) { return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down; }
 bool isDelete(int key) { return key == Qt::Key_Backspace || key == Qt::Key_Delete; }
 bool isReturn(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
@@ -27,6 +28,26 @@ bool hasCommandModifier(Qt::KeyboardModifiers modifiers)
 }
 
 } // namespace
+
+SliderKey sliderKeyOf(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (hasCommandModifier(modifiers))
+        return SliderKey::none;
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Down: return SliderKey::stepDown;
+    case Qt::Key_Right:
+    case Qt::Key_Up: return SliderKey::stepUp;
+    case Qt::Key_PageDown: return SliderKey::pageDown;
+    case Qt::Key_PageUp: return SliderKey::pageUp;
+    case Qt::Key_Home: return SliderKey::lowest;
+    case Qt::Key_End: return SliderKey::highest;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace: return SliderKey::reset;
+    case Qt::Key_F2: return SliderKey::typeValue;
+    default: return SliderKey::none;
+    }
+}
 
 bool LibraryStore::handleKeyDown(const KeyPress& key)
 {
@@ -43,7 +64,8 @@ LibraryStore::KeyAction LibraryStore::keyDownAction(const KeyPress& key)
 {
     if (m_exportRequest || (m_keysHeldElsewhere && m_keysHeldElsewhere()))
         return {};
-    if (key.focus == KeyFocus::text || (key.focus == KeyFocus::slider && isArrow(key.key)))
+    if (key.focus == KeyFocus::text
+        || (key.focus == KeyFocus::slider && sliderKeyOf(key.key, key.modifiers) != SliderKey::none))
         return {};
     // The focused control wins over the window's keys: Return clicks the button the ring shows,
     // it does not close the editor or end crop or mask mode behind it.
@@ -143,8 +165,9 @@ LibraryStore::KeyAction LibraryStore::maskKeyAction(const KeyPress& key)
     switch (key.key) {
     case Qt::Key_BracketRight:
     case Qt::Key_BracketLeft:
-        return [this, change = key.key == Qt::Key_BracketRight ? kBrushStep : -kBrushStep] {
-            const double size = std::clamp(m_editor->brushSize() + change, kMinBrushSize, kMaxBrushSize);
+        return [this, steps = key.key == Qt::Key_BracketRight ? kBrushSteps : -kBrushSteps] {
+            const double size =
+                core::steppedValue(m_editor->brushSize(), steps, kBrushSizeStep, kMinBrushSize, kMaxBrushSize);
             m_editor->setBrushSize(size);
             m_settings.setNumber("brushSize", size);
         };

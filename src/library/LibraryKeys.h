@@ -10,7 +10,7 @@ enum class KeyFocus {
     other,
     photoGrid, ///< the grid's collection widget (it carries `kPhotoGridProperty`)
     text,      ///< a text field or text view: it keeps every key
-    slider,    ///< a slider (or a control with `kKeepsArrowKeysProperty`): it keeps the arrow keys
+    slider,    ///< a slider (or a control with `kKeepsArrowKeysProperty`): it keeps its slider keys
     control,   ///< a control that Space and Return click (a button, a toggle, a row): it keeps both
 };
 
@@ -19,8 +19,29 @@ inline constexpr const char* kPhotoGridProperty = "vellomarinePhotoGrid";
 
 /// The dynamic property by which a focusable control that moves a value with the arrow keys
 /// (our own sliders, which are no `QAbstractSlider`) declares that it keeps them: set to true,
-/// the arrows reach the control while it has the focus instead of stepping between photos.
+/// the slider keys (`sliderKeyOf`) reach the control while it has the focus instead of stepping
+/// between photos or asking to trash one.
 inline constexpr const char* kKeepsArrowKeysProperty = "vellomarineKeepsArrowKeys";
+
+/// What a key does on a focused slider, the same on every slider of the program.
+enum class SliderKey {
+    none,
+    stepDown,  ///< Left, Down: one step
+    stepUp,    ///< Right, Up
+    pageDown,  ///< Page Down: `kSliderPageSteps` steps
+    pageUp,    ///< Page Up
+    lowest,    ///< Home: the lower end
+    highest,   ///< End: the upper end
+    reset,     ///< Delete, Backspace: back to neutral, as a double-click
+    typeValue, ///< F2: opens the typed entry of a row that has one
+};
+
+/// Steps of one Page Up or Page Down.
+inline constexpr int kSliderPageSteps = 10;
+
+/// The slider key `key` is, with no modifier but Shift (Ctrl, Alt and Meta leave keys to the
+/// menus).
+SliderKey sliderKeyOf(int key, Qt::KeyboardModifiers modifiers);
 
 /// The dynamic property by which a focusable control that chooses the library's scope with its
 /// keys (the sidebar's list) declares it: set to true, the grid leaves it the keys when it shows

@@ -2,11 +2,14 @@
 
 #include "controls/ControlTouch.h"
 #include "controls/EaseCurve.h"
+#include "controls/KeyActivation.h"
 #include "controls/Palette.h"
 #include "controls/PopoverPlacement.h"
 #include "controls/PopoverPresenter.h"
 #include "controls/Points.h"
 #include "controls/ReduceMotion.h"
+#include "controls/SliderKeys.h"
+#include "core/StepGrid.h"
 #include "library/LibraryKeys.h"
 #include "panels/PanelSpring.h"
 #include "panels/SliderScale.h"
@@ -41,6 +44,12 @@ bool isFine(Qt::KeyboardModifiers modifiers)
     return modifiers & (Qt::AltModifier | Qt::ShiftModifier);
 }
 
+/// What the typed entry takes, as the tooltips and the accessible description name it.
+QString typedEntryText()
+{
+    return QCoreApplication::translate("panels::SliderRow", "a temperature in Kelvin");
+}
+
 QFont rowFont(const QWidget& widget)
 {
     QFont font = widget.font();
@@ -73,6 +82,7 @@ SliderRow::SliderRow(core::AdjustmentSpec spec, Actions actions, QWidget* parent
     setFocusPolicy(Qt::TabFocus);
     setProperty(library::kKeepsArrowKeysProperty, true);
     setAccessibleName(QString::fromStdString(m_spec.title));
+    describeKeys();
     m_entryAnchor->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_entryAnchor->setAccessibleName(tr("Enter temperature in Kelvin"));
     m_entryPopover = new controls::PopoverPresenter(*m_entryAnchor, controls::PopoverEdge::leading, [this] {
@@ -112,6 +122,8 @@ void SliderRow::setDisplay(Display display)
     }
     if (entryChanged && !m_display.entry)
         setShowingEntry(false);
+    if (entryChanged)
+        describeKeys();
     m_entryAnchor->setGeometry(valueTextRect().toAlignedRect());
     if (valueChanged)
         controls::announceValueChange(this, m_display.value);
@@ -125,6 +137,16 @@ void SliderRow::followValue(bool animated)
         m_shownPosition.animateTo(target, panelSpring());
     else
         m_shownPosition.set(target);
+}
+
+void SliderRow::describeKeys()
+{
+    const QString entry = m_display.entry ? typedEntryText() : QString();
+    setAccessibleDescription(controls::sliderKeysDescription(true, entry));
+    QString tip = controls::sliderResetToolTip();
+    if (m_display.entry)
+        tip += QLatin1Char('\n') + tr("%1 enters %2").arg(controls::typedEntryKeyText(), entry);
+    setToolTip(tip);
 }
 
 bool SliderRow::isShowingEntry() const
@@ -175,14 +197,16 @@ bool SliderRow::inValueZone(QPointF point) const
 
 bool SliderRow::event(QEvent* event)
 {
+    if (controls::keepSliderKey(*event))
+        return true;
     if (event->type() != QEvent::ToolTip || !m_display.entry)
         return QWidget::event(event);
     // The value text of a row with typed entry is a button of its own, with its own tooltip.
     const auto* help = static_cast<QHelpEvent*>(event);
-    if (valueTextRect().contains(help->pos()))
-        QToolTip::showText(help->globalPos(), tr("Click to enter a temperature in Kelvin"), this);
-    else
-        QToolTip::hideText();
+    if (!valueTextRect().contains(help->pos()))
+        return QWidget::event(event);
+    QToolTip::showText(help->globalPos(),
+                       tr("Click or press %1 to enter %2").arg(controls::typedEntryKeyText(), typedEntryText()), this);
     return true;
 }
 
@@ -335,12 +359,26 @@ double SliderRow::accessibleStep() const
 
 void SliderRow::stepBy(int direction)
 {
-    if (direction != 0) {
-        if (m_actions.begin)
-            m_actions.begin();
-        if (m_actions.set)
-            m_actions.set(m_spec.range.clamp(m_display.value + (direction > 0 ? accessibleStep() : -accessibleStep())));
+    if (direction == 0) {
+        if (m_actions.end)
+            m_actions.end();
+        return;
     }
+    stepByKeys(direction > 0 ? 1 : -1);
+}
+
+void SliderRow::stepByKeys(long long steps)
+{
+    setAsGesture(
+        core::steppedValue(m_display.value, steps, accessibleStep(), m_spec.range.lower, m_spec.range.upper));
+}
+
+void SliderRow::setAsGesture(double value)
+{
+    if (m_actions.begin)
+        m_actions.begin();
+    if (m_actions.set)
+        m_actions.set(value);
     if (m_actions.end)
         m_actions.end();
 }
@@ -353,12 +391,7 @@ std::optional<controls::AccessibleControl::Range> SliderRow::accessibleRange() c
 void SliderRow::setAccessibleValue(double value)
 {
     // One whole gesture: one undo step, as a drag records.
-    if (m_actions.begin)
-        m_actions.begin();
-    if (m_actions.set)
-        m_actions.set(m_spec.range.clamp(value));
-    if (m_actions.end)
-        m_actions.end();
+    setAsGesture(m_spec.range.clamp(value));
 }
 
 QStringList SliderRow::accessibleActionNames() const
@@ -380,12 +413,22 @@ std::optional<QList<QWidget*>> SliderRow::accessibleChildren() const
 
 void SliderRow::keyPressEvent(QKeyEvent* event)
 {
-    switch (event->key()) {
-    case Qt::Key_Right:
-    case Qt::Key_Up: stepBy(1); return;
-    case Qt::Key_Left:
-    case Qt::Key_Down: stepBy(-1); return;
-    default: QWidget::keyPressEvent(event);
+    using library::SliderKey;
+    // Each key is one gesture of its own (one undo step), as a click on the track is.
+    switch (controls::sliderKeyOf(*event)) {
+    case SliderKey::stepDown: stepByKeys(-1); return;
+    case SliderKey::stepUp: stepByKeys(1); return;
+    case SliderKey::pageDown: stepByKeys(-library::kSliderPageSteps); return;
+    case SliderKey::pageUp: stepByKeys(library::kSliderPageSteps); return;
+    case SliderKey::lowest: setAsGesture(m_spec.range.lower); return;
+    case SliderKey::highest: setAsGesture(m_spec.range.upper); return;
+    case SliderKey::reset: setAsGesture(m_display.neutral); return; // as the second press of a double-click
+    case SliderKey::typeValue:
+        // As the value button's click by a key: the entry opens with the keys in its field.
+        if (m_display.entry)
+            controls::clickByKey(*m_entryAnchor);
+        return;
+    case SliderKey::none: QWidget::keyPressEvent(event); return;
     }
 }
 

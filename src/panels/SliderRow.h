@@ -26,6 +26,11 @@ namespace panels {
 /// knob.
 /// With an entry, a click on the value text opens typed entry in a popover instead.
 ///
+/// Keys (`library::SliderKey`), each one gesture: the arrows step (`accessibleStep`), Page Up and
+/// Page Down take ten steps, every step landing on the grid of the step; Home and End go to the
+/// ends; Delete and Backspace reset to neutral as a double-click does; F2 opens the typed entry
+/// of a row that has one. The tooltip and the accessible description name them.
+///
 /// The row changes nothing itself: per gesture it calls `begin` once, `set` with each value
 /// (always inside the range, or exactly neutral), and `end` once when the press is released,
 /// or when the row is hidden or destroyed while pressed (Qt sends a hidden grabber no release).
@@ -87,10 +92,10 @@ public:
     /// The value-text pill's rectangle in row coordinates.
     QRectF valueTextRect() const;
     /// Accessibility's adjustable action: `begin`, one step (0.1 on EV rows, else 1) up for a
-    /// positive direction or down for a negative one, clamped to the range, then `end`. A zero
-    /// direction calls only `end`.
+    /// positive direction or down for a negative one onto the grid of the step, clamped to the
+    /// range, then `end`. A zero direction calls only `end`.
     void stepBy(int direction);
-    /// One step of `stepBy`.
+    /// One step of `stepBy` and of the arrow keys.
     double accessibleStep() const;
 
     QAccessible::Role accessibleRole() const override { return QAccessible::Slider; }
@@ -122,6 +127,12 @@ protected:
 
 private:
     bool isPressActive() const { return m_press && !m_press->reset; }
+    /// `steps` steps of `accessibleStep` from the value, onto its grid, as one gesture.
+    void stepByKeys(long long steps);
+    /// `begin`, `set(value)`, `end`.
+    void setAsGesture(double value);
+    /// The tooltip and accessible description that name the row's keys.
+    void describeKeys();
     bool inValueZone(QPointF point) const;
     void pressAt(QPointF point, Qt::KeyboardModifiers modifiers);
     void dragChanged(QPointF start, QPointF now, Qt::KeyboardModifiers modifiers);

@@ -9,6 +9,7 @@
 #include "panels/AdjustmentColumn.h"
 #include "panels/MaskPanel.h"
 #include "panels/MaskTiles.h"
+#include "panels/SliderValueEntry.h"
 #include "panels/TileStyle.h"
 #include "platform/MainQueue.h"
 
@@ -103,6 +104,14 @@ void EditorInWindow::click(QWidget& widget, QPoint at, Qt::MouseButton button)
 {
     QTest::mouseClick(window().windowHandle(), button, {}, inWindow(widget, at));
     platform::mainQueue().drain();
+}
+
+panels::SliderValuePopover* shownValueEntry()
+{
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* popover = qobject_cast<panels::SliderValuePopover*>(widget); popover && popover->isVisible())
+            return popover;
+    return nullptr;
 }
 
 } // namespace app_testing

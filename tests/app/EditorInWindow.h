@@ -18,6 +18,7 @@ class EditorScreen;
 }
 namespace panels {
 class Inspector;
+class SliderValuePopover;
 }
 
 namespace app_testing {
@@ -56,5 +57,8 @@ struct EditorInWindow {
 private:
     void openFirstPhoto();
 };
+
+/// The typed-value entry a slider row shows now, or null.
+panels::SliderValuePopover* shownValueEntry();
 
 } // namespace app_testing

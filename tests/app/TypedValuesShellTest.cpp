@@ -33,29 +33,21 @@ EditorInWindow rawInEditor()
         {"daylight.dng", testing_support::DngSpec{.width = 600, .height = 400, .illuminantKelvin = 5000}}});
 }
 
-panels::SliderValuePopover* shownEntry()
-{
-    for (QWidget* widget : QApplication::allWidgets())
-        if (auto* popover = qobject_cast<panels::SliderValuePopover*>(widget); popover && popover->isVisible())
-            return popover;
-    return nullptr;
-}
-
 /// Clicks the row's value text, types `text` into the entry that opens and presses Return.
 void typeKelvin(EditorInWindow& e, controls::testing::VirtualTime& time, panels::SliderRow& row, const QString& text)
 {
     const QPoint valueText = row.valueTextRect().center().toPoint();
     e.click(row, valueText);
     time.advance(0.3);
-    ASSERT_TRUE(testing_support::drainUntil([] { return shownEntry() != nullptr; }));
-    panels::SliderValuePopover* entry = shownEntry();
+    ASSERT_TRUE(testing_support::drainUntil([] { return app_testing::shownValueEntry() != nullptr; }));
+    panels::SliderValuePopover* entry = app_testing::shownValueEntry();
     QLineEdit* field = entry->findChild<QLineEdit*>();
     field->selectAll();
     QTest::keyClicks(field, text);
     QTest::keyClick(field, Qt::Key_Return);
     platform::mainQueue().drain();
     time.advance(0.3); // the popover fades out
-    ASSERT_TRUE(testing_support::drainUntil([] { return shownEntry() == nullptr; })) << text.toStdString();
+    ASSERT_TRUE(testing_support::drainUntil([] { return app_testing::shownValueEntry() == nullptr; })) << text.toStdString();
 }
 
 /// The colour inside the value text's pill, left of the text (which the pill pads by 5 pt).

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace controls {
 namespace {
 
@@ -151,6 +153,49 @@ TEST_F(QuietSliderTest, StepsSnapAndKeysMoveOnePercent)
     EXPECT_EQ(changed.size(), 1);
     QTest::keyClick(&slider, Qt::Key_Left);
     EXPECT_DOUBLE_EQ(slider.value(), 99);
+}
+
+TEST_F(QuietSliderTest, EveryKeyLandsOnTheGridOfItsStepAndTheResetKeyGlidesAsADoubleClick)
+{
+    struct Case {
+        const char* name;
+        double lower, upper, step;
+        std::optional<double> neutral;
+        double from;
+        Qt::Key key;
+        double to;
+    };
+    const Case cases[] = {
+        // Straighten: 1 % of the range, the double that its decimals write.
+        {"right", -45, 45, 0, 0.0, 0, Qt::Key_Right, 0.9},
+        {"right from the end", -45, 45, 0, 0.0, -45, Qt::Key_Right, -44.1},
+        {"off the grid", -45, 45, 0, 0.0, 0.5, Qt::Key_Right, 1.8},
+        {"page up", -45, 45, 0, 0.0, -45, Qt::Key_PageUp, -36},
+        {"page down", -45, 45, 0, 0.0, 3.6, Qt::Key_PageDown, -5.4},
+        {"home", -45, 45, 0, 0.0, 3, Qt::Key_Home, -45},
+        {"end", -45, 45, 0, 0.0, 3, Qt::Key_End, 45},
+        {"delete", -45, 45, 0, 0.0, 30, Qt::Key_Delete, 0},
+        {"backspace", -45, 45, 0, 0.0, -30, Qt::Key_Backspace, 0},
+        {"nothing to reset", 120, 420, 0, std::nullopt, 300, Qt::Key_Delete, 300},
+        // A snapping step coarser than 1 % of the range is the key step (the border's 1 to 20 %).
+        {"snapped right", 1, 20, 1, std::nullopt, 1, Qt::Key_Right, 2},
+        {"snapped page up", 1, 20, 1, std::nullopt, 1, Qt::Key_PageUp, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        slider.setRange(c.lower, c.upper);
+        slider.setStep(c.step);
+        slider.setNeutral(c.neutral);
+        slider.setValue(c.from);
+        QSignalSpy editing(&slider, &QuietSlider::editingChanged);
+        QTest::keyClick(&slider, c.key);
+        time.advance(2.0); // a glide settles
+        EXPECT_EQ(slider.value(), c.to);
+        if (c.to != c.from) {
+            ASSERT_EQ(editing.size(), 2) << "one interaction";
+            EXPECT_FALSE(editing[1][0].toBool());
+        }
+    }
 }
 
 } // namespace

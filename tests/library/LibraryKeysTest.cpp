@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QKeySequence>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -162,6 +163,11 @@ TEST(LibraryKeys, EditorKeysFollowTheMode)
     QTest::keyClick(h.grid, Qt::Key_BracketRight);
     EXPECT_EQ(editor.brush, 100);
     EXPECT_EQ(h.harness.settings->number("brushSize"), 100);
+    editor.brush = 37.3; // left by a drag of the brush size slider
+    QTest::keyClick(h.grid, Qt::Key_BracketRight);
+    EXPECT_EQ(editor.brush, 42) << "five steps of the slider, onto its grid";
+    QTest::keyClick(h.grid, Qt::Key_BracketLeft);
+    EXPECT_EQ(editor.brush, 37);
     QTest::keyClick(h.grid, Qt::Key_E);
     EXPECT_TRUE(editor.erasing);
     QTest::keyClick(h.grid, Qt::Key_Escape);
@@ -186,6 +192,12 @@ TEST(LibraryKeys, ControlsThatDeclareArrowKeysKeepThem)
     slider->setFocus();
     QTest::keyClick(slider, Qt::Key_Right);
     EXPECT_EQ(h.editor->shown->url, h.store->visible()[0].url) << "the arrow stays with the control";
+    // Every key a slider acts on stays with it: Delete and Backspace reset it, never trash.
+    for (const int key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down, Qt::Key_Home, Qt::Key_End,
+                          Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Delete, Qt::Key_Backspace, Qt::Key_F2}) {
+        const library::KeyPress press{.key = key, .focus = library::KeyFocus::slider};
+        EXPECT_FALSE(h.store->claimsKeyDown(press)) << QKeySequence(key).toString().toStdString();
+    }
     QTest::keyClick(slider, Qt::Key_M);
     EXPECT_TRUE(h.editor->masking) << "other keys still reach the library";
 }

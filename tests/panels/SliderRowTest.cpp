@@ -147,7 +147,7 @@ TEST(SliderRow, HidingARowWhilePressedEndsTheGesture)
     EXPECT_FALSE(QGuiApplication::overrideCursor()) << "the closed hand is popped";
 }
 
-TEST(SliderRow, KeyboardStepsAreATenthOfAStopOnExposureAndStayInRange)
+TEST(SliderRow, KeyboardStepsAreATenthOfAStopOnExposureLandOnTheirGridAndStayInRange)
 {
     struct Case {
         const char* id;
@@ -156,8 +156,13 @@ TEST(SliderRow, KeyboardStepsAreATenthOfAStopOnExposureAndStayInRange)
         double to;
     };
     const Case cases[] = {
-        {"exposure", 3.95, Qt::Key_Right, 4}, {"exposure", 1, Qt::Key_Left, 0.9},
-        {"contrast", 10, Qt::Key_Up, 11},     {"contrast", -100, Qt::Key_Down, -100},
+        {"exposure", 3.95, Qt::Key_Right, 4},      {"exposure", 1, Qt::Key_Left, 0.9},
+        {"contrast", 10, Qt::Key_Up, 11},          {"contrast", -100, Qt::Key_Down, -100},
+        {"exposure", 0.2, Qt::Key_Right, 0.3},     {"exposure", 0.37, Qt::Key_Right, 0.5},
+        {"exposure", -4, Qt::Key_PageUp, -3},      {"exposure", 0.7, Qt::Key_PageDown, -0.3},
+        {"contrast", 12.6, Qt::Key_Up, 14},        {"shadows", 10, Qt::Key_End, 150},
+        {"shadows", 10, Qt::Key_Home, -100},       {"contrast", 37, Qt::Key_Delete, 0},
+        {"contrast", -37, Qt::Key_Backspace, 0},
     };
     TestClock time; // the rows' springs tick on virtual time
     for (const Case& c : cases) {
@@ -168,7 +173,7 @@ TEST(SliderRow, KeyboardStepsAreATenthOfAStopOnExposureAndStayInRange)
         row.setDisplay({.value = c.from});
         QKeyEvent key(QEvent::KeyPress, c.key, Qt::NoModifier);
         QCoreApplication::sendEvent(&row, &key);
-        EXPECT_NEAR(value, c.to, 1e-12) << c.id << ' ' << c.from;
+        EXPECT_EQ(value, c.to) << c.id << ' ' << c.from << " (exactly the number written)";
         EXPECT_EQ(begins, 1);
     }
 }
