@@ -31,6 +31,7 @@
 #include "editor_views/Filmstrip.h"
 #include "export_views/ExportOverlay.h"
 #include "library/LibraryStore.h"
+#include "panels/SliderRow.h"
 #include "platform/MainQueue.h"
 
 #include <QAbstractButton>
@@ -351,6 +352,26 @@ std::string listArrowsChooseTheRow(Audit& a, QWidget& control)
     return {};
 }
 
+/// A slider row's value, whose click opens the typed entry, is F2 on the row.
+std::string f2OpensTheEntryAsTheClick(Audit& a, QWidget& control)
+{
+    auto& row = static_cast<panels::SliderRow&>(*control.parentWidget());
+    row.setFocus(Qt::TabFocusReason);
+    a.type(Qt::Key_F2);
+    const bool byKeys = row.isShowingEntry();
+    a.type(Qt::Key_Escape);
+    // Through the window: the row draws the value and takes its clicks.
+    QTest::mouseClick(a.window().windowHandle(), Qt::LeftButton, {}, control.mapTo(&a.window(), control.rect().center()));
+    a.settle();
+    const bool byClick = row.isShowingEntry();
+    a.type(Qt::Key_Escape);
+    a.home().setFocus(Qt::OtherFocusReason);
+    a.settle();
+    if (!byKeys || !byClick)
+        return std::string("the entry of ") + row.spec().title + (byKeys ? " opens by F2 only" : " does not open by F2");
+    return {};
+}
+
 /// A scroll bar is the keys of what it scrolls: Tab to a stop it hides brings that stop into
 /// view, as dragging the bar does.
 std::string tabScrollsAsTheBar(Audit& a, QWidget& control)
@@ -376,6 +397,12 @@ const std::vector<KeyRoute>& keyRoutes()
         {"the filmstrip: Left and Right on the canvas",
          [](const QWidget& control, const std::set<QWidget*>&) { return control.inherits("editor_views::Filmstrip"); },
          canvasArrowsActAsTheStrip},
+        {"a slider row's typed value: F2 on the row",
+         [](const QWidget& control, const std::set<QWidget*>& stops) {
+             return control.parentWidget() && control.parentWidget()->inherits("panels::SliderRow")
+                    && reached(*control.parentWidget(), stops);
+         },
+         f2OpensTheEntryAsTheClick},
         {"a scroll bar: Tab to what it hides",
          [](const QWidget& control, const std::set<QWidget*>&) { return qobject_cast<const QScrollBar*>(&control); },
          tabScrollsAsTheBar},
@@ -413,14 +440,18 @@ const std::vector<OpenGap>& openGaps()
          }},
         {"the shape rows of a mask not selected",
          [](const QWidget& control) { return control.inherits("panels::ShapeRow"); }},
-        {"a slider row's typed value",
-         [](const QWidget& control) {
-             return !control.inherits("panels::SliderRow") && control.parentWidget()
-                    && control.parentWidget()->inherits("panels::SliderRow");
-         }},
         {"a panel's compare eye", [](const QWidget& control) { return control.inherits("panels::CompareControl"); }},
     };
     return gaps;
+}
+
+/// What tells a control from the others across screens and rebuilds: its kind, tooltip and
+/// name, and the name of the part it belongs to (the row whose value it is).
+std::string identity(const QWidget& control)
+{
+    const QWidget* part = control.parentWidget();
+    return describe(&control) + "|" + control.toolTip().toStdString() + "|" + control.accessibleName().toStdString()
+           + "|" + (part ? part->accessibleName().toStdString() : std::string());
 }
 
 /// Walks the screen `name` shows in `root`, then names every control a click acts on there that
@@ -457,7 +488,7 @@ void Audit::audit(const std::string& name, QWidget& root)
     for (const KeyRoute& route : keyRoutes()) {
         for (auto& [needed, control] : runs) {
             if (needed != &route || !control || !controls::takesKeys(control)
-                || !ran.insert(describe(control) + control->toolTip().toStdString()).second)
+                || !ran.insert(identity(*control)).second)
                 continue;
             used.insert(route.name);
             EXPECT_EQ(route.run(*this, *control), "") << route.name << ", " << describe(control);
@@ -476,7 +507,10 @@ void everyRouteUsed(const std::set<std::string>& used)
 /// The editor's window, on virtual time.
 struct EditorPlace {
     controls::testing::VirtualTime time;
-    app_testing::EditorInWindow e;
+    /// RAW photos: the white balance's rows offer a typed value.
+    app_testing::EditorInWindow e{std::vector<app_testing::ShellWindow::MadeRaw>{
+        {"made.dng", {.width = 600, .height = 400, .illuminantKelvin = 5500}},
+        {"other.dng", {.width = 600, .height = 400, .illuminantKelvin = 5500}}}};
 
     EditorPlace()
     {
