@@ -65,6 +65,8 @@ MenuCommands::MenuCommands(library::LibraryStore& library, Updates& updates, She
     auto& slice = m_library.commandState();
     connect(&slice, &library::LibrarySliceSignals::valueChanged, this, [this, &slice] { apply(slice.value()); });
     connect(&m_updates, &Updates::canCheckChanged, this, [this] { apply(m_library.commandState().value()); });
+    // What Undo and Redo act on follows the focus: a text field's typing or the photos.
+    connect(qApp, &QApplication::focusChanged, this, [this] { applyHistory(m_library.commandState().value()); });
     apply(slice.value());
 }
 
@@ -99,11 +101,16 @@ void MenuCommands::buildFile(QMenuBar& bar)
 void MenuCommands::buildEdit(QMenuBar& bar)
 {
     QMenu& menu = *bar.addMenu(tr("&Edit"));
+    // Typing has its own history; the editor keeps one per photo; the grid has the way back
+    // from its last Revert to Original or Paste Adjustments.
     auto history = [this](const char* slot, bool undo) {
         if (focusIsText())
             sendToFocus(slot);
-        else if (editorShown() && m_editor)
-            undo ? m_editor->undo() : m_editor->redo();
+        else if (editorShown()) {
+            if (m_editor)
+                undo ? m_editor->undo() : m_editor->redo();
+        } else
+            undo ? m_library.undoEditBatch() : m_library.redoEditBatch();
     };
     add(menu, tr("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), [history] { history("undo", true); });
     add(menu, tr("Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [history] { history("redo", false); });
@@ -212,6 +219,7 @@ void MenuCommands::apply(const library::CommandState& state)
     action(tr("Colour Assessment"))->setEnabled(state.hasEditor);
     action(tr("Revert to Original"))->setEnabled(state.hasEditor || state.hasSelection);
     action(tr("Move to Trash…"))->setEnabled(state.canTrash);
+    applyHistory(state);
     if (QAction* check = action(tr("Check for Updates…")))
         check->setEnabled(m_updates.canCheck());
     action(tr("Show Photo Bar"))->setChecked(state.showsFilmstrip);
@@ -221,6 +229,18 @@ void MenuCommands::apply(const library::CommandState& state)
     m_sortDirection->actions().at(0)->setText(ascending);
     m_sortDirection->actions().at(1)->setText(descending);
     m_sortDirection->actions().at(state.sortOrder.ascending ? 0 : 1)->setChecked(true);
+}
+
+void MenuCommands::applyHistory(const library::CommandState& state)
+{
+    const bool ownHistory = focusIsText() || state.hasEditor;
+    const auto show = [&](const QString& title, const std::optional<QString>& command) {
+        QAction* item = action(title);
+        item->setEnabled(ownHistory || command.has_value());
+        item->setText(!ownHistory && command ? title + QLatin1Char(' ') + *command : title);
+    };
+    show(tr("Undo"), state.undoCommand);
+    show(tr("Redo"), state.redoCommand);
 }
 
 void MenuCommands::deselectAll()

@@ -64,6 +64,9 @@ public:
     QAction* action(const QString& title) const;
     /// Re-reads enabled states, checks and the sort order titles.
     void apply(const library::CommandState& state);
+    /// Undo and Redo: enabled for a text field's or the editor's own history, else only with a
+    /// step of the grid's history, whose command they then name ("Undo Paste Adjustments").
+    void applyHistory(const library::CommandState& state);
 
     // Commands the store has no single operation for.
     void deselectAll();

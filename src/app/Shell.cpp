@@ -18,6 +18,7 @@
 #include "controls/FlatButton.h"
 #include "controls/FolderChooser.h"
 #include "controls/KeyActivation.h"
+#include "controls/KeyHome.h"
 #include "controls/ModalFocus.h"
 #include "controls/ReduceMotion.h"
 #include "core/AppInfo.h"
@@ -213,9 +214,11 @@ void Shell::installEditor()
     m_window->commands().setEditorCommands(m_editorCommands.get());
     // Escape, Return, the arrows and the editor's letter keys typed in this window reach the
     // library's key handling; those of the settings window, an alert or a chooser stay there.
-    // Space and Return on a focused control are its click.
+    // Space and Return on a focused control are its click; the keys that act on photos act only
+    // from the window's home for the keys, where the photos show them.
     auto* keys = new library::LibraryKeyMonitor(*m_library, *m_window, this);
     keys->setControlRule(controls::isClickedByKeys);
+    keys->setHomeRule([](const QWidget& focus) { return controls::keyHome(*focus.window()) == &focus; });
     qApp->installEventFilter(keys);
 }
 

@@ -3,6 +3,7 @@
 #include "app/SidebarList.h"
 #include "app/SidebarRow.h"
 #include "controls/FlatButton.h"
+#include "controls/KeyList.h"
 #include "controls/Palette.h"
 #include "controls/PlainText.h"
 #include "library/LibraryStates.h"
@@ -171,7 +172,7 @@ void Sidebar::rebuildRows(const library::SidebarState& state)
         SidebarRow* row = addRow(library::Scope::ofFolder(folder.url), folderName(folder.url), folderSymbol(folder.missing));
         row->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(row, &QWidget::customContextMenuRequested, row, [this, row, url = folder.url](const QPoint& at) {
-            showFolderMenu(url, row->mapToGlobal(at), false);
+            makeFolderMenu(url)->popup(row->mapToGlobal(at));
         });
     }
     // The new rows show the scope the old ones did, until the store says otherwise.
@@ -199,7 +200,7 @@ void Sidebar::replaceList(SidebarList* old, SidebarList* fresh)
     QWidget::setTabOrder(m_addFolder, m_profile);
 }
 
-void Sidebar::showFolderMenu(const std::filesystem::path& folder, const QPoint& globalPos, bool byKeys)
+QMenu* Sidebar::makeFolderMenu(const std::filesystem::path& folder)
 {
     // The menu belongs to the column and runs no loop of its own: the rows are made anew
     // whenever the folder list changes, also while the menu is up (its own Remove, a folder
@@ -210,9 +211,7 @@ void Sidebar::showFolderMenu(const std::filesystem::path& folder, const QPoint& 
     menu->addAction(tr("Reload"), this, [this, folder] { if (m_actions.reload) m_actions.reload(folder); });
     menu->addSeparator();
     menu->addAction(tr("Remove from Vellomarine"), this, [this, folder] { if (m_actions.remove) m_actions.remove(folder); });
-    menu->popup(globalPos);
-    if (byKeys)
-        menu->setActiveAction(menu->actions().constFirst());
+    return menu;
 }
 
 void Sidebar::onMenuKey(SidebarRow* row)
@@ -220,8 +219,7 @@ void Sidebar::onMenuKey(SidebarRow* row)
     // The scope rows have no menu.
     if (row->scope().kind != library::Scope::Kind::folder)
         return;
-    // Below the row, as a menu opened from a list's item by the keys hangs from it.
-    showFolderMenu(row->scope().folder, row->mapToGlobal(QPoint(0, row->height())), true);
+    controls::popUpFromKeys(*makeFolderMenu(row->scope().folder), *row);
 }
 
 void Sidebar::setState(const library::SidebarState& state)

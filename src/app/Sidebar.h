@@ -10,6 +10,7 @@
 #include <vector>
 
 class QAbstractButton;
+class QMenu;
 class QVBoxLayout;
 
 namespace library {
@@ -84,8 +85,9 @@ private:
     void placeContent();
     SidebarRow* addRow(const library::Scope& scope, const QString& title, const QString& symbol);
     QAbstractButton* makeProfileButton(QWidget* parent);
-    /// The folder's menu at `globalPos`; opened by the keys, its first item is ready for Return.
-    void showFolderMenu(const std::filesystem::path& folder, const QPoint& globalPos, bool byKeys);
+    /// The folder's menu, not yet shown; it deletes itself when it closes.
+    QMenu* makeFolderMenu(const std::filesystem::path& folder);
+    /// Opened by the keys, the folder's menu hangs from its row with its first item ready.
     void onMenuKey(SidebarRow* row);
 
     Actions m_actions;

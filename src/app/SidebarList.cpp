@@ -1,36 +1,16 @@
 #include "app/SidebarList.h"
 
 #include "app/SidebarRow.h"
-#include "controls/Points.h"
+#include "controls/KeyList.h"
 #include "library/LibraryKeys.h"
 
 #include <QAccessibleActionInterface>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
-#include <QScrollArea>
 
 #include <algorithm>
 
 namespace app {
-
-namespace {
-
-constexpr double kHighlightCornerPoints = 6;
-
-bool isMenuKey(const QKeyEvent& event)
-{
-    return event.key() == Qt::Key_Menu
-           || (event.key() == Qt::Key_F10 && (event.modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier);
-}
-
-/// Arrows with Ctrl, Alt or Meta belong to the window's commands; Shift has nothing to extend
-/// in a list of one choice.
-bool movesHighlight(const QKeyEvent& event)
-{
-    return (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0;
-}
-
-} // namespace
 
 SidebarList::SidebarList(QWidget* parent) : ChoiceGroup(&controls::accent(), parent)
 {
@@ -51,33 +31,14 @@ SidebarRow* SidebarList::current() const
     return found == m_choices.end() ? nullptr : *found;
 }
 
-SidebarRow* SidebarList::targetOf(int key) const
-{
-    if (m_choices.empty())
-        return nullptr;
-    SidebarRow* const from = current();
-    const auto at = std::ranges::find(m_choices, from);
-    switch (key) {
-    case Qt::Key_Home:
-        return m_choices.front();
-    case Qt::Key_End:
-        return m_choices.back();
-    case Qt::Key_Down:
-        return !from ? m_choices.front() : at + 1 == m_choices.end() ? from : *(at + 1);
-    case Qt::Key_Up:
-        return !from ? m_choices.back() : at == m_choices.begin() ? from : *(at - 1);
-    default:
-        return nullptr;
-    }
-}
-
 void SidebarList::keyPressEvent(QKeyEvent* event)
 {
-    if (isMenuKey(*event)) {
+    if (controls::isMenuKey(*event)) {
         requestMenu();
         return;
     }
-    SidebarRow* const target = movesHighlight(*event) ? targetOf(event->key()) : nullptr;
+    SidebarRow* const target = controls::movesInList(*event) ? controls::keyListTarget(m_choices, current(), event->key())
+                                                             : nullptr;
     if (!target) {
         ChoiceGroup::keyPressEvent(event);
         return;
@@ -114,13 +75,8 @@ void SidebarList::requestMenu()
 
 void SidebarList::revealCurrent()
 {
-    for (QWidget* around = parentWidget(); around; around = around->parentWidget()) {
-        auto* area = qobject_cast<QScrollArea*>(around);
-        if (area && area->widget() && area->widget()->isAncestorOf(this)) {
-            area->ensureWidgetVisible(this, 0, qRound(controls::points(8)));
-            return;
-        }
-    }
+    if (const SidebarRow* row = current())
+        controls::revealInScrollAreas(*this, row->geometry());
 }
 
 QVariant SidebarList::inputMethodQuery(Qt::InputMethodQuery query) const
@@ -133,13 +89,7 @@ QVariant SidebarList::inputMethodQuery(Qt::InputMethodQuery query) const
 
 QPainterPath SidebarList::focusRingOutline() const
 {
-    // The whole pen inside the highlight, half a pen clear of its edge: the line boxes of the
-    // rows above and below (a header's descenders among them) end right at that edge.
-    const double inset = controls::points(1.5);
-    const QRectF highlight = highlightRect();
-    const QRectF around = highlight.isEmpty() ? QRectF(rect()) : highlight;
-    return controls::roundedOutline(around.adjusted(inset, inset, -inset, -inset),
-                                    controls::points(kHighlightCornerPoints) - inset);
+    return controls::keyListRing(highlightRect(), rect());
 }
 
 } // namespace app

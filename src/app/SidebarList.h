@@ -44,8 +44,6 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    /// The row Up, Down, Home or End goes to; null for any other key.
-    SidebarRow* targetOf(int key) const;
     void choose(SidebarRow* row);
     void requestMenu();
     /// Scrolls the enclosing scroll area so that the highlighted row shows.

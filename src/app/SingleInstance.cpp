@@ -15,7 +15,6 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -80,24 +79,6 @@ OpenedPaths pathsOfMessage(const QByteArray& line)
     return opened;
 }
 
-/// A socket connected to the running copy's server, or -1 while none answers.
-int connectTo(const QByteArray& socketPath)
-{
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (socketPath.isEmpty() || std::size_t(socketPath.size()) >= sizeof(address.sun_path))
-        return -1;
-    std::memcpy(address.sun_path, socketPath.constData(), std::size_t(socketPath.size()));
-    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (descriptor < 0)
-        return -1;
-    if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-        ::close(descriptor);
-        return -1;
-    }
-    return descriptor;
-}
-
 bool sendAll(int descriptor, const QByteArray& bytes)
 {
     for (qsizetype sent = 0; sent < bytes.size();) {
@@ -130,16 +111,15 @@ QByteArray readAnswer(int descriptor, Deadline deadline)
     return answer;
 }
 
-/// Hands `message` to the copy listening at `socketPath`; true once it confirmed. Plain sockets
+/// Hands `message` to the copy listening at `address`; true once it confirmed. Plain sockets
 /// rather than Qt's: no application object exists yet.
-bool handOver(const QString& socketPath, const QByteArray& message)
+bool handOver(const LocalSocketAddress& address, const QByteArray& message)
 {
     const Deadline deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(SingleInstance::kHandOverMilliseconds);
-    const QByteArray path = QFile::encodeName(socketPath);
     int descriptor = -1;
     // The running copy takes the lock before it listens: it may be a moment from listening.
-    while ((descriptor = connectTo(path)) < 0) {
+    while ((descriptor = address.connectStream()) < 0) {
         if (millisecondsUntil(deadline) == 0)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -156,7 +136,7 @@ QString SingleInstance::socketPath(const QString& runtimeFolder, const std::opti
         return {};
     if (!sandboxRoot)
         return runtimeFolder + QStringLiteral("/vellomarine.socket");
-    // A short name: a socket's path must fit in about a hundred bytes.
+    // A short name: reached through its folder, the name alone must fit in a socket's address.
     const QByteArray digest = QCryptographicHash::hash(QByteArray::fromStdString(sandboxRoot->string()),
                                                        QCryptographicHash::Md5)
                                   .toHex()
@@ -195,17 +175,27 @@ SingleInstance::Role SingleInstance::claim(const OpenedPaths& opened)
 {
     if (m_socketPath.isEmpty())
         return Role::alone;
+    auto address = LocalSocketAddress::of(QFile::encodeName(m_socketPath));
+    if (!address) {
+        qCWarning(lcInstance).noquote() << "no single-instance guard: the socket" << m_socketPath
+                                        << "cannot be reached:" << address.error();
+        return Role::alone;
+    }
+    m_address = std::move(*address);
     const QByteArray lockFile = QFile::encodeName(m_socketPath + QStringLiteral(".lock"));
     m_lockDescriptor = ::open(lockFile.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (m_lockDescriptor < 0)
+    if (m_lockDescriptor < 0) {
+        qCWarning(lcInstance).noquote() << "no single-instance guard: the lock file" << QFile::decodeName(lockFile)
+                                        << "cannot be opened:" << std::strerror(errno);
         return Role::alone;
+    }
     // The lock, not the socket, decides who runs: it goes with its process however that ends,
     // while a socket file outlives a crash.
     if (::flock(m_lockDescriptor, LOCK_EX | LOCK_NB) == 0)
         return Role::first;
     ::close(m_lockDescriptor);
     m_lockDescriptor = -1;
-    if (handOver(m_socketPath, handOverMessage(opened)))
+    if (handOver(*m_address, handOverMessage(opened)))
         return Role::handedOver;
     qCWarning(lcInstance) << "the running copy did not answer; starting anyway";
     return Role::alone;
@@ -213,20 +203,32 @@ SingleInstance::Role SingleInstance::claim(const OpenedPaths& opened)
 
 void SingleInstance::listen()
 {
-    if (m_lockDescriptor < 0 || m_server)
+    if (m_lockDescriptor < 0 || m_server || !m_address)
         return;
-    QLocalServer::removeServer(m_socketPath);
+    // What a crashed copy left; the lock says no copy listens there now.
+    ::unlink(m_address->kernelPath().constData());
+    const int descriptor = m_address->listenStream();
+    if (descriptor < 0) {
+        qCWarning(lcInstance).noquote() << "cannot listen on" << m_socketPath << ":" << std::strerror(errno);
+        return;
+    }
+    ::chmod(m_address->kernelPath().constData(), S_IRUSR | S_IWUSR);
     m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::onConnection);
-    if (!m_server->listen(m_socketPath))
-        qCWarning(lcInstance) << "cannot listen on" << m_socketPath << m_server->errorString();
+    // The server owns the descriptor from here, whatever it answers.
+    if (!m_server->listen(descriptor)) {
+        qCWarning(lcInstance).noquote() << "cannot listen on" << m_socketPath << ":" << m_server->errorString();
+        stopListening();
+    }
 }
 
 void SingleInstance::stopListening()
 {
+    if (!m_server)
+        return;
     delete m_server;
     m_server = nullptr;
+    ::unlink(m_address->kernelPath().constData());
 }
 
 void SingleInstance::onConnection()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/FolderArguments.h"
+#include "app/LocalSocketAddress.h"
 
 #include <QObject>
 #include <QString>
@@ -27,6 +28,10 @@ namespace app {
 /// open a window, so it works where no window could open (a terminal without a display). Paths
 /// travel as their bytes, so a name that is not valid UTF-8 arrives as it was given.
 ///
+/// A socket path past the kernel's limit (a deep runtime or temporary folder) is reached through
+/// its folder (`LocalSocketAddress`); where even that cannot be, the start says why at once and
+/// runs without a guard rather than wait for a copy it could never reach.
+///
 /// Main thread only; kept for the life of the process.
 class SingleInstance final : public QObject {
     Q_OBJECT
@@ -34,7 +39,7 @@ public:
     enum class Role {
         first,      ///< this copy runs and receives later starts' folders
         handedOver, ///< a running copy took the paths: this one ends
-        alone,      ///< no guard could be set up (no private runtime folder): this copy runs
+        alone,      ///< no guard could be set up (no private runtime folder, no reachable socket): this copy runs
     };
 
     /// How long a later start waits for the running copy to take its paths.
@@ -66,6 +71,7 @@ private:
     void readMessage(QLocalSocket* socket);
 
     QString m_socketPath;
+    std::optional<LocalSocketAddress> m_address;
     int m_lockDescriptor = -1;
     QLocalServer* m_server = nullptr;
 };

@@ -153,6 +153,11 @@ void paintSelection(QPainter& painter, const CellGeometry& g, const CellLook& lo
         painter.drawRoundedRect(g.card, 10, 10);
     }
     strokeRing(painter, scaledAboutCentre(g.ring, look.ringScale), 2.5, selectionColor(look, appearance));
+    if (look.currentOfMany && look.style == CellStyle::grid) {
+        painter.setPen(QPen(controls::accent().resolve(&appearance), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(g.card.adjusted(0.75, 0.75, -0.75, -0.75), 10, 10);
+    }
     painter.restore();
 }
 

@@ -34,6 +34,9 @@ struct CellLook {
     bool holdsKeys = true;
     /// The photo the keys act on, ringed in the accent colour while it is not (yet) selected.
     bool current = false;
+    /// The current photo is one of several selected: its card is ringed as well, which tells it
+    /// from the others.
+    bool currentOfMany = false;
     double ringScale = 1;        ///< the ring's pop when selected, about its centre
     double heart = 0;            ///< the heart's opacity; 0 hides it
     double heartScale = 1;       ///< the heart's pop, about its centre

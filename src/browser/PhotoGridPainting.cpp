@@ -120,6 +120,7 @@ CellLook PhotoGridView::cellLook(std::size_t item)
     look.selected = m_selection.items.contains(item);
     look.holdsKeys = hasFocus();
     look.current = look.holdsKeys && currentItem() == item;
+    look.currentOfMany = look.current && look.selected && m_selection.items.size() > 1;
     const CellMotions::Looks moving = m_motions.follow(photo.url, look.selected, isFavorite(photo), look.style);
     look.selection = moving.selection;
     look.ringScale = moving.ringScale;

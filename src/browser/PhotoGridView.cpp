@@ -32,6 +32,13 @@ constexpr double kGlideSeconds = 0.32;
 constexpr double kGlideInSeconds = 0.22;
 constexpr double kPictureFadeSeconds = 0.15;
 
+bool isNavigationKey(int key)
+{
+    static constexpr int keys[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up,       Qt::Key_Down,
+                                   Qt::Key_Home, Qt::Key_End,   Qt::Key_PageUp, Qt::Key_PageDown};
+    return std::ranges::find(keys, key) != std::end(keys);
+}
+
 GridSelection::Modifier modifierOf(Qt::KeyboardModifiers modifiers)
 {
     if (modifiers & Qt::ControlModifier) // checked first: with both held the click toggles
@@ -179,6 +186,8 @@ void PhotoGridView::setSelectedPhotos(const library::PathSet& urls)
     // A cleared selection leaves the keys where they were: on the photo they last acted from.
     if (items.empty())
         m_current = currentItem();
+    // A selection made elsewhere (the editor, a command) decides which photo is current anew.
+    m_currentOffSelection = false;
     m_selection.items = std::move(items);
     viewport()->update();
 }
@@ -502,6 +511,7 @@ void PhotoGridView::mousePressEvent(QMouseEvent* event)
         m_marquee->onItem = true;
         m_selection.click(*item, modifier);
         m_current = item;
+        m_currentOffSelection = modifier == GridSelection::Modifier::toggle;
         viewport()->update();
         publishSelection(item); // the library's anchor is the clicked photo, even when ours stays
     }
@@ -628,22 +638,23 @@ void PhotoGridView::keyPressEvent(QKeyEvent* event)
     const Qt::KeyboardModifiers others = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
     if (!others && navigate(event->key(), event->modifiers() & Qt::ShiftModifier))
         return;
+    // With Ctrl, as desktop lists have it: the keys move the current photo and leave the
+    // selection, Space toggles the current photo in it as a Ctrl-click does.
+    if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier
+        && (event->key() == Qt::Key_Space ? toggleCurrent() : moveCurrent(event->key())))
+        return;
     QAbstractScrollArea::keyPressEvent(event);
 }
 
 bool PhotoGridView::navigate(int key, bool extend)
 {
-    static constexpr int keys[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up,       Qt::Key_Down,
-                                   Qt::Key_Home, Qt::Key_End,   Qt::Key_PageUp, Qt::Key_PageDown};
-    if (std::ranges::find(keys, key) == std::end(keys))
+    if (!isNavigationKey(key))
         return false;
     const std::size_t count = std::min(photos().size(), m_layout.count());
     if (count == 0)
         return true;
-    // With nothing to move from (a selection the list no longer shows) the keys start at an end.
-    const std::optional<std::size_t> from = currentItem();
-    std::optional<std::size_t> target = from ? keyTarget(key, *from)
-                                             : std::optional<std::size_t>(key == Qt::Key_End ? count - 1 : 0);
+    const auto [from, leadsTo] = keyStep(key);
+    std::optional<std::size_t> target = leadsTo;
     // The arrows select: at an edge, with nothing selected, the current photo itself.
     const bool noneSelected = m_selection.items.empty();
     if (!target && noneSelected)
@@ -671,6 +682,44 @@ bool PhotoGridView::navigate(int key, bool extend)
     viewport()->update();
     publishSelection(*target);
     return true;
+}
+
+bool PhotoGridView::moveCurrent(int key)
+{
+    if (!isNavigationKey(key))
+        return false;
+    const std::optional<std::size_t> target = keyStep(key).to;
+    if (!target)
+        return true;
+    m_current = target;
+    m_currentOffSelection = true;
+    revealItem(*target);
+    viewport()->update();
+    return true;
+}
+
+bool PhotoGridView::toggleCurrent()
+{
+    const std::optional<std::size_t> current = currentItem();
+    if (!current)
+        return false;
+    m_selection.click(*current, GridSelection::Modifier::toggle);
+    m_current = current;
+    m_currentOffSelection = true;
+    revealItem(*current);
+    viewport()->update();
+    publishSelection(current);
+    return true;
+}
+
+PhotoGridView::KeyStep PhotoGridView::keyStep(int key) const
+{
+    const std::size_t count = std::min(photos().size(), m_layout.count());
+    if (count == 0)
+        return {};
+    // With nothing to move from (a selection the list no longer shows) the keys start at an end.
+    const std::optional<std::size_t> from = currentItem();
+    return {from, from ? keyTarget(key, *from) : std::optional<std::size_t>(key == Qt::Key_End ? count - 1 : 0)};
 }
 
 std::optional<std::size_t> PhotoGridView::keyTarget(int key, std::size_t from) const
@@ -769,6 +818,8 @@ std::optional<std::size_t> PhotoGridView::currentItem() const
         return std::nullopt;
     const std::set<std::size_t>& selected = m_selection.items;
     if (!selected.empty()) {
+        if (m_currentOffSelection && m_current && *m_current < count)
+            return m_current;
         for (const auto& candidate : {m_current, m_selection.anchor})
             if (candidate && *candidate < count && selected.contains(*candidate))
                 return candidate;

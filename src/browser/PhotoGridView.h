@@ -69,13 +69,16 @@ struct GridRecords {
 /// that reports once, at release; the right button or the Menu key asks for the context menu,
 /// first selecting an unselected item under it. The arrows, Home, End, Page Up and Page Down
 /// select the item they lead to from the current one (with Shift: the range from the anchor to
-/// it), bring it into view and report once, that item being the reported anchor.
+/// it), bring it into view and report once, that item being the reported anchor. With Ctrl they
+/// move the current photo alone, leaving the selection, and Ctrl+Space toggles the current photo
+/// in the selection as a Ctrl-click does.
 ///
 /// The grid shows whether it holds the keys, as desktop lists do: its selection is drawn in the
 /// accent colour while it has the keyboard focus and in a muted grey otherwise (another control
 /// has the keys, or the window is not active). With nothing selected it rings its current photo
 /// in the accent colour while it has the keys: the photo the arrows move from, that Space
-/// selects, that Return opens and the Menu key asks the context menu for.
+/// selects, that Return opens and the Menu key asks the context menu for. Among several
+/// selected photos the current one's card is ringed too, so that Ctrl+Space shows what it toggles.
 ///
 /// Main thread only.
 class PhotoGridView final : public QAbstractScrollArea {
@@ -96,7 +99,8 @@ public:
     const std::set<std::size_t>& selectedItems() const { return m_selection.items; }
     std::optional<std::size_t> anchorItem() const { return m_selection.anchor; }
     /// The photo the keys act from; none when the list is empty. While photos are selected: the
-    /// one the keys or a click last reached when it is still selected, else the anchor when
+    /// one Ctrl with the keys or a Ctrl-click last reached, selected or not; else the one the
+    /// keys or a click last reached when it is still selected, else the anchor when
     /// selected, else the lowest selected. With none selected it is always in view: the photo last
     /// reached when it lies wholly in view, else the first that does (else the first in view).
     std::optional<std::size_t> currentItem() const;
@@ -225,9 +229,22 @@ private:
     std::optional<std::size_t> firstItemInView() const;
     /// Selects the current photo alone, when nothing is selected (Space).
     bool selectCurrent();
+    /// Moves the current photo where a navigation key leads, leaving the selection as it is, and
+    /// brings it into view (Ctrl with the key). False when the key is not a navigation key.
+    bool moveCurrent(int key);
+    /// Toggles the current photo in the selection as a Ctrl-click on it does and reports once
+    /// (Ctrl+Space). False when there is no current photo.
+    bool toggleCurrent();
     /// Selects (or with `extend`, selects up to) the item a navigation key leads to, brings it
     /// into view and reports once. False when the key is not a navigation key.
     bool navigate(int key, bool extend);
+    /// Where a navigation key leads (`to`) from the current photo (`from`); none to leave (a
+    /// selection the list no longer shows) starts at an end. Both none for an empty list.
+    struct KeyStep {
+        std::optional<std::size_t> from;
+        std::optional<std::size_t> to;
+    };
+    KeyStep keyStep(int key) const;
     std::optional<std::size_t> keyTarget(int key, std::size_t from) const;
     /// The item in the next row up (`direction` −1) or down (+1) nearest `from` horizontally.
     std::optional<std::size_t> rowNeighbour(std::size_t from, int direction) const;
@@ -256,6 +273,9 @@ private:
     std::map<std::size_t, library::Path> m_shownWaiting;
     /// Where the keys or a click last went: the moving end of a range (see `currentItem`).
     std::optional<std::size_t> m_current;
+    /// The current photo stays current though not selected: Ctrl with the keys or a click put it
+    /// there. Until then a selection decides it (see `currentItem`).
+    bool m_currentOffSelection = false;
     CellMotions m_motions{[this] { viewport()->update(); }};
     std::optional<double> m_glideNextResize;
     bool m_painted = false;

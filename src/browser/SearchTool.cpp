@@ -4,6 +4,8 @@
 #include "library/LibrarySlice.h"
 #include "platform/MainQueue.h"
 
+#include <QAction>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QPointer>
 
@@ -15,6 +17,10 @@ SearchTool::SearchTool(library::LibraryStore& store, QWidget* parent)
     setFixedSize(130, 24);
     setPlaceholderText(QStringLiteral("Search"));
     setClearButtonEnabled(true);
+    // The clear button takes no focus; its key is Escape, which its tip names.
+    if (auto* clearAction = findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction")))
+        clearAction->setToolTip(
+            tr("Clear Search (%1)").arg(QKeySequence(Qt::Key_Escape).toString(QKeySequence::NativeText)));
     setText(store.searchText());
     setToolTip(controls::plainToolTip(toolTipText()));
     connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -29,6 +35,15 @@ QString SearchTool::toolTipText()
     const QString shortcut = QKeySequence(QKeySequence::Find).toString(QKeySequence::NativeText);
     return QStringLiteral("Search names and photo info: camera, lens, 35mm, f/1.8, iso 400, 1/250, 2024, March… (") +
            shortcut + u')';
+}
+
+void SearchTool::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !text().isEmpty()) {
+        clear();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
 }
 
 void SearchTool::follow()

@@ -38,11 +38,7 @@ bool installRefinement(pipeline::PhotoSession& session, const pipeline::RawRefin
         return false;
     session.slots[static_cast<std::size_t>(session.current)] =
         pipeline::PhotoSession::Slot{result.texture, result.image};
-    struct SetAside {
-        std::shared_ptr<pipeline::RawLinearCache> linear;
-        std::shared_ptr<pipeline::Texture> developed;
-    };
-    auto aside = std::make_shared<SetAside>(SetAside{session.linearCache, session.developedTexture});
+    auto aside = session.linearCache;
     if (result.linear) {
         if (session.display)
             session.display->releaseReference();
@@ -50,10 +46,6 @@ bool installRefinement(pipeline::PhotoSession& session, const pipeline::RawRefin
         session.linearCache->seed(*result.linear);
         session.dragPreparationRequested = false; // its planes went with the old linear image
     }
-    if (session.fullStage && session.developedTexture && session.fullStage->texture == session.developedTexture)
-        session.fullStage.reset();
-    session.developedTexture.reset();
-    session.developedParams.reset();
     session.baseExact = true;
     ++session.baseRevision;
     core::deferRelease(std::move(aside));

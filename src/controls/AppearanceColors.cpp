@@ -161,7 +161,7 @@ void bindPaletteColor(QWidget& widget, QPalette::ColorRole role, const DynamicCo
 
 void bindSecondaryText(QWidget& widget, double opacity)
 {
-    bindPaletteColor(widget, QPalette::WindowText, labelColor(), 0.5 * opacity);
+    bindPaletteColor(widget, QPalette::WindowText, secondaryLabelColor(), opacity);
 }
 
 void followAppearance(QWidget& widget, std::function<void()> recolour)

@@ -27,7 +27,7 @@ namespace controls {
 /// appearance the widget is drawn in, and keeps it so. Binding a role again replaces its colour.
 void bindPaletteColor(QWidget& widget, QPalette::ColorRole role, const DynamicColor& colour, double opacity = 1);
 
-/// The label colour at half strength (times `opacity`) for the widget's text: quiet captions.
+/// `secondaryLabelColor` (times `opacity`) for the widget's text: quiet captions.
 void bindSecondaryText(QWidget& widget, double opacity = 1);
 
 /// Runs `recolour` now and whenever `widget`'s appearance may have changed, after the bound

@@ -78,12 +78,16 @@ KeysMove keysAfterPressOn(QWidget& pressed)
         return {}; // the overlay keeps the keys; a press beneath it is no place for them
     const QWidget& boundary = overlay ? overlay->overlay() : window;
     for (QWidget* part = &pressed; part; part = part == &boundary || part->isWindow() ? nullptr : part->parentWidget()) {
-        if (!isControl(*part))
-            continue;
-        if (takesFocusBy(*part, Qt::ClickFocus))
-            return {}; // Qt has given it the keys already
-        if (takesFocusBy(*part, Qt::TabFocus))
-            return {true, part};
+        if (isControl(*part)) {
+            if (takesFocusBy(*part, Qt::ClickFocus))
+                return {}; // Qt has given it the keys already
+            if (takesFocusBy(*part, Qt::TabFocus))
+                return {true, part};
+        }
+        // A part that names a home of its own keeps a press on nothing inside it from the
+        // control around it (a block of controls laid out inside a list's rows).
+        if (part != &boundary && hasKeyHome(*part))
+            return {true, homeAround(*part, boundary, overlay)};
     }
     return {true, homeAround(pressed, boundary, overlay)};
 }

@@ -15,7 +15,8 @@ inline constexpr const char* kPressKeepsKeysProperty = "pressKeepsKeys";
 /// - A control that takes the keys by a click keeps what Qt gives it (text fields, the grid).
 /// - A press on nothing that takes the keys (a non-focusable button such as the favourite
 ///   button, a label, empty background) gives them to the nearest key home around it: the one
-///   a part of the window names (`setKeyHome`: the export sheet's key catcher), else the overlay
+///   a part of the window names (`setKeyHome`: the export sheet's key catcher; such a part
+///   also keeps the press from a control around it), else the overlay
 ///   that holds the window's keys (focus inside an open overlay stays inside it), else the
 ///   window's (the grid, or the editor's canvas), else nowhere: the focus leaves the window's
 ///   controls and the window itself takes the keys.

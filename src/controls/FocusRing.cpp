@@ -1,6 +1,7 @@
 #include "controls/FocusRing.h"
 
 #include "controls/ClickFocus.h"
+#include "controls/PlainKeys.h"
 #include "controls/Points.h"
 #include "library/LibraryKeys.h"
 
@@ -183,11 +184,13 @@ private:
     bool m_painting = false;
 };
 
-/// The rings show where the keys are, and clicks move them by one rule: both from the start.
+/// The rings show where the keys are, clicks move them by one rule, and plain keys act on what
+/// shows them: all from the start.
 void installKeyServicesAtStart()
 {
     installFocusRings();
     installClickFocus();
+    installPlainKeyRule();
 }
 
 } // namespace

@@ -4,13 +4,40 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QShortcut>
 #include <QStyleOptionMenuItem>
 
 namespace controls {
 
+namespace {
+
+QAction* firstEnabled(const QList<QAction*>& actions)
+{
+    for (QAction* action : actions) {
+        if (action->isVisible() && action->isEnabled() && !action->isSeparator())
+            return action;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 KeyboardMenuBar::KeyboardMenuBar(QWidget* parent)
     : QMenuBar(parent)
 {
+    // Plain F10 only: Shift+F10 is the context menu's key.
+    auto* open = new QShortcut(QKeySequence(Qt::Key_F10), this, this, &KeyboardMenuBar::openFirstMenu);
+    open->setContext(Qt::WindowShortcut);
+}
+
+void KeyboardMenuBar::openFirstMenu()
+{
+    QAction* title = firstEnabled(actions());
+    if (title == nullptr || title->menu() == nullptr)
+        return;
+    setActiveAction(title);
+    if (QAction* item = firstEnabled(title->menu()->actions()))
+        title->menu()->setActiveAction(item);
 }
 
 void KeyboardMenuBar::paintEvent(QPaintEvent* event)

@@ -34,19 +34,24 @@ QPainterPath maskIconPath(const QRectF& rect)
     return path;
 }
 
-void paintMaskGlyph(QPainter& painter, const QRectF& square, const QColor& colour, bool filled)
+void paintMaskGlyph(QPainter& painter, const QRectF& square, const QColor& colour, double filled)
 {
     const double size = std::min(square.width(), square.height());
     if (size <= 0)
         return;
+    const double solid = std::clamp(filled, 0.0, 1.0);
     const QRectF shape(square.center().x() - size / 2, square.center().y() - 0.28 * size, size, 0.56 * size);
     const QPainterPath path = maskIconPath(shape);
     painter.save();
-    if (filled) {
+    const double opacity = painter.opacity();
+    if (solid > 0) {
+        painter.setOpacity(opacity * solid);
         painter.fillPath(path, colour);
-    } else {
+    }
+    if (solid < 1) {
         QPen pen(colour, 0.075 * size, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
         pen.setMiterLimit(10);
+        painter.setOpacity(opacity * (1 - solid));
         painter.strokePath(path, pen);
     }
     painter.restore();

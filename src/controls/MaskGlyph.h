@@ -14,9 +14,10 @@ namespace controls {
 /// gives a path whose points all sit at its origin. Pure; any thread.
 QPainterPath maskIconPath(const QRectF& rect);
 
-/// The mask symbol drawn in `square`: `size` wide and 0.56 × `size` high, centred, filled with
-/// the odd-even rule when `filled`, else outlined 0.075 × `size` wide. Nothing at size 0.
-/// Main thread only (it paints).
-void paintMaskGlyph(QPainter& painter, const QRectF& square, const QColor& colour, bool filled);
+/// The mask symbol drawn in `square`: `size` wide and 0.56 × `size` high, centred, as two
+/// layers: the solid glyph (odd-even rule) at opacity `filled` and its outline, 0.075 × `size`
+/// wide, at 1 − `filled`. 1 draws it solid, 0 outlined; a value between cross-fades the two.
+/// Nothing at size 0. Main thread only (it paints).
+void paintMaskGlyph(QPainter& painter, const QRectF& square, const QColor& colour, double filled);
 
 } // namespace controls

@@ -89,7 +89,8 @@ const DynamicColor& labelColor()
 
 const DynamicColor& secondaryLabelColor()
 {
-    static const DynamicColor color{QColor::fromRgbF(0, 0, 0, 0.5), QColor::fromRgbF(1, 1, 1, 0.5)};
+    // Half strength in light read 3.8:1 on the window's 0.925 grey: too faint for small text.
+    static const DynamicColor color{QColor::fromRgbF(0, 0, 0, 0.6), QColor::fromRgbF(1, 1, 1, 0.5)};
     return color;
 }
 

@@ -51,7 +51,8 @@ const DynamicColor& canvasBackground();
 
 /// Opaque black in light, opaque white in dark; callers apply their own opacity.
 const DynamicColor& labelColor();
-/// The label colour at 50 %, the secondary text of the controls.
+/// The secondary text of the controls: the label colour at 60 % in light and 50 % in dark, so
+/// that small quiet text reads at least 4.5:1 on the window's grey and on cards in both.
 const DynamicColor& secondaryLabelColor();
 
 /// `dark` when `appearance` resolves to dark, else `light`.

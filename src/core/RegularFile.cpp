@@ -7,6 +7,8 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <limits>
+#include <string>
 
 namespace core {
 namespace {
@@ -27,11 +29,23 @@ std::expected<void, RegularFileFailure> requireRegular(mode_t mode)
         RegularFileFailure{Kind::notRegular, S_ISDIR(mode) ? "a folder, not a file" : "not a regular file"});
 }
 
-std::expected<std::string, RegularFileFailure> readAll(int fd)
+std::unexpected<RegularFileFailure> tooLarge(std::size_t maxBytes)
 {
+    return std::unexpected(RegularFileFailure{Kind::tooLarge, "larger than " + std::to_string(maxBytes) + " bytes"});
+}
+
+std::expected<std::string, RegularFileFailure> readAll(int fd, std::size_t maxBytes)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return systemFailure(errno);
+    if (status.st_size > 0 && static_cast<std::uintmax_t>(status.st_size) > maxBytes)
+        return tooLarge(maxBytes);
     std::string bytes;
     std::array<char, 64 * 1024> buffer;
     for (;;) {
+        if (bytes.size() > maxBytes)
+            return tooLarge(maxBytes);
         const ssize_t got = ::read(fd, buffer.data(), buffer.size());
         if (got == 0)
             return bytes;
@@ -96,10 +110,15 @@ std::expected<FileDescriptor, RegularFileFailure> openRegularFile(const std::fil
 
 std::expected<std::string, RegularFileFailure> readRegularFile(const std::filesystem::path& file)
 {
+    return readRegularFile(file, std::numeric_limits<std::size_t>::max());
+}
+
+std::expected<std::string, RegularFileFailure> readRegularFile(const std::filesystem::path& file, std::size_t maxBytes)
+{
     const auto fd = openRegularFile(file);
     if (!fd)
         return std::unexpected(fd.error());
-    return readAll(fd->get());
+    return readAll(fd->get(), maxBytes);
 }
 
 } // namespace core

@@ -43,6 +43,7 @@ struct RegularFileFailure {
         missing,    ///< nothing at the path (or a folder on the way is missing)
         notRegular, ///< a folder, FIFO, socket or device: never opened for reading
         failed,     ///< it exists but opening or reading it failed (permissions, I/O error)
+        tooLarge,   ///< larger than the reader's bound: not read at all
     };
     Kind kind;
     std::string reason; ///< for the log: the system's text, or what was found instead of a file
@@ -57,5 +58,11 @@ std::expected<FileDescriptor, RegularFileFailure> openRegularFile(const std::fil
 
 /// All bytes of the regular file at `file`.
 std::expected<std::string, RegularFileFailure> readRegularFile(const std::filesystem::path& file);
+
+/// All bytes of the regular file at `file`, refused as `tooLarge` when it holds more than
+/// `maxBytes`: told from its size before anything is read, and again while reading (a file that
+/// grows meanwhile), so that at most `maxBytes` and one buffer are ever held.
+std::expected<std::string, RegularFileFailure> readRegularFile(const std::filesystem::path& file,
+                                                               std::size_t maxBytes);
 
 } // namespace core

@@ -1,6 +1,7 @@
 #include "core/Sidecar.h"
 
 #include "core/JsonText.h"
+#include "core/MoveWithoutReplacing.h"
 #include "core/RecipeJson.h"
 #include "core/RegularFile.h"
 #include "core/settings/AtomicWrite.h"
@@ -48,9 +49,19 @@ SidecarError writeFailed(const fs::path& file, const std::string& why, const std
             file.string() + ": " + why};
 }
 
+/// The refusal of an edit file too large to be a recipe, as any other damaged file.
+SidecarError oversized(const fs::path& file, const std::string& why)
+{
+    return {SidecarError::Kind::notARecipe, RecipeError{RecipeError::Kind::notJson, {}, {}}.message(),
+            file.string() + ": " + why};
+}
+
+/// The bytes of the edit file `file`; one larger than any recipe is refused unread, as damaged.
 std::expected<std::string, SidecarError> readBytes(const fs::path& file)
 {
-    auto bytes = readRegularFile(file);
+    auto bytes = readRegularFile(file, Sidecar::kMaxEditFileBytes);
+    if (!bytes && bytes.error().kind == RegularFileFailure::Kind::tooLarge)
+        return std::unexpected(oversized(file, bytes.error().reason));
     if (!bytes)
         return std::unexpected(unreadable(file, bytes.error().reason, bytes.error().reason));
     return std::move(*bytes);
@@ -106,7 +117,11 @@ void addSidecar(const fs::path& entry, const fs::path& photoFolder, Sidecar::Fol
     if (!photoName)
         return;
     const fs::path photo = photoFolder / *photoName;
-    auto bytes = readRegularFile(entry);
+    auto bytes = readRegularFile(entry, Sidecar::kMaxEditFileBytes);
+    if (!bytes && bytes.error().kind == RegularFileFailure::Kind::tooLarge) {
+        edits.errors[photo] = oversized(entry, bytes.error().reason).message;
+        return;
+    }
     if (!bytes) {
         // Only files hold edits: a folder or FIFO named like one, or a link to nothing, is no
         // sidecar and not worth an error.
@@ -170,8 +185,24 @@ std::expected<fs::path, SidecarError> keepDamaged(const fs::path& file, const st
         if (!created.error().exists)
             return std::unexpected(writeFailed(backup, created.error().text, created.error().cause));
         // Kept already by an attempt whose save then failed: one copy is enough.
-        if (const auto existing = readRegularFile(backup); existing && *existing == bytes)
+        if (const auto existing = readRegularFile(backup, bytes.size()); existing && *existing == bytes)
             return backup;
+    }
+    return std::unexpected(writeFailed(file, "no free name for the damaged file's backup"));
+}
+
+/// Keeps the damaged `file`, too large to be read, by moving it to the first free damaged-backup
+/// name: its bytes are never copied.
+std::expected<fs::path, SidecarError> keepOversized(const fs::path& file)
+{
+    constexpr int kMaxNames = 1000; // as in `keepDamaged`
+    for (int index = 1; index <= kMaxNames; ++index) {
+        const fs::path backup = Sidecar::damagedBackupFile(file, index);
+        const auto moved = moveWithoutReplacing(file, backup);
+        if (moved)
+            return backup;
+        if (moved.error() != std::errc::file_exists)
+            return std::unexpected(writeFailed(backup, moved.error().message(), moved.error().message()));
     }
     return std::unexpected(writeFailed(file, "no free name for the damaged file's backup"));
 }
@@ -184,6 +215,13 @@ std::expected<std::optional<fs::path>, SidecarError> protectExistingFile(const f
     if (!fs::exists(fs::symlink_status(file, error)))
         return std::nullopt;
     auto bytes = readBytes(file);
+    // The one file `readBytes` refuses as damaged: too large to be read at all.
+    if (!bytes && bytes.error().kind == SidecarError::Kind::notARecipe) {
+        auto kept = keepOversized(file);
+        if (!kept)
+            return std::unexpected(kept.error());
+        return *kept;
+    }
     if (!bytes)
         return std::unexpected(bytes.error());
     if (auto recipe = decodeRecipe(*bytes); !recipe) {

@@ -50,6 +50,12 @@ class Sidecar {
 public:
     /// The name of the hidden folder inside a photo folder.
     static constexpr const char* kFolderName = ".quorvane";
+    /// The largest edit file that is read; a larger one is damaged, refused before any parsing.
+    /// Brush points make the biggest recipes: each costs about 50 bytes written, so a heavy
+    /// session (20 brush masks of 30 strokes of 400 points) writes about 12 MB. The bound leaves
+    /// more than twice that, while a hostile file of hundreds of megabytes stalls no folder and
+    /// allocates nothing.
+    static constexpr std::size_t kMaxEditFileBytes = 32u << 20;
 
     /// Sidecars of this process: in the sandbox when the process runs in one.
     Sidecar();

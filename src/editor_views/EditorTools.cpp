@@ -76,7 +76,7 @@ void EditorTools::buildLayout()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(qRound(controls::points(kSpacing)));
     m_crop = new ToolIconButton(controls::cropTint(), true,
-                                [](QPainter& painter, const QRectF& square, const QColor& colour, bool) {
+                                [](QPainter& painter, const QRectF& square, const QColor& colour, double) {
                                     controls::paintSymbol(painter, QStringLiteral("crop"), square.adjusted(2, 2, -2, -2),
                                                           colour);
                                 },

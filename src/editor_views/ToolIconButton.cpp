@@ -60,9 +60,11 @@ void ToolIconButton::setOpen(bool open)
     if (open == m_open)
         return;
     m_open = open;
-    m_tintMix.animateTo(open ? 1 : 0, controls::Motion::curve(controls::standardEaseOut, kColourSeconds));
+    const bool still = controls::reduceMotion();
+    m_tintMix.animateTo(open ? 1 : 0, still ? controls::Motion::immediate()
+                                            : controls::Motion::curve(controls::standardEaseOut, kColourSeconds));
     m_pop.changed(open ? 1.22 : 0.9);
-    if (m_turns && open && !controls::reduceMotion())
+    if (m_turns && open && !still)
         m_turn.animateTo(m_turn.target() + 180, controls::Motion::spring(0.5, 0.66));
     update();
 }
@@ -87,7 +89,7 @@ void ToolIconButton::paintEvent(QPaintEvent*)
     painter.rotate(m_turn.value());
     painter.scale(m_pop.scale(), m_pop.scale());
     painter.translate(-glyph.center());
-    m_glyph(painter, glyph, colour, m_open);
+    m_glyph(painter, glyph, colour, m_tintMix.value());
 }
 
 } // namespace editor_views

@@ -13,13 +13,15 @@ namespace editor_views {
 /// change eases out over 0.2 s), pops to 1.22 on opening and dips to 0.9 on closing, and, for a
 /// tool that turns, spins half a revolution on a spring each time it opens (the angle only
 /// grows). While open a faint rounded wash sits behind the glyph. Reduce-motion keeps only the
-/// colour change.
+/// change of colour, made at once.
 ///
-/// The glyph painter draws in the colour and square it is given. Main thread only.
+/// The glyph painter draws in the colour and square it is given, and how open the tool looks,
+/// from 0 (closed) to 1 (open), easing with the colour: a glyph that looks different when open
+/// (the filled mask) cross-fades its two looks by it. Main thread only.
 class ToolIconButton final : public controls::ToolbarQuietButton {
     Q_OBJECT
 public:
-    using GlyphPainter = std::function<void(QPainter&, const QRectF& square, const QColor& colour, bool open)>;
+    using GlyphPainter = std::function<void(QPainter&, const QRectF& square, const QColor& colour, double openness)>;
 
     ToolIconButton(const controls::DynamicColor& tint, bool turns, GlyphPainter glyph, QWidget* parent = nullptr);
 

@@ -33,7 +33,9 @@ std::expected<PhotoSet, core::SidecarError> FavoritesFile::read(const fs::path& 
 {
     const fs::path file = fileFor(folder);
     // The system's own reason reaches the user ("Permission denied"); a FIFO never blocks.
-    const auto bytes = core::readRegularFile(file);
+    const auto bytes = core::readRegularFile(file, kMaxFileBytes);
+    if (!bytes && bytes.error().kind == core::RegularFileFailure::Kind::tooLarge)
+        return std::unexpected(readFailure(core::SidecarError::Kind::notARecipe, file, bytes.error().reason));
     if (!bytes && bytes.error().kind == core::RegularFileFailure::Kind::missing) {
         if (auto present = core::Sidecar::requireFolder(folder); !present)
             return std::unexpected(present.error());

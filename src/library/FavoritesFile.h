@@ -22,10 +22,15 @@ class FavoritesFile {
 public:
     explicit FavoritesFile(core::Sidecar sidecar = core::Sidecar()) : m_sidecar(std::move(sidecar)) {}
 
+    /// The largest favourites file that is read; a larger one is damaged, refused unparsed. A
+    /// folder of 100 000 photos, each with a name of 255 bytes, writes about 27 MB.
+    static constexpr std::size_t kMaxFileBytes = 64u << 20;
+
     std::filesystem::path fileFor(const std::filesystem::path& folder) const;
 
     /// The favourite photo paths of `folder` (names holding "/" dropped, existence unchecked).
-    /// Fails when the file exists but cannot be read or decoded, or when the folder is missing.
+    /// Fails when the file exists but cannot be read or decoded, is larger than `kMaxFileBytes`,
+    /// or when the folder is missing.
     std::expected<PhotoSet, core::SidecarError> read(const std::filesystem::path& folder) const;
 
     /// Stores those of `favorites` that lie directly in `folder`; deletes the file when none do.

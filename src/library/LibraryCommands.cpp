@@ -91,8 +91,12 @@ void LibraryStore::pasteAdjustments(const std::vector<Path>& targets)
         }
         changes.emplace_back(target, mergedPaste(*m_clipboard, currentAdjustments(target)));
     }
-    if (!changes.empty())
+    if (!changes.empty()) {
+        const auto beforeEdits = m_edits;
+        const auto beforeDates = m_editDates;
         commitEdit(changes);
+        recordEditBatch(EditBatchHistory::Command::paste, changes, beforeEdits, beforeDates);
+    }
     ++m_pastes;
     publish();
     if (m_isEditing && m_editor != nullptr)
@@ -119,8 +123,12 @@ void LibraryStore::revertToOriginal(const std::vector<Path>& targets)
         else
             changes.emplace_back(target, core::Adjustments{});
     }
-    if (!changes.empty())
-        commitEdit(changes);
+    if (changes.empty())
+        return;
+    const auto beforeEdits = m_edits;
+    const auto beforeDates = m_editDates;
+    commitEdit(changes);
+    recordEditBatch(EditBatchHistory::Command::revert, changes, beforeEdits, beforeDates);
 }
 
 void LibraryStore::toggleFavorites(const std::vector<Path>& photos)

@@ -50,7 +50,10 @@ std::vector<core::Photo> LibraryStore::catchUpWithFiles(const std::vector<core::
     std::vector<core::Photo> current;
     current.reserve(photos.size());
     std::vector<FileChange> changes;
+    PathSet losing;
     for (const core::Photo& photo : photos) {
+        if (photoFileGone(photo.url) && m_photosByFolder.contains(folderForm(folderOf(photo.url))))
+            losing.insert(folderForm(folderOf(photo.url)));
         auto now = changedOnDisk(photo);
         current.push_back(now ? *now : photo);
         if (now)
@@ -58,6 +61,8 @@ std::vector<core::Photo> LibraryStore::catchUpWithFiles(const std::vector<core::
     }
     if (!changes.empty())
         takeChangedFiles(changes, true);
+    for (const auto& folder : losing)
+        reloadFolder(folder);
     return current;
 }
 

@@ -145,7 +145,7 @@ void LibraryStore::settleFlushPass(std::shared_ptr<FlushPass> pass)
     m_savingForQuit = false;
     // The question is these failures' alert: saves after a "Keep Open" stay quiet about them.
     for (const auto& [photo, cause] : pass->failedEdits)
-        isNewCause(photo, cause);
+        isNewCause(m_reportedSaveCauses, photo, cause);
     if (pass->failures.empty()) {
         pass->completion(std::nullopt);
         return;

@@ -362,14 +362,14 @@ void LibraryStore::reportReadErrors(const FolderLoadResult& result)
     if (!result.sidecars)
         return;
     // A file read well now has had its cause mended; saves would report a new one afresh.
-    std::erase_if(m_reportedCauses, [&](const auto& entry) {
+    std::erase_if(m_reportedReadCauses, [&](const auto& entry) {
         return isInFolder(entry.first, result.folder) && !result.sidecars->errors.contains(entry.first);
     });
     // std::map orders by path already, the order the message promises.
     std::string message = "Couldn't read some edits:\n";
     std::size_t lines = 0;
     for (const auto& [photo, text] : result.sidecars->errors) {
-        if (!isNewCause(photo, text) || lines == kMaxMessageLines)
+        if (!isNewCause(m_reportedReadCauses, photo, text) || lines == kMaxMessageLines)
             continue;
         message += (lines++ == 0 ? "" : "\n") + photo.filename().string() + ": " + text;
     }

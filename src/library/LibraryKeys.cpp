@@ -20,6 +20,11 @@ constexpr double kMaxBrushSize = 100;
 bool isDelete(int key) { return key == Qt::Key_Backspace || key == Qt::Key_Delete; }
 bool isReturn(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
+/// Whether the keys are where the photos show them: the grid, or the editor's canvas. Keys that
+/// act on photos (the favourite key, the erase keys) act only there: typed on any other control,
+/// whose ring says the keys are the control's, they are that control's or nothing.
+bool isAtHome(KeyFocus focus) { return focus == KeyFocus::photoGrid || focus == KeyFocus::home; }
+
 /// Ctrl (the other platform's Command), Alt (its Option) and Meta leave keys to the menus;
 /// Shift does not matter.
 bool hasCommandModifier(Qt::KeyboardModifiers modifiers)
@@ -74,6 +79,8 @@ LibraryStore::KeyAction LibraryStore::keyDownAction(const KeyPress& key)
     if (hasCommandModifier(key.modifiers))
         return {};
     if (key.text == QStringLiteral(".")) {
+        if (!isAtHome(key.focus))
+            return {};
         return [this] {
             std::vector<Path> urls;
             for (const core::Photo& photo : targetPhotos())
@@ -127,6 +134,10 @@ LibraryStore::KeyAction LibraryStore::editorKeyAction(const KeyPress& key)
             return [this, keep = key.key != Qt::Key_Escape] { m_editor->endCropping(keep); };
         return {};
     }
+    // Away from the canvas the erase keys are the focused control's: a slider's BackSpace neither
+    // removes a shape nor asks to trash the photo.
+    if (isDelete(key.key) && !isAtHome(key.focus))
+        return {};
     if (m_editor->isMasking()) {
         KeyAction action = maskKeyAction(key);
         if (!action)

@@ -9,6 +9,7 @@ namespace library {
 enum class KeyFocus {
     other,
     photoGrid, ///< the grid's collection widget (it carries `kPhotoGridProperty`)
+    home,      ///< the window's other home for the keys: the editor's canvas
     text,      ///< a text field or text view: it keeps every key
     slider,    ///< a slider (or a control with `kKeepsArrowKeysProperty`): it keeps its slider keys
     control,   ///< a control that Space and Return click (a button, a toggle, a row): it keeps both

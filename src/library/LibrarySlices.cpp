@@ -92,7 +92,8 @@ CommandState LibraryStore::makeCommandState(const LibraryStore& store)
 {
     return {store.hasEditor(),          store.canCopy(),          store.canPaste(),
             store.hasTargets(),         !store.m_selection.empty(), store.m_sortOrder,
-            store.m_appearance,         store.m_showsFilmstrip};
+            store.m_appearance,         store.m_showsFilmstrip,   store.editBatchUndoTitle(),
+            store.editBatchRedoTitle()};
 }
 
 SidebarState LibraryStore::makeSidebarState(const LibraryStore& store)

@@ -36,6 +36,9 @@ struct CommandState {
     core::SortOrder sortOrder;
     AppearanceMode appearance = AppearanceMode::system;
     bool showsFilmstrip = true;
+    /// The command the grid's Undo and Redo would act on, when there is one.
+    std::optional<QString> undoCommand;
+    std::optional<QString> redoCommand;
     friend bool operator==(const CommandState&, const CommandState&) = default;
 };
 

@@ -7,6 +7,7 @@
 #include "core/Photo.h"
 #include "core/PhotoMeta.h"
 #include "core/SortOrder.h"
+#include "library/EditBatchHistory.h"
 #include "library/FavoritesFile.h"
 #include "library/LibraryTypes.h"
 #include "library/Notice.h"
@@ -260,6 +261,14 @@ public:
     void pasteToTargets();
     /// Each target back to the default recipe, in one commit.
     void revertToOriginal(const std::vector<Path>& targets);
+    /// The grid's Undo and Redo: the edits the last Revert to Original or Paste Adjustments
+    /// outside the editor replaced come back (or go again), with their edit dates, in one
+    /// commit. Nothing once one of those photos changed since, nor while the editor is shown.
+    void undoEditBatch();
+    void redoEditBatch();
+    /// The command the grid's Undo (Redo) would take back (do again); nothing when there is none.
+    std::optional<QString> editBatchUndoTitle() const;
+    std::optional<QString> editBatchRedoTitle() const;
     /// Asks the grid to show the photo's information popover; every request is new.
     void requestInfo(const core::Photo& photo);
     struct InfoRequest {
@@ -339,14 +348,18 @@ public:
     /// `photos` as their files are now, asked at once: a file replaced under its name is taken
     /// in as `checkShownFiles` takes it, and the editor shows it anew before this returns. What
     /// is about to act on photos (an export, a saved edit) asks first, so that it never acts
-    /// on a picture other than the one on screen.
+    /// on a picture other than the one on screen. A photo gone from its folder has the folder
+    /// read again, whose listing takes it away (and out of the editor).
     std::vector<core::Photo> catchUpWithFiles(const std::vector<core::Photo>& photos);
 
     // ---- Edits and favourites ----------------------------------------------------------------
     /// Commits recipes: memory at once, files later on the sidecar queue. In the grid the
     /// visible list is rebuilt in the Edited scope or while a search is active; while the editor
-    /// is in front it is left alone until the editor closes.
-    void commitEdit(const std::vector<std::pair<Path, core::Adjustments>>& changes);
+    /// is in front it is left alone until the editor closes. A changed photo is dated now, or
+    /// with its date in `keptDates` (history bringing an edit back brings its date back). A
+    /// change of a photo the grid's undo history holds drops that history.
+    void commitEdit(const std::vector<std::pair<Path, core::Adjustments>>& changes,
+                    const PathMap<core::Date>& keptDates = {});
     /// Turns favourites on or off and queues their folders' files.
     void setFavorite(const std::vector<Path>& photos, bool favorite);
     /// Queues the favourites files of `folders` from their `unsavedFavorites` entries.
@@ -434,7 +447,7 @@ private:
         std::optional<std::string> failure;
         /// Not written: the folder is on another drive than the one the change was made on.
         bool waitsForDrive = false;
-        /// The failure's reason alone: what `m_reportedCauses` compares.
+        /// The failure's reason alone: what `m_reportedSaveCauses` compares.
         std::string cause;
         /// Written over a damaged file, whose bytes were kept under this name.
         std::optional<Path> damagedBackup;
@@ -443,6 +456,8 @@ private:
         std::optional<core::Sidecar::StoredEdit> kept;
         /// The favourites written, merged with the file's.
         std::optional<PhotoSet> favoritesWritten;
+        /// Not written: the photo is gone from its folder.
+        bool photoGone = false;
     };
     /// Takes in an edit kept on disk because it was newer than this store's.
     void adoptKeptEdit(const Path& photo, const core::Sidecar::StoredEdit& kept);
@@ -455,8 +470,8 @@ private:
     /// The quit-time lines of changes still waiting for their drive.
     std::vector<std::string> waitingLines() const;
     /// Whether a failure of `photo`'s edit file for `cause` is news: not when that cause was
-    /// the last one reported for it. Records it as reported.
-    bool isNewCause(const Path& photo, const std::string& cause);
+    /// the last one reported for it in `reported`. Records it as reported.
+    static bool isNewCause(PathMap<std::string>& reported, const Path& photo, const std::string& cause);
     /// The services for work queued on the sidecar queue: without the queue itself, so that
     /// such work never holds the last reference to the queue it runs on.
     LoadServices writerServices() const
@@ -487,6 +502,15 @@ private:
     void showRows(std::vector<std::uint32_t>& rows);
     void pruneSelection();
     core::Date currentDate() const;
+    /// Records the way back from a command that committed `changes` over the edits and dates
+    /// `before` held, for the photos whose recipe it changed.
+    void recordEditBatch(EditBatchHistory::Command command,
+                         const std::vector<std::pair<Path, core::Adjustments>>& changes,
+                         const PathMap<core::Adjustments>& beforeEdits, const PathMap<core::Date>& beforeDates);
+    /// Whether `step` may still be taken: each photo's recipe is the one it left it with.
+    bool editBatchHolds(const EditBatchHistory::Step& step, bool forward) const;
+    /// Commits one side of `step`: its recipes and dates before the command, or after it.
+    void replayEditBatch(const EditBatchHistory::Step& step, bool forward);
     bool hasEditor() const { return m_isEditing && m_editor != nullptr; }
     /// The editor never shows a photo its photo bar (the visible list) does not hold: before a
     /// change takes the shown photo away, the editor closes as its back button closes it, its
@@ -527,10 +551,12 @@ private:
     PathMap<std::string> m_searchIndex;
     std::optional<std::string> m_errorMessage;
     std::deque<std::string> m_waitingErrors; // behind m_errorMessage, oldest first
-    /// The cause last reported for each photo whose edit file could not be read or written.
-    /// Every save and every photo switch tries again; the same cause is not reported again
-    /// until it changes or the edit is written.
-    PathMap<std::string> m_reportedCauses;
+    /// The cause last reported for each photo whose edit file could not be read, and for each
+    /// whose edit could not be saved. Every save and every photo switch tries again; the same
+    /// cause is not reported again until it changes or the edit is written. Apart, because
+    /// hearing that an edit could not be read does not tell that the new work is not saved.
+    PathMap<std::string> m_reportedReadCauses;
+    PathMap<std::string> m_reportedSaveCauses;
     /// A quit's flush is under way: its question reports what fails.
     bool m_savingForQuit = false;
     std::int64_t m_version = 0;
@@ -562,6 +588,8 @@ private:
     PathSet m_selection;
     std::optional<Path> m_anchor;
     std::optional<core::Adjustments> m_clipboard;
+    EditBatchHistory m_editBatches;
+    bool m_replayingEditBatch = false; ///< a commit of the history's own: it keeps the history
     std::int64_t m_copies = 0;
     std::int64_t m_pastes = 0;
     double m_favoriteToggledAt = 0;

@@ -33,7 +33,8 @@ std::string joinedReport(const std::string& heading, const std::vector<std::stri
 
 } // namespace
 
-void LibraryStore::commitEdit(const std::vector<std::pair<Path, core::Adjustments>>& changes)
+void LibraryStore::commitEdit(const std::vector<std::pair<Path, core::Adjustments>>& changes,
+                              const PathMap<core::Date>& keptDates)
 {
     auto edits = m_edits;
     auto dates = m_editDates;
@@ -46,10 +47,14 @@ void LibraryStore::commitEdit(const std::vector<std::pair<Path, core::Adjustment
         if (isSame && !m_unsaved.contains(photo))
             continue;
         if (!isSame) {
+            const auto kept = keptDates.find(photo);
             if (updated.isDefaultEdit())
                 dates.erase(photo);
             else
-                dates.insert_or_assign(photo, currentDate());
+                dates.insert_or_assign(photo, kept == keptDates.end() ? currentDate() : kept->second);
+            // The history's steps would put back an edit over this newer one.
+            if (!m_replayingEditBatch && m_editBatches.touches(photo))
+                m_editBatches.clear();
         }
         if (updated.isDefaultEdit())
             edits.erase(photo);
@@ -85,6 +90,7 @@ void LibraryStore::commitEdit(const std::vector<std::pair<Path, core::Adjustment
                 outcome.damagedBackup = written.written->damagedBackup;
             }
             outcome.conflict = written.conflict;
+            outcome.photoGone = written.photoGone;
             outcome.kept = std::move(written.kept);
             outcomes.push_back(std::move(outcome));
         }
@@ -107,8 +113,12 @@ void LibraryStore::finishEditWrites(const std::vector<WriteOutcome>& outcomes)
     std::vector<std::string> failures;
     std::vector<std::string> conflicts;
     std::vector<std::string> kept;
+    PathSet losing;
     for (const WriteOutcome& outcome : outcomes) {
         const std::string name = outcome.target.filename().string();
+        // The folder's listing takes a photo that is gone out of the lists, and out of the editor.
+        if (outcome.photoGone && m_photosByFolder.contains(folderForm(folderOf(outcome.target))))
+            losing.insert(folderForm(folderOf(outcome.target)));
         // A damaged file's bytes were kept even when a newer commit supersedes this write.
         if (outcome.damagedBackup)
             kept.push_back(name + ": the damaged file was kept as " + outcome.damagedBackup->string());
@@ -119,11 +129,12 @@ void LibraryStore::finishEditWrites(const std::vector<WriteOutcome>& outcomes)
             continue; // stays pending; the folder's next listing sets it aside for its drive
         if (outcome.failure) {
             // The quit's question reports it, and counts as its alert.
-            if (isNewCause(outcome.target, outcome.cause) && !m_savingForQuit)
+            if (isNewCause(m_reportedSaveCauses, outcome.target, outcome.cause) && !m_savingForQuit)
                 failures.push_back(*outcome.failure);
             continue;
         }
-        m_reportedCauses.erase(outcome.target);
+        m_reportedReadCauses.erase(outcome.target);
+        m_reportedSaveCauses.erase(outcome.target);
         m_unsaved.erase(outcome.target);
         if (outcome.conflict == CheckedEditWrite::Conflict::keptNewerOnDisk && outcome.kept) {
             adoptKeptEdit(outcome.target, *outcome.kept);
@@ -146,11 +157,13 @@ void LibraryStore::finishEditWrites(const std::vector<WriteOutcome>& outcomes)
     }
     if (message)
         setErrorMessage(message);
+    for (const auto& folder : losing)
+        reloadFolder(folder);
 }
 
-bool LibraryStore::isNewCause(const Path& photo, const std::string& cause)
+bool LibraryStore::isNewCause(PathMap<std::string>& reportedCauses, const Path& photo, const std::string& cause)
 {
-    const auto [reported, isNew] = m_reportedCauses.try_emplace(photo, cause);
+    const auto [reported, isNew] = reportedCauses.try_emplace(photo, cause);
     if (isNew)
         return true;
     if (reported->second == cause)

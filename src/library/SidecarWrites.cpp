@@ -1,5 +1,7 @@
 #include "library/SidecarWrites.h"
 
+#include "library/loading/FileChanges.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -75,6 +77,14 @@ CheckedEditWrite writeEditChecked(const LoadServices& services, const FolderDevi
                                   core::Date editedAt)
 {
     CheckedEditWrite result;
+    // A photo deleted or moved away while it was being edited leaves no edit behind: the file
+    // would stand for no photo, and would land on the next one given its name. Its folder must
+    // be the one listed, else the photo may only be away with its drive.
+    if (requireSameFolder(services, devices, photo.parent_path()) && photoFileGone(photo)) {
+        result.written = core::SidecarWritten{};
+        result.photoGone = true;
+        return result;
+    }
     SidecarLedger& ledger = *services.ledger;
     if (const auto known = ledger.knownEditFile(photo)) {
         // An unreadable file is left to the write, which refuses it with the same error.

@@ -64,10 +64,13 @@ struct CheckedEditWrite {
     std::optional<core::Date> onDiskAfter;
     /// The edit kept on disk, for `keptNewerOnDisk`.
     std::optional<core::Sidecar::StoredEdit> kept;
+    /// Nothing written, as nothing can be: the photo is gone from its folder.
+    bool photoGone = false;
 };
 
 /// `writeEditGuarded` that first reads the file again when the ledger knows what it held: a
-/// file changed elsewhere since is never replaced silently. The newer of the two edits (by edit
+/// file changed elsewhere since is never replaced silently. Writes nothing, and succeeds, for a
+/// photo gone from its folder (`photoFileGone`). The newer of the two edits (by edit
 /// date) stays, and the result says which. The ledger learns what the file holds afterwards.
 CheckedEditWrite writeEditChecked(const LoadServices& services, const FolderDevices& devices,
                                   const core::Adjustments& recipe, const std::filesystem::path& photo,

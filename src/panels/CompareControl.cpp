@@ -11,10 +11,14 @@
 
 namespace panels {
 
-CompareControl::CompareControl(QWidget* parent) : QWidget(parent), m_opacity(0, [this] { update(); })
+CompareControl::CompareControl(QWidget* parent) : QAbstractButton(parent), m_opacity(0, [this] { update(); })
 {
     setFixedSize(sizeHint());
     setMouseTracking(true); // a move without the button tells of a release sent elsewhere
+    setAccessibleDescription(tr("Hold Space to compare"));
+    // The button's own press and release come from the keys only: the pointer's are handled here.
+    connect(this, &QAbstractButton::pressed, this, &CompareControl::beginHold);
+    connect(this, &QAbstractButton::released, this, &CompareControl::endHold);
     refresh();
 }
 
@@ -40,6 +44,8 @@ void CompareControl::refresh()
 {
     const bool shown = m_available || m_holding;
     setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
+    // Hidden, it is no stop of the keys either.
+    setEnabled(shown);
     m_opacity.animateTo(shown ? 1 : 0, controls::Motion::curve(controls::standardEaseOut, 0.15));
     update();
 }
@@ -49,9 +55,22 @@ void CompareControl::endHold()
     if (!m_holding)
         return;
     m_holding = false;
+    // A key's hold ended from elsewhere leaves the key nothing to end: its release clicks nothing.
+    if (isDown())
+        setDown(false);
     refresh();
     if (onHold)
         onHold(false);
+}
+
+void CompareControl::beginHold()
+{
+    if (m_holding || !m_available)
+        return;
+    m_holding = true;
+    refresh();
+    if (onHold)
+        onHold(true);
 }
 
 void CompareControl::mousePressEvent(QMouseEvent* event)
@@ -60,10 +79,7 @@ void CompareControl::mousePressEvent(QMouseEvent* event)
         event->ignore();
         return;
     }
-    m_holding = true;
-    refresh();
-    if (onHold)
-        onHold(true);
+    beginHold();
 }
 
 void CompareControl::mouseMoveEvent(QMouseEvent* event)
@@ -81,28 +97,28 @@ void CompareControl::mouseReleaseEvent(QMouseEvent* event)
 void CompareControl::hideEvent(QHideEvent* event)
 {
     endHold();
-    QWidget::hideEvent(event);
+    QAbstractButton::hideEvent(event);
 }
 
 void CompareControl::showEvent(QShowEvent* event)
 {
     if (window())
         window()->installEventFilter(this);
-    QWidget::showEvent(event);
+    QAbstractButton::showEvent(event);
 }
 
 void CompareControl::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::EnabledChange && !isEnabled())
         endHold();
-    QWidget::changeEvent(event);
+    QAbstractButton::changeEvent(event);
 }
 
 bool CompareControl::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == window() && event->type() == QEvent::WindowDeactivate)
         endHold();
-    return QWidget::eventFilter(watched, event);
+    return QAbstractButton::eventFilter(watched, event);
 }
 
 void CompareControl::paintEvent(QPaintEvent*)

@@ -2,7 +2,7 @@
 
 #include "controls/AnimatedValue.h"
 
-#include <QWidget>
+#include <QAbstractButton>
 
 #include <functional>
 
@@ -12,8 +12,13 @@ namespace panels {
 /// once when it ends — at the release wherever the pointer is, and also when the control is
 /// hidden, disabled, destroyed, its window loses activation or a move arrives without the
 /// button (a grab taken away), since Qt sends no release then and the canvas must never keep
-/// showing the comparison. Shown and clickable while `available` or holding. Main thread only.
-class CompareControl : public QWidget {
+/// showing the comparison. Shown, clickable and a Tab stop while `available` or holding.
+///
+/// By keys, holding Space on it holds the comparison as holding the button does (it ends when
+/// the key is released or the keys leave it); Return and Enter, like a click, compare for an
+/// instant. It is a button so that the keys that click are its own, not the editor's behind it.
+/// Main thread only.
+class CompareControl : public QAbstractButton {
     Q_OBJECT
 public:
     explicit CompareControl(QWidget* parent = nullptr);
@@ -39,6 +44,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void beginHold();
     void refresh();
 
     bool m_available = false;

@@ -1,6 +1,7 @@
 #include "panels/ListRow.h"
 
 #include "controls/EaseCurve.h"
+#include "controls/KeyList.h"
 #include "controls/Points.h"
 #include "panels/RowIcon.h"
 
@@ -140,15 +141,34 @@ void ListRow::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
 }
 
-void ListRow::contextMenuEvent(QContextMenuEvent* event)
+QMenu* ListRow::prepareContextMenu()
 {
-    // Parented to the window, not the row: a menu item may remove the row.
     QMenu* menu = makeContextMenu(window());
     menu->setAttribute(Qt::WA_DeleteOnClose);
     // While the menu holds the pointer the row hears nothing of it leaving (X11 and Wayland
     // grab it for the menu), so the hover look would stay: the menu's closing asks where it is.
     connect(menu, &QMenu::aboutToHide, this, [this] { setHover(rect().contains(mapFromGlobal(QCursor::pos()))); });
-    menu->popup(event->globalPos());
+    return menu;
+}
+
+void ListRow::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The keys ask from one of the row's buttons: the menu hangs from the row, ready for them.
+    if (event->reason() == QContextMenuEvent::Keyboard)
+        controls::popUpFromKeys(*prepareContextMenu(), *this);
+    else
+        prepareContextMenu()->popup(event->globalPos());
+}
+
+std::vector<QAbstractButton*> ListRow::buttons() const
+{
+    return {m_icons.begin(), m_icons.end()};
+}
+
+void ListRow::setButtonsTakeKeys(bool take)
+{
+    for (QAbstractButton* button : buttons())
+        button->setFocusPolicy(take ? Qt::TabFocus : Qt::NoFocus);
 }
 
 } // namespace panels

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+class QAbstractButton;
 class QMenu;
 
 namespace panels {
@@ -38,6 +39,16 @@ public:
 
     /// The row's context menu as the row is now; the caller owns it.
     virtual QMenu* makeContextMenu(QWidget* parent) = 0;
+    /// The row's context menu ready to show: it belongs to the window (an item may remove the
+    /// row) and deletes itself when it closes.
+    QMenu* prepareContextMenu();
+
+    /// Does what a click on the row (outside its buttons) does.
+    void click() { onClicked(); }
+    /// Whether the row's buttons are stops of Tab: only the row a list's keys are on offers its
+    /// buttons to the keys, so that Tab passes a list once and not each row's buttons. The
+    /// pointer reaches them either way.
+    void setButtonsTakeKeys(bool take);
 
 protected:
     ListRow(double selectionOpacity, RowHighlight* highlight, QWidget* parent);
@@ -54,6 +65,8 @@ protected:
 
     /// A press and release of the left button on the row itself.
     virtual void onClicked() = 0;
+    /// The buttons that act on the row, leading to trailing: its icons, unless the row has more.
+    virtual std::vector<QAbstractButton*> buttons() const;
     /// The pointer came or left; subclasses show or hide icons.
     virtual void onHoverChanged() {}
 

@@ -10,6 +10,7 @@
 #include "panels/PanelPoints.h"
 #include "panels/RadialFeatherRow.h"
 #include "panels/RowBackground.h"
+#include "panels/RowList.h"
 #include "panels/ShapeRow.h"
 #include "panels/TileStyle.h"
 
@@ -44,7 +45,7 @@ void MaskDetail::buildLayout()
     column->setContentsMargins(pt(12), pt(6), 0, pt(8));
     column->setSpacing(pt(6));
 
-    m_shapes = new QWidget(this);
+    m_shapes = new RowList(this);
     m_shapeColumn = new QVBoxLayout(m_shapes);
     m_shapeColumn->setContentsMargins(0, 0, 0, 0);
     m_shapeColumn->setSpacing(pt(2));
@@ -149,6 +150,7 @@ void MaskDetail::refreshShapes(const core::LocalMask& mask)
         ordered.push_back(row);
     }
     m_shapeRows = std::move(ordered);
+    m_shapes->setRows({m_shapeRows.begin(), m_shapeRows.end()});
     m_shapes->setVisible(!mask.components.empty());
 }
 

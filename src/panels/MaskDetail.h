@@ -20,6 +20,7 @@ namespace panels {
 class BrushSettings;
 class RadialFeatherRow;
 class RowHighlight;
+class RowList;
 class ShapeRow;
 class Tile;
 
@@ -51,6 +52,8 @@ public:
     QWidget& kindRow() const { return *m_kindRow; }
     /// The shape rows in shape order.
     const std::vector<ShapeRow*>& shapeRows() const { return m_shapeRows; }
+    /// The shape rows as one keyboard stop.
+    RowList& shapeList() const { return *m_shapes; }
     BrushSettings& brushSettings() const { return *m_brush; }
     RadialFeatherRow& radialFeather() const { return *m_radial; }
     /// Where the selected shape's settings go; hidden while there are none.
@@ -66,7 +69,7 @@ private:
 
     editor::EditorModel& m_editor;
     Actions m_actions;
-    QWidget* m_shapes;
+    RowList* m_shapes;
     QVBoxLayout* m_shapeColumn;
     RowHighlight* m_shapeHighlight;
     std::vector<ShapeRow*> m_shapeRows;

@@ -1,6 +1,8 @@
 #include "panels/MaskPanel.h"
 
 #include "controls/AppearanceColors.h"
+#include "controls/KeyHome.h"
+#include "controls/LayoutTabOrder.h"
 #include "controls/Palette.h"
 #include "controls/PlainText.h"
 #include "controls/Points.h"
@@ -16,6 +18,7 @@
 #include "panels/PanelFont.h"
 #include "panels/PanelPoints.h"
 #include "panels/RowBackground.h"
+#include "panels/RowList.h"
 #include "panels/TileStyle.h"
 
 #include <QEvent>
@@ -93,7 +96,7 @@ QWidget* MaskPanel::buildMaskList(QWidget* parent)
     column->addWidget(buildHeader(part));
     column->addSpacing(pt(1));
 
-    m_list = new QWidget(part);
+    m_list = new RowList(part);
     m_blocksColumn = new QVBoxLayout(m_list);
     m_blocksColumn->setContentsMargins(0, 0, 0, pt(6));
     m_blocksColumn->setSpacing(pt(2));
@@ -202,6 +205,8 @@ void MaskPanel::refresh()
     m_adjust->setVisible(selected != nullptr);
     if (selected)
         m_adjust->setMask(*selected);
+    // Tab follows the panel as drawn: the list, the selected mask's block, the tiles below.
+    controls::followLayoutInTabOrder(*widget());
 }
 
 MaskPanel::Block& MaskPanel::blockFor(const core::LocalMask& mask)
@@ -237,6 +242,7 @@ void MaskPanel::refreshBlocks(const std::vector<core::LocalMask>& masks, const c
         it->second.widget->deleteLater();
         it = m_blocks.erase(it);
     }
+    std::vector<ListRow*> rows;
     for (std::size_t i = 0; i < masks.size(); ++i) {
         Block& block = blockFor(masks[i]);
         if (m_blocksColumn->indexOf(block.widget) != static_cast<int>(i)) {
@@ -245,7 +251,9 @@ void MaskPanel::refreshBlocks(const std::vector<core::LocalMask>& masks, const c
         }
         block.row->setMask(masks[i], selected == &masks[i], m_renaming == masks[i].id);
         block.widget->show();
+        rows.push_back(block.row);
     }
+    m_list->setRows(std::move(rows));
     refreshDetail(selected);
 }
 
@@ -268,6 +276,9 @@ void MaskPanel::refreshDetail(const core::LocalMask* selected)
         };
         Block& block = blockFor(*selected);
         m_detail = new MaskDetail(m_editor, std::move(actions), block.widget);
+        // The block lies inside the mask list, yet a press on its background is none on the list:
+        // the keys go where such a press elsewhere in the window sends them.
+        controls::setKeyHome(*m_detail, [this]() -> QWidget* { return window() ? controls::keyHome(*window()) : nullptr; });
         m_detailMask = selected->id;
         block.column->addWidget(m_detail);
         m_detail->show();

@@ -23,6 +23,7 @@ class MaskAdjustPanel;
 class MaskDetail;
 class MaskRow;
 class RowHighlight;
+class RowList;
 class OverlayPill;
 class Tile;
 
@@ -58,8 +59,9 @@ public:
     const std::vector<Tile*>& newMaskTiles() const { return m_newTiles; }
     /// The selected mask's block, or null without a selected mask.
     MaskDetail* detail() const { return m_detail; }
-    /// The mask list's blocks in recipe order.
-    QWidget& maskList() const { return *m_list; }
+    /// The mask list, one keyboard stop: its blocks in recipe order, each a mask's row and, under
+    /// the selected mask's row, its detail block.
+    RowList& maskList() const { return *m_list; }
     /// The row of mask `id`, or null.
     MaskRow* maskRow(const core::Uuid& id) const;
     MaskAdjustPanel& adjustPanel() const { return *m_adjust; }
@@ -84,7 +86,7 @@ private:
     std::optional<core::Uuid> m_renaming;
 
     OverlayPill* m_pill;
-    QWidget* m_list;
+    RowList* m_list;
     QVBoxLayout* m_blocksColumn;
     RowHighlight* m_maskHighlight;
     std::unordered_map<core::Uuid, Block> m_blocks;

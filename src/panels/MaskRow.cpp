@@ -292,7 +292,7 @@ void MaskRow::paintEvent(QPaintEvent*)
     const QColor glyphColour = (selected ? controls::labelColor() : controls::secondaryLabelColor()).resolve(this);
     const double glyph = points(kGlyphPoints);
     const double glyphLeft = points(kPaddingPoints) + (points(kGlyphFramePoints) - glyph) / 2;
-    controls::paintMaskGlyph(painter, QRectF(glyphLeft, (height() - glyph) / 2, glyph, glyph), glyphColour, selected);
+    controls::paintMaskGlyph(painter, QRectF(glyphLeft, (height() - glyph) / 2, glyph, glyph), glyphColour, selected ? 1.0 : 0.0);
     if (!m_nameField)
         paintName(painter);
 }

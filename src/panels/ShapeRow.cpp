@@ -59,6 +59,13 @@ void ShapeRow::setShape(const core::MaskComponent& shape, bool first, bool selec
     refresh(true);
 }
 
+std::vector<QAbstractButton*> ShapeRow::buttons() const
+{
+    std::vector<QAbstractButton*> all = ListRow::buttons();
+    all.insert(all.begin(), m_badge);
+    return all;
+}
+
 std::size_t ShapeRow::selectedMaskShapeCount() const
 {
     const auto selected = m_editor.masks().selected();

@@ -59,6 +59,8 @@ public:
 
 protected:
     void onClicked() override;
+    /// The badge and the remove button.
+    std::vector<QAbstractButton*> buttons() const override;
     void onHoverChanged() override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -19,6 +19,7 @@
 #include "canvas/CanvasView.h"
 #include "editor/LibraryEditor.h"
 #include "editor_views/EditorScreen.h"
+#include "editor_views/PhotoInfoView.h"
 #include "library/LibraryStore.h"
 #include "library/Notice.h"
 #include "platform/MainQueue.h"
@@ -122,6 +123,12 @@ const View kViews[] = {
      [](ShellWindow& w, VirtualTime&) {
          selectFirstPhoto(w);
          pickMenuItem(w, QStringLiteral("Get Info"));
+         // The details are read on another thread; the popover grows to hold them.
+         ASSERT_TRUE(testing_support::drainUntil([&] {
+             const controls::FlatPopover* popover = w.gridView().infoPopover();
+             const auto* view = popover ? qobject_cast<editor_views::PhotoInfoView*>(popover->content()) : nullptr;
+             return view && view->info().has_value();
+         }));
      },
      false, true},
     {"export", false,
@@ -141,7 +148,18 @@ const View kViews[] = {
          }));
      }},
     {"notice", false, [](ShellWindow& w, VirtualTime&) { w.shell().library().notice().show(QStringLiteral("Adjustments copied")); }},
-    {"profile", false, [](ShellWindow& w, VirtualTime&) { pickMenuItem(w, QStringLiteral("Your Profile…")); }},
+    {"profile", false,
+     [](ShellWindow& w, VirtualTime& time) {
+         // The page is the process's one and keeps the last program's figures: it shows this
+         // library's once they are counted, on another thread.
+         const profile::ProfilePage& page = profile::ProfilePage::shared();
+         const std::int64_t counted = page.revision();
+         pickMenuItem(w, QStringLiteral("Your Profile…"));
+         ASSERT_TRUE(testing_support::drainUntil([&] {
+             time.advance(0.05);
+             return page.isOpen() && page.revision() > counted;
+         }));
+     }},
     {"settings", false, [](ShellWindow& w, VirtualTime&) { w.shell().showSettings(); }, true},
     {"editor", true, [](ShellWindow&, VirtualTime&) {}},
 };

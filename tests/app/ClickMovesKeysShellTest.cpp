@@ -407,27 +407,28 @@ TEST(ClickMovesKeysShell, InTheSettingsWindowClicksMoveItsKeysOnlyAndItsBackgrou
     panels::SliderRow* tint = qobject_cast<panels::Inspector*>(p.w.root().editorScreen()->inspector())->row("tint");
     tint->setFocus(Qt::TabFocusReason);
     p.w.shell().showSettings();
-    app::SettingsWindow& settings = *p.w.shell().settingsWindow();
-    QApplication::setActiveWindow(&settings);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
-    controls::FlatSegmented& appearance = settings.appearance();
+    // The window deletes itself once closed, which the last click's Escape does.
+    const QPointer<app::SettingsWindow> settings = p.w.shell().settingsWindow();
+    ASSERT_TRUE(settings);
+    QApplication::setActiveWindow(settings);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+    controls::FlatSegmented& appearance = settings->appearance();
     const auto segment = [&](int index) { return appearance.childAt(appearance.segmentRect(index).center().toPoint()); };
-    const auto isACheckbox = [&](QWidget* focus) { return focus == &settings.photoBar(); };
+    const auto isACheckbox = [&](QWidget* focus) { return focus == &settings->photoBar(); };
     const std::vector<Click> clicks{
         {.what = "the Light segment", .target = [&] { return segment(1); }},
         {.what = "the System segment", .target = [&] { return segment(0); }},
-        {.what = "the window's background", .target = [&] { return static_cast<QWidget*>(&settings); },
+        {.what = "the window's background", .target = [&] { return static_cast<QWidget*>(settings.data()); },
          .at = backgroundOf, .keys = Keys::inTheWindow,
          .nextKey = [&] {
-             type(settings, Qt::Key_Escape);
-             return settings.isVisible() ? std::string("Escape does not close the window") : std::string();
+             type(*settings, Qt::Key_Escape);
+             return settings && settings->isVisible() ? std::string("Escape does not close the window") : std::string();
          }},
     };
-    const QPointer<QWidget> shown(&settings);
-    runClicks(settings, isACheckbox, clicks, [] { return nullptr; });
+    runClicks(*settings, isACheckbox, clicks, [] { return nullptr; });
     EXPECT_EQ(main.focusWidget(), tint) << "the main window's keys moved to " << describe(main.focusWidget());
-    if (shown)
-        shown->close();
+    if (settings)
+        settings->close();
     p.settle();
 }
 

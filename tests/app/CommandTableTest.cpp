@@ -84,32 +84,10 @@ struct CommandRow {
 
 // ---- Reaching the commands as a user does ----------------------------------------------------
 
-/// The menu bar's item at `path` ("View > Sort By > File Size"), mnemonics ignored; null when
-/// absent.
-QAction* menuItem(ShellWindow& w, const QString& path)
-{
-    QList<QAction*> actions = w.shell().window().menuBar()->actions();
-    QAction* found = nullptr;
-    for (const QString& part : path.split(QStringLiteral(" > "))) {
-        found = nullptr;
-        for (QAction* action : actions) {
-            if (QString(action->text()).remove(u'&') == part) {
-                found = action;
-                break;
-            }
-        }
-        if (found == nullptr)
-            return nullptr;
-        if (found->menu())
-            actions = found->menu()->actions();
-    }
-    return found;
-}
-
 std::function<void(ShellWindow&)> choose(const char* path)
 {
     return [path](ShellWindow& w) {
-        QAction* item = menuItem(w, QString::fromUtf8(path));
+        QAction* item = w.menuItem(QString::fromUtf8(path));
         ASSERT_NE(item, nullptr) << path;
         ASSERT_TRUE(item->isEnabled()) << path;
         item->trigger();

@@ -3,6 +3,7 @@
 // menu's own pixels as the luminance contrast of each item's text against the menu behind it.
 #include "EditorInWindow.h"
 #include "ShellWindow.h"
+#include "TextContrast.h"
 #include "app/MainWindow.h"
 #include "app/RootView.h"
 #include "app/Sidebar.h"
@@ -40,41 +41,7 @@ namespace {
 using app_testing::EditorInWindow;
 using app_testing::ShellWindow;
 
-/// Relative luminance of an sRGB pixel (0 black, 1 white).
-double luminance(QRgb pixel)
-{
-    const auto linear = [](int channel) {
-        const double c = channel / 255.0;
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(qRed(pixel)) + 0.7152 * linear(qGreen(pixel)) + 0.0722 * linear(qBlue(pixel));
-}
-
-double contrastRatio(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
-
-/// How strongly the item in `area` stands out from the menu: the contrast against the item's
-/// background (its median luminance) of its most contrasting pixel. Text is the only thing drawn
-/// on an item that is not highlighted, and its full-coverage pixels carry its colour.
-double itemContrast(const QImage& picture, const QRect& area)
-{
-    const double scale = picture.devicePixelRatio();
-    const QRect pixels = QRect(QPoint(int(area.left() * scale), int(area.top() * scale)), area.size() * scale)
-                             .intersected(picture.rect());
-    std::vector<double> levels;
-    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
-        for (int x = pixels.left(); x <= pixels.right(); ++x)
-            levels.push_back(luminance(picture.pixel(x, y)));
-    }
-    if (levels.empty())
-        return 1;
-    std::vector<double> sorted = levels;
-    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-    const double background = sorted[sorted.size() / 2];
-    double strongest = 1;
-    for (double level : levels)
-        strongest = std::max(strongest, contrastRatio(level, background));
-    return strongest;
-}
+using text_contrast::textContrast;
 
 bool isItem(const QAction* action) { return action->isVisible() && !action->isSeparator() && !action->text().isEmpty(); }
 
@@ -105,7 +72,7 @@ void expectDisabledDimmer(QMenu& menu, const std::string& name, bool dark)
     std::string dimmestName;
     std::string brightestName;
     for (QAction* action : items) {
-        const double contrast = itemContrast(picture, menu.actionGeometry(action));
+        const double contrast = textContrast(picture, menu.actionGeometry(action));
         if (action->isEnabled() && contrast < dimmestEnabled) {
             dimmestEnabled = contrast;
             dimmestName = action->text().toStdString();

@@ -1,7 +1,9 @@
 // Edit files that stand in a save's way, met through the real window: a damaged one is kept
 // beside under a backup name and the new edit saved, said once; one from a newer version is
-// reported once, however often saves and photo switches try again, and the arrow keys keep
-// stepping; a quit that cannot save says why and what helps, in one dialog.
+// reported at load, and its first refused save once more, however often saves and photo
+// switches try again, and the arrow keys keep stepping; a quit that cannot save says why and
+// what helps, in one dialog; an edit file far larger than any recipe is damaged, refused unread;
+// a photo deleted while open gets no edit file at all.
 #include "ShellWindow.h"
 #include "app/MainWindow.h"
 #include "app/QuitController.h"
@@ -37,12 +39,13 @@ using testing_support::drainUntil;
 const std::string kFirst = "pentax_ist_d.jpg";
 const std::string kSecond = "sony_dsc_h9.jpg";
 
-/// The window over two photos whose first has `content` in its edit file, active so that keys
-/// reach the focus widget.
+/// The window over two photos whose first has `content` in its edit file (none when empty),
+/// active so that keys reach the focus widget.
 struct EditFileWindow {
     explicit EditFileWindow(const std::string& content)
         : w({kFirst, kSecond}, [&](const fs::path& folder) {
-            testing_support::writeText(core::Sidecar().fileFor(folder / kFirst), content);
+            if (!content.empty())
+                testing_support::writeText(core::Sidecar().fileFor(folder / kFirst), content);
         })
     {
         w.shell().window().activateWindow();
@@ -135,22 +138,34 @@ TEST(EditFileAlertsShell, ADamagedEditFileIsKeptAsABackupAndTheNewEditSavedSaidO
     EXPECT_EQ(testing_support::readText(backup), damaged);
 }
 
-TEST(EditFileAlertsShell, AnEditFromANewerVersionIsReportedOnceAndTheArrowsKeepStepping)
+TEST(EditFileAlertsShell, AnEditFromANewerVersionRefusesItsFirstSaveOnScreenOnceAndTheArrowsKeepStepping)
 {
     const std::string newer = R"({"processVersion": 13, "exposure": 1})";
     EditFileWindow f(newer);
     EXPECT_TRUE(f.dismissLoadAlert().contains(QStringLiteral("This edit needs a newer Vellomarine.")));
 
+    // Hearing at load that the edit could not be read does not tell that the new work is not
+    // saved: the first refused save says so at once.
     f.w.openInEditor(0);
     ASSERT_EQ(f.shownName(), kFirst);
-    // Each switch away from the photo tries its unsaved edit again, and fails again.
+    f.brightenWithKeys();
+    f.editor().saveEdit(); // as the autosave does
+    QMessageBox* refused = f.w.waitForBox(QStringLiteral("errorAlert"));
+    ASSERT_NE(refused, nullptr) << "the refused save is on screen";
+    EXPECT_EQ(refused->informativeText(), QStringLiteral("Edits haven't been saved:\n")
+                                              + QString::fromStdString(kFirst)
+                                              + QStringLiteral(": This edit needs a newer Vellomarine."));
+    QTest::keyClick(refused, Qt::Key_Return);
+    ASSERT_TRUE(drainUntil([&] { return f.w.shownBox(QStringLiteral("errorAlert")) == nullptr; }));
+
+    // Each switch away from the photo tries its unsaved edit again, and fails again, quietly.
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         f.brightenWithKeys();
         f.type(Qt::Key_Right);
         ASSERT_TRUE(drainUntil([&] { return f.shownName() == kSecond; })) << "Right steps";
         f.settleWrites();
-        EXPECT_EQ(f.w.shownBox(QStringLiteral("errorAlert")), nullptr) << "the cause was reported at load";
+        EXPECT_EQ(f.w.shownBox(QStringLiteral("errorAlert")), nullptr) << "said once for this photo";
         f.type(Qt::Key_Left);
         ASSERT_TRUE(drainUntil([&] { return f.shownName() == kFirst; })) << "Left steps";
         f.settleWrites();
@@ -169,6 +184,23 @@ TEST(EditFileAlertsShell, AnEditFromANewerVersionIsReportedOnceAndTheArrowsKeepS
     EXPECT_TRUE(box->informativeText().startsWith(QStringLiteral("Edits haven't been saved:\n")
                                                   + QString::fromStdString(kFirst)))
         << box->informativeText().toStdString();
+}
+
+TEST(EditFileAlertsShell, AnEditFileFarLargerThanAnyRecipeIsReportedDamagedAndItsFolderShowsItsPhotos)
+{
+    // 162 MB, as a hostile file was found; sparse, so that only its size is real.
+    ShellWindow w({kFirst, kSecond}, [&](const fs::path& folder) {
+        const fs::path file = core::Sidecar().fileFor(folder / kFirst);
+        testing_support::writeText(file, R"({"exposure": 1, "x": ")");
+        fs::resize_file(file, 162u << 20);
+    });
+    QMessageBox* box = w.waitForBox(QStringLiteral("errorAlert"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->informativeText(),
+              QStringLiteral("Couldn't read some edits:\n") + QString::fromStdString(kFirst)
+                  + QStringLiteral(": The data couldn't be read because it isn't in the correct format."));
+    EXPECT_EQ(w.gridNames(), (std::vector<std::string>{kFirst, kSecond})) << "the folder shows its photos";
+    EXPECT_EQ(fs::file_size(core::Sidecar().fileFor(w.photos() / kFirst)), 162u << 20) << "the file stays";
 }
 
 TEST(EditFileAlertsShell, AfterTheAlertTheNextClickAndKeysReachTheGrid)
@@ -260,6 +292,61 @@ TEST(EditFileAlertsShell, AQuitThatCannotSaveNamesTheCauseAndWhatHelpsInOneDialo
         ASSERT_TRUE(drainUntil([&] { return f.shownName() == kSecond; })) << "the arrows step";
         f.settleWrites();
         EXPECT_EQ(f.w.shownBox(QStringLiteral("errorAlert")), nullptr);
+    }
+}
+
+/// The number of alerts and questions the program put up while `run` ran; each is closed.
+int boxesDuring(const std::function<void()>& run)
+{
+    int boxes = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+            ++boxes;
+            box->done(QMessageBox::Cancel);
+        }
+    });
+    poll.start(5);
+    run();
+    poll.stop();
+    return boxes;
+}
+
+TEST(EditFileAlertsShell, APhotoDeletedWhileOpenGetsNoEditFileWhereverItsEditWouldBeSaved)
+{
+    struct Moment {
+        const char* name;
+        std::function<void(EditFileWindow&)> save;
+    };
+    const Moment moments[] = {
+        {"the autosave", [](EditFileWindow& f) { f.editor().saveEdit(); }},
+        {"a switch to the next photo", [](EditFileWindow& f) { f.type(Qt::Key_Right); }},
+        {"closing the editor", [](EditFileWindow& f) { f.type(Qt::Key_Escape); }},
+        {"quitting",
+         [](EditFileWindow& f) {
+             f.w.shell().quit().requestQuit();
+             drainUntil([&] { return !f.w.shell().quit().isPending(); });
+         }},
+    };
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        EditFileWindow f("");
+        f.w.openInEditor(0);
+        ASSERT_EQ(f.shownName(), kFirst);
+        f.brightenWithKeys(); // an edit not saved yet
+
+        const fs::path deleted = f.w.photos() / kFirst;
+        fs::remove(deleted);
+        const int boxes = boxesDuring([&] {
+            moment.save(f);
+            f.settleWrites();
+        });
+        EXPECT_FALSE(fs::exists(f.editFile())) << "no edit file for a photo that is gone";
+        EXPECT_EQ(boxes, 0) << "nothing to report, nothing to ask";
+        EXPECT_FALSE(f.library().unsaved().contains(deleted)) << "nothing left waiting to be saved";
+        // The photo leaves the lists; the editor, showing it, goes back to the grid.
+        EXPECT_TRUE(drainUntil([&] { return f.library().visible().size() == 1; }));
+        EXPECT_NE(f.shownName(), kFirst);
     }
 }
 

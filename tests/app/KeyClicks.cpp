@@ -336,7 +336,9 @@ void settleFully(WalkPlace& place, const Before& before, const QPointer<QWidget>
 {
     place.settle();
     QImage picture = pixelsOf(windowOf(place), stop);
-    for (int turn = 0; turn < 4 && controls::FrameScheduler::shared().size() > 0; ++turn) {
+    // Until the picture holds still: a motion may run, and a layout may still be coming (a
+    // part that went leaves its room to the next turn of the event loop).
+    for (int turn = 0; turn < 4; ++turn) {
         place.settle();
         QImage now = pixelsOf(windowOf(place), stop);
         if (now == picture)
@@ -502,6 +504,20 @@ std::string putBack(WalkPlace& place, const Before& before, QPointer<QWidget>& s
     return differences(before.seen, after, Compare::allButTheClipboard);
 }
 
+/// A click on `stop` where it acts as its keys do: on the row a list's keys are on (its micro
+/// focus; any other widget answers with a line down its middle), through the window as a mouse's
+/// click comes, onto the row drawn there; on any other stop, in its middle.
+void clickOn(QWidget& stop)
+{
+    const QRect micro = stop.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    if (micro.width() <= 1) {
+        QTest::mouseClick(&stop, Qt::LeftButton, {}, stop.rect().center());
+        return;
+    }
+    QWidget& window = *stop.window();
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, stop.mapTo(&window, micro.center()));
+}
+
 } // namespace clicks_detail
 
 using namespace clicks_detail;
@@ -530,7 +546,7 @@ std::string keyActsAsAClick(WalkPlace& place, QPointer<QWidget>& stop, int key)
     if (const std::string left = putBack(place, before, stop, files); !left.empty())
         return "after " + keyName + " it is not all back: " + left;
 
-    QTest::mouseClick(stop, Qt::LeftButton, {}, stop->rect().center());
+    clickOn(*stop);
     movePointerAway(window);
     settleFully(place, before, stop);
     const Seen byClick = see(place, stop, files);

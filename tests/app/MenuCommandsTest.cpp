@@ -49,8 +49,8 @@ TEST(MenuCommands, TitlesShortcutsAndEnabledStatesForZeroOneAndThreePhotos)
         {"Add Folder…", "Ctrl+O", {true, true, true}},
         {"Export…", "Ctrl+Shift+E", {true, true, true}},
         {"Quit", "Ctrl+Q", {true, true, true}},
-        {"Undo", "Ctrl+Z", {true, true, true}},
-        {"Redo", "Ctrl+Shift+Z", {true, true, true}},
+        {"Undo", "Ctrl+Z", {false, false, false}}, // the grid has nothing to undo yet
+        {"Redo", "Ctrl+Shift+Z", {false, false, false}},
         {"Cut", "Ctrl+X", {true, true, true}},
         {"Copy", "Ctrl+C", {true, true, true}},
         {"Paste", "Ctrl+V", {true, true, true}},

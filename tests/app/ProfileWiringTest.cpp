@@ -175,7 +175,7 @@ TEST(ShellProfilePage, TheMenuAndTheSidebarOpenThePageWhichHoldsTheKeysUntilItCl
     library::KeyPress favourite;
     favourite.key = Qt::Key_Period;
     favourite.text = QStringLiteral(".");
-    favourite.focus = library::KeyFocus::other;
+    favourite.focus = library::KeyFocus::photoGrid; // where the favourite key acts
 
     QAction* command = shell.window().commands().action(QStringLiteral("Your Profile…"));
     ASSERT_NE(command, nullptr);
@@ -204,7 +204,7 @@ TEST(ShellKeys, TheWelcomeHoldsTheLibrarysKeys)
     library::KeyPress favourite;
     favourite.key = Qt::Key_Period;
     favourite.text = QStringLiteral(".");
-    favourite.focus = library::KeyFocus::other;
+    favourite.focus = library::KeyFocus::photoGrid; // where the favourite key acts
 
     profile.setWelcoming(true);
     EXPECT_FALSE(shell.library().handleKeyDown(favourite)) << "the welcome has the keys";

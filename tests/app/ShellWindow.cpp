@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
 #include <QStackedWidget>
@@ -298,6 +299,26 @@ void ShellWindow::useAppearance(bool dark)
     m_shell->library().setAppearance(dark ? library::AppearanceMode::dark : library::AppearanceMode::light);
     platform::mainQueue().drain();
     QCoreApplication::processEvents();
+}
+
+QAction* ShellWindow::menuItem(const QString& path)
+{
+    QList<QAction*> actions = shell().window().menuBar()->actions();
+    QAction* found = nullptr;
+    for (const QString& part : path.split(QStringLiteral(" > "))) {
+        found = nullptr;
+        for (QAction* action : actions) {
+            if (QString(action->text()).remove(u'&') == part) {
+                found = action;
+                break;
+            }
+        }
+        if (found == nullptr)
+            return nullptr;
+        if (found->menu())
+            actions = found->menu()->actions();
+    }
+    return found;
 }
 
 } // namespace app_testing

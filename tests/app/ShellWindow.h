@@ -20,6 +20,7 @@
 #include <vector>
 
 class QAbstractButton;
+class QAction;
 class QImage;
 class QMenu;
 class QMessageBox;
@@ -137,6 +138,9 @@ public:
     static std::string boxButtonTitles(QMessageBox& box);
     /// Makes the window active and gives the grid the keyboard focus, as a click on it would.
     void focusGrid();
+    /// The menu bar's item at `path` ("View > Sort By > File Size"), mnemonics ignored; null when
+    /// absent.
+    QAction* menuItem(const QString& path);
     /// Right-clicks the grid's cell of `index` and returns the context menu it opened, or null.
     QMenu* openContextMenu(std::size_t index);
     /// The window with `box` drawn over its middle, as the user sees a window-modal box.

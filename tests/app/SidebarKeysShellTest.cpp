@@ -8,6 +8,7 @@
 // whole window's cycle runs toolbar, sidebar, grid both ways; while the sidebar holds the keys
 // the grid's own keys do nothing; the walk ends with Right moving the grid's selection.
 #include "OverlayPlaces.h"
+#include "RingShown.h"
 #include "app/MainWindow.h"
 #include "app/RootView.h"
 #include "app/Sidebar.h"
@@ -18,7 +19,6 @@
 #include "editor_views/EditorScreen.h"
 #include "browser/preview/QuickPreview.h"
 #include "controls/FlatButton.h"
-#include "controls/Points.h"
 #include "library/LibraryStore.h"
 #include "platform/MainQueue.h"
 #include "profile/page/ProfilePage.h"
@@ -27,7 +27,6 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFileDialog>
-#include <QImage>
 #include <QMenu>
 #include <QTest>
 #include <QToolBar>
@@ -47,6 +46,7 @@ namespace fs = std::filesystem;
 using overlay_testing::describe;
 using overlay_testing::isInside;
 using overlay_testing::Place;
+using ring_shown::ringMissing;
 using testing_support::drainUntil;
 
 using Names = std::set<std::string>;
@@ -100,43 +100,6 @@ struct SidebarWalk {
     Place p{false};
     fs::path second = p.w.photos().parent_path() / "Second";
 };
-
-/// Empty when `focus` shows that it holds the keys: it looks different without them. For the
-/// list, the difference must lie on the highlighted row's edge, clear of its glyph and text.
-std::string ringMissing(QWidget& focus)
-{
-    const QImage with = focus.grab().toImage();
-    focus.clearFocus();
-    const QImage without = focus.grab().toImage();
-    focus.setFocus(Qt::TabFocusReason);
-    if (with.size() != without.size())
-        return "the pictures differ in size";
-    const double ratio = with.devicePixelRatio();
-    const auto* list = qobject_cast<app::SidebarList*>(&focus);
-    const app::SidebarRow* row = list ? list->current() : nullptr;
-    // Where the row's glyph, title and count lie: inside its 8 pt padding, on its 18 pt line.
-    const QRectF inner = row ? QRectF(row->geometry()).adjusted(controls::points(6), controls::points(4),
-                                                                -controls::points(6), -controls::points(4))
-                             : QRectF();
-    int changed = 0;
-    for (int y = 0; y < with.height(); ++y) {
-        for (int x = 0; x < with.width(); ++x) {
-            if (with.pixel(x, y) == without.pixel(x, y))
-                continue;
-            ++changed;
-            const QPointF at(x / ratio, y / ratio);
-            if (row && !QRectF(row->geometry()).adjusted(-1, -1, 1, 1).contains(at))
-                return "the ring strays off the highlighted row " + row->title().toStdString();
-            if (row && inner.contains(at))
-                return "the ring runs into the glyph or text of " + row->title().toStdString();
-        }
-    }
-    // A ring two points wide round even the smallest control covers far more than this.
-    constexpr int kStrayPixels = 8;
-    if (changed <= kStrayPixels)
-        return describe(&focus) + " looks the same with and without the keys";
-    return {};
-}
 
 /// What the grid shows for the row titled `title`.
 struct ScopeShown {

@@ -1,22 +1,27 @@
+#include "app/LocalSocketAddress.h"
 #include "app/SingleInstance.h"
 #include "core/settings/RunMode.h"
+#include "support/CategoryLog.h"
 #include "support/DrainUntil.h"
 #include "support/HangLimit.h"
 #include "support/ProgramEnvironment.h"
 #include "support/TempFolder.h"
 
 #include <QCoreApplication>
-#include <QLocalSocket>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -25,19 +30,30 @@ namespace {
 
 QString text(const fs::path& path) { return QString::fromStdString(path.string()); }
 
+using Role = app::SingleInstance::Role;
+
 /// The program in a sandbox of its own, with its own private runtime folder.
 QProcessEnvironment programEnvironment(const testing_support::TempFolder& temp, const fs::path& sandbox)
 {
     return testing_support::programEnvironment(temp.path(), sandbox, {});
 }
 
-/// Starts the first copy of the program in `temp`'s sandbox, with `arguments` from
+/// A private folder in `temp` whose path alone passes the 107 bytes a socket's path may have.
+fs::path deepFolder(const testing_support::TempFolder& temp)
+{
+    const fs::path folder = temp / std::string(60, 'd') / std::string(60, 'e');
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+    return folder;
+}
+
+/// Starts the first copy of the program in `environment`, with `arguments` from
 /// `workingFolder` when given, and waits until it listens on `socket`; a failure of the test
 /// when it ends before that.
-void startFirstCopy(QProcess& first, const testing_support::TempFolder& temp, const fs::path& sandbox,
-                    const QString& socket, const QStringList& arguments = {}, const fs::path& workingFolder = {})
+void startFirstCopy(QProcess& first, const QProcessEnvironment& environment, const QString& socket,
+                    const QStringList& arguments = {}, const fs::path& workingFolder = {})
 {
-    first.setProcessEnvironment(programEnvironment(temp, sandbox));
+    first.setProcessEnvironment(environment);
     if (!workingFolder.empty())
         first.setWorkingDirectory(text(workingFolder));
     first.start(QString::fromStdString(fs::absolute(VELLOMARINE_EXECUTABLE).string()), arguments);
@@ -46,55 +62,95 @@ void startFirstCopy(QProcess& first, const testing_support::TempFolder& temp, co
     ASSERT_EQ(first.state(), QProcess::Running) << first.readAllStandardError().constData();
 }
 
+/// What a running copy's guard receives from later starts, in order.
+struct Received {
+    explicit Received(app::SingleInstance& running)
+    {
+        QObject::connect(&running, &app::SingleInstance::pathsReceived,
+                         [this](const app::OpenedPaths& opened) { paths.push_back(opened); });
+    }
+    /// Runs the event loop until `count` hand-overs have arrived; false after the hang limit.
+    bool arrive(std::size_t count)
+    {
+        return testing_support::drainUntil([&] {
+            QCoreApplication::processEvents();
+            return paths.size() >= count;
+        });
+    }
+    /// A later start's claim with `sent`, on another thread as in another process; its role.
+    Role handOver(const QString& socket, const app::OpenedPaths& sent)
+    {
+        std::atomic<int> role{-1};
+        std::thread later([&] { role = int(app::SingleInstance(socket).claim(sent)); });
+        const bool arrived = arrive(paths.size() + 1);
+        later.join();
+        EXPECT_TRUE(arrived);
+        return Role(role.load());
+    }
+
+    std::vector<app::OpenedPaths> paths;
+};
+
 } // namespace
 
+// A later start hands its folder, or the folder of the photo it names, to the running copy and
+// ends; a start in another sandbox runs. The runtime folder may lie deep (a long XDG_RUNTIME_DIR,
+// past the 107 bytes of a socket's path): the guard holds the same, and its socket goes with it.
 TEST(SingleInstance, ALaterStartHandsItsFoldersToTheRunningCopy)
 {
-    testing_support::TempFolder temp;
-    const fs::path sandbox = temp / "sandbox";
-    const fs::path photos = temp / "photos";
-    fs::create_directories(sandbox);
-    fs::create_directories(photos);
-    fs::create_directories(temp / "run");
-    fs::permissions(temp / "run", fs::perms::owner_all, fs::perm_options::replace);
-    const QString socket = app::SingleInstance::socketPath(text(temp / "run"), sandbox);
+    for (const bool deep : {false, true}) {
+        SCOPED_TRACE(deep ? "a runtime folder past a socket path's limit" : "a runtime folder of usual depth");
+        testing_support::TempFolder temp;
+        const fs::path sandbox = temp / "sandbox";
+        const fs::path photos = temp / "photos";
+        fs::create_directories(sandbox);
+        fs::create_directories(photos);
+        fs::create_directories(temp / "run");
+        fs::permissions(temp / "run", fs::perms::owner_all, fs::perm_options::replace);
+        QProcessEnvironment environment = programEnvironment(temp, sandbox);
+        if (deep)
+            environment.insert("XDG_RUNTIME_DIR", text(deepFolder(temp)));
+        const QString socket = app::SingleInstance::socketPath(environment.value("XDG_RUNTIME_DIR"), sandbox);
 
-    QProcess first;
-    ASSERT_NO_FATAL_FAILURE(startFirstCopy(first, temp, sandbox, socket));
+        QProcess first;
+        ASSERT_NO_FATAL_FAILURE(startFirstCopy(first, environment, socket));
 
-    QProcess second;
-    second.setProcessEnvironment(programEnvironment(temp, sandbox));
-    second.start(QStringLiteral(VELLOMARINE_EXECUTABLE), {text(photos)});
-    ASSERT_TRUE(second.waitForFinished(testing_support::kHangLimitMilliseconds));
-    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().constData();
+        QProcess second;
+        second.setProcessEnvironment(environment);
+        second.start(QStringLiteral(VELLOMARINE_EXECUTABLE), {text(photos)});
+        ASSERT_TRUE(second.waitForFinished(testing_support::kHangLimitMilliseconds));
+        EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().constData();
 
-    // A file manager opens photos through the desktop entry: their folder is handed over.
-    const fs::path trip = temp / "trip";
-    testing_support::writeText(trip / "IMG_0001.jpg", "");
-    QProcess photoStart;
-    photoStart.setProcessEnvironment(programEnvironment(temp, sandbox));
-    photoStart.start(QStringLiteral(VELLOMARINE_EXECUTABLE), {text(trip / "IMG_0001.jpg")});
-    ASSERT_TRUE(photoStart.waitForFinished(testing_support::kHangLimitMilliseconds));
-    EXPECT_EQ(photoStart.exitCode(), 0) << photoStart.readAllStandardError().constData();
+        // A file manager opens photos through the desktop entry: their folder is handed over.
+        const fs::path trip = temp / "trip";
+        testing_support::writeText(trip / "IMG_0001.jpg", "");
+        QProcess photoStart;
+        photoStart.setProcessEnvironment(environment);
+        photoStart.start(QStringLiteral(VELLOMARINE_EXECUTABLE), {text(trip / "IMG_0001.jpg")});
+        ASSERT_TRUE(photoStart.waitForFinished(testing_support::kHangLimitMilliseconds));
+        EXPECT_EQ(photoStart.exitCode(), 0) << photoStart.readAllStandardError().constData();
 
-    // Another sandbox has a guard of its own: this start runs (and its script guard ends it).
-    QProcess other;
-    QProcessEnvironment otherEnvironment = programEnvironment(temp, temp / "sandbox2");
-    otherEnvironment.insert("VELLOMARINE_SCRIPT", "");
-    other.setProcessEnvironment(otherEnvironment);
-    other.start(QStringLiteral(VELLOMARINE_EXECUTABLE), {});
-    ASSERT_TRUE(other.waitForFinished(testing_support::kHangLimitMilliseconds));
-    EXPECT_EQ(other.exitCode(), 2) << "it handed over to the other sandbox's copy";
+        // Another sandbox has a guard of its own: this start runs (and its script guard ends it).
+        QProcess other;
+        QProcessEnvironment otherEnvironment = environment;
+        otherEnvironment.insert("VELLOMARINE_SANDBOX", text(temp / "sandbox2"));
+        otherEnvironment.insert("VELLOMARINE_SCRIPT", "");
+        other.setProcessEnvironment(otherEnvironment);
+        other.start(QStringLiteral(VELLOMARINE_EXECUTABLE), {});
+        ASSERT_TRUE(other.waitForFinished(testing_support::kHangLimitMilliseconds));
+        EXPECT_EQ(other.exitCode(), 2) << "it handed over to the other sandbox's copy";
 
-    // The running copy took the folder: its settings say so once it has quit.
-    ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
-    ASSERT_TRUE(first.waitForFinished(testing_support::kHangLimitMilliseconds));
-    EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().constData();
-    const fs::path settings = core::sandboxSettingsFile(sandbox, core::sandboxDomainName(sandbox));
-    EXPECT_NE(testing_support::readText(settings).find(photos.string()), std::string::npos)
-        << testing_support::readText(settings);
-    EXPECT_NE(testing_support::readText(settings).find(trip.string()), std::string::npos)
-        << testing_support::readText(settings);
+        // The running copy took the folder: its settings say so once it has quit.
+        ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+        ASSERT_TRUE(first.waitForFinished(testing_support::kHangLimitMilliseconds));
+        EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().constData();
+        const fs::path settings = core::sandboxSettingsFile(sandbox, core::sandboxDomainName(sandbox));
+        EXPECT_NE(testing_support::readText(settings).find(photos.string()), std::string::npos)
+            << testing_support::readText(settings);
+        EXPECT_NE(testing_support::readText(settings).find(trip.string()), std::string::npos)
+            << testing_support::readText(settings);
+        EXPECT_FALSE(fs::exists(socket.toStdString())) << "the socket outlived its copy";
+    }
 }
 
 TEST(SingleInstance, TheGuardLivesOnlyInAFolderPrivateToTheUser)
@@ -131,8 +187,8 @@ TEST(SingleInstance, TheGuardLivesOnlyInAFolderPrivateToTheUser)
         qunsetenv("XDG_RUNTIME_DIR");
 
     app::SingleInstance guard(app::SingleInstance::socketPath(text(own), std::nullopt));
-    EXPECT_EQ(guard.claim({}), app::SingleInstance::Role::first);
-    EXPECT_EQ(app::SingleInstance(QString()).claim({}), app::SingleInstance::Role::alone);
+    EXPECT_EQ(guard.claim({}), Role::first);
+    EXPECT_EQ(app::SingleInstance(QString()).claim({}), Role::alone);
 }
 
 // The hand-over needs no display: a later start from a terminal without one hands its folder,
@@ -165,7 +221,7 @@ TEST(SingleInstance, AStartWithoutADisplayHandsOverOrSaysWhyItCannotRun)
 
     const QString socket = app::SingleInstance::socketPath(text(temp / "run"), sandbox);
     QProcess first;
-    ASSERT_NO_FATAL_FAILURE(startFirstCopy(first, temp, sandbox, socket));
+    ASSERT_NO_FATAL_FAILURE(startFirstCopy(first, programEnvironment(temp, sandbox), socket));
 
     // QProcess would pass the name through UTF-8; the bytes go as they are through the shell.
     QProcess second;
@@ -228,7 +284,7 @@ TEST(SingleInstance, APathThatLeadsNowhereIsNamedAndTheOthersStillOpen)
         QProcess first;
         QByteArray said;
         if (c.handOver) {
-            ASSERT_NO_FATAL_FAILURE(startFirstCopy(first, temp, sandbox, socket));
+            ASSERT_NO_FATAL_FAILURE(startFirstCopy(first, programEnvironment(temp, sandbox), socket));
             QProcess later;
             later.setProcessEnvironment(programEnvironment(temp, sandbox));
             later.setWorkingDirectory(text(work));
@@ -237,7 +293,7 @@ TEST(SingleInstance, APathThatLeadsNowhereIsNamedAndTheOthersStillOpen)
             EXPECT_EQ(later.exitCode(), 1) << "a path was not handed over";
             said = later.readAllStandardError();
         } else {
-            ASSERT_NO_FATAL_FAILURE(startFirstCopy(first, temp, sandbox, socket, c.arguments, work));
+            ASSERT_NO_FATAL_FAILURE(startFirstCopy(first, programEnvironment(temp, sandbox), socket, c.arguments, work));
             // A start without paths is answered once the first copy's event loop runs: by then
             // it has taken its own folders and watches for the signal that ends it.
             QProcess answered;
@@ -275,33 +331,55 @@ TEST(SingleInstance, FoldersAndPhotosArriveAsTheyWereGiven)
     fs::permissions(temp / "run", fs::perms::owner_all, fs::perm_options::replace);
     const QString socket = app::SingleInstance::socketPath(text(temp / "run"), temp / "sandbox");
     app::SingleInstance running(socket);
-    ASSERT_EQ(running.claim({}), app::SingleInstance::Role::first);
+    ASSERT_EQ(running.claim({}), Role::first);
     running.listen();
-    std::vector<app::OpenedPaths> received;
-    QObject::connect(&running, &app::SingleInstance::pathsReceived,
-                     [&](const app::OpenedPaths& opened) { received.push_back(opened); });
-    const auto arrives = [&](std::size_t count) {
-        return testing_support::drainUntil([&] {
-            QCoreApplication::processEvents();
-            return received.size() >= count;
-        });
-    };
+    Received received(running);
 
     const fs::path strange = temp / "caf\xE9 \xFF";
     const app::OpenedPaths sent{{temp / "trip", strange}, {strange / "IMG_0001.jpg", strange / "100%.jpg"}};
-    std::atomic<int> role{-1};
-    std::thread later([&] { role = int(app::SingleInstance(socket).claim(sent)); });
-    const bool arrived = arrives(1);
-    later.join();
-    ASSERT_TRUE(arrived);
-    EXPECT_EQ(role, int(app::SingleInstance::Role::handedOver));
-    EXPECT_EQ(received.at(0), sent);
+    EXPECT_EQ(received.handOver(socket, sent), Role::handedOver);
+    ASSERT_EQ(received.paths.size(), 1U);
+    EXPECT_EQ(received.paths.at(0), sent);
 
-    QLocalSocket earlier;
-    earlier.connectToServer(socket);
-    ASSERT_TRUE(earlier.waitForConnected(testing_support::kHangLimitMilliseconds));
-    earlier.write("[\"" + QByteArray::fromStdString((temp / "trip").string()) + "\"]\n");
-    earlier.flush();
-    ASSERT_TRUE(arrives(2));
-    EXPECT_EQ(received.at(1), (app::OpenedPaths{{temp / "trip"}, {}}));
+    const auto address = app::LocalSocketAddress::of(QFile::encodeName(socket));
+    ASSERT_TRUE(address) << address.error().toStdString();
+    const int earlier = address->connectStream();
+    ASSERT_GE(earlier, 0) << std::strerror(errno);
+    const std::string message = "[\"" + (temp / "trip").string() + "\"]\n";
+    EXPECT_EQ(::send(earlier, message.data(), message.size(), MSG_NOSIGNAL), ssize_t(message.size()));
+    const bool arrived = received.arrive(2);
+    ::close(earlier);
+    ASSERT_TRUE(arrived);
+    EXPECT_EQ(received.paths.at(1), (app::OpenedPaths{{temp / "trip"}, {}}));
+}
+
+// The socket lives in the runtime folder however deep it lies (a CI's temporary folder, a long
+// XDG_RUNTIME_DIR): past the kernel's limit for a socket's path, a later start still hands over,
+// the socket file lies where its path says, and it goes when the copy stops listening. A socket
+// that cannot be reached at all is named at once with its reason, and the start runs unguarded.
+TEST(SingleInstance, ASocketPathPastTheKernelsLimitStillGuards)
+{
+    testing_support::TempFolder temp;
+    const fs::path run = deepFolder(temp);
+    const QString socket = app::SingleInstance::socketPath(text(run), temp / "sandbox");
+    ASSERT_GT(QFile::encodeName(socket).size(), 108);
+    {
+        app::SingleInstance running(socket);
+        ASSERT_EQ(running.claim({}), Role::first);
+        running.listen();
+        EXPECT_TRUE(fs::is_socket(socket.toStdString()));
+        Received received(running);
+        const app::OpenedPaths sent{{temp / "trip"}, {temp / "trip" / "IMG_0001.jpg"}};
+        EXPECT_EQ(received.handOver(socket, sent), Role::handedOver);
+        EXPECT_EQ(received.paths, std::vector{sent});
+        running.stopListening();
+        EXPECT_FALSE(fs::exists(socket.toStdString()));
+    }
+
+    const testing_support::CategoryLog log("vellomarine.instance");
+    const QString unreachable = text(run / std::string(120, 'n'));
+    EXPECT_EQ(app::SingleInstance(unreachable).claim({}), Role::alone);
+    ASSERT_EQ(log.lines().size(), 1U);
+    EXPECT_NE(log.lines().at(0).find(unreachable.toStdString()), std::string::npos) << log.lines().at(0);
+    EXPECT_NE(log.lines().at(0).find("longer than"), std::string::npos) << log.lines().at(0);
 }

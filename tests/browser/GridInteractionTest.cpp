@@ -216,10 +216,13 @@ TEST(GridKeys, ShiftArrowsGrowAndShrinkTheRangeFromTheAnchor)
     EXPECT_EQ(grid.view.selectedItems(), (std::set<std::size_t>{2}));
     EXPECT_EQ(grid.view.anchorItem(), 2u);
 
-    // At an edge nothing moves and nothing is reported; Ctrl leaves the arrows alone.
+    // At an edge nothing moves and nothing is reported; with Ctrl the arrows move the current
+    // photo alone, reporting nothing either.
     grid.reports.clear();
     QTest::keyClick(&grid.view, Qt::Key_Up);
     QTest::keyClick(&grid.view, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(grid.view.currentItem(), 3u);
+    QTest::keyClick(&grid.view, Qt::Key_Left, Qt::ControlModifier);
     EXPECT_TRUE(grid.reports.empty());
     EXPECT_EQ(grid.view.selectedItems(), (std::set<std::size_t>{2}));
 

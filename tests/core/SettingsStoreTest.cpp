@@ -2,6 +2,7 @@
 #include "core/settings/SettingsStore.h"
 #include "platform/Clock.h"
 #include "platform/SerialQueue.h"
+#include "support/CategoryLog.h"
 #include "support/FifoWatch.h"
 #include "support/TempFolder.h"
 
@@ -10,14 +11,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include <QString>
-#include <QtGlobal>
-
 #include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <limits>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,34 +46,6 @@ struct FileStore {
 
     std::shared_ptr<platform::SerialQueue> queue;
     std::shared_ptr<SettingsStore> store;
-};
-
-/// Collects the settings log's lines while it lives.
-class SettingsLog {
-public:
-    SettingsLog() { s_previous = qInstallMessageHandler(&SettingsLog::record); }
-    ~SettingsLog() { qInstallMessageHandler(s_previous); }
-
-    /// How many lines mention `text`.
-    int linesMentioning(const std::string& text) const
-    {
-        std::lock_guard lock(s_mutex);
-        return static_cast<int>(std::count_if(s_lines.begin(), s_lines.end(),
-                                              [&](const std::string& line) { return line.find(text) != line.npos; }));
-    }
-
-private:
-    static void record(QtMsgType, const QMessageLogContext& context, const QString& message)
-    {
-        if (!context.category || std::string_view(context.category) != "vellomarine.settings")
-            return;
-        std::lock_guard lock(s_mutex);
-        s_lines.push_back(message.toStdString());
-    }
-
-    static inline std::mutex s_mutex;
-    static inline std::vector<std::string> s_lines;
-    static inline QtMessageHandler s_previous = nullptr;
 };
 
 /// Virtual time for the delayed writes. Never destroyed: the dispatch layer's timer thread may
@@ -347,7 +316,7 @@ TEST(SettingsStore, AFileThatCannotBeReadIsNeverReplacedAndTheRunKeepsSettingsIn
         TempFolder folder;
         const auto file = folder / "domain.json";
         c.make(file);
-        SettingsLog log;
+        const testing_support::CategoryLog log("vellomarine.settings");
 
         std::shared_ptr<SettingsStore> store;
         const bool blocked = testing_support::watchFifo(file, [&] {

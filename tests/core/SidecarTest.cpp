@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -188,6 +190,63 @@ TEST_F(SidecarFiles, ADamagedFileIsKeptUnderAFreeBackupNameAndTheNewEditSaved)
     const auto read = m_sidecar.readFolder(m_photos);
     ASSERT_TRUE(read);
     EXPECT_TRUE(read->errors.empty());
+}
+
+/// A recipe as heavy as real ones get: brush masks of many long strokes.
+Adjustments heavyBrushRecipe(int masks, int strokes, int points)
+{
+    Adjustments recipe = exposureEdit(0.3);
+    for (int m = 0; m < masks; ++m) {
+        core::LocalMask mask;
+        core::MaskComponent brush;
+        for (int s = 0; s < strokes; ++s) {
+            core::BrushStroke stroke;
+            for (int p = 0; p < points; ++p) {
+                // Five decimals, as the brush stores its points.
+                stroke.points.push_back(std::round(100000 * (0.123457 + p * 0.0031)) / 100000);
+                stroke.points.push_back(std::round(100000 * (0.654321 + s * 0.0173 + m * 0.00011)) / 100000);
+            }
+            brush.strokes.push_back(stroke);
+        }
+        mask.appendComponent(brush);
+        recipe.masks.push_back(mask);
+    }
+    return recipe.sanitized();
+}
+
+TEST_F(SidecarFiles, AFileLargerThanAnyRecipeIsRefusedAsDamagedUnreadAndAHeavyRealOneIsNot)
+{
+    // A heavy brush session stays well within the bound, and reads back whole.
+    const Adjustments heavy = heavyBrushRecipe(20, 30, 400);
+    ASSERT_TRUE(m_sidecar.write(heavy, m_photo, Date{1}));
+    const auto size = fs::file_size(m_file);
+    std::printf("[ measure ] 20 brush masks x 30 strokes x 400 points: %ju bytes, %.1f bytes a point\n",
+                static_cast<std::uintmax_t>(size), double(size) / (20 * 30 * 400));
+    EXPECT_LT(size * 2, Sidecar::kMaxEditFileBytes);
+    const auto back = m_sidecar.readEdit(m_photo);
+    ASSERT_TRUE(back && *back);
+    EXPECT_EQ((*back)->recipe, heavy);
+
+    // A recipe padded past the bound is damaged, unparsed, with the damaged files' own message,
+    // whether read alone or with its folder.
+    const std::string damaged = "The data couldn't be read because it isn't in the correct format.";
+    writeText(m_file, R"({"exposure": 1)" + std::string(Sidecar::kMaxEditFileBytes, ' ') + "}");
+    const auto alone = m_sidecar.readEdit(m_photo);
+    ASSERT_FALSE(alone.has_value());
+    EXPECT_EQ(alone.error().kind, core::SidecarError::Kind::notARecipe);
+    EXPECT_EQ(alone.error().message, damaged);
+    const auto folder = m_sidecar.readFolder(m_photos);
+    ASSERT_TRUE(folder.has_value());
+    EXPECT_EQ(folder->errors.at(m_photo), damaged);
+    EXPECT_FALSE(folder->edits.contains(m_photo));
+
+    // A save keeps it aside as any damaged file, moved rather than copied, and writes the edit.
+    const auto written = m_sidecar.write(exposureEdit(2), m_photo, Date{2});
+    ASSERT_TRUE(written.has_value()) << written.error().message;
+    const fs::path backup = m_file.string() + ".damaged-backup";
+    EXPECT_EQ(written->damagedBackup, backup);
+    EXPECT_EQ(fs::file_size(backup), Sidecar::kMaxEditFileBytes + 15);
+    EXPECT_EQ((*m_sidecar.readEdit(m_photo))->recipe.exposure, 2);
 }
 
 TEST_F(SidecarFiles, ASaveThatFailsAfterTheBackupKeepsTheDamagedBytesOnce)

@@ -6,9 +6,12 @@
 #include "editor_views/EditorTools.h"
 #include "editor_views/LeadingTools.h"
 #include "editor_views/ToolIconButton.h"
+#include "controls/MaskGlyph.h"
+#include "controls/ReduceMotion.h"
 #include "library/LibrarySlice.h"
 #include "library/LibraryStore.h"
 
+#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -155,3 +158,70 @@ TEST(ToolsRow, TooltipsNameTheirKeysInTheSystemsNotation)
 }
 
 } // namespace
+
+namespace {
+
+/// How far the pixel at `at` of `picture` lies from `background`: 0 where nothing is drawn.
+int inkAt(const QImage& picture, QPointF at, QColor background)
+{
+    const QColor c = picture.pixelColor(int(at.x() * picture.devicePixelRatio()), int(at.y() * picture.devicePixelRatio()));
+    return std::abs(c.red() - background.red()) + std::abs(c.green() - background.green())
+           + std::abs(c.blue() - background.blue());
+}
+
+} // namespace
+
+TEST(ToolsRow, TheMaskGlyphCrossFadesFromOutlineToFilledAsMaskModeOpensAndAtOnceWithReduceMotion)
+{
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduce motion" : "motion");
+        controls::setReduceMotionSetting(reduced);
+        ScreenHarness h(1);
+        h.open(0);
+        h.advance(1);
+        editor_views::ToolIconButton& button = h.screen->tools().maskButton();
+        const QPointF middle = QRectF(button.rect()).center();
+        const QColor background = button.grab().toImage().pixelColor(1, 1);
+        // The middle of the glyph lies between the eyes: only the filled glyph covers it.
+        EXPECT_EQ(inkAt(button.grab().toImage(), middle, background), 0) << "closed, the glyph is an outline";
+
+        h.model().beginMasking();
+        std::vector<int> way;
+        for (int sample = 0; sample < 6; ++sample) {
+            way.push_back(inkAt(button.grab().toImage(), middle, background));
+            h.advance(0.05);
+        }
+        const int full = inkAt(button.grab().toImage(), middle, background);
+        ASSERT_GT(full, 60) << "open, the glyph is filled";
+        if (reduced) {
+            EXPECT_EQ(way.front(), full) << "with reduce motion the glyph fills at once";
+            continue;
+        }
+        EXPECT_LT(way.front(), full / 4) << "it starts from the outline";
+        EXPECT_TRUE(std::ranges::is_sorted(way)) << "the fill only grows";
+        EXPECT_TRUE(std::ranges::any_of(way, [&](int ink) { return ink > full / 5 && ink < full * 4 / 5; }))
+            << "midway the fill is drawn in part, not switched at once: " << testing::PrintToString(way);
+        EXPECT_EQ(way.back(), full) << "within 0.25 s it is filled";
+    }
+    controls::setReduceMotionSetting(false);
+}
+
+TEST(ToolsRow, AHalfFilledMaskGlyphDrawsBothItsFillAndItsOutlineAtHalfStrength)
+{
+    // 100 wide: the glyph spans 100 × 56, centred on 50, 50; its outline is 7.5 wide.
+    const auto draw = [](double filled) {
+        QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        controls::paintMaskGlyph(painter, QRectF(0, 0, 100, 100), Qt::black, filled);
+        return image;
+    };
+    const QPoint betweenTheEyes(50, 50);     // only the fill covers it
+    const QPoint outsideTheBrow(25, 23);     // the outline's outer half: the brow runs at 25.8 there
+    for (const double filled : {0.0, 0.5, 1.0}) {
+        SCOPED_TRACE(filled);
+        const QImage image = draw(filled);
+        EXPECT_NEAR(qAlpha(image.pixel(betweenTheEyes)), 255 * filled, 3);
+        EXPECT_NEAR(qAlpha(image.pixel(outsideTheBrow)), 255 * (1 - filled), 3);
+    }
+}

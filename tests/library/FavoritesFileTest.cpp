@@ -74,6 +74,16 @@ TEST_F(FavoritesFiles, AFileThatIsNotAListFailsReadingAndWritingAndStaysAsItWas)
     }
 }
 
+TEST_F(FavoritesFiles, AFileLargerThanAnyListIsRefusedUnreadAndStays)
+{
+    writeText(m_file, R"(["a.jpg")" + std::string(library::FavoritesFile::kMaxFileBytes, ' ') + "]");
+    const auto read = m_favorites.read(m_folder);
+    ASSERT_FALSE(read.has_value());
+    EXPECT_EQ(read.error().kind, core::SidecarError::Kind::notARecipe);
+    EXPECT_FALSE(m_favorites.write({m_folder / "b.jpg"}, m_folder).has_value());
+    EXPECT_EQ(fs::file_size(m_file), library::FavoritesFile::kMaxFileBytes + 9) << "left as it was";
+}
+
 TEST_F(FavoritesFiles, NamesThatAreNotUtf8ComeBackByteForByte)
 {
     // A card written by an old camera or computer names its files in Latin-1.

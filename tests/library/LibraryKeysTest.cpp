@@ -264,6 +264,63 @@ TEST(LibraryKeys, LibraryKeysComeBeforeAMenuShortcutOnTheSameKey)
     EXPECT_EQ(trashCommands, 1) << "a key the library leaves alone still reaches the menu";
 }
 
+// The keys that act on photos act where the photos show them, the grid or the window's other
+// home for the keys (the editor's canvas); typed on any other control they are that control's.
+TEST(LibraryKeys, PhotoKeysActOnlyWhereTheKeysAreAtHome)
+{
+    KeyHarness h;
+    auto* canvas = new QWidget(&h.window);
+    auto* button = new QPushButton(QStringLiteral("Sort"), &h.window);
+    auto* slider = new QWidget(&h.window);
+    slider->setProperty(library::kKeepsArrowKeysProperty, true);
+    for (QWidget* widget : {canvas, slider})
+        widget->setFocusPolicy(Qt::StrongFocus);
+    for (QWidget* widget : {canvas, static_cast<QWidget*>(button), slider})
+        widget->show();
+    // As the window has it: the canvas is the keys' home while the editor shows.
+    h.monitor->setHomeRule([&h, canvas](const QWidget& focus) { return &focus == canvas && h.store->isEditing(); });
+    QSignalSpy asked(h.store.get(), &library::LibraryStore::trashConfirmationRequested);
+    const core::Photo first = h.store->visible()[0];
+
+    struct Focus {
+        const char* name;
+        QWidget* widget;
+        bool atHome;
+    };
+    const std::vector<Focus> foci{{"the grid", h.grid, true},
+                                  {"the canvas", canvas, true},
+                                  {"a button", button, false},
+                                  {"a slider", slider, false}};
+    enum class Mode { grid, editor, masking };
+    for (const Mode mode : {Mode::grid, Mode::editor, Mode::masking}) {
+        if (mode == Mode::grid) {
+            h.store->select({first.url});
+        } else {
+            h.store->openInEditor(first);
+            if (mode == Mode::masking)
+                h.editor->beginMasking();
+        }
+        for (const Focus& focus : foci) {
+            SCOPED_TRACE(std::string(focus.name) + (mode == Mode::grid     ? " in the grid"
+                                                    : mode == Mode::editor ? " in the editor"
+                                                                           : " in mask mode"));
+            const bool atHome = focus.atHome && (mode != Mode::grid || focus.widget == h.grid);
+            for (const Qt::Key key : {Qt::Key_Delete, Qt::Key_Backspace}) {
+                const qsizetype questions = asked.count();
+                const std::size_t calls = h.editor ? h.editor->calls.size() : 0;
+                h.press(focus.widget, key);
+                const bool trashed = asked.count() > questions;
+                const bool removed = h.editor && h.editor->calls.size() > calls && h.editor->calls.back() == "remove shape";
+                EXPECT_EQ(trashed || removed, atHome) << "the erase key acts only at home";
+            }
+            const bool favourite = h.store->favorites().contains(first.url);
+            h.press(focus.widget, Qt::Key_Period, {}, QStringLiteral("."));
+            EXPECT_EQ(h.store->favorites().contains(first.url) != favourite, atHome)
+                << "the favourite key acts only at home";
+        }
+    }
+}
+
 TEST(LibraryKeys, LettersOfANonLatinLayoutAreNamedByTheirPlace)
 {
     KeyHarness h;

@@ -4,14 +4,12 @@
 
 #include "platform/MainQueue.h"
 #include "platform/SerialQueue.h"
-
-#include <QtGlobal>
+#include "support/CategoryLog.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,32 +24,6 @@ void waitForWrites(library::LibraryStore& store)
     store.io()->sync([] {});
     platform::mainQueue().drain();
 }
-
-/// Records the library's log lines while it lives.
-class LibraryLog {
-public:
-    LibraryLog() { s_previous = qInstallMessageHandler(record); }
-    ~LibraryLog() { qInstallMessageHandler(s_previous); }
-
-    std::vector<std::string> lines() const
-    {
-        std::lock_guard lock(s_mutex);
-        return s_lines;
-    }
-
-private:
-    static void record(QtMsgType, const QMessageLogContext& context, const QString& message)
-    {
-        if (!context.category || std::string_view(context.category) != "vellomarine.library")
-            return;
-        std::lock_guard lock(s_mutex);
-        s_lines.push_back(message.toStdString());
-    }
-
-    static inline std::mutex s_mutex;
-    static inline std::vector<std::string> s_lines;
-    static inline QtMessageHandler s_previous = nullptr;
-};
 
 } // namespace
 
@@ -90,7 +62,7 @@ TEST(WriteFailures, TheReportAndTheLogSayWhyAnEditOrFavouriteWasNotSaved)
     writeText(sidecars, "in the way");
     const std::string cause = std::strerror(ENOTDIR);
 
-    LibraryLog log;
+    const testing_support::CategoryLog log("vellomarine.library");
     core::Adjustments edit;
     edit.exposure = 1;
     store->commitEdit({{photo, edit}});

@@ -6,6 +6,7 @@
 #include "panels/BrushSettings.h"
 #include "panels/MaskRow.h"
 #include "panels/RadialFeatherRow.h"
+#include "panels/RowList.h"
 #include "panels/ShapeRow.h"
 #include "panels/MaskTiles.h"
 #include "panels/TileStyle.h"

@@ -16,7 +16,14 @@ namespace library {
 
 namespace {
 
-KeyFocus focusOf(const QWidget* focus, const std::function<bool(const QWidget&)>& isControl)
+/// The rules the key handling cannot see from this layer: which focus is clicked by the keys,
+/// which is the window's home for them.
+struct FocusRules {
+    const std::function<bool(const QWidget&)>& isControl;
+    const std::function<bool(const QWidget&)>& isHome;
+};
+
+KeyFocus focusOf(const QWidget* focus, const FocusRules& rules)
 {
     if (focus == nullptr)
         return KeyFocus::other;
@@ -28,7 +35,9 @@ KeyFocus focusOf(const QWidget* focus, const std::function<bool(const QWidget&)>
         return KeyFocus::slider;
     if (focus->property(kPhotoGridProperty).toBool())
         return KeyFocus::photoGrid;
-    if (isControl && isControl(*focus))
+    if (rules.isHome && rules.isHome(*focus))
+        return KeyFocus::home;
+    if (rules.isControl && rules.isControl(*focus))
         return KeyFocus::control;
     return KeyFocus::other;
 }
@@ -63,7 +72,7 @@ int keyOf(const QKeyEvent& event)
     return key;
 }
 
-KeyPress keyPressOf(const QKeyEvent& event, const std::function<bool(const QWidget&)>& isControl)
+KeyPress keyPressOf(const QKeyEvent& event, const FocusRules& rules)
 {
     const QWidget* focus = QApplication::focusWidget();
     KeyPress key;
@@ -71,7 +80,7 @@ KeyPress keyPressOf(const QKeyEvent& event, const std::function<bool(const QWidg
     key.text = event.text();
     key.modifiers = event.modifiers();
     key.isAutoRepeat = event.isAutoRepeat();
-    key.focus = focusOf(focus, isControl);
+    key.focus = focusOf(focus, rules);
     return key;
 }
 
@@ -108,7 +117,7 @@ bool LibraryKeyMonitor::eventFilter(QObject* watched, QEvent* event)
     // arrives at that window itself: the grid and the editor never see them.
     if (widget->window() != m_window)
         return false;
-    const KeyPress key = keyPressOf(*static_cast<QKeyEvent*>(event), m_isControl);
+    const KeyPress key = keyPressOf(*static_cast<QKeyEvent*>(event), FocusRules{m_isControl, m_isHome});
     if (type == QEvent::ShortcutOverride) {
         // Qt offers a key to the focus widget before any shortcut bound to it (Delete is also
         // the menu's "Move to Trash…"); accepting the offer keeps the key a key press, which

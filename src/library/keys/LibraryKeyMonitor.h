@@ -30,6 +30,9 @@ public:
     /// How a focus that Space and Return click is told (`KeyFocus::control`): the controls' own
     /// rule, which this layer cannot see. Without one, no focus counts as such a control.
     void setControlRule(std::function<bool(const QWidget&)> clickedByKeys) { m_isControl = std::move(clickedByKeys); }
+    /// How the window's home for the keys is told (`KeyFocus::home`: the editor's canvas), which
+    /// this layer cannot see either. Without one, only the grid counts as the keys' home.
+    void setHomeRule(std::function<bool(const QWidget&)> isHome) { m_isHome = std::move(isHome); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -38,6 +41,7 @@ private:
     QPointer<LibraryStore> m_store;
     QPointer<QWidget> m_window;
     std::function<bool(const QWidget&)> m_isControl;
+    std::function<bool(const QWidget&)> m_isHome;
 };
 
 } // namespace library

@@ -1,5 +1,9 @@
 #include "library/loading/FileChanges.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 namespace library {
 
 std::optional<core::Photo> changedOnDisk(const core::Photo& photo)
@@ -12,6 +16,14 @@ std::optional<core::Photo> changedOnDisk(const core::Photo& photo)
     if (!now || *now == photo)
         return std::nullopt;
     return now;
+}
+
+bool photoFileGone(const std::filesystem::path& photo)
+{
+    struct stat status {};
+    if (::lstat(photo.c_str(), &status) == 0 || errno != ENOENT)
+        return false;
+    return ::stat(photo.parent_path().c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 std::vector<FileChange> changedOnDisk(const std::vector<core::Photo>& photos, const core::Cancellation* cancellation)

@@ -3,6 +3,7 @@
 #include "core/Cancellation.h"
 #include "core/Photo.h"
 
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -17,6 +18,11 @@ namespace library {
 /// what `photo` holds; nothing when it is the same, or when the file cannot be read now (a file
 /// gone is the folder listing's business: the next reload leaves it out). One `statx`, any thread.
 std::optional<core::Photo> changedOnDisk(const core::Photo& photo);
+
+/// Whether the photo at `photo` is gone from a folder that is there: deleted, or moved or
+/// renamed away. A folder that is not there (its drive unplugged) is not the photo's going: its
+/// photos may come back with the drive. One `lstat` each, any thread.
+bool photoFileGone(const std::filesystem::path& photo);
 
 /// A photo as the library held it and as its file is now.
 struct FileChange {

@@ -17,7 +17,6 @@ namespace {
 struct Released {
     std::shared_ptr<RawPreview> draft;
     std::optional<PhotoSession::NativeBase> nativeBase;
-    std::shared_ptr<Texture> developedTexture;
     std::optional<PhotoSession::HistogramBase> histogramBase;
     std::optional<PhotoSession::Slot> otherSlot;
     std::shared_ptr<RawLinearCache> linearCache;
@@ -37,12 +36,11 @@ void releaseDisplayState(PhotoSession& session)
     auto& other = session.slots[static_cast<std::size_t>(1 - session.current)];
     auto released = std::make_shared<Released>(Released{
         std::exchange(session.draft, nullptr), std::exchange(session.nativeBase, std::nullopt),
-        std::exchange(session.developedTexture, nullptr), std::exchange(session.histogramBase, std::nullopt),
+        std::exchange(session.histogramBase, std::nullopt),
         std::exchange(other, std::nullopt), std::exchange(session.linearCache, nullptr),
         std::exchange(session.full, nullptr), std::exchange(session.fullStage, std::nullopt),
         std::exchange(session.zoomTexture, nullptr)});
     ++session.baseRevision;
-    session.developedParams.reset();
     if (session.display)
         session.display->releaseReference();
     session.rawControlsPreparationRequested = false;

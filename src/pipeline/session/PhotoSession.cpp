@@ -164,8 +164,6 @@ PhotoSession::OpenResult openSession(const core::Photo& photo, const core::Adjus
     perf.note("session GPU wait", now() - t2);
     if (!keepReducedLinearCopy(*session, edit, isCancelled))
         return nullptr;
-    session->developedTexture.reset();
-    session->developedParams.reset();
     session->context = makeSessionContext(session->queue, true, false);
     session->draft.reset();
     if (isCancelled())

@@ -141,8 +141,6 @@ public:
     std::shared_ptr<Texture> zoomTexture;
     std::optional<core::RawParams> baseParams;
     bool baseExact = true;
-    std::shared_ptr<Texture> developedTexture;
-    std::optional<core::RawParams> developedParams;
     std::shared_ptr<RawLinearCache> linearCache;
     std::optional<NativeBase> nativeBase;
     std::int64_t baseRevision = 0;

@@ -396,7 +396,6 @@ TEST_F(SessionStoreTest, LeavingTheEditorReleasesTheDisplayStateOfEveryCachedSes
         session.fullStage = FullStage{texture(), {}, {}};
         session.fullRequested = true;
         session.zoomTexture = texture();
-        session.developedTexture = texture();
     }
     std::vector<std::optional<PhotoSession::Full>> loads;
     store->loadFull(tally.results["a"], {},
@@ -415,7 +414,6 @@ TEST_F(SessionStoreTest, LeavingTheEditorReleasesTheDisplayStateOfEveryCachedSes
         EXPECT_FALSE(session.fullStage);
         EXPECT_FALSE(session.fullRequested);
         EXPECT_FALSE(session.zoomTexture);
-        EXPECT_FALSE(session.developedTexture);
     }
     EXPECT_EQ(store->cachedURLs().size(), 2u) << "the sessions stay cached";
 }
