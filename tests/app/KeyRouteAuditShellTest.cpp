@@ -440,7 +440,11 @@ const std::vector<OpenGap>& openGaps()
          }},
         {"the shape rows of a mask not selected",
          [](const QWidget& control) { return control.inherits("panels::ShapeRow"); }},
-        {"a panel's compare eye", [](const QWidget& control) { return control.inherits("panels::CompareControl"); }},
+        // Keys landed for these two; their rows of the key routes are still to write.
+        {"a mask's row (the mask list's Up and Down)",
+         [](const QWidget& control) { return control.inherits("panels::MaskRow"); }},
+        {"the search field's clear button (Escape in the field)",
+         [](const QWidget& control) { return control.inherits("QLineEditIconButton"); }},
     };
     return gaps;
 }
