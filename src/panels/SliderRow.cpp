@@ -58,23 +58,32 @@ QFont rowFont(const QWidget& widget)
 }
 
 /// The value text's button as assistive technologies see it; the row draws and clicks it itself.
+/// It offers its press only while the row has a typed entry: a row without one does nothing
+/// when its value is clicked.
 class EntryAnchor final : public QWidget, public controls::AccessibleControl {
 public:
-    EntryAnchor(std::function<void()> open, QWidget* parent) : QWidget(parent), m_open(std::move(open)) {}
+    EntryAnchor(std::function<void()> open, std::function<bool()> offered, QWidget* parent)
+        : QWidget(parent), m_open(std::move(open)), m_offered(std::move(offered))
+    {
+    }
 
     QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
-    QStringList accessibleActionNames() const override { return {QAccessibleActionInterface::pressAction()}; }
+    QStringList accessibleActionNames() const override
+    {
+        return m_offered() ? QStringList{QAccessibleActionInterface::pressAction()} : QStringList{};
+    }
     void doAccessibleAction(const QString&) override { m_open(); }
 
 private:
     std::function<void()> m_open;
+    std::function<bool()> m_offered;
 };
 
 } // namespace
 
 SliderRow::SliderRow(core::AdjustmentSpec spec, Actions actions, QWidget* parent)
     : QWidget(parent), m_spec(std::move(spec)), m_actions(std::move(actions)), m_shownPosition(0.5, [this] { update(); }),
-      m_colour(1, [this] { update(); }), m_entryAnchor(new EntryAnchor([this] { setShowingEntry(true); }, this))
+      m_colour(1, [this] { update(); }), m_entryAnchor(new EntryAnchor([this] { setShowingEntry(true); }, [this] { return m_display.entry.has_value(); }, this))
 {
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
