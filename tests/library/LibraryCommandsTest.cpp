@@ -72,6 +72,9 @@ TEST(LibraryEdits, FailedWritesReportTenLinesAndStayUnsaved)
              const fs::path folder = h.temp / "Blocked";
              fs::create_directories(folder);
              std::ofstream(folder / ".quorvane") << "not a folder";
+             // The photos are there: a photo gone from its folder has no edit to save.
+             for (int i = 0; i < 12; ++i)
+                 std::ofstream(folder / ("IMG_" + std::to_string(10 + i) + ".jpg")) << "photo";
              return folder;
          }},
     };
