@@ -172,34 +172,37 @@ TEST(HandOverShell, TheEditorNeverShowsAPhotoItsPhotoBarDoesNotHold)
         /// Makes the change while the editor shows the first photo of the sample folder.
         std::function<void(app_testing::ShellWindow& w, const fs::path& other)> change;
         bool closes;
-        bool editOnDisk; ///< else kept in memory until its folder is back
+        /// Where the edit made before the change ends: in its sidecar, kept in memory until its
+        /// folder is back, or nowhere (its photo is gone: an edit of nothing is not written).
+        enum class Edit { onDisk, waits, dropped } edit;
     };
+    using enum Case::Edit;
     const Case cases[] = {
         {"Add Folder… chooses another folder", false,
-         [](app_testing::ShellWindow& w, const fs::path& other) { w.shell().library().addFolder(other); }, true, true},
+         [](app_testing::ShellWindow& w, const fs::path& other) { w.shell().library().addFolder(other); }, true, onDisk},
         {"another scope is shown", false,
          [](app_testing::ShellWindow& w, const fs::path&) {
              w.shell().library().setScope({library::Scope::Kind::edited, {}});
          },
-         true, true},
+         true, onDisk},
         {"its folder is removed from the sidebar, All Photos shown", true,
-         [](app_testing::ShellWindow& w, const fs::path&) { w.shell().library().removeFolder(w.photos()); }, true, true},
+         [](app_testing::ShellWindow& w, const fs::path&) { w.shell().library().removeFolder(w.photos()); }, true, onDisk},
         {"its folder's drive is unmounted", false,
          [](app_testing::ShellWindow& w, const fs::path&) {
              fs::rename(w.photos(), w.photos().parent_path() / "Unplugged");
              w.shell().library().folderUnmounted();
          },
-         true, false},
+         true, waits},
         {"its file is deleted elsewhere and the folder reloaded", false,
          [](app_testing::ShellWindow& w, const fs::path&) {
              fs::remove(w.photos() / "pentax_ist_d.jpg");
              w.shell().library().reloadFolder(w.photos());
          },
-         true, true},
+         true, dropped},
         {"another folder is removed, All Photos shown", true,
-         [](app_testing::ShellWindow& w, const fs::path& other) { w.shell().library().removeFolder(other); }, false, false},
+         [](app_testing::ShellWindow& w, const fs::path& other) { w.shell().library().removeFolder(other); }, false, onDisk},
         {"its folder is reloaded", false,
-         [](app_testing::ShellWindow& w, const fs::path&) { w.shell().library().reloadFolder(w.photos()); }, false, false},
+         [](app_testing::ShellWindow& w, const fs::path&) { w.shell().library().reloadFolder(w.photos()); }, false, onDisk},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,11 +230,15 @@ TEST(HandOverShell, TheEditorNeverShowsAPhotoItsPhotoBarDoesNotHold)
         if (c.closes) {
             EXPECT_TRUE(e.w.waitForGrid()) << "the editor closed";
             EXPECT_FALSE(library.isEditing());
-            if (c.editOnDisk) {
+            if (c.edit == onDisk) {
                 EXPECT_TRUE(drainUntil([&] { return exposureOnDisk(edited) == kEditedExposure; }))
                     << "the edit reached its sidecar";
-            } else {
+            } else if (c.edit == waits) {
                 EXPECT_TRUE(library.unsaved().contains(edited)) << "the edit waits for its folder";
+            } else {
+                platform::mainQueue().drain();
+                EXPECT_FALSE(library.unsaved().contains(edited)) << "nothing waits to be saved";
+                EXPECT_EQ(exposureOnDisk(edited), std::nullopt) << "no edit written for a photo that is gone";
             }
         } else {
             EXPECT_TRUE(library.isEditing());
