@@ -309,8 +309,8 @@ TEST(ClickMovesKeysShell, InAMasksPanelATileKeepsTheKeysTillItGoesThenAStopBesid
     ASSERT_NE(detail, nullptr);
     ASSERT_FALSE(detail->shapeRows().empty());
     const std::vector<Click> clicks{
-        // Open: a click on a shape's mode badge leaves the keys on the block's home since the shape
-        // rows became one key list; followed up separately.
+        {.what = "a shape's mode badge",
+         .target = [&] { return scrolledTo(&detail->shapeRows().front()->badge()); }},
         {.what = "the mask panel's background",
          .target = [&] { return static_cast<QWidget*>(detail); },
          .at = backgroundOf,
