@@ -46,13 +46,15 @@ IconKeyGrid::IconKeyGrid(const QList<AvatarPicker*>& pickers, QObject* parent) :
 
 bool IconKeyGrid::eventFilter(QObject* watched, QEvent* event)
 {
-    auto* cell = static_cast<IconCell*>(watched);
+    // Only focus and key events reach a cell that is still whole: others come while a cell is
+    // being destroyed, when it is no longer an `IconCell`.
     if (event->type() == QEvent::FocusIn) {
-        makeCurrent(cell);
+        makeCurrent(static_cast<IconCell*>(watched));
         return false;
     }
     if (event->type() != QEvent::KeyPress)
         return false;
+    auto* cell = static_cast<IconCell*>(watched);
     auto& key = *static_cast<QKeyEvent*>(event);
     if (!isPlain(key) || !isMoveKey(key.key()))
         return false;
