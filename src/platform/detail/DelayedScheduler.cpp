@@ -85,6 +85,12 @@ void DelayedScheduler::fireDue()
 
 void DelayedScheduler::clockChanged()
 {
+    {
+        // The clock replaced may be destroyed once this returns: the timer thread lets go of it
+        // first (it reads the clock only under the lock or while firing).
+        std::unique_lock lock(m_mutex);
+        m_fired.wait(lock, [this] { return !m_firing; });
+    }
     m_wake.notify_one();
     notifyClockListeners();
 }
