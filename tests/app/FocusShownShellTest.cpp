@@ -12,7 +12,6 @@
 #include "app/RootView.h"
 #include "browser/PhotoGridView.h"
 #include "canvas/CanvasView.h"
-#include "controls/ExportButton.h"
 #include "controls/FocusRing.h"
 #include "controls/StatusViews.h"
 #include "controls/WidgetHarness.h"
@@ -269,12 +268,8 @@ QWidget* checkKeyClick(Walk& w, const Screen& screen, QWidget& stop, int key)
 {
     if (!key_clicks::keysClick(stop))
         return &stop;
-    // Open: Space or Return on the crop bar's Done ends crop mode as a click does, but the bar's
-    // button comes back looking otherwise after the mode is opened again; followed up separately.
-    if (QString::fromUtf8(screen.name) == QStringLiteral("crop mode") && qobject_cast<controls::ExportButton*>(&stop))
-        return &stop;
     QPointer<QWidget> at(&stop);
-    key_clicks::WalkPlace place{w.shell(), [&w] { w.settle(); }, [&] { return screen.shows(w); }, {}};
+    key_clicks::WalkPlace place{w.shell(), [&w] { w.settle(); }, [&] { return screen.shows(w); }, {}, &w.time};
     if (screen.reopen) {
         place.reopen = [&]() -> QWidget* {
             screen.reopen(w);

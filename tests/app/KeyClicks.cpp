@@ -334,12 +334,17 @@ void movePointerAway(QWidget& window)
 /// stop's picture holds still), an export it started end, and the notice it left go.
 void settleFully(WalkPlace& place, const Before& before, const QPointer<QWidget>& stop)
 {
-    place.settle();
+    const auto settle = [&place] {
+        place.settle();
+        if (place.time)
+            EXPECT_TRUE(app_testing::waitForCanvasToCatchUp(place.w.root(), *place.time)) << "the canvas draws no frame";
+    };
+    settle();
     QImage picture = pixelsOf(windowOf(place), stop);
     // Until the picture holds still: a motion may run, and a layout may still be coming (a
     // part that went leaves its room to the next turn of the event loop).
     for (int turn = 0; turn < 4; ++turn) {
-        place.settle();
+        settle();
         QImage now = pixelsOf(windowOf(place), stop);
         if (now == picture)
             break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ShellWindow.h"
+#include "controls/WidgetHarness.h"
 
 #include <QPointer>
 
@@ -22,6 +23,8 @@ struct WalkPlace {
     /// Shows it again with the keys on the stop the walk stands at, and returns that stop (null
     /// when it cannot be reached again). Null for a place no click leaves.
     std::function<QWidget*()> reopen;
+    /// The tests' clock: the canvas paces its frames by it.
+    controls::testing::VirtualTime* time = nullptr;
 };
 
 /// Whether the keys are to click `stop`, which holds them: every control but a text field (its

@@ -336,7 +336,8 @@ bool checkKeyClick(Place& p, const Overlay& overlay, QPointer<QWidget>& stop, in
                                         p.type(Qt::Key_Tab);
                                     p.settle();
                                     return QApplication::focusWidget();
-                                }};
+                                },
+                                &p.time};
     const std::string name = describe(stop);
     // In a sheet with a default button Return presses that button wherever the keys are; Space
     // is the stop's own click there.

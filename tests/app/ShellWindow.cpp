@@ -5,7 +5,9 @@
 #include "app/MainWindow.h"
 #include "app/RootView.h"
 #include "browser/GridScreen.h"
+#include "canvas/Canvas.h"
 #include "canvas/CanvasView.h"
+#include "canvas/Presentation.h"
 #include "controls/AppearanceStyle.h"
 #include "controls/Palette.h"
 #include "editor/EditorModel.h"
@@ -13,6 +15,7 @@
 #include "editor_views/Filmstrip.h"
 #include "editor_views/PhotoBar.h"
 #include "library/LibraryStore.h"
+#include "platform/Clock.h"
 #include "platform/MainQueue.h"
 
 #include "browser/PhotoGridView.h"
@@ -220,6 +223,25 @@ bool waitForEditorPictures(app::RootView& root, controls::testing::VirtualTime& 
         time.advance(1.0 / 60);
         return (strip == nullptr || strip->hasPicturesInView()) && !screen.editor().histogram().bins().empty();
     });
+}
+
+bool waitForCanvasToCatchUp(app::RootView& root, controls::testing::VirtualTime& time)
+{
+    editor_views::EditorScreen* screen = root.editorScreen();
+    if (screen == nullptr || !screen->isVisible())
+        return true;
+    auto& canvas = const_cast<canvas::Canvas&>(screen->canvasView().canvas());
+    const double now = platform::now();
+    canvas.requestFrame();
+    const bool drawn = drainUntil([&] {
+        time.advance(1.0 / 60);
+        const auto frame = canvas.presented()->latest();
+        return frame && frame->startedAt >= now
+               && frame->generation == canvas.inputsSnapshot().presentationGeneration;
+    });
+    QCoreApplication::processEvents();
+    platform::mainQueue().drain();
+    return drawn;
 }
 
 fs::path ShellWindow::trashFiles() const { return m_temp / "data" / "Trash" / "files"; }
