@@ -11,6 +11,7 @@
 // - a field or a view Qt hands the keys on a click (a text field, the grid, a list), or
 // - one of the self-painted views that take presses themselves (the `kPressTakers` below).
 #include "EditorInWindow.h"
+#include "KeyClicks.h"
 #include "OverlayPlaces.h"
 #include "app/MainWindow.h"
 #include "app/MenuCommands.h"
@@ -31,11 +32,20 @@
 #include "editor_views/Filmstrip.h"
 #include "export_views/ExportOverlay.h"
 #include "library/LibraryStore.h"
+#include "panels/AdjustmentColumn.h"
+#include "panels/MaskDetail.h"
+#include "panels/MaskPanel.h"
+#include "panels/MaskRow.h"
+#include "panels/RowList.h"
+#include "panels/ShapeRow.h"
 #include "panels/SliderRow.h"
 #include "platform/MainQueue.h"
+#include "profile/AvatarPicker.h"
+#include "profile/Profile.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAction>
 #include <QApplication>
@@ -127,6 +137,8 @@ struct Audit {
     /// The controls a route has run for, by kind and tooltip: the same control on another screen
     /// (or built anew, as the filmstrip is when the photo bar comes back) needs no second run.
     std::set<std::string> ran = {};
+    /// The tests' clock: the canvas paces its frames by it.
+    controls::testing::VirtualTime* time = nullptr;
 
     QWidget& window() { return w.shell().window(); }
 
@@ -386,6 +398,276 @@ std::string tabScrollsAsTheBar(Audit& a, QWidget& control)
     return {};
 }
 
+/// The nearest part around `widget` (itself included) that is a `Part`; null without one.
+template <typename Part>
+Part* enclosing(const QWidget& widget)
+{
+    for (QWidget* part = const_cast<QWidget*>(&widget); part; part = part->isWindow() ? nullptr : part->parentWidget()) {
+        if (auto* found = qobject_cast<Part*>(part))
+            return found;
+    }
+    return nullptr;
+}
+
+/// A click through the window on the middle of `control`, as a mouse's press goes.
+void clickThroughTheWindow(Audit& a, QWidget& control)
+{
+    QWidget& window = *control.window();
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, control.mapTo(&window, control.rect().center()));
+    a.settle();
+}
+
+/// The search field's clear button is Escape in the field: from the same search, both leave
+/// the field as it was left.
+std::string escapeClearsAsTheButton(Audit& a, QWidget& control)
+{
+    auto& field = static_cast<QLineEdit&>(*control.parentWidget());
+    const QString before = field.text();
+    const auto search = [&] {
+        field.setFocus(Qt::TabFocusReason);
+        a.settle();
+        field.selectAll();
+        QTest::keyClicks(&field, QStringLiteral("pentax"));
+        a.settle();
+    };
+    search();
+    a.type(Qt::Key_Escape);
+    const QString byKeys = field.text();
+    search();
+    clickThroughTheWindow(a, control);
+    const QString byClick = field.text();
+    field.setText(before);
+    a.home().setFocus(Qt::OtherFocusReason);
+    a.settle();
+    if (byKeys != byClick)
+        return "Escape leaves \"" + byKeys.toStdString() + "\"; the button leaves \"" + byClick.toStdString() + "\"";
+    if (!byKeys.isEmpty())
+        return "neither clears the search";
+    return {};
+}
+
+/// The mask and the shape the editor has chosen.
+struct MaskChoice {
+    std::optional<core::Uuid> mask;
+    std::optional<core::Uuid> shape;
+    bool operator==(const MaskChoice&) const = default;
+};
+
+editor::EditorModel& editorOf(Audit& a) { return *editor::LibraryEditor::modelOf(a.w.shell().library()); }
+
+MaskChoice maskChoice(Audit& a)
+{
+    const editor::MaskState& state = editorOf(a).masks();
+    return {state.selected(), state.component()};
+}
+
+std::string named(Audit& a, const MaskChoice& choice)
+{
+    for (const core::LocalMask& mask : editorOf(a).adjust().value().masks) {
+        if (mask.id != choice.mask)
+            continue;
+        const auto shape = std::ranges::find(mask.components, choice.shape, &core::MaskComponent::id);
+        return mask.name + (shape == mask.components.end()
+                                ? std::string(", no shape")
+                                : ", shape " + std::to_string(shape - mask.components.begin() + 1));
+    }
+    return "no mask";
+}
+
+/// Up and Down in `list`, which holds the keys, from its current row to the one `isTarget`
+/// picks (looked for afresh after each key: a move may make the rows anew); whether they reach it.
+bool arrowsReach(Audit& a, panels::RowList& list, const std::function<bool(const panels::ListRow&)>& isTarget)
+{
+    for (int step = 0; step < 20; ++step) {
+        const std::vector<panels::ListRow*>& rows = list.rows();
+        const auto target = std::ranges::find_if(rows, [&](const panels::ListRow* row) { return isTarget(*row); });
+        if (target == rows.end())
+            return false;
+        const auto current = std::ranges::find(rows, list.current());
+        if (current == target)
+            return true;
+        a.type(current != rows.end() && current > target ? Qt::Key_Up : Qt::Key_Down);
+    }
+    return false;
+}
+
+/// Where a mask's row or a shape's row (listed under its chosen mask) stands in the mask panel:
+/// found again by it after the panel made its rows anew.
+struct RowPlace {
+    panels::MaskPanel& panel;
+    core::Uuid mask;
+    std::optional<core::Uuid> shape;
+
+    /// The row of `control`, or the row `control` is part of (a button).
+    RowPlace(Audit& a, const QWidget& control)
+        : panel(*enclosing<panels::MaskPanel>(control)),
+          mask(enclosing<panels::ShapeRow>(control) ? *editorOf(a).masks().selected()
+                                                    : enclosing<panels::MaskRow>(control)->mask().id)
+    {
+        if (const auto* row = enclosing<panels::ShapeRow>(control))
+            shape = row->shape().id;
+    }
+
+    panels::ListRow* row() const
+    {
+        if (!shape)
+            return panel.maskRow(mask);
+        if (!panel.detail())
+            return nullptr;
+        const auto& rows = panel.detail()->shapeRows();
+        const auto found = std::ranges::find_if(rows, [&](const panels::ShapeRow* r) { return r->shape().id == *shape; });
+        return found == rows.end() ? nullptr : *found;
+    }
+};
+
+/// The keys' way to the row at `place`: the mask list takes Tab and its Up and Down choose the
+/// row's mask; a shape row's mask, once chosen, shows its shapes as a list further on in Tab,
+/// whose Up and Down choose the shape. Empty when the keys got there.
+std::string keysChooseTheRow(Audit& a, const RowPlace& place)
+{
+    panels::RowList& masks = place.panel.maskList();
+    masks.setFocus(Qt::TabFocusReason);
+    a.settle();
+    const auto isTheMask = [&](const panels::ListRow& row) {
+        return static_cast<const panels::MaskRow&>(row).mask().id == place.mask;
+    };
+    if (!arrowsReach(a, masks, isTheMask))
+        return "Up and Down in the mask list never reach the mask";
+    if (!place.shape)
+        return {};
+    const auto onTheShapes = [&] {
+        auto* shapes = qobject_cast<panels::RowList*>(QApplication::focusWidget());
+        return shapes && place.panel.detail() && shapes == &place.panel.detail()->shapeList() ? shapes : nullptr;
+    };
+    for (int step = 0; step < 12 && !onTheShapes(); ++step)
+        a.type(Qt::Key_Tab);
+    if (!onTheShapes())
+        return "Tab from the mask list never reaches its shapes";
+    const auto isTheShape = [&](const panels::ListRow& row) {
+        return static_cast<const panels::ShapeRow&>(row).shape().id == *place.shape;
+    };
+    if (!arrowsReach(a, *onTheShapes(), isTheShape))
+        return "Up and Down in the shape list never reach the shape";
+    return {};
+}
+
+/// The mask and the shape chosen put back as `before` was, the keys at home.
+void chooseAgain(Audit& a, const MaskChoice& before)
+{
+    editorOf(a).selectMask(before.mask, before.shape);
+    a.home().setFocus(Qt::OtherFocusReason);
+    a.settle();
+}
+
+/// A mask's row and a shape's row are the lists' Up and Down, and Space on a row chosen already
+/// (whose click unchooses a mask): from the same choice, the keys choose what a click does.
+std::string rowListsChooseAsTheClick(Audit& a, QWidget& control)
+{
+    const RowPlace place(a, control);
+    const MaskChoice before = maskChoice(a);
+    const bool chosenBefore = static_cast<panels::ListRow&>(control).isSelected();
+    const std::string missed = keysChooseTheRow(a, place);
+    if (missed.empty() && chosenBefore)
+        a.type(Qt::Key_Space);
+    const MaskChoice byKeys = maskChoice(a);
+    chooseAgain(a, before);
+    if (!missed.empty())
+        return missed;
+    if (!place.row())
+        return "the row is gone";
+    clickThroughTheWindow(a, *place.row());
+    const MaskChoice byClick = maskChoice(a);
+    chooseAgain(a, before);
+    if (byKeys != byClick)
+        return "the keys choose " + named(a, byKeys) + "; a click chooses " + named(a, byClick);
+    return {};
+}
+
+/// A button of a row that is not the lists' current one (a shape's mode badge) is the lists' Up
+/// and Down to its row, then Tab to it: there, Space acts as a click on it does.
+std::string rowButtonActsAsTheClick(Audit& a, QWidget& control)
+{
+    const RowPlace place(a, control);
+    const MaskChoice before = maskChoice(a);
+    const QMetaObject* kind = control.metaObject();
+    const QString tip = control.toolTip();
+    const auto onTheButton = [&]() -> QWidget* {
+        QWidget* focus = QApplication::focusWidget();
+        const panels::ListRow* row = place.row();
+        return focus && row && focus->parentWidget() == row && focus->metaObject() == kind && focus->toolTip() == tip
+                   ? focus
+                   : nullptr;
+    };
+    std::string result = keysChooseTheRow(a, place);
+    for (int step = 0; result.empty() && step < 6 && !onTheButton(); ++step)
+        a.type(Qt::Key_Tab);
+    if (result.empty() && !onTheButton())
+        result = "Tab from its row never reaches it";
+    if (result.empty()) {
+        QPointer<QWidget> stop = onTheButton();
+        key_clicks::WalkPlace walk{a.w, a.settle, [&] { return editorOf(a).status().masking(); }, {}, a.time};
+        result = key_clicks::keyActsAsAClick(walk, stop, Qt::Key_Space);
+    }
+    chooseAgain(a, before);
+    return result;
+}
+
+/// A profile icon is the icon grid's arrows: from the grid's Tab stop, Home, Down to the icon's
+/// row and Right to it, then Space chooses it as a click does.
+std::string gridArrowsChooseTheIcon(Audit& a, QWidget& control)
+{
+    auto& cell = static_cast<profile::IconCell&>(control);
+    profile::Profile& profile = profile::Profile::shared();
+    const QString before = profile.icon();
+    const auto focus = [] { return qobject_cast<profile::IconCell*>(QApplication::focusWidget()); };
+    for (int step = 0; step < 20 && !focus(); ++step)
+        a.type(Qt::Key_Tab);
+    if (!focus())
+        return "Tab never reaches the icons";
+    const auto row = [&](QWidget& of) { return of.mapTo(of.window(), QPoint(0, 0)).y(); };
+    a.type(Qt::Key_Home);
+    for (int step = 0; step < 60 && focus() && row(*focus()) < row(cell); ++step)
+        a.type(Qt::Key_Down);
+    for (int step = 0; step < 20 && focus() && focus() != &cell; ++step)
+        a.type(Qt::Key_Right);
+    if (focus() != &cell)
+        return "Home, Down and Right never reach " + cell.symbol().toStdString();
+    a.type(Qt::Key_Space);
+    const QString byKeys = profile.icon();
+    profile.setIcon(before);
+    a.settle();
+    clickThroughTheWindow(a, cell);
+    const QString byClick = profile.icon();
+    profile.setIcon(before);
+    a.settle();
+    if (byKeys != byClick)
+        return "Space chooses " + byKeys.toStdString() + "; a click chooses " + byClick.toStdString();
+    return {};
+}
+
+/// The bar over the icon grid is the grid's Home and End: each brings that end's icon into view,
+/// as dragging the bar to that end does.
+std::string gridEndsScrollAsTheBar(Audit& a, QWidget& control)
+{
+    auto& bar = static_cast<QScrollBar&>(control);
+    auto& area = *enclosing<QAbstractScrollArea>(bar);
+    const QList<profile::IconCell*> cells = area.findChildren<profile::IconCell*>();
+    const auto inGrid = [&] { return cells.contains(qobject_cast<profile::IconCell*>(QApplication::focusWidget())); };
+    bar.setValue(bar.minimum());
+    a.settle();
+    for (int step = 0; step < 20 && !inGrid(); ++step)
+        a.type(Qt::Key_Tab);
+    if (!inGrid())
+        return "Tab never reaches the icons the bar scrolls";
+    std::string hidden;
+    for (const auto& [key, end] : {std::pair{Qt::Key_End, cells.back()}, std::pair{Qt::Key_Home, cells.front()}}) {
+        a.type(key);
+        if (const std::string why = overlay_testing::outOfSight(*end->window(), *end); !why.empty())
+            hidden += QKeySequence(key).toString().toStdString() + " leaves " + end->symbol().toStdString() + " out of view: " + why + "; ";
+    }
+    return hidden;
+}
+
 const std::vector<KeyRoute>& keyRoutes()
 {
     static const std::vector<KeyRoute> routes{
@@ -403,6 +685,38 @@ const std::vector<KeyRoute>& keyRoutes()
                     && reached(*control.parentWidget(), stops);
          },
          f2OpensTheEntryAsTheClick},
+        {"a shape's row: its mask chosen in the mask list, then the shape list's Up and Down",
+         [](const QWidget& control, const std::set<QWidget*>& stops) {
+             return control.inherits("panels::ShapeRow") && reached(*enclosing<panels::RowList>(control), stops);
+         },
+         rowListsChooseAsTheClick},
+        {"a button of a mask's or a shape's row: the lists' Up and Down to its row, then Tab",
+         [](const QWidget& control, const std::set<QWidget*>& stops) {
+             const auto* row = enclosing<panels::ListRow>(control);
+             return row && row != &control && (row->inherits("panels::MaskRow") || row->inherits("panels::ShapeRow"))
+                    && reached(*enclosing<panels::RowList>(*row), stops);
+         },
+         rowButtonActsAsTheClick},
+        // After the shapes' rows: unchoosing a mask drops its block, shapes and all.
+        {"a mask's row: the mask list's Up and Down, and Space on the chosen one",
+         [](const QWidget& control, const std::set<QWidget*>& stops) {
+             return control.inherits("panels::MaskRow") && reached(*enclosing<panels::RowList>(control), stops);
+         },
+         rowListsChooseAsTheClick},
+        {"the search field's clear button: Escape in the field",
+         [](const QWidget& control, const std::set<QWidget*>& stops) {
+             return control.inherits("QLineEditIconButton") && reached(*control.parentWidget(), stops);
+         },
+         escapeClearsAsTheButton},
+        {"a profile icon: the icon grid's arrows, and Space",
+         [](const QWidget& control, const std::set<QWidget*>&) { return control.inherits("profile::IconCell"); },
+         gridArrowsChooseTheIcon},
+        {"the bar over the icons: the icon grid's Home and End",
+         [](const QWidget& control, const std::set<QWidget*>&) {
+             auto* area = qobject_cast<const QScrollBar*>(&control) ? enclosing<QAbstractScrollArea>(control) : nullptr;
+             return area && area->findChild<profile::IconCell*>();
+         },
+         gridEndsScrollAsTheBar},
         {"a scroll bar: Tab to what it hides",
          [](const QWidget& control, const std::set<QWidget*>&) { return qobject_cast<const QScrollBar*>(&control); },
          tabScrollsAsTheBar},
@@ -413,40 +727,6 @@ const std::vector<KeyRoute>& keyRoutes()
          namedKeysActAsAClick},
     };
     return routes;
-}
-
-/// Controls the keys do not reach yet on this branch, each to be dropped once its keys land
-/// (the test fails while an entry no control needs stays).
-struct OpenGap {
-    const char* name;
-    std::function<bool(const QWidget& control)> covers;
-};
-
-bool insideA(const QWidget& control, const char* className)
-{
-    for (const QWidget* part = &control; part; part = part->isWindow() ? nullptr : part->parentWidget()) {
-        if (part->inherits(className))
-            return true;
-    }
-    return false;
-}
-
-const std::vector<OpenGap>& openGaps()
-{
-    static const std::vector<OpenGap> gaps{
-        {"the profile icons (the chooser's and the welcome's) and the bar that scrolls them",
-         [](const QWidget& control) {
-             return control.inherits("profile::IconCell") || insideA(control, "profile::IconChooser");
-         }},
-        {"the shape rows of a mask not selected",
-         [](const QWidget& control) { return control.inherits("panels::ShapeRow"); }},
-        // Keys landed for these two; their rows of the key routes are still to write.
-        {"a mask's row (the mask list's Up and Down)",
-         [](const QWidget& control) { return control.inherits("panels::MaskRow"); }},
-        {"the search field's clear button (Escape in the field)",
-         [](const QWidget& control) { return control.inherits("QLineEditIconButton"); }},
-    };
-    return gaps;
 }
 
 /// What tells a control from the others across screens and rebuilds: its kind, tooltip and
@@ -476,14 +756,10 @@ void Audit::audit(const std::string& name, QWidget& root)
         stops.merge(tabStops());
     std::vector<std::pair<const KeyRoute*, QPointer<QWidget>>> runs;
     for (QWidget* control : unreached()) {
-        if (const auto gap = std::ranges::find_if(openGaps(), [&](const OpenGap& g) { return g.covers(*control); });
-            gap != openGaps().end()) {
-            used.insert(gap->name);
-            continue;
-        }
         const auto route = std::ranges::find_if(keyRoutes(), [&](const KeyRoute& r) { return r.covers(*control, stops); });
         if (route == keyRoutes().end())
-            ADD_FAILURE() << "pointer-only on " << name << ": " << describe(control);
+            ADD_FAILURE() << "pointer-only on " << name << ": " << describe(control) << " \"" << control->toolTip().toStdString()
+                          << "\" in " << describe(control->parentWidget());
         else
             runs.emplace_back(&*route, control);
     }
@@ -504,8 +780,6 @@ void everyRouteUsed(const std::set<std::string>& used)
 {
     for (const KeyRoute& route : keyRoutes())
         EXPECT_TRUE(used.contains(route.name)) << "no control needs the route " << route.name;
-    for (const OpenGap& gap : openGaps())
-        EXPECT_TRUE(used.contains(gap.name)) << "the keys reach " << gap.name << " now: drop it from the open gaps";
 }
 
 /// The editor's window, on virtual time.
@@ -537,6 +811,7 @@ TEST(KeyRouteAuditShell, EveryControlAClickActsOnIsATabStopOrHasAKeyRouteOnEvery
     {
         overlay_testing::Place p(false);
         Audit audit{[&p] { p.settle(); }, p.w, [&p]() -> QWidget& { return p.home(); }};
+        audit.time = &p.time;
         p.home().setFocus(Qt::OtherFocusReason);
         p.settle();
         audit.audit("the grid with its sidebar and toolbar", p.window());
@@ -575,6 +850,7 @@ TEST(KeyRouteAuditShell, EveryControlAClickActsOnIsATabStopOrHasAKeyRouteOnEvery
     {
         EditorPlace p;
         Audit audit{[&p] { p.settle(); }, p.e.w, [&p]() -> QWidget& { return p.canvas(); }};
+        audit.time = &p.time;
         p.canvas().setFocus(Qt::OtherFocusReason);
         p.settle();
         audit.audit("the editor", p.e.window());
@@ -589,6 +865,8 @@ TEST(KeyRouteAuditShell, EveryControlAClickActsOnIsATabStopOrHasAKeyRouteOnEvery
 
         p.e.newMask(core::MaskComponent::Kind::radial);
         p.e.newMask(core::MaskComponent::Kind::linear);
+        // A second shape, chosen as the last added: the first is a shape row a click chooses.
+        p.e.inspector().maskPanel().addShape(core::MaskComponent::Kind::radial, core::MaskComponent::Mode::subtract);
         p.settle();
         p.canvas().setFocus(Qt::OtherFocusReason);
         p.settle();
