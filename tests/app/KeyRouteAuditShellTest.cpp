@@ -729,13 +729,15 @@ const std::vector<KeyRoute>& keyRoutes()
     return routes;
 }
 
-/// What tells a control from the others across screens and rebuilds: its kind, tooltip and
-/// name, and the name of the part it belongs to (the row whose value it is).
+/// What tells a control from the others across screens and rebuilds: its kind, tooltip, name
+/// and size, and the name of the part it belongs to (the row whose value it is). The size tells
+/// the welcome's icons, a grid of their own, from the same icons in the chooser.
 std::string identity(const QWidget& control)
 {
     const QWidget* part = control.parentWidget();
     return describe(&control) + "|" + control.toolTip().toStdString() + "|" + control.accessibleName().toStdString()
-           + "|" + (part ? part->accessibleName().toStdString() : std::string());
+           + "|" + (part ? part->accessibleName().toStdString() : std::string()) + "|"
+           + std::to_string(control.width()) + "x" + std::to_string(control.height());
 }
 
 /// Walks the screen `name` shows in `root`, then names every control a click acts on there that
@@ -865,8 +867,11 @@ TEST(KeyRouteAuditShell, EveryControlAClickActsOnIsATabStopOrHasAKeyRouteOnEvery
 
         p.e.newMask(core::MaskComponent::Kind::radial);
         p.e.newMask(core::MaskComponent::Kind::linear);
-        // A second shape, chosen as the last added: the first is a shape row a click chooses.
-        p.e.inspector().maskPanel().addShape(core::MaskComponent::Kind::radial, core::MaskComponent::Mode::subtract);
+        // Two more shapes, the last added chosen: the others are rows a click chooses, and the
+        // second's badge switches its mode.
+        panels::MaskPanel& panel = p.e.inspector().maskPanel();
+        panel.addShape(core::MaskComponent::Kind::radial, core::MaskComponent::Mode::subtract);
+        panel.addShape(core::MaskComponent::Kind::brush, core::MaskComponent::Mode::intersect);
         p.settle();
         p.canvas().setFocus(Qt::OtherFocusReason);
         p.settle();
