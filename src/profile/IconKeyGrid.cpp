@@ -3,7 +3,9 @@
 #include "library/LibraryKeys.h"
 #include "profile/AvatarPicker.h"
 
+#include <QAbstractScrollArea>
 #include <QKeyEvent>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -49,7 +51,9 @@ bool IconKeyGrid::eventFilter(QObject* watched, QEvent* event)
     // Only focus and key events reach a cell that is still whole: others come while a cell is
     // being destroyed, when it is no longer an `IconCell`.
     if (event->type() == QEvent::FocusIn) {
-        makeCurrent(static_cast<IconCell*>(watched));
+        auto* cell = static_cast<IconCell*>(watched);
+        makeCurrent(cell);
+        showEndOfScroll(*cell);
         return false;
     }
     if (event->type() != QEvent::KeyPress)
@@ -96,6 +100,22 @@ IconCell* IconKeyGrid::target(const IconCell& from, int key) const
             return m_rows[at.row][at.column + 1];
         return at.row < lastRow ? m_rows[at.row + 1].front() : m_rows[at.row][at.column];
     default: return nullptr;
+    }
+}
+
+void IconKeyGrid::showEndOfScroll(IconCell& cell) const
+{
+    const int row = placeOf(cell).row;
+    const bool top = row == 0;
+    if (!top && row != int(m_rows.size()) - 1)
+        return;
+    // Revealing the cell alone would leave the heading above the first row, or the margin
+    // below the last, scrolled away: the grid's ends are the ends of what scrolls it.
+    for (QWidget* around = cell.parentWidget(); around; around = around->parentWidget()) {
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(around)) {
+            QScrollBar& bar = *area->verticalScrollBar();
+            bar.setValue(top ? bar.minimum() : bar.maximum());
+        }
     }
 }
 

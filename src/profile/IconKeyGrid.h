@@ -16,7 +16,8 @@ class IconCell;
 /// and the arrows move the current cell and the keys with it: Left and Right to the previous and
 /// next cell in reading order, Up and Down to the same column of the row above or below (the
 /// rows of every picker in turn, the nearest cell of a shorter row), Home and End to the first
-/// and last cell; the ends do not wrap. Space and Return on a cell choose it as a click does
+/// and last cell; the ends do not wrap. A cell of the first or last row taking the keys scrolls
+/// what scrolls the grid to that end. Space and Return on a cell choose it as a click does
 /// (the application's key rule for buttons). A cell that takes the keys otherwise (a click)
 /// becomes the current one.
 ///
@@ -41,6 +42,7 @@ private:
     IconCell* target(const IconCell& from, int key) const;
     Place placeOf(const IconCell& cell) const;
     void makeCurrent(IconCell* cell);
+    void showEndOfScroll(IconCell& cell) const;
 
     std::vector<std::vector<IconCell*>> m_rows;
     QPointer<IconCell> m_current;

@@ -64,6 +64,7 @@
 #include <sstream>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace key_route_audit {
@@ -645,8 +646,8 @@ std::string gridArrowsChooseTheIcon(Audit& a, QWidget& control)
     return {};
 }
 
-/// The bar over the icon grid is the grid's Home and End: each brings that end's icon into view,
-/// as dragging the bar to that end does.
+/// The bar over the icon grid is the grid's Home and End: each scrolls to that end, showing
+/// that end's icon, as dragging the bar to that end does.
 std::string gridEndsScrollAsTheBar(Audit& a, QWidget& control)
 {
     auto& bar = static_cast<QScrollBar&>(control);
@@ -659,13 +660,18 @@ std::string gridEndsScrollAsTheBar(Audit& a, QWidget& control)
         a.type(Qt::Key_Tab);
     if (!inGrid())
         return "Tab never reaches the icons the bar scrolls";
-    std::string hidden;
-    for (const auto& [key, end] : {std::pair{Qt::Key_End, cells.back()}, std::pair{Qt::Key_Home, cells.front()}}) {
+    std::string differ;
+    for (const auto& [key, end, value] : {std::tuple{Qt::Key_End, cells.back(), bar.maximum()},
+                                          std::tuple{Qt::Key_Home, cells.front(), bar.minimum()}}) {
         a.type(key);
+        const std::string keyName = QKeySequence(key).toString().toStdString();
+        if (bar.value() != value)
+            differ += keyName + " scrolls to " + std::to_string(bar.value()) + ", the bar's end is at "
+                      + std::to_string(value) + "; ";
         if (const std::string why = overlay_testing::outOfSight(*end->window(), *end); !why.empty())
-            hidden += QKeySequence(key).toString().toStdString() + " leaves " + end->symbol().toStdString() + " out of view: " + why + "; ";
+            differ += keyName + " leaves " + end->symbol().toStdString() + " out of view: " + why + "; ";
     }
-    return hidden;
+    return differ;
 }
 
 const std::vector<KeyRoute>& keyRoutes()
