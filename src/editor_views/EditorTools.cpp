@@ -11,6 +11,7 @@
 #include "controls/ToolbarButtons.h"
 #include "editor/EditorModel.h"
 #include "editor_views/FavoriteButton.h"
+#include "editor_views/ModeKeys.h"
 #include "editor_views/ToolIconButton.h"
 #include "library/LibrarySlice.h"
 #include "library/LibraryStore.h"
@@ -81,10 +82,8 @@ void EditorTools::buildLayout()
                                                           colour);
                                 },
                                 this);
-    m_crop->setToolTip(withShortcut(tr("Crop & Straighten"), QKeySequence(Qt::Key_C)));
     m_crop->setAccessibleName(tr("Crop"));
     m_mask = new ToolIconButton(controls::maskTint(), false, controls::paintMaskGlyph, this);
-    m_mask->setToolTip(withShortcut(tr("Masks: brush, linear and radial local adjustments"), QKeySequence(Qt::Key_M)));
     m_mask->setAccessibleName(tr("Masks"));
     m_favorite = new FavoriteButton(this);
     m_copy = new controls::CopyToolbarButton(m_library, m_library.copyCount(), this);
@@ -152,6 +151,9 @@ void EditorTools::onStatusChanged()
     m_export->setEnabled(!status.failed());
     m_crop->setOpen(status.cropping());
     m_mask->setOpen(status.masking());
+    m_crop->setToolTip(withShortcut(tr("Crop & Straighten"), keysFromTheCanvas(status, Qt::Key_C)));
+    m_mask->setToolTip(withShortcut(tr("Masks: brush, linear and radial local adjustments"),
+                                    keysFromTheCanvas(status, Qt::Key_M)));
     if (status.masking() == m_doneFade->isShown())
         return;
     const bool reduced = controls::reduceMotion();

@@ -4,6 +4,7 @@
 #include "controls/Points.h"
 #include "controls/PopoverPresenter.h"
 #include "editor/EditorModel.h"
+#include "editor_views/ModeKeys.h"
 #include "editor_views/ShowOriginalButton.h"
 #include "library/LibraryStore.h"
 
@@ -39,8 +40,7 @@ LeadingTools::LeadingTools(editor::EditorModel& editor, library::LibraryStore& l
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(qRound(controls::points(6)));
-    m_back = leadingButton(QStringLiteral("chevron.left"), tr("Library"),
-                           withShortcut(tr("Back to Library"), QKeySequence(Qt::Key_Escape)), this);
+    m_back = leadingButton(QStringLiteral("chevron.left"), tr("Library"), {}, this);
     m_hold = new ShowOriginalButton(&editor.status(), this);
     m_info = leadingButton(QStringLiteral("info.circle"), tr("Info"),
                            withShortcut(tr("Photo Info"), QKeySequence(Qt::CTRL | Qt::Key_I)), this);
@@ -57,7 +57,12 @@ LeadingTools::LeadingTools(editor::EditorModel& editor, library::LibraryStore& l
             show();
     });
     connect(&editor, &editor::EditorModel::photoChanged, this, &LeadingTools::onPhotoChanged);
+    const editor::EditorStatus& status = editor.status();
+    connect(&status, &editor::EditorStatus::croppingChanged, this, &LeadingTools::onModeChanged);
+    connect(&status, &editor::EditorStatus::maskingChanged, this, &LeadingTools::onModeChanged);
+    connect(&status, &editor::EditorStatus::eyedropperChanged, this, &LeadingTools::onModeChanged);
     onPhotoChanged();
+    onModeChanged();
 }
 
 bool LeadingTools::eventFilter(QObject* watched, QEvent* event)
@@ -70,5 +75,10 @@ bool LeadingTools::eventFilter(QObject* watched, QEvent* event)
 }
 
 void LeadingTools::onPhotoChanged() { m_info->setEnabled(m_editor.photo().has_value()); }
+
+void LeadingTools::onModeChanged()
+{
+    m_back->setToolTip(withShortcut(tr("Back to Library"), keysFromTheCanvas(m_editor.status(), Qt::Key_Escape)));
+}
 
 } // namespace editor_views

@@ -40,6 +40,8 @@ protected:
 
 private:
     void onPhotoChanged();
+    /// The back button names the keys that go back from where the editor stands.
+    void onModeChanged();
 
     editor::EditorModel& m_editor;
     controls::ToolbarQuietButton* m_back = nullptr;

@@ -13,7 +13,13 @@ ShowOriginalButton::ShowOriginalButton(editor::EditorStatus* status, QWidget* pa
     : controls::TouchButton({}, QStringLiteral("square.split.2x1"), parent)
 {
     setObjectName(QStringLiteral("showOriginal"));
-    setToolTip(tr("Hold to see the original (or hold \\)"));
+    // The backslash key stays out of crop mode, so the tooltip names it only elsewhere.
+    const auto nameTheKey = [this](bool cropping) {
+        setToolTip(cropping ? tr("Hold to see the original") : tr("Hold to see the original (or hold \\)"));
+    };
+    nameTheKey(status && status->cropping());
+    if (status)
+        connect(status, &editor::EditorStatus::croppingChanged, this, nameTheKey);
     setAccessibleName(tr("Show Original"));
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(qRound(controls::points(26)), qRound(controls::points(26)));

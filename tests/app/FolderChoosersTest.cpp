@@ -301,17 +301,9 @@ TEST(FolderChoosers, TheSidebarRevealsTheFolderItself)
                                                    opened = folder;
                                                    return true;
                                                }});
-        app::SidebarRow* row = nullptr;
-        for (auto* candidate : w.root().sidebar().rows()) {
-            if (candidate->title() == QStringLiteral("Photos"))
-                row = candidate;
-        }
+        app::SidebarRow* row = app_testing::sidebarRowTitled(w, QStringLiteral("Photos"));
         ASSERT_NE(row, nullptr);
-        const QPoint at = row->rect().center();
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at, row->mapToGlobal(at));
-        QApplication::sendEvent(row, &event);
-        // The menu pops up and runs no loop of its own; the user picks the item.
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QMenu* menu = app_testing::openRowMenu(*row);
         ASSERT_NE(menu, nullptr);
         for (QAction* action : menu->actions()) {
             if (action->text() == QStringLiteral("Show in File Manager")) {

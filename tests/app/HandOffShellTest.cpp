@@ -58,17 +58,9 @@ void chooseCommand(ShellWindow& w, const char* title)
 
 void showFolderFromTheSidebar(ShellWindow& w, VirtualTime&)
 {
-    app::SidebarRow* row = nullptr;
-    for (auto* candidate : w.root().sidebar().rows()) {
-        if (candidate->title() == QStringLiteral("Photos"))
-            row = candidate;
-    }
+    app::SidebarRow* row = app_testing::sidebarRowTitled(w, QStringLiteral("Photos"));
     ASSERT_NE(row, nullptr);
-    const QPoint at = row->rect().center();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, row->mapToGlobal(at));
-    QApplication::sendEvent(row, &event);
-    app_testing::triggerMenuItem(qobject_cast<QMenu*>(QApplication::activePopupWidget()),
-                                 QStringLiteral("Show in File Manager"));
+    app_testing::triggerMenuItem(app_testing::openRowMenu(*row), QStringLiteral("Show in File Manager"));
 }
 
 void showFileFromThePhotoInfo(ShellWindow& w, VirtualTime&)

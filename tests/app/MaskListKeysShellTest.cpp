@@ -73,11 +73,7 @@ struct TwoMasks {
     /// A key as the desktop delivers it: to an open menu, else to whatever holds the keys.
     void type(int key, Qt::KeyboardModifiers modifiers = {})
     {
-        QWidget* target = QApplication::activePopupWidget();
-        if (!target)
-            target = keys();
-        ASSERT_NE(target, nullptr) << "nothing holds the keys";
-        QTest::keyClick(target, Qt::Key(key), modifiers);
+        ASSERT_TRUE(app_testing::typeAsDelivered(key, modifiers)) << "nothing holds the keys";
         settle();
     }
     void settle()

@@ -4,6 +4,8 @@
 #include "ShellHarness.h"
 #include "app/MainWindow.h"
 #include "app/RootView.h"
+#include "app/Sidebar.h"
+#include "app/SidebarRow.h"
 #include "browser/GridScreen.h"
 #include "canvas/Canvas.h"
 #include "canvas/CanvasView.h"
@@ -29,6 +31,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QStackedWidget>
+#include <QTest>
 
 #include <cstdlib>
 #include <stdexcept>
@@ -306,6 +309,34 @@ QMenu* ShellWindow::openContextMenu(std::size_t index)
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid.viewport()->mapToGlobal(at));
     QApplication::sendEvent(grid.viewport(), &event);
     platform::mainQueue().drain();
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+bool typeAsDelivered(int key, Qt::KeyboardModifiers modifiers)
+{
+    QWidget* target = QApplication::activePopupWidget();
+    if (!target)
+        target = QApplication::focusWidget();
+    if (!target)
+        return false;
+    QTest::keyClick(target, Qt::Key(key), modifiers);
+    return true;
+}
+
+app::SidebarRow* sidebarRowTitled(ShellWindow& w, const QString& title)
+{
+    for (auto* row : w.root().sidebar().rows()) {
+        if (row->title() == title)
+            return row;
+    }
+    return nullptr;
+}
+
+QMenu* openRowMenu(app::SidebarRow& row)
+{
+    const QPoint at = row.rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, row.mapToGlobal(at));
+    QApplication::sendEvent(&row, &event);
     return qobject_cast<QMenu*>(QApplication::activePopupWidget());
 }
 

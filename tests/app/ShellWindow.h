@@ -35,6 +35,7 @@ class VirtualTime;
 
 namespace app {
 class RootView;
+class SidebarRow;
 }
 
 namespace app_testing {
@@ -173,5 +174,15 @@ private:
 
 /// Chooses the enabled item `title` of `menu` (a context menu just opened) as the user does.
 void triggerMenuItem(QMenu* menu, const QString& title);
+
+/// A key as the desktop delivers it: to an open menu, else to whatever holds the keys. False
+/// when nothing holds them.
+bool typeAsDelivered(int key, Qt::KeyboardModifiers modifiers = {});
+
+/// The sidebar's row titled `title`, or null.
+app::SidebarRow* sidebarRowTitled(ShellWindow& w, const QString& title);
+/// Right-clicks `row` in its middle and returns the menu it opened, or null. The menu pops up
+/// and runs no loop of its own: the test picks an item or closes it.
+QMenu* openRowMenu(app::SidebarRow& row);
 
 } // namespace app_testing

@@ -106,10 +106,7 @@ TEST(VanishedFolderMenu, RightClickingAFolderMovedAwayWhileShownNeverFreesTheMen
         app::SidebarRow* row = folderRow(w, folder);
         ASSERT_NE(row, nullptr);
 
-        const QPoint at = row->rect().center();
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at, row->mapToGlobal(at));
-        QApplication::sendEvent(row, &event);
-        QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QPointer<QMenu> menu = app_testing::openRowMenu(*row);
         ASSERT_NE(menu, nullptr) << "the folder's menu is up";
 
         // While the menu is up the library finds the folder gone (and another folder may join).

@@ -82,7 +82,7 @@ TEST(GridScreenshot, TheTestPhotosWithBadgesADayHeaderAndASelection)
         PhotoWall wall;
         ASSERT_GE(wall.records.photos.size(), 6u);
         PhotoGridView view(std::make_unique<FakeThumbnails>(std::make_shared<FakeThumbnails::Log>(), wall.images));
-        view.setPalette(controls::paletteFor(appearance));
+        controls::testing::showInAppearance(view, appearance);
         view.setContent(wall.records.content());
         view.resize(1000, 760);
         view.setSelectedPhotos({wall.records.photos[1].url, wall.records.photos[2].url});

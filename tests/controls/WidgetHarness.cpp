@@ -1,5 +1,7 @@
 #include "WidgetHarness.h"
 
+#include "controls/AppearanceColors.h"
+#include "controls/AppearanceStyle.h"
 #include "controls/FocusRing.h"
 #include "controls/Points.h"
 #include "platform/MainQueue.h"
@@ -177,6 +179,13 @@ QImage onScreen(QWidget& window)
 {
     QCoreApplication::processEvents();
     return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+void showInAppearance(QWidget& widget, controls::Appearance appearance)
+{
+    controls::holdAppearance(widget, appearance);
+    // The new palette tells every part inside to resolve its colours again.
+    widget.setPalette(controls::paletteFor(appearance));
 }
 
 QImage saveScreenshot(QWidget& widget, const QString& name)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/Palette.h"
 #include "platform/Clock.h"
 
 #include <QImage>
@@ -68,6 +69,11 @@ protected:
 /// last drawn, which a repaint of less than the whole window must leave right, rather than a
 /// picture painted afresh as `grab` makes. In `QImage::Format_RGB32`.
 QImage onScreen(QWidget& window);
+
+/// Shows `widget` and everything inside it in `appearance`, as the window's appearance does:
+/// its palette, and the colours its parts bind to the appearance (a caption's secondary grey),
+/// which a palette alone leaves in the application's appearance.
+void showInAppearance(QWidget& widget, controls::Appearance appearance);
 
 /// Saves `widget`'s picture as artifacts/<name>.png and returns it.
 QImage saveScreenshot(QWidget& widget, const QString& name);

@@ -121,7 +121,7 @@ TEST(EditorEndToEnd, ScreenshotsOfTheEditorInLightAndDark)
     EXPECT_TRUE(h.settleUntil([&] { return strip->hasPicturesInView() && !h.model().histogram().bins().empty(); }));
     for (const auto& [appearance, name] : {std::pair{controls::Appearance::light, "editor-light"},
                                            std::pair{controls::Appearance::dark, "editor-dark"}}) {
-        h.screen->setPalette(controls::paletteFor(appearance));
+        controls::testing::showInAppearance(*h.screen, appearance);
         h.advance(0.1);
         const QImage shot = saveScreenshot(*h.screen, QString::fromLatin1(name));
         EXPECT_TRUE(hasContent(shot)) << name;

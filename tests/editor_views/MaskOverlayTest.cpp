@@ -182,7 +182,7 @@ TEST(MaskOverlayScreen, MarksAndTintOverARealPhotoInLightAndDark)
     };
     for (const auto& [appearance, name] : {std::pair{controls::Appearance::light, "mask-overlay-light"},
                                            std::pair{controls::Appearance::dark, "mask-overlay-dark"}}) {
-        h.screen->setPalette(controls::paletteFor(appearance));
+        controls::testing::showInAppearance(*h.screen, appearance);
         h.advance(0.1);
         const QImage shot = saveScreenshot(view, QString::fromLatin1(name));
         ASSERT_TRUE(hasContent(shot)) << name;

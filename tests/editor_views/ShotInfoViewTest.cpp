@@ -299,7 +299,7 @@ TEST(ShotInfoView, ScreenshotOfTheEditorHeaderWithTheRealLine)
     EXPECT_EQ(line.geometry(), h.screen->shotLineBand().rect()) << "the full width, exactly the band's height";
     for (const auto& [appearance, name] : {std::pair{controls::Appearance::light, "shot-line-header-light"},
                                            std::pair{controls::Appearance::dark, "shot-line-header-dark"}}) {
-        h.screen->setPalette(controls::paletteFor(appearance));
+        controls::testing::showInAppearance(*h.screen, appearance);
         h.advance(0.3);
         EXPECT_TRUE(hasContent(saveScreenshot(h.screen->shotLineBand(), QString::fromLatin1(name))));
     }

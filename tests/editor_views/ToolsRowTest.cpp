@@ -5,6 +5,7 @@
 #include "controls/ToolbarButtons.h"
 #include "editor_views/EditorTools.h"
 #include "editor_views/LeadingTools.h"
+#include "editor_views/ShowOriginalButton.h"
 #include "editor_views/ToolIconButton.h"
 #include "controls/MaskGlyph.h"
 #include "controls/ReduceMotion.h"
@@ -13,6 +14,9 @@
 
 #include <QPainter>
 #include <QTest>
+
+#include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +159,37 @@ TEST(ToolsRow, TooltipsNameTheirKeysInTheSystemsNotation)
     EXPECT_EQ(tools.exportButton().toolTip(), "Export (Ctrl+Shift+E)");
     EXPECT_EQ(tools.cropButton().toolTip(), "Crop & Straighten (C)");
     EXPECT_EQ(tools.doneButton().toolTip(), "Back to the adjustments (Enter)");
+}
+
+// Each mode's own keys come first: crop mode ends by Return, mask mode by M.
+TEST(ToolsRow, TooltipsNameTheKeysThatActAsTheirClickInEveryMode)
+{
+    ScreenHarness h(1);
+    h.open(0);
+    struct Row {
+        const char* mode;
+        std::function<void()> enter;
+        const char* back;
+        const char* crop;
+        const char* mask;
+    };
+    const std::vector<Row> rows{
+        {"plain", [] {}, "Back to Library (Esc)", "Crop & Straighten (C)",
+         "Masks: brush, linear and radial local adjustments (M)"},
+        {"crop", [&] { h.model().beginCropping(); }, "Back to Library (Return, Esc)", "Crop & Straighten (Return)",
+         "Masks: brush, linear and radial local adjustments (Return, M)"},
+        {"mask", [&] { h.model().beginMasking(); }, "Back to Library (M, Esc)", "Crop & Straighten (M, C)",
+         "Masks: brush, linear and radial local adjustments (M)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.mode);
+        row.enter();
+        h.settle();
+        EXPECT_EQ(h.screen->leadingTools().backButton().toolTip(), row.back);
+        EXPECT_EQ(h.screen->tools().cropButton().toolTip(), row.crop);
+        EXPECT_EQ(h.screen->tools().maskButton().toolTip(), row.mask);
+        EXPECT_EQ(h.screen->leadingTools().holdButton().toolTip().contains('\\'), !h.model().status().cropping());
+    }
 }
 
 } // namespace

@@ -227,7 +227,7 @@ TEST(WhiteBalanceLoupe, TheEditorScreensCanvasShowsItOverThePhotoWithTheEyedropp
     h.advance(0.3);
     for (const auto& [appearance, name] : {std::pair{controls::Appearance::light, "loupe-over-photo-light"},
                                            std::pair{controls::Appearance::dark, "loupe-over-photo-dark"}}) {
-        h.screen->setPalette(controls::paletteFor(appearance));
+        controls::testing::showInAppearance(*h.screen, appearance);
         h.advance(0.1);
         EXPECT_TRUE(hasContent(saveScreenshot(h.screen->canvasColumn(), QString::fromLatin1(name))));
     }

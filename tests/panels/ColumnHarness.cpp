@@ -35,7 +35,7 @@ ColumnHarness::~ColumnHarness()
 QImage ColumnHarness::screenshot(const QString& name, bool dark)
 {
     inspector->setAutoFillBackground(true);
-    inspector->setPalette(controls::paletteFor(dark ? controls::Appearance::dark : controls::Appearance::light));
+    controls::testing::showInAppearance(*inspector, dark ? controls::Appearance::dark : controls::Appearance::light);
     advance(1);
     return controls::testing::saveScreenshot(*inspector, name);
 }

@@ -153,7 +153,7 @@ void MaskListHarness::rebuild()
 QImage MaskListHarness::screenshot(const QString& name, bool dark)
 {
     host->setAutoFillBackground(true);
-    host->setPalette(controls::paletteFor(dark ? controls::Appearance::dark : controls::Appearance::light));
+    controls::testing::showInAppearance(*host, dark ? controls::Appearance::dark : controls::Appearance::light);
     advance(1);
     return controls::testing::saveScreenshot(*host, name);
 }

@@ -87,7 +87,7 @@ struct SignatureHost {
 
     SignatureHost(const PeriodStats& stats, int width, controls::Appearance appearance)
     {
-        window.setPalette(controls::paletteFor(appearance));
+        controls::testing::showInAppearance(window, appearance);
         window.setAutoFillBackground(true);
         auto* column = new QVBoxLayout(&window);
         column->setContentsMargins(18, 18, 18, 18);

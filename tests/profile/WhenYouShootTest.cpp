@@ -109,7 +109,7 @@ struct ChartHost {
 
     ChartHost(const PeriodStats& stats, controls::Appearance appearance, int width = 900)
     {
-        window.setPalette(controls::paletteFor(appearance));
+        controls::testing::showInAppearance(window, appearance);
         window.setAutoFillBackground(true);
         auto* column = new QVBoxLayout(&window);
         column->setContentsMargins(18, 18, 18, 18);
