@@ -8,6 +8,7 @@
 #include "app/MainWindow.h"
 #include "app/QuitController.h"
 #include "canvas/CanvasView.h"
+#include "core/RecipeJson.h"
 #include "core/Sidecar.h"
 #include "editor/EditorModel.h"
 #include "editor/LibraryEditor.h"
@@ -188,10 +189,13 @@ TEST(EditFileAlertsShell, AnEditFromANewerVersionRefusesItsFirstSaveOnScreenOnce
 
 TEST(EditFileAlertsShell, AnEditFileFarLargerThanAnyRecipeIsReportedDamagedAndItsFolderShowsItsPhotos)
 {
-    // 162 MB, as a hostile file was found; sparse, so that only its size is real.
+    // 162 MB, as a hostile file was found: a recipe the parser would take, padded with zeros
+    // (where it stops reading) in a sparse file, so that nothing but its size can refuse it.
+    const std::string recipe = R"({"exposure": 1})";
+    ASSERT_TRUE(core::decodeRecipe(recipe + std::string(64 * 1024, '\0'))) << "read whole, it would pass";
     ShellWindow w({kFirst, kSecond}, [&](const fs::path& folder) {
         const fs::path file = core::Sidecar().fileFor(folder / kFirst);
-        testing_support::writeText(file, R"({"exposure": 1, "x": ")");
+        testing_support::writeText(file, recipe);
         fs::resize_file(file, 162u << 20);
     });
     QMessageBox* box = w.waitForBox(QStringLiteral("errorAlert"));

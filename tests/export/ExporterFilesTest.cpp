@@ -1,4 +1,5 @@
 #include "export/Exporter.h"
+#include "export/FilePlacement.h"
 
 #include "ExporterFakes.h"
 #include "platform/MainQueue.h"
@@ -6,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -177,15 +177,18 @@ TEST(ExporterFiles, ThreePhotosOneUnreadableWritesTwoAndReportsOne)
     EXPECT_EQ(log->counts, std::vector<int>{2});
 }
 
-TEST(ExporterFiles, ARunSweepsTheLeftoversOfAKilledExport)
+TEST(ExporterFiles, ARunSweepsTheLeftoversOfAKilledExportAndKeepsARunningOnes)
 {
     platform::mainQueue().drain();
     TempFolder temp;
     fs::copy_file(kPhoto, temp / "photo.jpg");
     const fs::path destination = temp / "out";
+    // Killed outright a moment ago: no age tells it from a running export's file, only its lock.
     const fs::path leftover = destination / ".vellomarine-export-0F8A2C51-3D4E-4B6A-9C1D-2E7F80A1B3C4.jpg";
-    testing_support::writeText(leftover, "half written two days ago");
-    fs::last_write_time(leftover, fs::file_time_type::clock::now() - std::chrono::hours(48));
+    testing_support::writeText(leftover, "half written");
+    const fs::path running = destination / ".vellomarine-export-0F8A2C51-3D4E-4B6A-9C1D-2E7F80A1B3C5.tif";
+    const auto writing = exporting::createTempFile(running);
+    ASSERT_TRUE(writing);
 
     Exporter exporter;
     ExportSettings settings = ExportSettings::defaults();
@@ -198,7 +201,7 @@ TEST(ExporterFiles, ARunSweepsTheLeftoversOfAKilledExport)
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(destination))
         names.insert(entry.path().filename().string());
-    EXPECT_EQ(names, std::set<std::string>{"photo.jpg"});
+    EXPECT_EQ(names, (std::set<std::string>{"photo.jpg", running.filename().string()}));
 }
 
 } // namespace
