@@ -334,22 +334,20 @@ void movePointerAway(QWidget& window)
 /// stop's picture holds still), an export it started end, and the notice it left go.
 void settleFully(WalkPlace& place, const Before& before, const QPointer<QWidget>& stop)
 {
-    const auto settle = [&place] {
-        place.settle();
-        if (place.time)
-            EXPECT_TRUE(app_testing::waitForCanvasToCatchUp(place.w.root(), *place.time)) << "the canvas draws no frame";
-    };
-    settle();
+    place.settle();
     QImage picture = pixelsOf(windowOf(place), stop);
     // Until the picture holds still: a motion may run, and a layout may still be coming (a
     // part that went leaves its room to the next turn of the event loop).
     for (int turn = 0; turn < 4; ++turn) {
-        settle();
+        place.settle();
         QImage now = pixelsOf(windowOf(place), stop);
         if (now == picture)
             break;
         picture = std::move(now);
     }
+    // The canvas under a stop (crop mode's bar lies on it) shows what the clock says by now.
+    if (place.time)
+        EXPECT_TRUE(app_testing::waitForCanvasToCatchUp(place.w.root(), *place.time)) << "the canvas draws no frame";
     if (place.w.shell().exporter().running()) {
         testing_support::drainUntil([&] { return !place.w.shell().exporter().running(); });
         place.settle();

@@ -237,10 +237,11 @@ bool waitForCanvasToCatchUp(app::RootView& root, controls::testing::VirtualTime&
     const double now = platform::now();
     canvas.requestFrame();
     const bool drawn = drainUntil([&] {
-        time.advance(1.0 / 60);
         const auto frame = canvas.presented()->latest();
-        return frame && frame->startedAt >= now
-               && frame->generation == canvas.inputsSnapshot().presentationGeneration;
+        if (frame && frame->startedAt >= now && frame->generation == canvas.inputsSnapshot().presentationGeneration)
+            return true;
+        time.advance(1.0 / 60); // a pass may wait for the next display tick
+        return false;
     });
     QCoreApplication::processEvents();
     platform::mainQueue().drain();

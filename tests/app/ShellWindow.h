@@ -62,9 +62,9 @@ std::set<std::size_t> drawnSelected(browser::PhotoGridView& grid);
 bool waitForEditorPictures(app::RootView& root, controls::testing::VirtualTime& time);
 
 /// Waits until the editor's canvas, when the editor shows, draws a frame begun now (moving
-/// `time` along in frame steps), after every motion the clock has run: its frames render in real time, so under load the one on screen
-/// can lag what the clock says (a zoom between crop mode and the plain editor half done). True
-/// at once with no editor showing; false on a hang.
+/// `time` along in frame steps while a pass waits for a tick): its frames render in real time,
+/// so under load the one on screen can lag what the clock says (a zoom between crop mode and
+/// the plain editor half done). True at once with no editor showing; false on a hang.
 bool waitForCanvasToCatchUp(app::RootView& root, controls::testing::VirtualTime& time);
 
 class ShellWindow {
