@@ -35,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <ostream>
@@ -243,8 +244,16 @@ Pictures openAndSwitch(const View& view, const SharedPhotos& photos, AppearanceM
     return pictures;
 }
 
-/// Expects `switched` to be `afresh`, pixel for pixel; where not, saves a picture of the
-/// differing pixels (red) over a faded `afresh`.
+/// Whether two pixels show one colour. An anti-aliased edge repainted under another clip (a
+/// part of the window updated alone) may round a level apart; a colour left from the other
+/// appearance lies far further.
+bool sameColour(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) <= 2 && std::abs(qGreen(a) - qGreen(b)) <= 2 && std::abs(qBlue(a) - qBlue(b)) <= 2;
+}
+
+/// Expects `switched` to be `afresh`, pixel for pixel (but for rounding); where not, saves a
+/// picture of the differing pixels (red) over a faded `afresh`.
 void expectSamePicture(const QImage& switched, const QImage& afresh, const QRect& canvas, const std::string& name)
 {
     SCOPED_TRACE(name);
@@ -260,7 +269,7 @@ void expectSamePicture(const QImage& switched, const QImage& afresh, const QRect
     QRect where;
     for (int y = 0; y < a.height(); ++y) {
         for (int x = 0; x < a.width(); ++x) {
-            if (a.pixel(x, y) == b.pixel(x, y) || canvas.contains(x, y))
+            if (sameColour(a.pixel(x, y), b.pixel(x, y)) || canvas.contains(x, y))
                 continue;
             ++differing;
             where |= QRect(x, y, 1, 1);
