@@ -198,8 +198,12 @@ std::optional<Thumb> decodeUneditedThumbnail(const core::Photo& photo, int large
         // malloc arena; handing them back keeps the lane's resident peak near its live one. A
         // file's own thumbnail leaves kilobytes: trimming every arena after each one only buys
         // TLB flushes and page faults on every worker.
+        // Under AddressSanitizer, malloc is the sanitizer's and glibc's arenas were never set
+        // up: trimming them crashes.
+#if !defined(__SANITIZE_ADDRESS__)
         if (decodedPixels)
             ::malloc_trim(0);
+#endif
         if (bitmap.isNull())
             return std::nullopt;
         return Thumb{std::move(bitmap), pixelSize};
