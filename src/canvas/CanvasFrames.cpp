@@ -352,6 +352,8 @@ void CanvasFrames::renderFrame()
             throw std::runtime_error(kRenderFailed);
         frame.timing = PresentedFrame::Timing{0, now() - renderStart, state.inputToken};
         frame.currentPhoto = state.session && !composed.held && !m_state->transitions.fading();
+        const FrameTransitions& transitions = m_state->transitions;
+        frame.inTransition = transitions.fading() || transitions.sliding() || transitions.appearing();
     } catch (const std::exception& error) {
         {
             std::lock_guard lock(m_mutex);

@@ -23,6 +23,7 @@ struct PresentedFrame {
     double renderedAt = 0;
     double presentedAt = 0;       ///< set on the main thread when the view takes it
     bool currentPhoto = false;    ///< shows the session of the current photo (not a stand-in)
+    bool inTransition = false;    ///< a fade, slide or appear runs in it: later frames follow
     /// What the timing log records of a frame drawn from the canvas inputs (the leaving image
     /// has none).
     struct Timing {

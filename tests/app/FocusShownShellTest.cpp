@@ -12,7 +12,6 @@
 #include "app/RootView.h"
 #include "browser/PhotoGridView.h"
 #include "canvas/CanvasView.h"
-#include "controls/ExportButton.h"
 #include "controls/FocusRing.h"
 #include "controls/StatusViews.h"
 #include "controls/WidgetHarness.h"
@@ -268,11 +267,6 @@ const std::vector<Screen>& screens()
 QWidget* checkKeyClick(Walk& w, const Screen& screen, QWidget& stop, int key)
 {
     if (!key_clicks::keysClick(stop))
-        return &stop;
-    // Open: Space or Return on the crop bar's Done ends crop mode as a click does, but on a
-    // loaded machine the photo under the bar, once crop mode is opened again, sometimes still
-    // stands at the plain editor's fit (the frame drawn is fresh; its layout is not yet back).
-    if (QString::fromUtf8(screen.name) == QStringLiteral("crop mode") && qobject_cast<controls::ExportButton*>(&stop))
         return &stop;
     QPointer<QWidget> at(&stop);
     key_clicks::WalkPlace place{w.shell(), [&w] { w.settle(); }, [&] { return screen.shows(w); }, {}, &w.time};

@@ -238,9 +238,12 @@ bool waitForCanvasToCatchUp(app::RootView& root, controls::testing::VirtualTime&
     canvas.requestFrame();
     const bool drawn = drainUntil([&] {
         const auto frame = canvas.presented()->latest();
-        if (frame && frame->startedAt >= now && frame->generation == canvas.inputsSnapshot().presentationGeneration)
+        if (frame && frame->startedAt >= now && !frame->inTransition
+            && frame->generation == canvas.inputsSnapshot().presentationGeneration)
             return true;
-        time.advance(1.0 / 60); // a pass may wait for the next display tick
+        // A pass may wait for the next display tick; a fade begins when the render queue takes
+        // it up, which under load can be after the clock's last step.
+        time.advance(1.0 / 60);
         return false;
     });
     QCoreApplication::processEvents();

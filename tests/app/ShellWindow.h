@@ -61,10 +61,11 @@ std::set<std::size_t> drawnSelected(browser::PhotoGridView& grid);
 /// editor screen or on a hang.
 bool waitForEditorPictures(app::RootView& root, controls::testing::VirtualTime& time);
 
-/// Waits until the editor's canvas, when the editor shows, draws a frame begun now (moving
-/// `time` along in frame steps while a pass waits for a tick): its frames render in real time,
-/// so under load the one on screen can lag what the clock says (a zoom between crop mode and
-/// the plain editor half done). True at once with no editor showing; false on a hang.
+/// Waits until the editor's canvas, when the editor shows, draws a frame begun now with no
+/// transition running in it (moving `time` along in frame steps meanwhile): its frames render
+/// in real time, so under load the one on screen can lag what the clock says (the fade between
+/// crop mode and the plain editor not yet begun). True at once with no editor showing; false
+/// on a hang.
 bool waitForCanvasToCatchUp(app::RootView& root, controls::testing::VirtualTime& time);
 
 class ShellWindow {

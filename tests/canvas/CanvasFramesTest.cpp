@@ -42,9 +42,11 @@ TEST_F(FramesFixture, StandInFirstThenTheSessionThroughATwoTenthsCrossFade)
     const QColor halfway = centre();
     EXPECT_GT(halfway.red(), 60);
     EXPECT_LT(halfway.red(), 200);
+    EXPECT_TRUE(harness.canvas->presented()->latest()->inTransition) << "a frame halfway says so";
     harness.advance(0.15);
     EXPECT_LT(centre().red(), 40);
     EXPECT_GT(centre().blue(), 200) << "the session shows alone once the fade ends";
+    EXPECT_FALSE(harness.canvas->presented()->latest()->inTransition);
 }
 
 TEST_F(FramesFixture, AnAllWhitePhotoShowsClippingMarksAndTheMarginStaysPlain)
