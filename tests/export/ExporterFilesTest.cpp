@@ -177,7 +177,7 @@ TEST(ExporterFiles, ThreePhotosOneUnreadableWritesTwoAndReportsOne)
     EXPECT_EQ(log->counts, std::vector<int>{2});
 }
 
-TEST(ExporterFiles, ARunSweepsTheLeftoversOfAKilledExportAndKeepsARunningOnes)
+TEST(ExporterFiles, ARunSweepsAKilledExportsLeftoversButNotARunningExportsFile)
 {
     platform::mainQueue().drain();
     TempFolder temp;
